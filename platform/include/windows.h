@@ -1,0 +1,25 @@
+// windows.h: the Win32-named interface of Zelk's platform layer.
+//
+// The system was written for 32-bit Windows; on Linux every deliverable
+// includes this header instead of the real one and links `zkplatform`, which
+// implements the subset of Win32 that the deliverables call on POSIX. Names,
+// types, constants and calling semantics are those of Win32; where Linux forces
+// a different choice (handles are 32-bit ids, WCHAR is char16_t, paths, the
+// "Windows folder"), docs/platform.md says what was chosen and why.
+//
+// No Windows header was copied: each declaration was written from what the
+// callers need. The pieces live in focused headers under platform/.
+#ifndef ZELK_PLATFORM_WINDOWS_H
+#define ZELK_PLATFORM_WINDOWS_H
+
+#include "platform/wintypes.h"
+#include "platform/winerror.h"
+#include "platform/winmem.h"
+#include "platform/winsync.h"
+#include "platform/winmodule.h"
+#include "platform/winfile.h"
+#include "platform/winprofile.h"
+#include "platform/wintext.h"
+#include "platform/windebug.h"
+
+#endif

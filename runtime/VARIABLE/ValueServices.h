@@ -1,0 +1,87 @@
+// ValueServices: what the value model asks of the engine above it.
+//
+// Values, heap objects, strings and vectors sit at the bottom of the run time,
+// yet a few of their operations need the running system: the table of deleted
+// objects and of live script objects, the class table, name texts, script
+// constructors, the rebuild of a cleared object as a `Dump` instance and the
+// printing of a value for an error text. Those calls go through this one
+// interface. The engine installs its implementation when the first processor
+// starts; until then (and in a process that has no processor, such as a
+// plain native test) the default answers as "no processor on this thread":
+// nothing is parked, no class is found, no script code runs.
+#pragma once
+
+#include <stdint.h>
+
+class Object;
+class Variable;
+class VarClass;
+class VarRegister;
+class VFunc;
+class Buffer;
+
+class ValueServices {
+ public:
+  virtual ~ValueServices() {}
+
+  // Whether the calling thread has a processor (deferred deletion, class
+  // look-up and script code need one).
+  virtual bool HasProcessor() { return false; }
+
+  // Parks a busy or pointed-to object whose owning value lets go of it: sets
+  // its removed bit, takes it out of the live script objects, and moves the
+  // owning value into a table entry keyed by the object's address, which
+  // leaves the caller's value empty. Returns false when the object could not
+  // be parked (the caller then must not treat it as parked).
+  virtual bool MoveToDeleted(Object* object) { return false; }
+
+  // Removes the table entry of a removed object that is being destroyed.
+  virtual void RemoveDeleted(Object* object) {}
+
+  // The class of a class ID through the class cache and table; null when
+  // unknown. Reports nothing: callers report error 30 themselves.
+  virtual VarClass* FindClass(uint16_t classID) { return nullptr; }
+
+  // The text of a name ID; null when unknown.
+  virtual const char* GetIDName(uint16_t nameID) { return nullptr; }
+
+  // The class ID of a class, and whether it derives from the given class ID.
+  virtual uint16_t GetClassID(VarClass* cls) { return 0; }
+  virtual int IsInheritFrom(VarClass* cls, uint16_t classID) { return 0; }
+
+  // Constructs a `Dump` instance in place over a cleared object, keeping its
+  // self; returns false when no `Dump` class is available.
+  virtual bool RebuildAsDump(Object* object, VarClass* dumpClass) { return false; }
+
+  // Script objects: a new instance of the class owned by `self`, and a copy
+  // of an instance (its class's copy constructor run on it). Null when the
+  // object cannot be made.
+  virtual Object* NewInstance(VarClass* cls, Variable* self) { return nullptr; }
+  virtual Object* CopyInstance(const Variable& source, Variable* self) { return nullptr; }
+  // Changes the class of an instance, keeping field values by name.
+  virtual int CastInstance(Object* object, VarClass* cls) { return 0; }
+
+  // Runs the class's constructors on a new instance with the arguments.
+  virtual void RunConstructor(VarClass* cls, Variable& value, VarRegister* args, int count) {}
+  // Reports that no constructor of the class fits the arguments.
+  virtual void ConstructorAbsent(VarClass* cls, VarRegister* args, int count, int flag) {}
+  // Tells the table of live script objects that an instance's object moved
+  // into another record.
+  virtual void ShiftToActive(Object* object) {}
+
+  // Drops the compiled byte code and native code of a function value.
+  virtual void DeleteCode(VFunc* function) {}
+
+  // Prints one value for an error text.
+  virtual void PrintParamItem(Buffer& out, const Variable& value) {}
+
+  // Reads an instance, pointer or reference as a number through the
+  // conversion method of the given name ID (`Char` 43, `Integer` 44, `Float`
+  // 45, `Double` 46); false when there is no such method.
+  virtual bool NumberByMethod(const Variable& value, uint16_t methodID, Variable& result) { return false; }
+};
+
+// The installed services (never null: a default instance answers until the
+// engine installs its own).
+ValueServices& Services();
+void SetValueServices(ValueServices* services);

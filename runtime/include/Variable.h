@@ -1,0 +1,301 @@
+// Variable: the one value type of the language and of every native interface.
+//
+// A value is an 8-byte record: a 16-bit type word, a 32-bit payload and a
+// 16-bit class ID, packed so that arrays of values (vectors, fields, the value
+// stack) are dense. Hosts and extensions compile against this layout, so it is
+// an interface between deliverables.
+//
+// The simple kinds (empty, boolean, char, int, float) live in the payload and
+// are copied bitwise. Every other kind keeps its data on the run-time heap: a
+// double in its own 8-byte block (so that every payload stays 32 bits), the
+// other kinds in a heap `Object` that belongs to exactly one value and whose
+// `self` field points back at that value. Copies are deep. Pointers and
+// references designate another value through its heap object and are counted
+// in that object's pointer count, so an object that running code or a pointer
+// still needs is never destroyed at once (deferred deletion, see Object.h).
+//
+// Every operation decides by the type groups below, always as bit tests on
+// the type word; use the named predicates, never the raw masks.
+#pragma once
+
+#include <stdint.h>
+
+class Object;
+class ZObject;
+class GFunc;
+class VFunc;
+class CFunc;
+class VarClass;
+class VarRegister;
+class String;
+class Vector;
+class Buffer;
+
+// The type word of a value. 60 (number) is never the type of a value: it is
+// the word for "any number" in parameter lists and casting error texts.
+enum ZVARTYPE : uint16_t {
+  ZV_EMPTY = 0,
+  ZV_BOOLEAN = 1,
+  ZV_CHAR = 4,
+  ZV_INT = 8,
+  ZV_FLOAT = 16,
+  ZV_DOUBLE = 32,
+  ZV_NUMBER = 60,
+  ZV_SFUNC = 64,
+  ZV_RFUNC = 128,
+  ZV_CFUNC = 256,
+  ZV_STRING = 512,
+  ZV_VECTOR = 1024,
+  ZV_OBJECT = 2048,
+  ZV_POINTER = 4096,
+  ZV_REFER = 0x8000,
+};
+
+// Type groups, tested by bits of the type word.
+enum : uint16_t {
+  ZVG_NUMBER = 0x3c,         // char, int, float, double
+  ZVG_INTEGER = 0x0c,        // char, int
+  ZVG_TEXT = 0x2c0,          // sfunc, rfunc, String: the object carries a String
+  ZVG_FUNCTION = 0x1c0,      // sfunc, rfunc, cfunc
+  ZVG_OWNING = 0xfc0,        // owns one heap object whose self is the value
+  ZVG_OBJREF = 0x9fc0,       // the payload is a heap object
+  ZVG_OVERLOADABLE = 0x9ec0, // operator methods are searched in the class
+  ZVG_INDIRECT = 0x9000,     // pointer, reference
+  ZVG_DISPATCH = 0x9800,     // pointer, reference, instance
+};
+
+// Fixed class IDs (name IDs of the built-in class names).
+enum : uint16_t {
+  CID_VECTOR = 1,
+  CID_STRING = 2,
+  CID_FUNCTION = 40,
+  CID_ZELK = 41,
+  CID_NUMBER = 42,
+  CID_POINTER = 48,
+  CID_DUMP = 49,
+  CID_SFUNCTION = 53,
+};
+
+inline bool IsSimpleType(uint16_t t) { return t <= ZV_FLOAT; }
+inline bool IsHeapType(uint16_t t) { return t > ZV_FLOAT; }
+inline bool IsNumberType(uint16_t t) { return (t & ZVG_NUMBER) != 0; }
+inline bool IsIntegerType(uint16_t t) { return (t & ZVG_INTEGER) != 0; }
+inline bool IsTextType(uint16_t t) { return (t & ZVG_TEXT) != 0; }
+inline bool IsFunctionType(uint16_t t) { return (t & ZVG_FUNCTION) != 0; }
+inline bool IsOwningType(uint16_t t) { return (t & ZVG_OWNING) != 0; }
+inline bool IsObjRefType(uint16_t t) { return (t & ZVG_OBJREF) != 0; }
+inline bool IsOverloadableType(uint16_t t) { return (t & ZVG_OVERLOADABLE) != 0; }
+inline bool IsIndirectType(uint16_t t) { return (t & ZVG_INDIRECT) != 0; }
+inline bool IsDispatchType(uint16_t t) { return (t & ZVG_DISPATCH) != 0; }
+
+// Native handler of a cfunc value: result register, argument registers (the
+// object of a method last), their count and the calling engine.
+typedef void (*ZelkHandler)(VarRegister& result, VarRegister* args, int count, void* context);
+
+#pragma pack(push, 1)
+class Variable {
+ public:
+  // ---- construction (the value is assumed empty; nothing is released)
+  Variable() : Type(ZV_EMPTY), ClassID(0) { Payload.l = 0; }
+  Variable(char c) : Type(ZV_CHAR), ClassID(0) { Payload.u = (uint8_t)c; }
+  Variable(unsigned char c) : Type(ZV_CHAR), ClassID(0) { Payload.u = c; }
+  Variable(int32_t n) : Type(ZV_INT), ClassID(0) { Payload.l = n; }
+  Variable(float f) : Type(ZV_FLOAT), ClassID(0) { Payload.f = f; }
+  Variable(double d);
+  Variable(const Variable& other) : Type(ZV_EMPTY), ClassID(0) {
+    Payload.l = 0;
+    Copy(other);
+  }
+  Variable(ZVARTYPE type, const char* text);
+  Variable(ZVARTYPE type, int32_t n);
+  Variable(unsigned short* words, int count, void* handler);
+  Variable(VarClass& cls, VarRegister* args, int count);
+  explicit Variable(Variable* target);
+  explicit Variable(Object* object);
+  ~Variable() {
+    if (Type > ZV_FLOAT) _Clear();
+  }
+
+  // ---- re-initialisation
+  Variable& Init(ZVARTYPE type, const char* text);
+  Variable& Init(ZVARTYPE type, int32_t n);
+  Variable& Init(VarClass& cls, VarRegister* args, int count);
+  Variable& Init(unsigned short* words, int count, const char* signature, void* handler);
+  Variable& Init(ZVARTYPE type, Object* object);
+
+  // ---- release
+  void Clear() {
+    if (Type > ZV_FLOAT) _Clear();
+    else Type = ZV_EMPTY;
+  }
+  void _Clear();
+
+  // ---- copy, assignment, moving
+  Variable& operator=(const Variable& other) {
+    if (this == &other) return *this;
+    if (Type < ZV_DOUBLE) Copy(other);
+    else _Assign(other);
+    return *this;
+  }
+  Variable& operator=(char c);
+  Variable& operator=(unsigned char c);
+  Variable& operator=(int n);
+  Variable& operator=(unsigned int n);
+  Variable& operator=(unsigned short n);
+  Variable& operator=(float f);
+  Variable& operator=(double d);
+  Variable& operator=(const char* text);
+  Variable& operator=(Variable* target);
+  Variable& operator=(Object* object);
+  void Move(Variable& source);
+  void Swap(Variable& other);
+  void UpdateSelf();
+  void ReplaceObject(Variable& source);
+  // Makes the value a String whose text is the caller's buffer, used in place.
+  // The String takes ownership: the buffer must come from HMALLOC (or
+  // StrDup), since releasing or resizing the String frees it with HFREE; a
+  // stack or malloc buffer must never be handed over. The length form counts
+  // the terminator (text length + 1). UnUse ends the use without freeing:
+  // the buffer goes back to the caller, who frees it.
+  void Use(char* data);
+  void Use(char* data, int32_t length);
+  void UnUse();
+  void _Assign(const Variable& other);
+  void _Copy(const Variable& other);
+
+  // ---- names and classes
+  uint16_t GetType() const { return Type; }
+  static const char* GetTypeName(uint16_t type);
+  const char* GetClassName() const;
+  uint16_t GetClassID() const;
+  VarClass* GetClass() const;
+  int Cast(VarClass* cls);
+
+  // ---- booleans
+  int IsTrue() const;
+  void SetTrue() { SetBool(1); }
+  void SetFalse() { SetBool(0); }
+  void SetBool(int flag);
+
+  // ---- type questions and direct access
+  int IsNumber() const { return IsNumberType(Type); }
+  int IsPointer() const { return Type == ZV_POINTER; }
+  int IsString() const;
+  int IsVector() const;
+  int IsStrFunc() const;
+  Object* GetObject() const { return IsObjRefType(Type) ? Payload.o : nullptr; }
+  Variable* GetPointer();
+  ZObject* GetZObject() const;
+  char* GetData() const;
+  operator char*() const { return GetData(); }
+  operator unsigned char*() const { return (unsigned char*)GetData(); }
+  Variable* GetArray() const;
+  int32_t GetDim() const;
+  int32_t GetLen() const;
+  int32_t GetID() const;
+  int32_t GetAssID() const;
+  void SetAssID(int32_t id);
+  VFunc* GetFunction() const;
+  CFunc* GetCFunction() const;
+  uint16_t GetConstrID() const;
+
+  // ---- raw access for callers that have tested the type
+  unsigned char GetChar() const { return (unsigned char)(Payload.u & 0xff); }
+  int32_t GetLong() const { return Payload.l; }
+  float GetFloat() const { return Payload.f; }
+  double GetDouble() const { return *Payload.d; }
+  double* GetDoubleRef() const { return Payload.d; }
+  int32_t* GetLongRef() { return &Payload.l; }
+  float* GetFloatRef() { return &Payload.f; }
+  char* GetCharRef() { return (char*)&Payload.u; }
+  uint16_t GetStoredClassID() const { return ClassID; }
+  void SetClassID(uint16_t id) { ClassID = id; }
+
+  // ---- numeric reads (simple kinds here; script objects convert through
+  // their class's conversion methods once the engine provides them)
+  unsigned char GetCharNumb() const;
+  int32_t GetLongNumb() const;
+  float GetFloatNumb() const;
+  double GetDoubleNumb() const;
+
+  // ---- comparison of values (three-way and the relations)
+  int Compare(const Variable& other) const;
+  int Equal(const Variable& other) const;
+  int NotEqual(const Variable& other) const;
+  int Low(const Variable& other) const;
+  int Greate(const Variable& other) const;
+
+  // ---- string operations (follow pointers and references as documented)
+  String* GetString() const;
+  int32_t sConcat(Variable& other);
+  int32_t sConcat(const char* text);
+  int32_t sInsert(Variable& other, int32_t position);
+  int32_t sReplace(Variable& other, int32_t position, int32_t count);
+  int32_t sRemove(int32_t position, int32_t count);
+  int SetLen(int32_t n);
+  int32_t ToCString();
+  int32_t TrimTrail();
+  int32_t TrimTrail(const char* set);
+  int32_t TrimLead();
+  int32_t TrimLead(const char* set);
+
+  // ---- vector operations
+  Vector* GetVector() const;
+  void SetDim(int32_t n);
+  int32_t vAppend(Variable& value);
+  int32_t vMoveAppend(Variable& value);
+  int32_t vConcat(Variable& value);
+  int32_t vMoveConcat(Variable& value);
+  int32_t vInsert(Variable& value, int32_t position, int move);
+  int32_t vInsertElem(Variable& value, int32_t position, int move);
+  int32_t vReplace(Variable& value, int32_t position, int move);
+  int32_t vRemove(int32_t position, int32_t count);
+  Variable& ExpandToVector(int32_t n);
+  Variable& VariableToVector1();
+  Variable& operator[](const Variable& index);
+  Variable& operator[](int32_t index);
+
+  // The bits of the record, for code that moves records bit for bit (stack
+  // slots, element arrays) and then calls UpdateSelf on the new place.
+  void SetRaw(uint16_t type, uint32_t payload, uint16_t classID) {
+    Type = type;
+    Payload.u = payload;
+    ClassID = classID;
+  }
+  uint32_t GetRawPayload() const { return Payload.u; }
+  void SetEmptyType() { Type = ZV_EMPTY; }
+
+ private:
+  friend class VarRegister;
+  friend class Vector;
+  friend class String;
+
+  void Copy(const Variable& other) {
+    if (other.Type <= ZV_FLOAT) {
+      Type = other.Type;
+      Payload.u = other.Payload.u;
+    } else {
+      _Copy(other);
+    }
+  }
+  void MakePointer(Variable* target);
+  int InitString(VarClass& cls, VarRegister* args, int count);
+  int InitVector(VarClass& cls, VarRegister* args, int count);
+  Variable* FollowRefs();
+  const Variable* FollowRefs() const;
+  Variable* FollowIndirect();
+  const Variable* FollowIndirect() const;
+
+  uint16_t Type;  // the ZVARTYPE word
+  union {
+    int32_t l;    // int, boolean
+    uint32_t u;   // raw bits; char in the low byte
+    float f;      // float
+    double* d;    // double: owned 8-byte heap block
+    Object* o;    // heap object: owned (owning kinds) or designated (pointer, reference)
+  } Payload;
+  uint16_t ClassID;  // class of heap-object kinds; not significant for the others
+};
+#pragma pack(pop)
+
+static_assert(sizeof(Variable) == 8, "Variable is an 8-byte record");

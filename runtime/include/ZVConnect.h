@@ -1,0 +1,86 @@
+// ZVConnect: the process-wide registry of processors.
+//
+// Every script thread has one processor; the registry tells any native code
+// which one belongs to the calling thread, so that errors raised deep inside
+// an extension land on the right thread's error state. The first processor
+// registered is the main one and is kept apart; every later one is listed
+// under the ID of the thread that built it. While at most one processor is
+// registered every thread is served by the main one, which is what a
+// single-threaded host expects even of its helper threads.
+//
+// The registry has a small lock of its own, so registration and look-up are
+// safe whether or not the caller holds the global lock. It never
+// dereferences a processor while unregistering it, so a host may unregister
+// a processor it has already destroyed.
+//
+// A host creates exactly one registry with new; from its construction until
+// its deletion it is what GetConnector returns.
+#pragma once
+
+#include <stdint.h>
+
+#include <windows.h>
+
+class Owner;
+
+class ZVConnect {
+ public:
+  ZVConnect();
+  ~ZVConnect();
+  ZVConnect(const ZVConnect&) = delete;
+  ZVConnect& operator=(const ZVConnect&) = delete;
+
+  // The registry of the process, or null.
+  static ZVConnect* GetConnector();
+
+  // The first processor becomes the main one; a later one is listed under
+  // its thread ID unless that thread has an entry already.
+  void AddZelk(Owner* processor);
+  // Forgets the processor (compared by address only).
+  void RemoveZelk(Owner* processor);
+  // The main processor when it has that thread ID, else the one listed
+  // under it, else null.
+  Owner* FindZelk(uint32_t threadID);
+  // The calling thread's processor: the main one while at most one
+  // processor is registered, else _GetOwner.
+  Owner* GetOwner();
+  // The processor listed under the current thread ID, else the main one.
+  Owner* _GetOwner();
+  // Tells every listed processor (not the main one) to end and break, and
+  // empties the list.
+  void ClearZelkList();
+
+  uint32_t GetMainThreadID();
+  // Listed processors + 1.
+  int32_t GetNumbThreads();
+
+  // The host's instance handle.
+  HINSTANCE GetAppInstance() const { return AppInstance; }
+  void SetAppInstance(HINSTANCE instance) { AppInstance = instance; }
+
+ private:
+  struct Entry {
+    uint32_t ThreadID;
+    Owner* Processor;
+  };
+
+  Entry* Find(uint32_t threadID);
+  void Recount() { Count = (Main ? 1 : 0) + ListLen; }
+
+  Owner* Main;            // the first processor registered, or null
+  int32_t Count;          // registered processors: the main one plus the list
+  HINSTANCE AppInstance;  // set by the host
+  Entry* List;            // processors other than the main one, in order of registration
+  int32_t ListLen;        // entries in List
+  int32_t ListSize;       // capacity of List
+  CRITICAL_SECTION Lock;  // guards Main, Count and List
+
+  static ZVConnect* Current;  // what GetConnector returns
+};
+
+// The registry, or null.
+ZVConnect* GetConnector();
+// The calling thread's processor; null without a registry.
+Owner* GetOwner();
+// The host's instance handle; 0 without a registry.
+HINSTANCE GetAppInstance();

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building and testing Zelk needs, on
+# Debian 12 (x86_64), for the 32-bit (i386) build. Idempotent: when everything
+# is present it changes nothing and runs no apt-get at all.
+set -euo pipefail
+
+# The 32-bit build: compilers with -m32 support, and the 32-bit runtimes of
+# AddressSanitizer and UndefinedBehaviorSanitizer for the sanitizer build
+# (Debian 12 ships them as lib32asan8 and lib32ubsan1, with gcc-12-multilib).
+# GoogleTest comes as sources (/usr/src/googletest) and is built per target.
+PACKAGES=(
+  cmake
+  make
+  g++
+  g++-multilib
+  gcc-12-multilib
+  lib32asan8
+  lib32ubsan1
+  googletest
+)
+# Packages of the i386 architecture (name:i386) go here as the system grows.
+I386_PACKAGES=()
+
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    SUDO=(sudo)
+  else
+    echo "install-deps: run as root (or install sudo)" >&2
+    exit 1
+  fi
+fi
+
+is_installed() {
+  [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
+}
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${SUDO[@]}" dpkg --add-architecture i386
+fi
+
+missing=()
+for package in "${PACKAGES[@]}" "${I386_PACKAGES[@]}"; do
+  is_installed "$package" || missing+=("$package")
+done
+
+if [ "${#missing[@]}" -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update
+"${SUDO[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
