@@ -21,9 +21,12 @@ struct TextCopy {
 };
 
 // Writes text at position `at` of the buffer as strncpy would (at most the
-// room left, zero-filled), then closes the buffer at character 511.
+// room left, the rest zero-filled), then closes the buffer at character 511.
 void WriteMessage(int at, const TextCopy& text) {
-  strncpy(pwExceptionWithMessage::message + at, text.Text, kMessageSize - at);
+  size_t room = kMessageSize - at;
+  size_t length = strnlen(text.Text, room);
+  memcpy(pwExceptionWithMessage::message + at, text.Text, length);
+  memset(pwExceptionWithMessage::message + at + length, 0, room - length);
   pwExceptionWithMessage::message[kMessageSize - 1] = 0;
 }
 

@@ -38,5 +38,5 @@ class PW_EXPORT pwErr_NoImplemented : public pwExceptionWithMessage {
  public:
   explicit pwErr_NoImplemented(pwString name);
 
-  pwString Name;  // the function that is not implemented, in a block of its own
+  pwString Name;  // the name of the missing function, in a block of its own
 };

@@ -164,14 +164,15 @@ pwList2kNodeItem::~pwList2kNodeItem() {}
 // ---- the graph
 
 pwSimpleGraph::pwSimpleGraph(const pwSimpleGraph& other)
-    : pwRefCount(), FirstNode(other.FirstNode), FirstBranch(other.FirstBranch), Owner(0) {}
+    : pwRefCount(), FirstNode(other.FirstNode), FirstBranch(other.FirstBranch), Owner(other.IsEmpty()) {}
 
 pwSimpleGraph& pwSimpleGraph::operator=(const pwSimpleGraph& other) {
   if (this == &other) return *this;
-  if (Owner && FirstNode.GetPointer() != other.FirstNode.GetPointer()) Dismantle();
+  if (!other.FirstNode.IsNull() && FirstNode.GetPointer() == other.FirstNode.GetPointer()) return *this;
+  if (Owner) Dismantle();
   FirstNode = other.FirstNode;
   FirstBranch = other.FirstBranch;
-  Owner = 0;
+  Owner = other.IsEmpty();
   return *this;
 }
 

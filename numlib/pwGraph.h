@@ -25,8 +25,10 @@
 // last walk.
 //
 // A copy of a graph is a view: it refers to the same rings and holds
-// references to the same first node and branch, but only the graph that was
-// built empty dismantles the rings when it is destroyed.
+// references to the same first node and branch, but only the graph that
+// built the rings dismantles them when it is destroyed, so the two may die
+// in either order. A graph copied from an empty one shares nothing and owns
+// what is added to it.
 #pragma once
 
 #include "pwBase.h"
@@ -215,7 +217,8 @@ class PW_EXPORT pwSimpleGraph : public pwRefCount {
   pwSimpleGraph() : Owner(1) {}
   // A view of the same rings.
   pwSimpleGraph(const pwSimpleGraph& other);
-  // Dismantles what this graph owned, then views other's rings.
+  // Dismantles what this graph owned, then views other's rings (nothing
+  // happens when it views them already).
   pwSimpleGraph& operator=(const pwSimpleGraph& other);
   ~pwSimpleGraph() override;
 
@@ -254,8 +257,9 @@ class PW_EXPORT pwSimpleGraph : public pwRefCount {
   pwSimpleGraphNodeHead* Farthest(pwSimpleGraphNodeHead* start);
   // Removes every node (and so every branch), then lets go of the first ones.
   void Dismantle();
+  int IsEmpty() const { return FirstNode.IsNull() && FirstBranch.IsNull(); }
 
   pwAutoDelPointer<pwSimpleGraphNodeHead> FirstNode;      // start of the node ring, or null
   pwAutoDelPointer<pwSimpleGraphBranchHead> FirstBranch;  // start of the branch ring, or null
-  int Owner;                                              // 1: built empty, dismantles the rings; 0: a view
+  int Owner;  // 1: dismantles the rings at its end; 0: a view of another graph's rings
 };

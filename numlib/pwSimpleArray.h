@@ -57,13 +57,27 @@ class pwSimpleArray : public pwPArray {
     if (!src.Data || src.Length <= 0) {
       Clear();
     } else if (src.Length != Length) {
-      // The new block is filled before the old one goes: the source may view
-      // this array's elements without a reference of its own.
-      T* block = NewCopy(src.Data, src.Length);
-      Free();
-      InitMem(block);
-      Data = block;
-      Length = src.Length;
+      // The old block goes only after the new one is filled: the source may
+      // view this array's elements without a reference of its own.
+      T* old = static_cast<T*>(GetMem());
+      T* oldData = Data;
+      int oldLength = Length;
+      FreeMem();
+      try {
+        New(src.Length);
+      } catch (...) {
+        InitMem(old);
+        Data = oldData;
+        Length = oldLength;
+        throw;
+      }
+      try {
+        AssignElements(Data, src.Data, Length);
+      } catch (...) {
+        pwDeleteWithRef(old);
+        throw;
+      }
+      pwDeleteWithRef(old);
     } else {
       AssignElements(Data, src.Data, Length);
     }

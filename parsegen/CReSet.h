@@ -114,7 +114,8 @@ class CReSet {
  private:
   void ReadConstants(text_input& input, ConstSymTable& constants);
   void ReadExpression(re_symbols& out, SLexScanner& tokenizer, CReSymTable& definitions, bool definitionMode);
-  void ReadRepetition(re_symbols& out, SLexScanner& tokenizer, text_input& input);
+  // What follows "{": a definition's use or a repetition count.
+  void ReadBrace(re_symbols& out, SLexScanner& tokenizer, CReSymTable& definitions);
   void ReadCharClass(const string_t<char>& classText, re_symbols& out, int32_t line);
   re_action ReadAction(SLexScanner& tokenizer, ConstSymTable& constants);
 

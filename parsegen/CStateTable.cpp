@@ -4,7 +4,7 @@
 
 int32_t CStateTable::AddState() {
   if (states.Length() >= kMaxStates) throw CDFA::class_exception(CDFA::kTooManyStates, -1);
-  state fresh{};
+  state fresh;
   fresh.transitions.Alloc(kTransitionCount, 0);
   for (int32_t c = 0; c < kTransitionCount; ++c) fresh.transitions.Data()[c] = kNoTransition;
   fresh.built = 0;

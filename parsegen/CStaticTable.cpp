@@ -100,7 +100,7 @@ CStaticTable::CStaticTable(const SDFA_RULE* rules, int32_t ruleCount, const SYM_
     const state& st = dfa.States().At(s);
     for (int c = 0; c < 256; ++c) {
       unsigned short t = st.transitions.Data()[c];
-      lines.Data()[s * 256 + c] = static_cast<char>(t == kNoTransition ? kStaticNoTransition : t);
+      lines.Data()[s * 256 + c] = static_cast<char>(t == kNoTransition ? static_cast<unsigned short>(kStaticNoTransition) : t);
     }
     fare.Add(st.rule);
   }

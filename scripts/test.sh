@@ -17,10 +17,15 @@ run_suite() {
   local name="$1" build="$2"
   shift 2
   echo "=== $name: configure and build in $build"
-  if ! cmake -S "$root" -B "$build" "$@" || ! cmake --build "$build" -j"$jobs"; then
-    echo "=== $name: BUILD FAILED" >&2
+  if ! cmake -S "$root" -B "$build" "$@"; then
+    echo "=== $name: CONFIGURE FAILED" >&2
     status=1
     return
+  fi
+  if ! cmake --build "$build" -j"$jobs"; then
+    # Still run the tests that did build: their results tell more.
+    echo "=== $name: BUILD FAILED" >&2
+    status=1
   fi
   echo "=== $name: tests"
   if ! ctest --test-dir "$build" -j"$jobs" --output-on-failure; then

@@ -8,7 +8,8 @@
 // "Windows folder"), docs/platform.md says what was chosen and why.
 //
 // No Windows header was copied: each declaration was written from what the
-// callers need. The pieces live in focused headers under platform/.
+// callers need. The pieces live in focused headers under platform/. The
+// header is for C++ (the Win32 functions have C linkage).
 #ifndef ZELK_PLATFORM_WINDOWS_H
 #define ZELK_PLATFORM_WINDOWS_H
 

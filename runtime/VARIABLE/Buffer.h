@@ -5,7 +5,7 @@
 // operations keep a zero byte after the used bytes, so the data doubles as a C
 // string and can be handed on without copying. Growth is in large steps (at
 // least 4096 bytes or a twentieth of the capacity) because buffers are filled
-// piece by piece, and a failed allocation never reports: the data is simply
+// a little at a time, and a failed allocation never reports: the data is simply
 // not added and the buffer stays as it was, since the buffers are used while
 // reporting errors, including the out-of-memory error itself.
 //

@@ -145,7 +145,13 @@ VarClass* Object::_GetClass() {
 // ---------------------------------------------------------------- life cycle
 
 void Object::Clear() {
-  if (State & kCleared) return;
+  if (State & kCleared) {
+    // The contents went long ago, but the busy protocol calls Clear when the
+    // last user of a removed object lets go; if its last pointer went while
+    // it was in use, this is the moment it must be destroyed.
+    if (Busy == 0 && IsReadyToDelete()) Destroy();
+    return;
+  }
   State |= kCleared;
   ++Busy;
   _Clear();

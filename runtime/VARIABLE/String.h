@@ -17,7 +17,8 @@
 // Lengths, positions and counts come from scripts, so they are checked: a
 // negative length is error 88 and one whose buffer would not fit a 32-bit
 // byte count is error 1; a position or range outside the text is error 9.
-// Each leaves the text unchanged (a constructor gives no buffer).
+// Each leaves the text unchanged (a constructor gives no buffer). Every edit
+// also takes the string itself, or text inside its own buffer, as its source.
 #pragma once
 
 #include <stdint.h>
@@ -45,6 +46,8 @@ class String {
   void SetString(int32_t n);
   int32_t sConcat(const String& other);
   int32_t sConcat(const char* text);
+  // What a value contributes: one byte for a char or an int, the text of a
+  // function or String, a script object's string part (VAR_STR.cpp).
   int32_t sConcat(Variable& value);
   int32_t sInsert(const String& other, int32_t position);
   int32_t sReplace(const String& other, int32_t position, int32_t count);

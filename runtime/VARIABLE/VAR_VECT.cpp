@@ -51,10 +51,7 @@ void MoveRecord(Variable& to, Variable& from) {
 // A new vector object of n empty elements owned by `self`; null when the
 // object itself cannot be allocated (a refused or failed array gives a
 // vector of dimension 0).
-VVector* NewVVector(int32_t n, Variable* self) {
-  void* place = Object::operator new(sizeof(VVector));
-  return place ? new (place) VVector(n, self) : nullptr;
-}
+VVector* NewVVector(int32_t n, Variable* self) { return new VVector(n, self); }
 
 // Makes an empty record the owner of the vector object.
 void BecomeVector(Variable& value, VVector* object) {

@@ -45,9 +45,9 @@ class GraphTest : public ::testing::Test {
     At(name) = n;
     return n;
   }
-  Branch* AddBranch(const char* spec) {
-    int orient = spec[0] == '>';
-    const char* names = spec + orient;
+  Branch* AddBranch(const char* description) {
+    int orient = description[0] == '>';
+    const char* names = description + orient;
     Branch* b = new Branch(At(names[0]), At(names[1]), &Log, orient);
     Graph.Add(b);
     return b;
@@ -242,6 +242,37 @@ TEST(GraphEndTest, AssignmentDismantlesWhatTheTargetOwned) {
   target = source;
   EXPECT_EQ(log, "t");
   EXPECT_EQ(target.GetNodeList(), s);
+}
+
+TEST(GraphEndTest, AssigningAnEmptyGraphClears) {
+  std::string log;
+  {
+    pwSimpleGraph g;
+    g.Add(new Node('t', &log));
+    g = pwSimpleGraph();
+    EXPECT_EQ(log, "t");
+    g.Add(new Node('u', &log));  // still its own graph: taken down at its end
+  }
+  EXPECT_EQ(log, "tu");
+}
+
+TEST(BranchTest, AssignedBranchLeavesItsOldNodes) {
+  std::string log;
+  Node* n[4];
+  for (int i = 0; i < 4; ++i) n[i] = new Node("abcd"[i], &log);
+  Branch* ab = new Branch(n[0], n[1], &log);
+  Branch* cd = new Branch(n[2], n[3], &log);
+  static_cast<pwSimpleGraphBranchHead&>(*ab) = *cd;
+  EXPECT_EQ(n[0]->GetBranch(n[1]), nullptr);
+  EXPECT_EQ(n[1]->GetBranchList()->Next(), n[1]->GetBranchList());
+  EXPECT_EQ(ab->GetNode1(), n[2]);
+  EXPECT_EQ(ab->GetNode2(), n[3]);
+  EXPECT_EQ(n[0]->GetRefCount(), 1);  // the creator's alone
+  EXPECT_EQ(n[2]->GetRefCount(), 3);  // creator, cd, ab
+  delete ab;
+  delete cd;
+  for (Node* node : n) pwUsingNew::Delete(static_cast<pwRefCount*>(node));
+  EXPECT_EQ(log, "[ab][cd]abcd");
 }
 
 TEST(NodeBranchIterTest, WalksInOrderOfMakingAndRefusesToGoPastTheEnd) {

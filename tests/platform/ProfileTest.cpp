@@ -99,6 +99,13 @@ TEST_F(ProfileTest, ReadsFilesWithLineFeedsOnly) {
   }
 }
 
+TEST_F(ProfileTest, ByteOrderMarkIsSkippedAndKept) {
+  files_.Write("bom.ini", "\xEF\xBB\xBF[Locale]\r\nCode=eng\r\n");
+  EXPECT_EQ(Read("Locale", "Code", "", files_ / "bom.ini"), "eng");
+  ASSERT_TRUE(WritePrivateProfileStringA("Locale", "Code", "deu", (files_ / "bom.ini").c_str()));
+  EXPECT_EQ(files_.Read("bom.ini"), "\xEF\xBB\xBF[Locale]\r\nCode=deu\r\n");
+}
+
 TEST_F(ProfileTest, MissingFileGivesTheDefault) {
   EXPECT_EQ(Read("ZelkInterp", "ZelkDat", "none", files_ / "absent.ini"), "none");
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Func.h"
 #include "ValueTest.h"
 #include "VarRegister.h"
 #include "Vector.h"
@@ -154,6 +155,45 @@ TEST_F(VarVectorTest, EditingANonVectorIsError77) {
       EXPECT_NE(target.GetType(), ZV_VECTOR);
     }
   }
+}
+
+// A script object with a vector part, answering through the virtual
+// operations only, as instances of Vector-derived classes do.
+class VectorPartInstance : public Object {
+ public:
+  explicit VectorPartInstance(Variable* self) : Object(nullptr, self) {}
+  int IsVector() const override { return 1; }
+  Variable* GetArray() override { return Part.GetArray(); }
+  int32_t GetDim() const override { return Part.GetDim(); }
+  Variable& operator[](int32_t index) override { return Part[index]; }
+  void SetVector(int32_t dimension) override { Part.SetVector(dimension); }
+
+ private:
+  Vector Part;
+};
+
+TEST_F(VarVectorTest, AScriptObjectsVectorPartIsEditedThroughItsObject) {
+  Variable object;
+  object.SetRaw(ZV_OBJECT, (uint32_t)(uintptr_t) new VectorPartInstance(&object), kTestClassID);
+  Variable pair = IntVector({1, 2});
+  Variable three(3);
+  EXPECT_EQ(object.vConcat(pair), 2);
+  EXPECT_EQ(object.vAppend(three), 3);
+  EXPECT_EQ(object.vInsert(object[0], 3, 0), 4);
+  EXPECT_EQ(object.vReplace(three, 0, 0), 4);
+  EXPECT_EQ(object.vRemove(1, 1), 3);
+  object.SetDim(4);
+  EXPECT_EQ(object.GetDim(), 4);
+  std::string shown;
+  for (int32_t i = 0; i < object.GetDim(); ++i) shown += Show(object.GetArray()[i]) + " ";
+  EXPECT_EQ(shown, "3 3 1 _ ");
+  EXPECT_EQ(object[Variable(1)].GetLong(), 3);
+  Variable p(&object);
+  EXPECT_EQ(p.vAppend(three), 5);
+  EXPECT_EQ(object.GetType(), ZV_OBJECT);
+  EXPECT_EQ(LastErrorCode(), 0);
+  p.Clear();
+  object.Clear();
 }
 
 // ------------------------------------------------------------ insertion and replacement
@@ -447,6 +487,18 @@ TEST_F(VarVectorTest, PointersAreEqualOnlyToPointersToTheSameObject) {
   ClearErrors();
   EXPECT_EQ(pa.Low(pb), 0);
   EXPECT_EQ(LastErrorCode(), ERR_METHOD_NOT_FOUND);
+}
+
+TEST_F(VarVectorTest, FunctionsCompareByTextAndComment) {
+  Variable f(ZV_SFUNC, "return 1;"), same(ZV_SFUNC, "return 1;"), other(ZV_SFUNC, "return 2;");
+  EXPECT_EQ(f.Equal(same), 1);
+  EXPECT_EQ(f.Low(other), 1);
+  static_cast<GFunc*>(same.GetObject())->SetComment("noted");
+  EXPECT_EQ(f.Equal(same), 0);
+  EXPECT_EQ(f.Compare(same), 0);  // the order looks at the text only
+  Variable text(ZV_STRING, "return 1;");
+  EXPECT_EQ(f.Equal(text), 0);
+  EXPECT_EQ(LastErrorCode(), 0);
 }
 
 TEST_F(VarVectorTest, AReferenceComparesAsWhatItDesignates) {
