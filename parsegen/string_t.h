@@ -95,6 +95,15 @@ class string_t {
     return length;
   }
 
+  // Appends count elements from a buffer outside this string.
+  int32_t Append(const T* elements, int32_t count) {
+    if (count <= 0) return length;
+    Reserve(count);
+    memcpy(data + length, elements, count * sizeof(T));
+    length += count;
+    return length;
+  }
+
   // Removes count elements at pos (-1: to the end); a range running past
   // the end removes nothing.
   void Delete(int32_t pos, int32_t count) {

@@ -121,6 +121,9 @@ void Variable::MakePointer(Variable* target) {
 
 void Variable::_Clear() {
   uint16_t type = Type;
+  // Native handler values are deferred like every owning kind: a pointer may
+  // designate one too, and destroying it under the pointer would leave the
+  // pointer dangling.
   if (IsOwningType(type)) {
     Object* object = Payload.o;
     if (object->IsBusy()) {
