@@ -21,7 +21,8 @@ const char* CDFA::class_exception::GetMessageText() const {
     case kNoTransitionError:
       return FormatMessage("No transition : last accepted re %d, state no. %d", static_cast<int>(line),
                            static_cast<int>(value));
-    case kTooManyStates: return FormatMessage("Too many automaton states (more than %d).", kMaxStates);
+    case kTooManyStates:
+      return FormatMessage("Too many automaton states (more than %d).", static_cast<int>(value));
     default: return UndefinedCode(code);
   }
 }
@@ -38,17 +39,17 @@ void CDFA::Clear() {
   Reset();
 }
 
-void CDFA::Build(const string_t<char>& spec, bool full) {
+void CDFA::Build(const string_t<char>& rules, bool full) {
   if (status != kEmpty) Clear();
-  reSet.Parse(spec, actions, exact, constants);
+  reSet.Parse(rules, actions, exact, constants);
 
   position_set initial(8);
   try {
     reSet.InitialPositions(initial);
   } catch (const CReParser::class_exception& e) {
-    // Report the expression by its specification line.
+    // Report the expression by its rules text line.
     int32_t line = reSet.ExpressionLine(e.expression);
-    text_input reader(spec);
+    text_input reader(rules);
     string_t<char> lineText;
     try {
       reader.GetLine(lineText, line - 1);

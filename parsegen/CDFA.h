@@ -1,5 +1,5 @@
 // CDFA: the deterministic automaton of a scanner, built from the regular
-// expressions of a lexical specification by the position method.
+// expressions of a lexical rules text by the position method.
 //
 // There is no NFA and no minimisation: a state is a set of positions, its
 // transitions are computed from the follow positions of its positions, and
@@ -33,9 +33,9 @@ class CDFA {
    public:
     class_exception(int32_t code, int32_t line, const char* text = nullptr, int32_t value = -1);
     const char* GetMessageText() const override;
-    int32_t line;   // specification line of the failing expression (code 4: the last rule)
-    int32_t value;  // -1 (code 4: the state)
-    char text[kErrorLineTextMax + 1];  // that line of the specification
+    int32_t line;   // rules text line of the failing expression (code 4: the last rule)
+    int32_t value;  // -1 (code 4: the state; code 5: the state limit)
+    char text[kErrorLineTextMax + 1];  // that line of the rules text
   };
 
   enum { kSyntax = 1, kCloseExpected = 2, kUnaryOperators = 3, kNoTransitionError = 4, kTooManyStates = 5 };
@@ -43,9 +43,9 @@ class CDFA {
 
   CDFA();
 
-  // Builds the automaton of a lexical specification; full builds every
+  // Builds the automaton of a lexical rules text; full builds every
   // reachable state at once.
-  void Build(const string_t<char>& spec, bool full);
+  void Build(const string_t<char>& rules, bool full);
   void Clear();
   // Builds the states of the expressions already in the set (after a
   // reading, or after a caller encoded them directly): the initial state,
@@ -97,5 +97,5 @@ class CDFA {
   CExactReTable exact;        // exact-match keywords
   CStateTable states;
   CReSet reSet;               // the expressions (none after reading an image)
-  ConstSymTable constants;    // named constants of the specification
+  ConstSymTable constants;    // named constants of the rules text
 };

@@ -1,6 +1,6 @@
 // CExactReTable: the exact-match keywords of a scanner.
 //
-// A specification line whose expression is plain text (no operator, no
+// A rules text line whose expression is plain text (no operator, no
 // class) does not become an automaton expression: its text becomes a key of
 // this table with the line's token code and flags. A keyword is recognised
 // only through an automaton expression with the exact flag whose match

@@ -10,9 +10,8 @@
 // the order the owner appends them, so an item can also be found by number.
 #pragma once
 
-#include <stdint.h>
-
 #include <stddef.h>
+#include <stdint.h>
 
 #include "ZelkHeap.h"
 #include "vector.h"
@@ -40,8 +39,8 @@ class CHashTableItem {
   CHashTableItem(const CHashTableItem&) = delete;
   CHashTableItem& operator=(const CHashTableItem&) = delete;
 
-  char* key;          // private copy of the key bytes, followed by a zero byte
-  int32_t keyLength;  // key bytes, the zero after them not counted
+  char* key;          // private copy of the key bytes, followed by one more zero byte
+  int32_t keyLength;  // key bytes as given (a name's count includes its terminator)
   CHashTableItem* next;  // bucket chain
 };
 

@@ -1,6 +1,6 @@
 // CLexScanner: the scanner that scripts and the LR parser read tokens from.
 //
-// It holds an automaton built from a lexical specification (or read from an
+// It holds an automaton built from a lexical rules text (or read from an
 // image) and a private copy of the text being read. Tokens are taken by the
 // longest-match rule: the automaton runs as far as it can, and the reading
 // position goes back to the end of the longest accepted match (the input's
@@ -14,7 +14,7 @@
 // The image is a flat copy of the complete tables (every state, the
 // actions, the keywords and the constants) in 32-bit little-endian fields,
 // so a scanner read from an image needs no construction and no
-// specification. Images come from outside (serialized values), so the
+// rules text. Images come from outside (serialized values), so the
 // reader checks every count and length against the bytes that remain and
 // every state number against the states the image holds before it changes
 // anything.

@@ -1,4 +1,4 @@
-// CReSet: the regular expressions of a lexical specification in the encoded
+// CReSet: the regular expressions of a lexical rules text in the encoded
 // form that the automaton is built from.
 //
 // An expression is a string of 16-bit symbols: characters (0x00-0xFF),
@@ -84,9 +84,9 @@ class CReSet {
     kTooManyClasses = 13,
   };
 
-  // Reads a whole lexical specification into this set and the automaton's
+  // Reads a whole lexical rules text into this set and the automaton's
   // other tables.
-  void Parse(const string_t<char>& spec, vector<re_action>& actions, CExactReTable& exact, ConstSymTable& constants);
+  void Parse(const string_t<char>& rules, vector<re_action>& actions, CExactReTable& exact, ConstSymTable& constants);
 
   // Symbol i of expression e for the position e * 256 + i.
   unsigned short Symbol(unsigned short position) const;
@@ -119,7 +119,7 @@ class CReSet {
   void ReadCharClass(const string_t<char>& classText, re_symbols& out, int32_t line);
   re_action ReadAction(SLexScanner& tokenizer, ConstSymTable& constants);
 
-  vector<unsigned short> lines;     // specification line of each expression
+  vector<unsigned short> lines;     // rules text line of each expression
   vector<re_symbols> expressions;   // encoded expressions, by number
   vector<char_class> classes;       // classes, by number
 };

@@ -1,4 +1,4 @@
-// The lexical specification reader: constants, definitions, expressions
+// The lexical rules text reader: constants, definitions, expressions
 // with their actions, and exact keywords, read in one pass with the two
 // fixed tokenizers.
 #include <stdio.h>
@@ -115,9 +115,9 @@ struct KeywordAction {
 
 }  // namespace
 
-void CReSet::Parse(const string_t<char>& spec, vector<re_action>& actions, CExactReTable& exact,
+void CReSet::Parse(const string_t<char>& rules, vector<re_action>& actions, CExactReTable& exact,
                    ConstSymTable& constants) {
-  text_input input(spec);
+  text_input input(rules);
   ReadConstants(input, constants);
 
   CIndexedHashTable privateSymbols;

@@ -1,4 +1,4 @@
-// CReSymTable: the named definitions of one specification reading.
+// CReSymTable: the named definitions of one rules text reading.
 //
 // A definition's body is kept encoded, without end marker, and copied into
 // each expression that uses it (no sharing), which keeps every automaton

@@ -3,7 +3,7 @@
 #include "CDFA.h"
 
 int32_t CStateTable::AddState() {
-  if (states.Length() >= kMaxStates) throw CDFA::class_exception(CDFA::kTooManyStates, -1);
+  if (states.Length() >= kMaxStates) throw CDFA::class_exception(CDFA::kTooManyStates, -1, nullptr, kMaxStates);
   state fresh;
   fresh.transitions.Alloc(kTransitionCount, 0);
   for (int32_t c = 0; c < kTransitionCount; ++c) fresh.transitions.Data()[c] = kNoTransition;

@@ -94,13 +94,14 @@ CStaticTable::CStaticTable(const SDFA_RULE* rules, int32_t ruleCount, const SYM_
   dfa.BuildStates(true);
 
   int32_t n = dfa.States().Count();
-  if (n > kMaxStaticStates) throw CDFA::class_exception(CDFA::kTooManyStates, -1);
+  if (n > kMaxStaticStates) throw CDFA::class_exception(CDFA::kTooManyStates, -1, nullptr, kMaxStaticStates);
   lines.SetLength(n * 256);
   for (int32_t s = 0; s < n; ++s) {
     const state& st = dfa.States().At(s);
     for (int c = 0; c < 256; ++c) {
       unsigned short t = st.transitions.Data()[c];
-      lines.Data()[s * 256 + c] = static_cast<char>(t == kNoTransition ? static_cast<unsigned short>(kStaticNoTransition) : t);
+      unsigned short next = t == kNoTransition ? static_cast<unsigned short>(kStaticNoTransition) : t;
+      lines.Data()[s * 256 + c] = static_cast<char>(next);
     }
     fare.Add(st.rule);
   }

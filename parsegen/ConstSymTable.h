@@ -1,4 +1,4 @@
-// ConstSymTable: the named constants of a specification (the token codes).
+// ConstSymTable: the named constants of a rules text (the token codes).
 //
 // Names are keyed with their terminating zero; the item value is the
 // constant. The item list keeps definition order, because a value's name is

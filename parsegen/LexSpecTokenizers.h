@@ -1,4 +1,4 @@
-// The two fixed tokenizers of lexical specification texts: one for the
+// The two fixed tokenizers of lexical rules text texts: one for the
 // constants section (which the grammar reader uses for its own constants
 // section as well) and one for the expressions section. Each is the
 // complete automaton of its rule list, built once on first use.

@@ -1,7 +1,7 @@
 // SDFA_DATA: a scanner compiled into fixed tables.
 //
-// The tokenizers that read specification texts cannot themselves be built
-// from a specification, so they run from fixed tables: per state one byte
+// The tokenizers that read rules texts cannot themselves be built
+// from a rules text, so they run from fixed tables: per state one byte
 // per character giving the next state (255: none), per state the accepted
 // expression, per expression its action, and the exact keywords ended by an
 // entry with a null text. The record is packed without gaps; a state number

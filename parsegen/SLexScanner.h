@@ -1,6 +1,6 @@
 // SLexScanner: a longest-match tokenizer that runs from fixed tables.
 //
-// It reads the shared input of its owner (the specification readers run
+// It reads the shared input of its owner (the rules text readers run
 // several tokenizers one after another over one text), so line numbers
 // count from the start of the whole text. It owns only its exact-keyword
 // table, filled from the record at construction; the tables themselves are

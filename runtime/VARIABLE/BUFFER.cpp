@@ -151,7 +151,9 @@ int32_t Buffer::Printf(int hint, const char* format, ...) {
   if (!format) return Len;
   if (hint < 0) hint = 0;
   if (Len + hint >= Size) Grow(hint);
-  if (!Data) return Len;
+  // An item buffer may be filled to the last byte; without room for even
+  // the terminator nothing can be formatted.
+  if (!Data || Len >= Size) return Len;
 
   va_list args;
   va_start(args, format);

@@ -21,27 +21,9 @@
 namespace {
 
 // The value that a pointer or reference designates (through chains), or the
-// value itself.
-Variable& Designated(Variable& value) {
-  Variable* v = &value;
-  while (IsIndirectType(v->GetType())) {
-    Variable* self = v->GetObject() ? v->GetObject()->GetSelf() : nullptr;
-    if (!self || self == v) break;
-    v = self;
-  }
-  return *v;
-}
-
-// The same for references only.
-Variable& Referenced(Variable& value) {
-  Variable* v = &value;
-  while (v->GetType() == ZV_REFER) {
-    Variable* self = v->GetObject() ? v->GetObject()->GetSelf() : nullptr;
-    if (!self || self == v) break;
-    v = self;
-  }
-  return *v;
-}
+// value itself; and the same for references only.
+Variable& Designated(Variable& value) { return *value.FollowIndirect(); }
+Variable& Referenced(Variable& value) { return *value.FollowRefs(); }
 
 String& TextOf(const Variable& textValue) { return static_cast<_VString*>(textValue.GetObject())->GetText(); }
 

@@ -255,6 +255,23 @@ class Variable {
   Variable& operator[](const Variable& index);
   Variable& operator[](int32_t index);
 
+  // ---- printing (var_print.cpp)
+  // The display form. It stops growing the buffer past 32 KiB, so that huge
+  // or cyclic structures still end; 1, or 0 for a value of unknown type.
+  int Print(Buffer& out) const;
+  // A text as a quoted, escaped literal.
+  void PrintBuffer(Buffer& out) const;
+  // A hexadecimal dump of the first `count` bytes of a text (all when
+  // negative; never more than the text holds).
+  void PrintDump(Buffer& out, int32_t count) const;
+
+  // The value a chain of references (FollowRefs) or of pointers and
+  // references (FollowIndirect) ends at; the value itself for other kinds.
+  Variable* FollowRefs();
+  const Variable* FollowRefs() const;
+  Variable* FollowIndirect();
+  const Variable* FollowIndirect() const;
+
   // The bits of the record, for code that moves records bit for bit (stack
   // slots, element arrays) and then calls UpdateSelf on the new place.
   void SetRaw(uint16_t type, uint32_t payload, uint16_t classID) {
@@ -278,13 +295,13 @@ class Variable {
       _Copy(other);
     }
   }
+  int Print(Buffer& out, int indent) const;
+  void PrintVector(Buffer& out, int indent) const;
+  void PrintObject(Buffer& out, int indent) const;
+  void _PrintBuffer(Buffer& out) const;
   void MakePointer(Variable* target);
   int InitString(VarClass& cls, VarRegister* args, int count);
   int InitVector(VarClass& cls, VarRegister* args, int count);
-  Variable* FollowRefs();
-  const Variable* FollowRefs() const;
-  Variable* FollowIndirect();
-  const Variable* FollowIndirect() const;
 
   uint16_t Type;  // the ZVARTYPE word
   union {

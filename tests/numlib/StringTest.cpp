@@ -363,13 +363,12 @@ TEST(StringTest, ByteImage) {
   EXPECT_EQ(longer.GetMem(), nullptr);
 }
 
-TEST(StringTest, ImageWithANegativeCountLeavesTheStringEmpty) {
+TEST(StringTest, ImageWithANegativeCountIsRefusedBeforeTheStringChanges) {
   const unsigned char image[] = {0xFF, 0xFF, 0xFF, 0xFF, 'x'};
   pwString s = Owned("abc");
   EXPECT_EQ(BadParametersText([&] { pwFromMem(const_cast<unsigned char*>(image), s); }),
             Invalid("pwNewWithRef : n <= 0 "));
-  EXPECT_EQ(s.Len(), 0);
-  EXPECT_EQ(s.GetMem(), nullptr);
+  EXPECT_TRUE(s == "abc");
 }
 
 }  // namespace

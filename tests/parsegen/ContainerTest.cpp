@@ -204,18 +204,12 @@ std::vector<int> Elements(const S& s) {
 
 TEST(Set, DescendingShortsWithoutDuplicates) {
   set<short, LsComp> s(8);
-  int positionOfNine = -1;
-  for (short x : {5, 9, 1}) {
-    auto r = s.Insert(x);
-    EXPECT_TRUE(r.inserted);
-    if (x == 9) positionOfNine = r.position;
-  }
+  for (short x : {5, 9, 1}) EXPECT_TRUE(s.Insert(x).inserted);
   auto again = s.Insert(9);
   EXPECT_FALSE(again.inserted);
-  EXPECT_EQ(again.position, s.Find(9));
+  EXPECT_EQ(again.position, 0);
   EXPECT_EQ(Elements(s), (std::vector<int>{9, 5, 1}));
   EXPECT_EQ(s.Find(4), s.Length());
-  EXPECT_GE(positionOfNine, 0);
 }
 
 TEST(Set, OrderFollowsTheElementType) {

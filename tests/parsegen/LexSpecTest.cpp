@@ -1,5 +1,5 @@
-// The lexical specification reader: the encoded expressions, actions,
-// keywords and constants that specification texts read into, and the
+// The lexical rules text reader: the encoded expressions, actions,
+// keywords and constants that rules texts read into, and the
 // errors with their lines and texts.
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ std::string Spec(const std::string& expressions, const std::string& constants = 
 
 struct Read {
   CDFA dfa;
-  explicit Read(const std::string& spec) { dfa.Build(string_t<char>(spec.c_str()), false); }
+  explicit Read(const std::string& rules) { dfa.Build(string_t<char>(rules.c_str()), false); }
   std::string Expression(int e) const { return Render(dfa.Expressions().Expression(e)); }
   int Members(int k) const {
     char_class c = dfa.Expressions().ClassTable(static_cast<unsigned short>(RE_CLASS + k));
@@ -49,7 +49,7 @@ struct Read {
   }
 };
 
-// The error a specification fails with: its message and, for the reader's
+// The error a rules text fails with: its message and, for the reader's
 // own errors, its code and line.
 struct Failure {
   std::string message;
@@ -57,11 +57,11 @@ struct Failure {
   int line = 0;
 };
 
-Failure FailureOf(const std::string& spec) {
+Failure FailureOf(const std::string& rules) {
   Failure f;
   CDFA dfa;
   try {
-    dfa.Build(string_t<char>(spec.c_str()), false);
+    dfa.Build(string_t<char>(rules.c_str()), false);
     f.message = "(accepted)";
   } catch (const CReSet::class_exception& e) {
     f.message = e.GetMessageText();
@@ -197,7 +197,7 @@ TEST(LexSpec, ASingleBarTakesTheNextActionOfItsKind) {
 
 TEST(LexSpec, Errors) {
   struct Case {
-    std::string spec;
+    std::string rules;
     int code;  // the reader's own code, 0 for the other classes' errors
     int line;
     std::string message;
@@ -226,10 +226,10 @@ TEST(LexSpec, Errors) {
       {"enum { A }\n%%\n[a] {| A |}\n%%", 0, 0, "Unexpected end of specification : line 4, pos 2"},
   };
   for (const Case& c : cases) {
-    Failure f = FailureOf(c.spec);
-    EXPECT_EQ(f.message, c.message) << c.spec;
-    EXPECT_EQ(f.code, c.code) << c.spec;
-    EXPECT_EQ(f.line, c.line) << c.spec;
+    Failure f = FailureOf(c.rules);
+    EXPECT_EQ(f.message, c.message) << c.rules;
+    EXPECT_EQ(f.code, c.code) << c.rules;
+    EXPECT_EQ(f.line, c.line) << c.rules;
   }
 }
 
@@ -250,7 +250,8 @@ TEST(LexSpec, TheEncodingLimitsAreCheckedWhileReading) {
 
   std::string longLine = "[a]" + std::string(255, 'b') + " {| A |}\n";
   EXPECT_EQ(FailureOf(Spec(longLine)).code, CReSet::kTooLong);
-  EXPECT_EQ(FailureOf(Spec(longLine.substr(1 + 3))).message, "(accepted)");  // 252 b, plain text
+  // The same text without the class is a keyword, which no position limits.
+  EXPECT_EQ(FailureOf(Spec(longLine.substr(3))).message, "(accepted)");
 
   std::string classes;
   for (int k = 0; k < 257; ++k) {

@@ -197,9 +197,9 @@ TEST(Regex, LazyStatesGrowUntilEverythingIsBuilt) {
 }
 
 TEST(Regex, BuildingTwiceGivesTheSameStates) {
-  string_t<char> spec("#define A 1\n%%\n[a-z]+ {| A |}\n[0-9]+'.'[0-9]* {| A |}\n%%\n");
+  string_t<char> rules("#define A 1\n%%\n[a-z]+ {| A |}\n[0-9]+'.'[0-9]* {| A |}\n%%\n");
   CDFA dfa;
-  dfa.Build(spec, true);
+  dfa.Build(rules, true);
   int32_t count = dfa.States().Count();
   std::string rows;
   for (int32_t s = 0; s < count; ++s) {
@@ -207,7 +207,7 @@ TEST(Regex, BuildingTwiceGivesTheSameStates) {
     rows.append(reinterpret_cast<const char*>(st.transitions.Data()), 512);
     rows.append(reinterpret_cast<const char*>(&st.rule), 4);
   }
-  dfa.Build(spec, true);
+  dfa.Build(rules, true);
   ASSERT_EQ(dfa.States().Count(), count);
   std::string again;
   for (int32_t s = 0; s < count; ++s) {
@@ -220,7 +220,7 @@ TEST(Regex, BuildingTwiceGivesTheSameStates) {
 
 TEST(Regex, ExpressionErrorsNameTheSpecificationLine) {
   struct Case {
-    const char* spec;
+    const char* rules;
     int code;
     int line;
     const char* message;
@@ -233,8 +233,8 @@ TEST(Regex, ExpressionErrorsNameTheSpecificationLine) {
   for (const Case& c : cases) {
     CDFA dfa;
     try {
-      dfa.Build(string_t<char>(c.spec), false);
-      FAIL() << c.spec;
+      dfa.Build(string_t<char>(c.rules), false);
+      FAIL() << c.rules;
     } catch (const CDFA::class_exception& e) {
       EXPECT_EQ(e.code, c.code);
       EXPECT_EQ(e.line, c.line);

@@ -15,8 +15,8 @@ class RecordingScanner : public CLexScanner {
  public:
   explicit RecordingScanner(const std::string& expressions, const std::string& constants = "enum { ID, WHILE }\n",
                             bool full = false) {
-    std::string spec = constants + "%%\n" + expressions + "%%\n";
-    Dfa().Build(string_t<char>(spec.c_str()), full);
+    std::string rules = constants + "%%\n" + expressions + "%%\n";
+    Dfa().Build(string_t<char>(rules.c_str()), full);
   }
   void OnSkip(const string_t<char>& text) override { skipped.emplace_back(text.CStr(), text.Length()); }
   void OnToken(CLexToken& token) override { ++tokensSeen; (void)token; }
@@ -78,7 +78,8 @@ TEST(Scanner, UnrecognizedInputShowsTheLine) {
   std::string ending;
   EXPECT_EQ(Tokens(s, "ab?", &ending), (std::vector<Tok>{{0, RE_LEXEME, "ab"}}));
   EXPECT_EQ(ending, "Unrecognized input in line 1, pos 3 : 'ab?' ");
-  Tokens(s, "ab\ncd ?x\nz", &ending);
+  RecordingScanner lines("[a-z]+ {| ID<lexeme> |}\n[ \\n]+ {||}\n");
+  Tokens(lines, "ab\ncd ?x\nz", &ending);
   EXPECT_EQ(ending, "Unrecognized input in line 2, pos 4 : 'cd ?x' ");
 }
 
@@ -303,7 +304,7 @@ TEST(ScannerImage, ALazyScannerWritesEveryReachableState) {
 
 TEST(ScannerImage, LongNamesTravelWhole) {
   std::string name(600, 'N');
-  RecordingScanner s(kWords, "#define " + name + " 0\n", true);
+  RecordingScanner s(kWords, "#define " + name + " 0\n#define ID 1\n", true);
   std::vector<unsigned char> image = ImageOf(s);
   CLexScanner copy;
   const unsigned char* cursor = image.data();

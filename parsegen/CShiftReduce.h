@@ -1,0 +1,136 @@
+// CShiftReduce: a canonical LR(1) parser built at run time from a grammar
+// text and a scanner, and the loop that runs it over the scanner's tokens.
+//
+// The automaton is built completely at once, or state by state while
+// parsing (the lazy mode): a state is filled only when the parse first
+// stands in it, so a parse that uses part of a large grammar never builds
+// the rest. Conflicts are errors, never resolved, so a parser that exists
+// accepts exactly its grammar's language.
+//
+// The parser builds no values: it tells a derived class of every shift and
+// every reduction through virtual operations, in the order of the moves.
+// Beside the state stack it keeps the input position reached by each entry
+// (the end of a shifted token, or the end of the last symbol a reduction
+// took), which lets the derived class locate what each symbol covered.
+//
+// The parser can be written to a flat image and rebuilt from it without its
+// grammar: the image holds the states' gotos and actions, the production
+// records and the terminal names, which is everything the loop reads.
+#pragma once
+
+#include <stdint.h>
+
+#include "CGramSet.h"
+#include "CLexScanner.h"
+#include "CLexToken.h"
+#include "CParseTable.h"
+#include "ConstSymTable.h"
+#include "prod_action.h"
+#include "string_t.h"
+#include "vector.h"
+
+class CShiftReduce {
+ public:
+  class class_exception : public exception_base {
+   public:
+    class_exception(int32_t code, const char* name = nullptr, int32_t number = 0, const char* text = nullptr,
+                    int32_t length = -1);
+    const char* GetMessageText() const override;
+    int32_t number;  // a symbol code (codes 3, 4) or an input line (codes 5, 6)
+    int32_t column;  // the column of the input position (codes 5, 6)
+    char name[symbol_exception::kNameMax + 1];  // the symbol's name
+    char text[kErrorLineTextMax + 1];           // the input line (codes 5, 6)
+  };
+
+  enum {
+    kNotAccepted = 2,
+    kGotoConflict = 3,
+    kActionConflict = 4,
+    kNoTransition = 5,
+    kNoAction = 6,
+    kEmptyParser = 7,
+    kCallbackFailed = 8,
+  };
+
+  enum Mode { kNotConstructed = 0, kLazy = 1, kComplete = 2 };
+
+  CShiftReduce();
+  virtual ~CShiftReduce();
+
+  // Empties both stacks, then pushes state 0 at position 0.
+  virtual void Reset();
+  // A token has been shifted.
+  virtual void OnShift(const CLexToken& token);
+  // The count top entries of the stacks have been given up (TryClose).
+  virtual void OnDrop(int32_t count);
+  // The stacks have been reduced by a production.
+  virtual void OnReduce(int32_t production);
+  // The image; a lazily built parser is completed first, one never built
+  // is error 7.
+  virtual uint32_t ImageSize();
+  virtual void WriteImage(unsigned char*& cursor);
+  // Reads an image from [cursor, end) and advances the cursor past it. A
+  // damaged image is refused and leaves the parser as it was; a good one
+  // replaces whatever the parser held (mode 2, no grammar).
+  virtual void ReadImage(const unsigned char*& cursor, const unsigned char* end);
+
+  // Builds the parser of a grammar text over the scanner's tokens. With
+  // useExactRe, terminals may be written as the scanner's exact keywords;
+  // with fullConstruct every state is built now, otherwise while parsing.
+  void Construct(const string_t<char>& text, CLexScanner& scanner, bool useExactRe, bool fullConstruct);
+  // The same from the scanner's tables: its constants (the token names) and
+  // its exact keywords (null: terminals only by name).
+  void Construct(const string_t<char>& text, const ConstSymTable& tokenNames, const CExactReTable* exact,
+                 bool fullConstruct);
+  void Clear();
+  void BuildState(int32_t s);
+  void BuildAll();
+
+  // One move for a token not yet shifted, the scanner's read position being
+  // readPosition: 1 when it was shifted, 0 after a reduction (the same
+  // token is to be presented again).
+  int32_t Step(const CLexToken& token, int32_t readPosition);
+  // One move at the end of the input: 1 on acceptance, 0 after a reduction
+  // (OnReduce only when notify).
+  int32_t EndStep(bool notify);
+  // Parses the scanner's remaining input; returns on acceptance.
+  void Parse(CLexScanner& scanner);
+  // Brings an unfinished parse to acceptance by giving up the fewest top
+  // stack entries; 1 when it could, 0 when not.
+  int32_t TryClose();
+  // The name of a symbol code, never null ("$" for the end of the input,
+  // the empty text when the code has no name).
+  const char* SymbolName(int32_t code) const;
+
+  int32_t GetMode() const { return mode; }
+  int32_t StateCount() const { return table.Count(); }
+  const CParseTable& Table() const { return table; }
+  const vector<prod_action>& Actions() const { return actions; }
+  const CGramSet& Grammar() const { return grammar; }
+  const ConstSymTable& Constants() const { return constants; }
+  const vector<unsigned short>& StateStack() const { return stateStack; }
+  const vector<int32_t>& PositionStack() const { return positionStack; }
+
+ private:
+  CShiftReduce(const CShiftReduce&) = delete;
+  CShiftReduce& operator=(const CShiftReduce&) = delete;
+
+  // Adds an action to a state being built; a second one for the terminal is
+  // a parse_state conflict.
+  static void InsertAction(parse_state& state, int32_t terminal, int32_t action);
+  // The state on top of the stack, built first in the lazy mode.
+  parse_state& TopState();
+  // Pops the right side of production p and pushes its goto.
+  void Reduce(int32_t p);
+  void RequireTables();
+  // The name of a terminal code, also of codes outside the terminals.
+  const char* TerminalName(int32_t code) const;
+
+  vector<unsigned short> stateStack{64};  // state numbers, state 0 at the bottom
+  vector<int32_t> positionStack{8};       // input position reached by each state-stack entry
+  int32_t mode;                           // Mode
+  CParseTable table;
+  vector<prod_action> actions;  // one record per production
+  CGramSet grammar;
+  ConstSymTable constants;      // token names, then the grammar's constants
+};

@@ -1,0 +1,135 @@
+// The LR parse loop: each token leads to reductions until it can be
+// shifted; at the end of the input the remaining reductions lead to
+// acceptance.
+#include "CShiftReduce.h"
+#include "SLexScanner.h"
+
+void CShiftReduce::OnShift(const CLexToken&) {}
+
+void CShiftReduce::OnDrop(int32_t) {}
+
+void CShiftReduce::OnReduce(int32_t) {}
+
+void CShiftReduce::Reset() {
+  stateStack.SetLength(0);
+  positionStack.SetLength(0);
+  stateStack.Add(0);
+  positionStack.Add(0);
+}
+
+parse_state& CShiftReduce::TopState() {
+  int32_t s = stateStack.At(stateStack.Length() - 1);
+  if (mode == kLazy) BuildState(s);
+  return table.State(s);
+}
+
+void CShiftReduce::Reduce(int32_t p) {
+  const prod_action& record = actions.At(p);
+  int32_t depth = stateStack.Length();
+  int32_t length = static_cast<int32_t>(record.length < static_cast<uint32_t>(depth) ? record.length : depth);
+  // The goto is found before anything is popped, so that a failure leaves
+  // both stacks as they were.
+  int32_t below = stateStack.At(depth - length - 1);
+  int32_t target = table.State(below).GetGoto(record.left);
+  int32_t reached = positionStack.At(positionStack.Length() - 1);
+  stateStack.DropLast(length);
+  stateStack.Add(static_cast<unsigned short>(target));
+  positionStack.DropLast(length);
+  positionStack.Add(reached);
+}
+
+int32_t CShiftReduce::Step(const CLexToken& token, int32_t readPosition) {
+  const parse_state& state = TopState();
+  // Codes outside the terminals have no action in any state; taken as 16
+  // bits they would read as the end of the input or as nonterminals.
+  if (token.id < 0 || token.id > kMaxTerminal) throw parse_state::class_exception(parse_state::kNoAction, token.id);
+  int32_t action = state.GetAction(token.id);
+  if (action > 0) {
+    OnShift(token);
+    stateStack.Add(static_cast<unsigned short>(action));
+    positionStack.Add(readPosition);
+    return 1;
+  }
+  int32_t p = ReducedProduction(action);
+  Reduce(p);
+  OnReduce(p);
+  return 0;
+}
+
+int32_t CShiftReduce::EndStep(bool notify) {
+  int32_t action = TopState().GetAction(kEndOfInput);
+  if (action > 0) throw class_exception(kNotAccepted);
+  if (action == kAccept) return 1;
+  int32_t p = ReducedProduction(action);
+  Reduce(p);
+  if (notify) OnReduce(p);
+  return 0;
+}
+
+namespace {
+
+// Throws the parser error that names the symbol a parse stopped on and
+// shows the input line; any other error is thrown on as it is.
+[[noreturn]] void StopError(int32_t code, const char* name, text_input& input) {
+  int32_t line, column;
+  input.GetLineCol(line, column);
+  string_t<char> text = CurrentLineText(input);
+  CShiftReduce::class_exception error(code, name, line, text.CStr(), text.Length());
+  error.column = column;
+  throw error;
+}
+
+}  // namespace
+
+void CShiftReduce::Parse(CLexScanner& scanner) {
+  Reset();
+  CLexToken token;
+  try {
+    for (;;) {
+      scanner.GetToken(token);
+      if (Step(token, scanner.GetPos()) == 0) scanner.UngetToken();
+    }
+  } catch (const CLexScanner::class_exception& e) {
+    if (e.code != CLexScanner::kEndOfInput) throw;
+  } catch (const parse_state::class_exception& e) {
+    switch (e.code) {
+      case parse_state::kNoTransition: StopError(kNoTransition, SymbolName(e.number), scanner.Reader());
+      case parse_state::kNoAction: StopError(kNoAction, TerminalName(e.number), scanner.Reader());
+      case parse_state::kGotoConflict: throw class_exception(kGotoConflict, SymbolName(e.number), e.number);
+      case parse_state::kActionConflict: throw class_exception(kActionConflict, SymbolName(e.number), e.number);
+      default: throw;
+    }
+  }
+  // Errors of the end of the input reach the caller as they are.
+  while (!EndStep(true)) {
+  }
+}
+
+int32_t CShiftReduce::TryClose() {
+  if (stateStack.Length() < 2) return 0;
+  vector<unsigned short> savedStates(stateStack);
+  vector<int32_t> savedPositions(positionStack);
+  int32_t k = 0;
+  auto restore = [&]() {
+    stateStack = savedStates;
+    positionStack = savedPositions;
+    stateStack.DropLast(k);
+    positionStack.DropLast(k);
+  };
+  for (;;) {
+    try {
+      while (!EndStep(false)) {
+      }
+      break;
+    } catch (const exception_base&) {
+      ++k;
+      restore();
+      if (stateStack.Length() <= 2) return 0;
+    }
+  }
+  restore();
+  OnDrop(k);
+  while (!EndStep(true)) {
+  }
+  return 1;
+}
