@@ -30,13 +30,9 @@ class pwTVec3 {
  public:
   pwTVec3() {}
   pwTVec3(T x0, T y0, T z0) : x(x0), y(y0), z(z0) {}
-  pwTVec3(const pwTVec3& b) : x(b.x), y(b.y), z(b.z) {}
-  pwTVec3& operator=(const pwTVec3& b) {
-    x = b.x;
-    y = b.y;
-    z = b.z;
-    return *this;
-  }
+  // Trivial copies, so that blocks of space vectors are plain memory.
+  pwTVec3(const pwTVec3& b) = default;
+  pwTVec3& operator=(const pwTVec3& b) = default;
 
   void Fill(T s) { x = y = z = s; }
 

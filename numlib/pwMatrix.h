@@ -66,8 +66,6 @@ class pwMatrix : public pwPArray {
   // Makes the matrix the only holder of its elements: a shared, viewed or
   // wrapping matrix gets fresh storage with the same values.
   void Copy() override;
-  // Gives up the storage: empty.
-  void Clear();
   // Values into the existing storage when the shapes agree; otherwise fresh
   // storage of m's shape. A source that overlaps the target with another
   // layout (the transpose of a square matrix, say) is read as it was before
@@ -158,6 +156,8 @@ class pwMatrix : public pwPArray {
   void New(int lines, int columns);
   // Gives up the block only; the window stays.
   void Free();
+  // Gives up the storage: empty, sizes and steps 0.
+  void Clear();
   // Becomes the window holding a reference to block, taken before the old
   // one goes, so a window on this matrix's own block stays alive.
   void Share(void* block, TT* data, int lines, int columns, int tabInLine, int tabInColumn);

@@ -6,6 +6,8 @@
 // own.
 #include "pwArray.h"
 #include "pwFixed3.h"
+#include "pwMatrix.h"
+#include "pwVector.h"
 
 #define PW_INTERNAL __attribute__((visibility("hidden")))
 
@@ -18,6 +20,9 @@ template class pwSimpleArray<float>;
 template class pwSimpleArray<double>;
 template class pwSimpleArray<pwComplex>;
 template class pwSimpleArray<pwVec2>;
+template class pwSimpleArray<pwMatrix<double> >;
+template class pwSimpleArray<pwColumnVector<double> >;
+template class pwSimpleArray<pwLineVector<double> >;
 
 template class PW_INTERNAL pwSimpleArray<unsigned int>;
 template class PW_INTERNAL pwSimpleArray<double*>;

@@ -466,9 +466,10 @@ class pwSimpleArray : public pwPArray {
       return elements;
     }
 
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
    private:
-    Builder(const Builder&);
-    Builder& operator=(const Builder&);
     static T* Allocate(int n) {
       // 8 + n x sizeof(T) must fit the 32-bit size, or the block would be short.
       if (static_cast<uint32_t>(n) > (UINT32_MAX - 8) / sizeof(T)) throw pwErrNoMemory(UINT32_MAX);

@@ -131,7 +131,9 @@ void CGramSet::Clear() {
   lines.SetLength(0);
   nonterminals.Clear();
   links.SetLength(0);
-  firstMemo.Clear();
+  suffixBase.SetLength(0);
+  suffixFirst.SetLength(0);
+  suffixReady.SetLength(0);
   optionals.Clear();
   firstReady = false;
 }

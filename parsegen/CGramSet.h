@@ -16,14 +16,15 @@
 // fixed point, the first time they are needed; a FIRST set computed
 // nonterminal by nonterminal while recursion is cut off by a visited set
 // comes out incomplete for mutually recursive nonterminals and depends on
-// which one is asked first. The FIRST of each production suffix is then
-// memoised, because closure asks for the same suffix once per look-ahead.
+// which one is asked first. The FIRST of each production suffix (a
+// production from a dot position) is then kept in a flat table, one entry
+// per dot position of every production, because closure asks for the same
+// suffix once per look-ahead.
 #pragma once
 
 #include <stdint.h>
 
 #include "CExactReTable.h"
-#include "CHashTable.h"
 #include "CNontermTable.h"
 #include "ConstSymTable.h"
 #include "CReSet.h"
@@ -41,19 +42,6 @@ typedef string_t<short> production_t;
 struct nonterm_link {
   vector<int32_t> productions{8};  // production numbers with this left side, in reading order
   symbol_set first{64};            // FIRST of the nonterminal; holds kEmptyMarker when it derives nothing
-};
-
-// The FIRST of one production suffix (a production from a dot position),
-// keyed by the 4 bytes of 0x80000000 | dot << 10 | production.
-class CFirstMemoItem : public CHashTableItem {
- public:
-  CFirstMemoItem(const char* key, int32_t length) : CHashTableItem(key, length) {}
-  symbol_set first{64};  // may hold kEmptyMarker: the suffix can derive nothing
-};
-
-class CFirstMemo : public CHashTable {
- protected:
-  CHashTableItem* CreateItem(const char* key, int32_t length) override { return new CFirstMemoItem(key, length); }
 };
 
 class CGramSet {
@@ -156,7 +144,9 @@ class CGramSet {
   vector<unsigned short> lines;      // line where production i ended; kOptionalLine / kOptionalEmptyLine
   CNontermTable nonterminals;        // item k is the nonterminal -(k + 1)
   vector<nonterm_link> links;        // entry -code - 1 of every nonterminal that has been a left side
-  CFirstMemo firstMemo;              // FIRST of production suffixes
+  vector<int32_t> suffixBase;        // entry of production p's dot 0 in the two tables below
+  vector<symbol_set> suffixFirst;    // FIRST of each production suffix, with kEmptyMarker when it derives nothing
+  vector<char> suffixReady;          // 1 once the suffix's entry is computed
   CNontermTable optionals;           // names written X?, in order of first use
   bool firstReady;                   // the links' FIRST sets are complete
 };

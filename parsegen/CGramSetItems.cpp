@@ -1,6 +1,4 @@
 // FIRST sets, closures and GOTO over the productions of a CGramSet.
-#include <string.h>
-
 #include "CGramSet.h"
 
 namespace {
@@ -47,37 +45,39 @@ void CGramSet::ComputeFirstSets() {
       }
     }
   }
+  // One empty entry per dot position, the end of each production included.
+  suffixBase.SetLength(0);
+  int32_t entries = 0;
+  for (int32_t p = 0; p < productions.Length(); ++p) {
+    suffixBase.Add(entries);
+    entries += productions.At(p).Length() + 1;
+  }
+  suffixFirst.Free();
+  suffixFirst.Alloc(entries, 8);
+  suffixReady.Free();
+  suffixReady.Alloc(entries, 8);
   firstReady = true;
 }
 
 const symbol_set& CGramSet::SuffixFirst(int32_t p, int32_t d) {
-  uint32_t key = 0x80000000u | static_cast<uint32_t>(d & 63) << 10 | static_cast<uint32_t>(p & 1023);
-  char bytes[4];
-  memcpy(bytes, &key, 4);
-  bool created = false;
-  CFirstMemoItem* item = static_cast<CFirstMemoItem*>(firstMemo.InsertStr(bytes, 4, &created));
-  if (!created) return item->first;
-  try {
-    const production_t& right = productions.At(p);
-    bool derivesEmpty = true;
-    bool changed = false;
-    for (int32_t i = d; i < right.Length() && derivesEmpty; ++i) {
-      short s = right.Data()[i];
-      if (s >= 0) {
-        item->first.Insert(s);
-        derivesEmpty = false;
-      } else {
-        derivesEmpty = UniteWithoutEmpty(item->first, links.At(-s - 1).first, changed);
-      }
+  const production_t& right = productions.At(p);
+  int32_t entry = suffixBase.At(p) + d;
+  symbol_set& first = suffixFirst.At(entry);
+  if (suffixReady.At(entry)) return first;
+  bool derivesEmpty = true;
+  bool changed = false;
+  for (int32_t i = d; i < right.Length() && derivesEmpty; ++i) {
+    short s = right.Data()[i];
+    if (s >= 0) {
+      first.Insert(s);
+      derivesEmpty = false;
+    } else {
+      derivesEmpty = UniteWithoutEmpty(first, links.At(-s - 1).first, changed);
     }
-    if (derivesEmpty) item->first.Insert(static_cast<short>(kEmptyMarker));
-  } catch (...) {
-    // A half-computed entry must not answer the next question.
-    item->first.SetLength(0);
-    firstMemo.Clear();
-    throw;
   }
-  return item->first;
+  if (derivesEmpty) first.Insert(static_cast<short>(kEmptyMarker));
+  suffixReady.At(entry) = 1;
+  return first;
 }
 
 void CGramSet::First(int32_t p, int32_t d, int32_t a, symbol_set& out) {

@@ -95,6 +95,20 @@ void CShiftReduce::InsertAction(parse_state& state, int32_t terminal, int32_t ac
 
 void CShiftReduce::BuildState(int32_t s) {
   if (table.State(s).built) return;
+  try {
+    FillState(s);
+  } catch (const parse_state::class_exception&) {
+    // A state left half filled would meet its own entries when it is built
+    // again and report them as conflicts; emptied, it reports the grammar's
+    // conflict again.
+    table.State(s).gotos.SetLength(0);
+    table.State(s).actions.SetLength(0);
+    throw;
+  }
+  table.State(s).built = 1;
+}
+
+void CShiftReduce::FillState(int32_t s) {
   item_set items(64);
   table.GetStateItems(s, items);
   symbol_set symbols(64);
@@ -121,7 +135,6 @@ void CShiftReduce::BuildState(int32_t s) {
       }
     }
   }
-  table.State(s).built = 1;
 }
 
 void CShiftReduce::BuildAll() {

@@ -140,8 +140,9 @@ class BCode {
   // The variables, the constants and the listing, written to a new file.
   void Print(const char* fileName, const char* source, int sourceLength, const int* nativeOffsets);
 
-  // The container lives on the run-time heap, as its arrays do.
-  static void* operator new(size_t size);
+  // The container lives on the run-time heap, as its arrays do; `new`
+  // answers null when the heap fails.
+  static void* operator new(size_t size) noexcept;
   static void operator delete(void* block);
 
  private:

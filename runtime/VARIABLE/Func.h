@@ -133,6 +133,9 @@ class CFunc : public GFunc {
   // -1 or 1 by address order).
   int Compare(const CFunc& other) const;
   void Copy(const CFunc& other);
+  // 1 when the handler's parameter words accept the arguments; a handler
+  // whose sole parameter is `copy` accepts any (METHOD.cpp).
+  int CompareParam(VarRegister* args, int count);
 
  protected:
   void _Clear() override;

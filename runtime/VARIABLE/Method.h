@@ -113,7 +113,13 @@ class MethodTable : public HashTableUID {
   explicit MethodTable(uint32_t buckets = kDefaultBuckets) : HashTableUID(buckets) {}
   MethodTable(MethodTable& source) : HashTableUID(source) {}
   using HashTable::operator=;
-  ~MethodTable() override;
+  ~MethodTable() override { Changed(); }
+
+  // Deletes every overload.
+  void Clear() {
+    HashTable::Clear();
+    Changed();
+  }
 
   // Adds an overload in its place; null when it is ambiguous with an existing
   // one (error 74) or there is no memory. An equal list is not looked for:
@@ -132,6 +138,11 @@ class MethodTable : public HashTableUID {
   int Remove(Variable* body);
   int HasEntry(uint16_t name);
 
+  // Moves on with every change of any method table, so that caches holding
+  // methods (VarClass) can tell that an entry may be stale.
+  static uint32_t GetGeneration() { return Generation; }
+  static void Changed() { ++Generation; }
+
  protected:
   // Every overload is copied, in chain order (the keyed copy would keep only
   // the first item of each name).
@@ -142,7 +153,12 @@ class MethodTable : public HashTableUID {
 
  private:
   void InreaseMethodTableSize() { HashTable::InreaseTableSize(); }
-  void Unlink(MethodTableItem* item);
+  // Appends an item at the tail of its chain, counting it.
+  void LinkAtTail(MethodTableItem* item);
+  // Unlinks and deletes the item.
+  void Delete(MethodTableItem* item);
+
+  static uint32_t Generation;
 };
 
 class MessageTableItem : public HashTableIDItem {
@@ -160,7 +176,6 @@ class MessageTable : public HashTableID {
   explicit MessageTable(uint32_t buckets = kDefaultBuckets) : HashTableID(buckets) {}
   MessageTable(MessageTable& source) : HashTableID(source) {}
   using HashTable::operator=;
-  ~MessageTable() override { Clear(); }
 
  protected:
   HashTableIDItem* CreateTableItem(int32_t message) override { return new MessageTableItem(message); }
@@ -170,8 +185,9 @@ class MessageTable : public HashTableID {
 // every call, shared by methods, native function values and the engine.
 int MatchArguments(const unsigned short* words, int count, VarRegister* args, int nargs);
 // Whether the value a pointer argument designates matches the description
-// at words[index]; index is left on the description's last word.
-int ComparePointerParams(int& index, const unsigned short* words, Variable* target);
+// at words[index] (count words in all); index is left on the description's
+// last word.
+int ComparePointerParams(int& index, const unsigned short* words, int count, Variable* target);
 // Appends the text of a parameter description, "int, refer object A, ..."
 // ("void" for none); refer may be null.
 void PrintParamWords(Buffer& out, const unsigned short* words, int count, const char* refer);

@@ -31,7 +31,8 @@ class VarClass;
 
 // ---------------------------------------------------------------- classes
 
-// Owns its class: deleting the item destroys the class.
+// Owns its class: deleting the item destroys the class (through
+// ClassRegistry::DestroyClass).
 class ClassTableItem : public HashTableUIDItem {
  public:
   explicit ClassTableItem(uint16_t classID) : HashTableUIDItem(classID), Class(nullptr) {}
@@ -87,6 +88,11 @@ class ClassRegistry {
   static void ClearClassCache();
   // Empties the slot of that class if it holds it.
   static void ForgetCachedClass(uint16_t classID, VarClass* cls);
+
+  // How a class table item destroys the class it owns. The class model is
+  // built on these tables, so it supplies its destructor here when the
+  // library loads; while none is set a class is not destroyed.
+  static void (*DestroyClass)(VarClass* cls);
 };
 
 // ---------------------------------------------------------------- dictionary
@@ -260,7 +266,7 @@ class ObjectList : public HashTableID {
 class DLLTableItem : public HashTableStrItem {
  public:
   explicit DLLTableItem(const char* name)
-      : HashTableStrItem(name), Module(nullptr), LoadCount(0), ErrorBase(0) {}
+      : HashTableStrItem(name), Module(0), LoadCount(0), ErrorBase(0) {}
   // Removing the item releases nothing: the platform belongs to the NT
   // family, where unloading a library is the loader's business, not the
   // table's.
@@ -268,7 +274,7 @@ class DLLTableItem : public HashTableStrItem {
   void* GetValue() override { return &LoadCount; }
   void CopyValue(HashTableItem*) override {}
 
-  HMODULE Module;      // the module; null until the loader sets it
+  HMODULE Module;      // the module; 0 until the loader sets it
   int32_t LoadCount;   // successful loads of the module
   uint16_t ErrorBase;  // first error code of the library's error table
 };

@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 class Object;
+class ZObject;
 class Variable;
 class VarClass;
 class VarRegister;
@@ -79,6 +80,31 @@ class ValueServices {
   // conversion method of the given name ID (`Char` 43, `Integer` 44, `Float`
   // 45, `Double` 46); false when there is no such method.
   virtual bool NumberByMethod(const Variable& value, uint16_t methodID, Variable& result) { return false; }
+
+  // ---- the engine's part in the life of script objects (the class model
+  // calls these; without a processor nothing runs and nothing is entered)
+  // Enters an instance into the table of live script objects, and takes it
+  // out again (marking it removed).
+  virtual void AddToActive(ZObject* object) {}
+  virtual void RemoveFromActive(ZObject* object) {}
+  // The constructor of the class for the arguments, run on the instance:
+  // with its entry among the live objects and the busy mark around it, or
+  // the call proper. 1 when a constructor ran.
+  virtual int RunObjectConstructor(VarClass* cls, ZObject* object, VarRegister* args, int count) { return 0; }
+  virtual int _RunObjectConstructor(VarClass* cls, ZObject* object, VarRegister* args, int count) { return 0; }
+  // Runs one copy constructor on a new instance, the copied value as its
+  // argument.
+  virtual void RunObjectCopyConstructor(Variable& copyConstructor, ZObject* object, Variable& source) {}
+  // Runs the destructors of the class and its ancestors on the instance;
+  // 1 when one ran.
+  virtual int RunObjectDestructor(VarClass* cls, ZObject* object) { return 0; }
+  // Runs the one-argument constructor of `Dump` on an instance rebuilt as a
+  // Dump; the argument is not on the value stack yet. 1 when it ran.
+  virtual int RunDumpConstructor(VarClass* dumpClass, ZObject* object, VarRegister& argument) { return 0; }
+  // Saves and restores the engine's registers around script code that runs
+  // in the middle of a value operation.
+  virtual void SaveRegister() {}
+  virtual void RestoreRegister() {}
 };
 
 // The installed services (never null: a default instance answers until the

@@ -166,7 +166,7 @@ uint16_t Token::EnterName(const char* name) {
   if (LastNameID == 0) {
     // IDs are 16 bits: giving out 0 and the fixed IDs again would make two
     // names one.
-    ZelkError(ERR_OUT_OF_MEMORY, "all 65535 name IDs are in use");
+    ::ZelkError(ERR_OUT_OF_MEMORY, "all 65535 name IDs are in use");
     return 0;
   }
   const uint16_t id = AddVocabularyItem(name, LastNameID);
@@ -204,7 +204,7 @@ const char* Token::GetIDName(uint16_t id) {
   if (const char* name = _GetIDName(id)) return name;
   char text[8];
   snprintf(text, sizeof text, "%u", (unsigned)id);
-  ZelkError(ERR_UNKNOWN_ID, text);
+  ::ZelkError(ERR_UNKNOWN_ID, text);
   return "";
 }
 

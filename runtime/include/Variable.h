@@ -170,6 +170,9 @@ class Variable {
   uint16_t GetClassID() const;
   VarClass* GetClass() const;
   int Cast(VarClass* cls);
+  // Whether the class of the value's heap object (function values, strings,
+  // instances, references) derives from the class ID; 0 for other values.
+  int IsInheritFrom(uint16_t classID) const;
 
   // ---- booleans
   int IsTrue() const;

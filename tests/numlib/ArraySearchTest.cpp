@@ -10,6 +10,7 @@
 #include "ArrayTestSupport.h"
 #include "NumTestSupport.h"
 #include "pwArray.h"
+#include "pwString.h"
 
 namespace {
 
@@ -235,6 +236,16 @@ TEST(ArraySearchTest, CheckedReaderRefusesImagesItsBytesCannotHold) {
     EXPECT_EQ(a.GetPointer(), block);
     EXPECT_EQ(Values(a), V({5, 6}));
   }
+}
+
+TEST(ArraySearchTest, StringsReadTheirImageThroughTheCheckedReader) {
+  Bytes image = {3, 0, 0, 0, 'a', 'b', 'c'};
+  pwString s;
+  EXPECT_EQ(BadParametersText([&] { s.FromMem(image.data(), 6); }),
+            Invalid("pwArray<T>::FromMem : image exceeds the buffer"));
+  EXPECT_EQ(s.Len(), 0);
+  EXPECT_EQ(s.FromMem(image.data(), 7), 7);
+  EXPECT_TRUE(s == "abc");
 }
 
 TEST(ArraySearchTest, TrustedReaderRefusesCountsNoImageCanHave) {

@@ -246,12 +246,16 @@ TEST(LR1Construction, TheLookAheadReplacesTheEmptyMarker) {
   symbol_set empty(64);
   r.grammar.First(1, 0, kEndOfInput, empty);
   EXPECT_EQ(std::vector<short>(empty.Data(), empty.Data() + empty.Length()), (std::vector<short>{10, 5}));
-  symbol_set end(64);
-  r.grammar.First(4, 0, kEndOfInput, end);  // B -> NUMBER
-  EXPECT_EQ(std::vector<short>(end.Data(), end.Data() + end.Length()), (std::vector<short>{10}));
+  symbol_set number(64);
+  r.grammar.First(3, 0, kEndOfInput, number);  // B -> NUMBER
+  EXPECT_EQ(std::vector<short>(number.Data(), number.Data() + number.Length()), (std::vector<short>{10}));
   symbol_set nothing(64);
-  r.grammar.First(3, 0, 21, nothing);  // A -> (empty), then the look-ahead
+  r.grammar.First(2, 0, 21, nothing);  // A -> (empty), then the look-ahead
   EXPECT_EQ(std::vector<short>(nothing.Data(), nothing.Data() + nothing.Length()), (std::vector<short>{21}));
+  symbol_set marker(64);
+  r.grammar.First(4, 0, kEmptyMarker, marker);  // B -> (empty) alone
+  EXPECT_EQ(std::vector<short>(marker.Data(), marker.Data() + marker.Length()),
+            (std::vector<short>{static_cast<short>(kEmptyMarker)}));
 }
 
 // S : K0 x … x | K1 x … x | … (right sides of 63 symbols): every
