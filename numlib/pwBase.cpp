@@ -56,10 +56,15 @@ int pwPArray::IsShared() const { return (!Block || GetNumOfRef() != 0) ? 1 : 0; 
 
 int pwPArray::IsExternShared() const { return Block ? 0 : 1; }
 
-int pwPArray::RangeInBlock(int64_t offset) const {
+int pwPArray::RangeInRegion(int64_t offset, int64_t bytes) const {
   // 64-bit sums: a block may exceed 2 GB on a 32-bit process.
-  int64_t blockBytes = static_cast<int64_t>(pwMemLength(Block)) * GetSizeOfType();
-  return (offset + BytePositiveLength() <= blockBytes && offset - ByteNegativeLength() >= 0) ? 1 : 0;
+  int64_t low = offset + ByteNegativeLength();
+  int64_t high = offset + BytePositiveLength();
+  return (low >= 0 && high <= bytes) ? 1 : 0;
+}
+
+static int64_t BlockBytes(void* block, int sizeOfType) {
+  return static_cast<int64_t>(pwMemLength(block)) * sizeOfType;
 }
 
 static int64_t ByteOffset(const void* from, const void* to) {
@@ -68,17 +73,16 @@ static int64_t ByteOffset(const void* from, const void* to) {
 
 int pwPArray::CheckPointer() const {
   if (!Block) return 1;
-  return RangeInBlock(ByteOffset(Block, Pointer()));
+  return RangeInRegion(ByteOffset(Block, Pointer()), BlockBytes(Block, GetSizeOfType()));
 }
 
 int pwPArray::CheckPointer(void* p, int bytes) const {
   if (Block) {
     int64_t offset = ByteOffset(Block, Pointer());
     if (offset % GetSizeOfType() != 0) return 0;
-    return RangeInBlock(offset);
+    return RangeInRegion(offset, BlockBytes(Block, GetSizeOfType()));
   }
-  int64_t offset = ByteOffset(p, Pointer());
-  return (offset + BytePositiveLength() <= bytes && offset - ByteNegativeLength() >= 0) ? 1 : 0;
+  return RangeInRegion(ByteOffset(p, Pointer()), bytes);
 }
 
 void pwPArray::CheckPointerWithThrow() const {

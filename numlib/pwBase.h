@@ -114,7 +114,9 @@ class PW_EXPORT pwPArray : public pwRefCount {
   virtual int IsExternShared() const;
   // Address of the first element.
   virtual void* Pointer() const = 0;
-  // Extent in elements from Pointer onward, and in front of it.
+  // Extent in elements from Pointer onward (the elements touched at and
+  // above it), and the offset in elements of the lowest element touched
+  // below it: zero or negative, 0 for plain arrays.
   virtual int PositiveLength() const = 0;
   virtual int NegativeLength() const = 0;
   virtual int GetSizeOfType() const = 0;
@@ -139,9 +141,12 @@ class PW_EXPORT pwPArray : public pwRefCount {
   void FreeMem() { Block = 0; }
 
  private:
-  // Whether [Pointer - negative extent, Pointer + positive extent) lies in
-  // the block, given Pointer's byte offset from the block's data.
-  int RangeInBlock(int64_t offset) const;
+  // Whether the bytes the elements touch, [Pointer + ByteNegativeLength,
+  // Pointer + BytePositiveLength), lie in the `bytes` bytes of a region,
+  // given Pointer's byte offset from the region's start. The negative extent
+  // is zero or negative (the offset of the lowest element of a reversed
+  // view), so it is added, not subtracted.
+  int RangeInRegion(int64_t offset, int64_t bytes) const;
 
   void* Block;  // 0, or the data pointer of a block of which this object holds a reference
 };

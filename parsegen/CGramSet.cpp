@@ -321,7 +321,7 @@ void CGramSet::ReadLeafList(Reading& r, prod_action& record) {
   if (t != kGrClose) {
     for (;;) {
       if (t != kGrDecimal) throw LineError(kActionSyntax, r.input);
-      long long leaf = strtoll(r.token.text.CStr(), nullptr, 10);
+      int64_t leaf = strtoll(r.token.text.CStr(), nullptr, 10);
       // A position that a signed byte cannot hold lies beyond every right side.
       if (leaf > kMaxLeaf) throw PositionError(kLeafRange, r.input);
       record.leaves.Add(static_cast<char>(leaf));

@@ -78,7 +78,8 @@ class CGramSet {
 
   CGramSet();
 
-  // Reads a grammar text: appends one record per production to actions and
+  // Reads a grammar text: appends one record per production to actions
+  // (empty before, so that a record stands at its production's number) and
   // the grammar's constants to constants (which already holds the scanner's
   // token names); exact is the scanner's exact-match table, or null when
   // terminals may not be written through it. Throws on the first error,

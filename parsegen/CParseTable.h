@@ -37,10 +37,10 @@ class CParseTable {
 
   virtual uint32_t ImageSize() const;
   virtual void WriteImage(unsigned char*& cursor) const;
-  // Reads the states of an image from [cursor, end) into this table, which
-  // must be empty, and advances the cursor; every count is checked against
-  // the bytes that remain and every target against the state count. A
-  // damaged image leaves the table as it was.
+  // Reads the states of an image from [cursor, end) in place of this
+  // table's and advances the cursor; every count is checked against the
+  // bytes that remain and every target against the state count. A damaged
+  // image leaves the table as it was.
   virtual void ReadImage(const unsigned char*& cursor, const unsigned char* end);
 
   // The number of the state with these items, added (not built) when new.

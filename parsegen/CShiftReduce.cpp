@@ -89,10 +89,6 @@ void CShiftReduce::Construct(const string_t<char>& text, const ConstSymTable& to
   mode = fullConstruct ? kComplete : kLazy;
 }
 
-void CShiftReduce::InsertAction(parse_state& state, int32_t terminal, int32_t action) {
-  state.AddAction(terminal, static_cast<short>(action));
-}
-
 void CShiftReduce::BuildState(int32_t s) {
   if (table.State(s).built) return;
   try {
@@ -117,9 +113,9 @@ void CShiftReduce::FillState(int32_t s) {
     int32_t p = ItemProduction(x), d = ItemDot(x);
     const production_t& right = grammar.Production(p);
     if (x == kAcceptItem) {
-      InsertAction(table.State(s), kEndOfInput, kAccept);
+      table.State(s).AddAction(kEndOfInput, static_cast<short>(kAccept));
     } else if (d >= right.Length()) {
-      InsertAction(table.State(s), ItemLookahead(x), ReduceAction(p));
+      table.State(s).AddAction(ItemLookahead(x), ReduceAction(p));
     } else {
       short symbol = right.At(d);
       if (!symbols.Insert(symbol).inserted) continue;

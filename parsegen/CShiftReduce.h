@@ -115,9 +115,6 @@ class CShiftReduce {
   CShiftReduce(const CShiftReduce&) = delete;
   CShiftReduce& operator=(const CShiftReduce&) = delete;
 
-  // Adds an action to a state being built; a second one for the terminal is
-  // a parse_state conflict.
-  static void InsertAction(parse_state& state, int32_t terminal, int32_t action);
   // Records the gotos and actions of state s from its items.
   void FillState(int32_t s);
   // The state on top of the stack, built first in the lazy mode.

@@ -6,7 +6,7 @@
 // Every token carries its text. Separators (blank, tab, line feed, carriage
 // return, the apostrophe, parentheses, comma, colon and the vertical bar)
 // are what split symbols: any other run of characters is one word unless
-// one of the more specific rules matches it completely, so expr+term is a
+// a more particular rule matches it completely, so expr+term is a
 // single word and a-b a single name.
 #pragma once
 

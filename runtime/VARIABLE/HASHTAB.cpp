@@ -48,7 +48,11 @@ HashTableStrItem::HashTableStrItem(const char* text) : Key(nullptr), KeyLength(0
 }
 
 HashTableStrItem::HashTableStrItem(const TokenName& name) : Key(nullptr), KeyLength(0) {
-  Store(OrEmpty(name.Text), name.Text ? CutToName(name.Length < 0 ? 0 : name.Length) : 0);
+  const char* text = OrEmpty(name.Text);
+  // A scanning length stops at the NUL, so a short text is never read past.
+  const int32_t length = name.Length >= kMaxKeyScan ? BoundedLength(text, kMaxNameLength)
+                                                    : CutToName(name.Length < 0 ? 0 : name.Length);
+  Store(text, name.Text ? length : 0);
 }
 
 HashTableStrItem::HashTableStrItem(const char* text, int32_t length) : Key(nullptr), KeyLength(0) {

@@ -560,7 +560,8 @@ Method* VarClass::FindMethod(unsigned short name, VarRegister* args, int count, 
   NearestAnswer<Method*> nearest;
   for (int i = 0; i < NParents; ++i) {
     int parentDepth = 0;
-    nearest.Offer(Parents[i]->FindMethod(name, args, count, parentDepth, otherOverloads), parentDepth);
+    Method* found = Parents[i]->FindMethod(name, args, count, parentDepth, otherOverloads);
+    nearest.Offer(found, parentDepth);
   }
   if (nearest.Tie) {
     ZelkError(ERR_AMBIGIOUS_METHOD_CALL, NameText(name));
@@ -576,7 +577,8 @@ Method* VarClass::FindMethod(unsigned short name, const unsigned short* words, i
   NearestAnswer<Method*> nearest;
   for (int i = 0; i < NParents; ++i) {
     int parentDepth = 0;
-    nearest.Offer(Parents[i]->FindMethod(name, words, count, parentDepth), parentDepth);
+    Method* found = Parents[i]->FindMethod(name, words, count, parentDepth);
+    nearest.Offer(found, parentDepth);
   }
   if (nearest.Tie) {
     ZelkError(ERR_AMBIGIOUS_METHOD_CALL, NameText(name));

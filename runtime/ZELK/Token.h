@@ -26,7 +26,8 @@
 // under the global lock. A look-up made on a thread that has a processor
 // takes that processor's (re-entrant) hold on the lock for its duration; a
 // thread without a processor is trusted to be the only one running the run
-// time.
+// time. The tables are static objects of this library, so no static
+// initializer of another module of the library may ask for names.
 #pragma once
 
 #include <stdint.h>

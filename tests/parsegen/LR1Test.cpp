@@ -109,6 +109,12 @@ TEST(LR1Construction, ConflictsAreErrorsNamingTheTerminal) {
   EXPECT_FALSE(lazy.Table().State(1).built);
 }
 
+TEST(LR1Construction, AGrammarWithoutRulesHasNoStartProduction) {
+  CShiftReduce parser;
+  EXPECT_EQ(MessageOf([&] { Construct(parser, "%%\n%%\n"); }), "out of vector range");
+  EXPECT_EQ(parser.GetMode(), CShiftReduce::kNotConstructed);
+}
+
 std::vector<uint8_t> Image(CShiftReduce& parser) {
   std::vector<uint8_t> bytes(parser.ImageSize());
   unsigned char* cursor = bytes.data();
@@ -167,17 +173,17 @@ class ReferenceFirst {
 
   std::set<int> OfNonterminal(int a) const {
     std::set<int> seen, out;
-    std::vector<int> todo = {a};
-    while (!todo.empty()) {
-      int x = todo.back();
-      todo.pop_back();
+    std::vector<int> pending = {a};
+    while (!pending.empty()) {
+      int x = pending.back();
+      pending.pop_back();
       if (!seen.insert(x).second) continue;
       if (x >= 0) {
         out.insert(x);
         continue;
       }
       auto b = begins.find(x);
-      if (b != begins.end()) todo.insert(todo.end(), b->second.begin(), b->second.end());
+      if (b != begins.end()) pending.insert(pending.end(), b->second.begin(), b->second.end());
     }
     return out;
   }
@@ -326,24 +332,23 @@ std::string ForeignGrammar(const CShiftReduce& parser) {
 }
 
 // The number of states the installed generator builds, or -1.
-int ForeignStateCount(const std::string& grammar) {
-  char folder[] = "/tmp/lr1-check-XXXXXX";
-  if (!mkdtemp(folder)) return -1;
-  std::string dir = folder;
-  FILE* out = fopen((dir + "/g.y").c_str(), "w");
+int ForeignStateCount(const std::string& grammar, int serial) {
+  // Test programs of several builds may run this at once.
+  static const unsigned run = std::random_device()();
+  std::string base = ::testing::TempDir() + "lr1_check_" + std::to_string(run) + "_" + std::to_string(serial);
+  FILE* out = fopen((base + ".y").c_str(), "w");
   if (!out) return -1;
   fputs(grammar.c_str(), out);
   fclose(out);
-  std::string command = "cd " + dir +
-                        " && bison -Dlr.type=canonical-lr --report=state --report-file=g.output -o g.c g.y "
-                        ">/dev/null 2>&1";
+  std::string command = "bison -Dlr.type=canonical-lr --report=state --report-file=" + base + ".output -o " + base +
+                        ".c " + base + ".y >/dev/null 2>&1";
   int count = -1;
   if (system(command.c_str()) == 0) {
     count = 0;
-    std::string report = ReadFile(dir + "/g.output");
+    std::string report = ReadFile(base + ".output");
     for (size_t at = report.find("\nState "); at != std::string::npos; at = report.find("\nState ", at + 1)) ++count;
   }
-  system(("rm -rf " + dir).c_str());
+  for (const char* ending : {".y", ".c", ".output"}) remove((base + ending).c_str());
   return count;
 }
 
@@ -356,6 +361,7 @@ TEST(LR1Construction, StateCountsMatchAnotherCanonicalGenerator) {
       "%%\nS : L '+' R | R {| ( 1 ) |}\nL : '*' R | a {| ( ) |}\nR : L {| |}\n%%\n",
       ReadFile(DataPath("clike.grammar")),
   };
+  int serial = 0;
   for (const std::string& text : grammars) {
     CShiftReduce parser;
     if (&text == &grammars[3]) {
@@ -366,7 +372,7 @@ TEST(LR1Construction, StateCountsMatchAnotherCanonicalGenerator) {
       Construct(parser, text);
     }
     // The other generator adds one state: the one after the end marker.
-    EXPECT_EQ(ForeignStateCount(ForeignGrammar(parser)), parser.StateCount() + 1) << text;
+    EXPECT_EQ(ForeignStateCount(ForeignGrammar(parser), serial++), parser.StateCount() + 1) << text;
   }
 }
 

@@ -109,6 +109,23 @@ TEST(ParseLoop, TheMovesOfTheSmallestGrammar) {
   EXPECT_EQ(Stack(parser.PositionStack()), (std::vector<int>{0, 3}));  // 3: right after the a
 }
 
+TEST(ParseLoop, CodesOutsideTheTerminalsHaveNoAction) {
+  // 32767 would read as the end of the input, negative codes as
+  // nonterminals.
+  Scanner s(kSmallRules);
+  CShiftReduce parser;
+  parser.Construct(Text("%%\nS : a {| |}\n%%\n"), s.scanner, false, true);
+  for (int32_t code : {32767, 40000, -1}) {
+    parser.Reset();
+    CLexToken token;
+    token.id = code;
+    parse_state::class_exception e = CaughtAs<parse_state::class_exception>([&] { parser.Step(token, 0); });
+    EXPECT_EQ(e.code, parse_state::kNoAction);
+    EXPECT_EQ(e.number, code);
+    EXPECT_EQ(parser.StateStack().Length(), 1);
+  }
+}
+
 TEST(ParseLoop, AnEmptyInputEndsWithTheUntranslatedNoAction) {
   Scanner s(kSmallRules);
   CShiftReduce parser;
@@ -290,7 +307,9 @@ TEST_F(RealGrammar, BuildsWithoutConflicts) {
   Construct(parser);
   EXPECT_GE(parser.Grammar().ProductionCount(), 60);
   EXPECT_LE(parser.Grammar().ProductionCount(), 120);
-  EXPECT_GT(parser.StateCount(), 500);
+  // As many states as the canonical LR(1) generator of the comparison test
+  // builds, less its state after the end marker.
+  EXPECT_EQ(parser.StateCount(), 620);
 }
 
 TEST_F(RealGrammar, TreesShowPrecedenceAssociativityAndTheDanglingElse) {
@@ -313,6 +332,8 @@ TEST_F(RealGrammar, TreesShowPrecedenceAssociativityAndTheDanglingElse) {
       {"while (i) i--;", "WHILE(i EXPRESSION(POSTFIX(i DEC)))"},
       {"return;", "RETURN()"},
   };
+  // Each body in a function without parameters (their empty value makes
+  // the double blank).
   for (const Case& c : cases) {
     EXPECT_EQ(TreeOf(parser, std::string("void f() { ") + c.body + " }"),
               std::string("FUNCTION(KW_VOID f  BLOCK(") + c.tree + "))")

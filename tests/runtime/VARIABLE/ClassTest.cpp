@@ -102,6 +102,14 @@ void ClassTest::SetUp() {
 void ClassTest::TearDown() {
   EXPECT_TRUE(Engine.Active.empty()) << Engine.Active.size() << " instance(s) left live";
   EXPECT_TRUE(Engine.Deleted.empty()) << Engine.Deleted.size() << " object(s) left parked";
+  // Classes built outside the table may derive from entered ones, never the
+  // other way round.
+  for (auto it = Built.rbegin(); it != Built.rend(); ++it) {
+    VarClass* cls = *it;
+    if (cls->IsComplete())
+      for (int i = 0; i < cls->GetNumberParents(); ++i) cls->GetParent(i)->RemoveChild(cls);
+    delete cls;
+  }
   for (auto it = Entered.rbegin(); it != Entered.rend(); ++it) {
     VarClass* cls = *it;
     if (cls->IsComplete())
@@ -109,12 +117,6 @@ void ClassTest::TearDown() {
     ClassRegistry::Class.RemoveWord(cls->GetClassName());
   }
   ClassRegistry::ClearClassCache();
-  for (auto it = Built.rbegin(); it != Built.rend(); ++it) {
-    VarClass* cls = *it;
-    if (cls->IsComplete())
-      for (int i = 0; i < cls->GetNumberParents(); ++i) cls->GetParent(i)->RemoveChild(cls);
-    delete cls;
-  }
   SetValueServices(&Services);
   ValueTest::TearDown();
 }

@@ -472,4 +472,28 @@ TEST(HashTableStrItem, CopiesOwnTheirKeys) {
   EXPECT_NE(c.Key, b.Key);
 }
 
+TEST(HashTableStrItem, KeysAreTakenAsEachFormSays) {
+  char shortText[] = "ab";
+  char longText[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  struct Case {
+    HashTableStrItem* item;
+    const char* key;
+    int32_t length;
+  };
+  const Case cases[] = {
+      {new StrItem(TokenName(shortText, 40000)), "ab", 2},
+      {new StrItem(TokenName(longText, 40000)), "abcdefghijklmnopqrstuvwxyz0123456", 33},
+      {new StrItem(TokenName(longText, 5)), "abcde", 5},
+      {new StrItem(longText), "abcdefghijklmnopqrstuvwxyz0123456", 33},
+      {new StrItem(longText, 36), longText, 36},
+      {new StrItem(longText, -1), "", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::string(c.item->Key, c.item->KeyLength), c.key);
+    EXPECT_EQ(c.item->KeyLength, c.length);
+    EXPECT_EQ(c.item->Key[c.item->KeyLength], 0);
+    delete c.item;
+  }
+}
+
 }  // namespace
