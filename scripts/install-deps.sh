@@ -19,7 +19,13 @@ PACKAGES=(
   googletest
 )
 # Packages of the i386 architecture (name:i386) go here as the system grows.
-I386_PACKAGES=()
+# LAPACK and the BLAS under it serve only as the reference that the numeric
+# library's solvers are checked and measured against (tests and bench/); no
+# deliverable links them.
+I386_PACKAGES=(
+  liblapack-dev:i386
+  libblas-dev:i386
+)
 
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then

@@ -22,6 +22,7 @@ uint32_t MethodTable::Generation = 1;
 
 namespace {
 
+const char kFile[] = "\\VARIABLE\\METHOD";
 // An argument has a heap object, whose class counts for the match, when its
 // type is a function, a String, an instance or a reference.
 const uint16_t kHeapObjectKinds = 0x8BC0;
@@ -100,7 +101,7 @@ void PrintParamItem(Buffer& out, const unsigned short* words, int& i, int count)
     PrintParamItem(out, words, ++i, count);
     return;
   }
-  ZelkError(ERR_INNER_ERROR, 1967, "CODGEN", nullptr);
+  ZelkError(ERR_INNER_ERROR, __LINE__, kFile, nullptr);
 }
 
 // "name(list)" of an overload for error texts.
@@ -285,10 +286,10 @@ int Method::CheckInheritance(uint16_t existingClass, uint16_t newClass) {
   if (existingClass == newClass) return MTH_NO_ORDER;
   if (!Services().HasProcessor()) return MTH_DISJOINT;
   VarClass* existing = ClassRegistry::GetClass(existingClass);
-  if (existing && existing->IsInheritFrom(newClass)) return MTH_NEW_GENERAL;
+  if (existing && existing->IsInheritFrom(newClass)) return MTH_NEW_WIDER;
   VarClass* fresh = ClassRegistry::GetClass(newClass);
   if (!fresh) return MTH_DISJOINT;
-  if (fresh->IsInheritFrom(existingClass)) return MTH_NEW_SPECIFIC;
+  if (fresh->IsInheritFrom(existingClass)) return MTH_NEW_NARROWER;
   return MTH_DISJOINT;
 }
 
@@ -318,28 +319,28 @@ int Method::Compare(const unsigned short* words, int count) const {
         ++i;
       }
     } else if (c == kParamEllipsis) {
-      return r | MTH_NEW_SPECIFIC;
+      return r | MTH_NEW_NARROWER;
     } else if (d == kParamEllipsis) {
-      return r | MTH_NEW_GENERAL;
+      return r | MTH_NEW_WIDER;
     } else if (c == ZV_OBJECT) {
       uint16_t x = classWord(E, j, ne);
       j += 2;
-      if (d == kParamAny) r |= MTH_NEW_GENERAL;
+      if (d == kParamAny) r |= MTH_NEW_WIDER;
       else if (d == ZV_NUMBER) r |= CheckInheritance(x, CID_NUMBER);
       else if (d & kScriptFunctionBits) r |= CheckInheritance(x, CID_SFUNCTION);
       else if (d & kParamFunc) r |= CheckInheritance(x, CID_FUNCTION);
       else return MTH_DISJOINT;
       ++i;
     } else if (c == ZV_POINTER && d == kParamAny) {
-      r |= MTH_NEW_GENERAL;
+      r |= MTH_NEW_WIDER;
       j = SkipDescription(E, ne, j + 1);
       ++i;
     } else if (d == ZV_POINTER && c == kParamAny) {
-      r |= MTH_NEW_SPECIFIC;
+      r |= MTH_NEW_NARROWER;
       i = SkipDescription(N, nn, i + 1);
       ++j;
     } else if ((c & d) || (c == kParamAny && d == ZV_EMPTY) || (d == kParamAny && c == ZV_EMPTY)) {
-      r |= d < c ? MTH_NEW_SPECIFIC : MTH_NEW_GENERAL;
+      r |= d < c ? MTH_NEW_NARROWER : MTH_NEW_WIDER;
       i += d == ZV_OBJECT ? 2 : 1;
       ++j;
     } else if (d == ZV_OBJECT) {
@@ -356,8 +357,8 @@ int Method::Compare(const unsigned short* words, int count) const {
     if (r == MTH_DISJOINT) return MTH_DISJOINT;
   }
   if (j >= ne && i >= nn) return r;
-  if (j >= ne && N[i] == kParamEllipsis) return r | MTH_NEW_GENERAL;
-  if (i >= nn && E[j] == kParamEllipsis) return r | MTH_NEW_SPECIFIC;
+  if (j >= ne && N[i] == kParamEllipsis) return r | MTH_NEW_WIDER;
+  if (i >= nn && E[j] == kParamEllipsis) return r | MTH_NEW_NARROWER;
   return MTH_DISJOINT;
 }
 
@@ -407,7 +408,7 @@ MethodTableItem* MethodTable::Insert(uint16_t name, const unsigned short* words,
       ZelkError(ERR_AMBIGIOUS_METHOD_DEFINE, text.GetData());
       return nullptr;
     }
-    if (cmp == MTH_NEW_SPECIFIC) {
+    if (cmp == MTH_NEW_NARROWER) {
       before = existing;
       beforePrevious = previous;
       break;
@@ -424,7 +425,7 @@ MethodTableItem* MethodTable::Insert(uint16_t name, const unsigned short* words,
     before->Meth.SetOverlaped();
     for (HashTableItem* it = Buckets[bucket]; it != item; it = it->Next) {
       MethodTableItem* earlier = static_cast<MethodTableItem*>(it);
-      if (earlier->Key == name && earlier->Meth.Compare(words, count) == MTH_NEW_GENERAL) {
+      if (earlier->Key == name && earlier->Meth.Compare(words, count) == MTH_NEW_WIDER) {
         item->Meth.SetOverlaped();
         break;
       }

@@ -13,15 +13,15 @@
 // function values and the engine's operator and constructor calls alike.
 //
 // All overloads of one name lie in one chain of the class's `MethodTable`,
-// kept in an order fixed at insertion: an overload more specific than an
+// kept in an order fixed at insertion: an overload narrower than an
 // existing one goes before it, unrelated overloads keep their order of
 // definition, and a call takes the first overload that accepts its
-// arguments. Two overloads that are each more specific than the other at
+// arguments. Two overloads that are each narrower than the other at
 // some parameter are refused as ambiguous, so that order is always defined.
-// An overload behind which a more general one may also accept the same call
-// (or before which a more specific one stands) is marked overlapped: such a
-// method is never put into the class's method cache, because a cached method
-// is only re-checked against the arguments, not against its rivals.
+// An overload is marked overlapped when an overload of its name standing
+// before it may take calls that it accepts too: such a method is never put
+// into the class's method cache, because a cached method is only re-checked
+// against the arguments, not against its rivals.
 #pragma once
 
 #include <stdint.h>
@@ -53,8 +53,8 @@ enum : char {
 // How an existing parameter list relates to a new one (bits).
 enum MTH_CMP : int {
   MTH_NO_ORDER = 0,        // the same list, or no position imposes an order
-  MTH_NEW_GENERAL = 1,     // at some position the new list is more general
-  MTH_NEW_SPECIFIC = 2,    // at some position the new list is more specific
+  MTH_NEW_WIDER = 1,     // at some position the new list is wider
+  MTH_NEW_NARROWER = 2,    // at some position the new list is narrower
   MTH_AMBIGUOUS = 3,       // both: the two overloads cannot be ordered
   MTH_DISJOINT = 7,        // never the same call (or a class is missing); absorbs the rest
 };

@@ -9,14 +9,12 @@
 
 #include "Buffer.h"
 #include "Func.h"
-#include "Object.h"
-#include "String.h"
+#include "Token.h"
 #include "ValueServices.h"
 #include "VarClass.h"
 #include "Variable.h"
 #include "ZObject.h"
 #include "ZelkError.h"
-#include "Token.h"
 
 namespace {
 
@@ -130,7 +128,7 @@ void Variable::PrintVector(Buffer& out, int indent) const {
   if (Full(out)) return;
   out.AddData("<< ");
   const Variable* elements = GetArray();
-  int32_t dim = elements ? FollowIndirect()->GetDim() : 0;
+  int32_t dim = elements ? GetDim() : 0;
   int32_t count = dim < kShownElements ? dim : kShownElements;
   for (int32_t i = 0; i < count; i++) {
     elements[i].Print(out, indent + 4);

@@ -4,7 +4,7 @@
 // how its code items carry the operands, so the ranges are part of the
 // encoding: below `BC_ONEOPERAND` an instruction has no operand, up to
 // `BC_TWOOPERAND` one (the item's operand field), up to `BC_THREEOPERAND`
-// two and above it three (both in a second item). The four markers and
+// two and above it three (both in a second item). The three markers and
 // `BC_ENTER` never stand in byte code.
 //
 // Names are looked up through a table of {name, code} rows that is sorted by

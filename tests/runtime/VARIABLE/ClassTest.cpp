@@ -152,6 +152,19 @@ VarClass* ClassTest::Define(const char* name, std::vector<VarClass*> parents, st
   return cls;
 }
 
+void ClassTest::Undefine(uint16_t id) {
+  for (auto it = Entered.begin(); it != Entered.end(); ++it) {
+    VarClass* cls = *it;
+    if (cls->GetClassName() != id) continue;
+    if (cls->IsComplete())
+      for (int i = 0; i < cls->GetNumberParents(); ++i) cls->GetParent(i)->RemoveChild(cls);
+    Entered.erase(it);
+    ClassRegistry::Class.RemoveWord(id);
+    ClassRegistry::ClearClassCache();
+    return;
+  }
+}
+
 Variable& ClassTest::Field(const Variable& value, const char* name) {
   Variable* field = (*Obj(value))(name);
   return *field;

@@ -90,6 +90,8 @@ class ClassTest : public ValueTest {
   // Builds a class without entering it; destroyed at the end of the test.
   VarClass* Build(uint16_t id, std::vector<VarClass*> parents = {}, std::vector<const char*> fields = {},
                   std::vector<const char*> members = {});
+  // Removes an entered class from the class table (destroying it).
+  void Undefine(uint16_t id);
   // A new instance of the class (its constructor played by the engine).
   static Variable New(VarClass* cls) { return Variable(*cls, nullptr, 0); }
   static ZObject* Obj(const Variable& value) { return static_cast<ZObject*>(value.GetObject()); }

@@ -54,7 +54,7 @@ class MethodTest : public ClassTest {
 
 using Chain = std::vector<std::string>;
 
-TEST_F(MethodTest, MoreSpecificOverloadGoesFirstAndMarksTheOtherOverlapped) {
+TEST_F(MethodTest, NarrowerOverloadGoesFirstAndMarksTheOtherOverlapped) {
   VarClass* k = Define("K");
   Def(k, "f", {ZV_NUMBER}, 1);
   Def(k, "f", {ZV_INT}, 2);
@@ -84,7 +84,7 @@ TEST_F(MethodTest, OverloadsAreOrderedByTheTableOfTheirRelations) {
       {"int, ... after int, int", {{ZV_INT, ZV_INT}, {ZV_INT, kParamEllipsis}}, {"1", "2*"}},
       {"sfunc before func", {{kParamFunc}, {ZV_SFUNC}}, {"2", "1*"}},
       {"pointer before any", {{kParamAny}, {ZV_POINTER, ZV_INT}}, {"2", "1*"}},
-      {"specific inserted between", {{ZV_NUMBER}, {ZV_STRING}, {ZV_INT}}, {"3", "1*", "2*"}},
+      {"narrower one inserted between", {{ZV_NUMBER}, {ZV_STRING}, {ZV_INT}}, {"3", "1*", "2*"}},
       {"different lengths", {{ZV_INT}, {ZV_INT, ZV_INT}}, {"1", "2*"}},
   };
   for (const Case& c : cases) {

@@ -307,8 +307,7 @@ TEST_F(ZObjectTest, ReleasedUnderAPointerTheObjectBecomesADumpThatKnowsItsClass)
 
 TEST_F(ZObjectTest, WithoutADumpClassTheReleasedObjectKeepsNoClass) {
   VarClass* k = Define("K");
-  ClassRegistry::Class.RemoveWord(CID_DUMP);
-  ClassRegistry::ClearClassCache();
+  Undefine(CID_DUMP);
   Variable value = New(k);
   ZObject* object = Obj(value);
   Variable pointer(&value);
