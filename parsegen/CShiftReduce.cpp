@@ -40,6 +40,11 @@ const char* CShiftReduce::class_exception::GetMessageText() const {
           name, n, text);
     case kEmptyParser: return FormatMessage("%s", "Try serialize empty lexical scanner.");
     case kCallbackFailed: return FormatMessage("%s", "Same error in on_production callback.");
+    case kEndlessReductions:
+      return FormatMessage(
+          "Cannot parse input data ( damaged parser tables reduce without end ). Stop on terminal '%s' line %d "
+          ": '%s' ",
+          name, n, text);
     default: return UndefinedCode(code);
   }
 }

@@ -16,6 +16,14 @@
 // The parser can be written to a flat image and rebuilt from it without its
 // grammar: the image holds the states' gotos and actions, the production
 // records and the terminal names, which is everything the loop reads.
+//
+// An image comes from outside, and a forged one can be consistent in every
+// entry and still reduce without end: empty productions whose gotos keep
+// pushing, or reductions that lead back to the stack they started from. A
+// table built from a grammar never does. The loop refuses such a run of
+// reductions only once it is certain never to end (code 9), never by a
+// count of moves: between two shifts a sound table may reduce a number of
+// times exponential in its size (nested empty productions).
 #pragma once
 
 #include <stdint.h>
@@ -36,10 +44,10 @@ class CShiftReduce {
     class_exception(int32_t code, const char* name = nullptr, int32_t number = 0, const char* text = nullptr,
                     int32_t length = -1);
     const char* GetMessageText() const override;
-    int32_t number;  // a symbol code (codes 3, 4) or an input line (codes 5, 6)
-    int32_t column;  // the column of the input position (codes 5, 6)
+    int32_t number;  // a symbol code (codes 3, 4) or an input line (codes 5, 6, 9; 0 for 9 outside Parse)
+    int32_t column;  // the column of the input position (codes 5, 6, 9)
     char name[symbol_exception::kNameMax + 1];  // the symbol's name
-    char text[kErrorLineTextMax + 1];           // the input line (codes 5, 6)
+    char text[kErrorLineTextMax + 1];           // the input line (codes 5, 6, 9)
   };
 
   enum {
@@ -50,6 +58,7 @@ class CShiftReduce {
     kNoAction = 6,
     kEmptyParser = 7,
     kCallbackFailed = 8,
+    kEndlessReductions = 9,
   };
 
   enum Mode { kNotConstructed = 0, kLazy = 1, kComplete = 2 };
@@ -88,10 +97,11 @@ class CShiftReduce {
 
   // One move for a token not yet shifted, the scanner's read position being
   // readPosition: 1 when it was shifted, 0 after a reduction (the same
-  // token is to be presented again).
+  // token is to be presented again). A reduction that the run since the
+  // last shift proves endless is refused with code 9, the stacks unchanged.
   int32_t Step(const CLexToken& token, int32_t readPosition);
   // One move at the end of the input: 1 on acceptance, 0 after a reduction
-  // (OnReduce only when notify).
+  // (OnReduce only when notify); code 9 as for Step.
   int32_t EndStep(bool notify);
   // Parses the scanner's remaining input; returns on acceptance.
   void Parse(CLexScanner& scanner);
@@ -119,14 +129,35 @@ class CShiftReduce {
   void FillState(int32_t s);
   // The state on top of the stack, built first in the lazy mode.
   parse_state& TopState();
-  // Pops the right side of production p and pushes its goto.
-  void Reduce(int32_t p);
+  // Pops the right side of production p and pushes its goto, lookahead
+  // being the terminal the reduction was chosen on.
+  void Reduce(int32_t p, int32_t lookahead);
+  // Ends the current run of reductions: the stacks changed by a shift or
+  // from outside, so what the run has seen no longer predicts its future.
+  void EndRun() { runLookahead = kNoRun; }
+  // Refuses (code 9) pushing an entry at height under the entry at below
+  // when that proves the run endless; otherwise counts the push.
+  void GuardReduction(int32_t below, int32_t height, int32_t lookahead);
   void RequireTables();
   // The name of a terminal code, also of codes outside the terminals.
   const char* TerminalName(int32_t code) const;
 
+  // What the current run of reductions (the moves since the last shift, on
+  // one lookahead) has pushed above one stack entry, kept per stack height.
+  // Only the current run's marks count; older ones are stale, so a run
+  // starts without clearing anything.
+  struct run_mark {
+    uint32_t run;    // the run that wrote this mark (0: none)
+    int32_t pushes;  // entries pushed right above this one during that run
+  };
+  enum : int32_t { kNoRun = -1 };
+
   vector<unsigned short> stateStack{64};  // state numbers, state 0 at the bottom
   vector<int32_t> positionStack{8};       // input position reached by each state-stack entry
+  vector<run_mark> runMarks{64};          // by stack height; at least as long as the stacks once a run pushed
+  uint32_t run = 0;                       // number of the current run, 0 before the first
+  int32_t runLookahead = kNoRun;          // terminal of the current run; kNoRun between runs
+  int32_t runBase = 0;                    // state-stack height when the current run started
   int32_t mode;                           // Mode
   CParseTable table;
   vector<prod_action> actions;  // one record per production

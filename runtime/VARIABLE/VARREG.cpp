@@ -70,6 +70,16 @@ VarRegister::operator double() { return GetVar().GetDoubleNumb(); }
 
 int VarRegister::IsTrue() { return GetVar().IsTrue(); }
 
+Variable& VarRegister::operator()(unsigned short nameID) { return GetVar()(nameID); }
+
+Variable& VarRegister::operator()(unsigned short classID, unsigned short nameID) {
+  return GetVar()(classID, nameID);
+}
+
+Variable& VarRegister::operator()(const char* name) { return GetVar()(name); }
+
+Variable& VarRegister::operator()(const char* className, const char* name) { return GetVar()(className, name); }
+
 int32_t VarRegister::GetAssID() {
   Variable* object = GetVar().FollowIndirect();
   if (object->GetType() != ZV_OBJECT) {

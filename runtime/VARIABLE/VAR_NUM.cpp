@@ -1,9 +1,11 @@
 // Values read as numbers. The simple kinds convert here; a script object,
 // or a pointer or reference, is read through its class's conversion method
-// of the matching name (Char, Integer, Float, Double), which the engine runs.
+// of the matching name (Char, Integer, Float, Double), which the engine runs
+// as a unary operator method; its result is read again with the same read.
 #include <math.h>
 
 #include "ValueServices.h"
+#include "VarRegister.h"
 #include "Variable.h"
 #include "ZelkError.h"
 
@@ -38,6 +40,21 @@ Number ReadByMethod(const Variable& value, uint16_t methodID, Number (Variable::
 }
 
 }  // namespace
+
+// The conversion method is a unary operator method: one attempt, and no
+// report when the class has none (the reader reports error 75 instead).
+bool ValueServices::NumberByMethod(const Variable& value, uint16_t methodID, Variable& result) {
+  Object* object = value.GetObject();
+  if (!object || !IsOverloadableType(value.GetType())) return false;
+  VarRegister reply;
+  if (!RunOperator(methodID, object, nullptr, 0, reply)) {
+    reply.Clear();
+    return false;
+  }
+  result = reply.GetVar();
+  reply.Clear();
+  return true;
+}
 
 unsigned char Variable::GetCharNumb() const {
   switch (Type) {

@@ -78,8 +78,36 @@ class ValueServices {
 
   // Reads an instance, pointer or reference as a number through the
   // conversion method of the given name ID (`Char` 43, `Integer` 44, `Float`
-  // 45, `Double` 46); false when there is no such method.
-  virtual bool NumberByMethod(const Variable& value, uint16_t methodID, Variable& result) { return false; }
+  // 45, `Double` 46); false when there is no such method. By default the
+  // method runs as a unary operator method (RunOperator, VAR_NUM.cpp).
+  virtual bool NumberByMethod(const Variable& value, uint16_t methodID, Variable& result);
+
+  // ---- operator methods (the engine's dispatch; the value code decides
+  // when an operator goes to a method, and reports a missing one itself)
+  // Runs the method of the name ID that accepts the arguments, searched in
+  // the class of the heap object (the method cache first, then the class
+  // and its parents), with the object as `this`; the arguments are
+  // registers that point at the operands, and the method's result lands in
+  // `result`. 1 when a method ran; 0 when none accepts the arguments
+  // (nothing is reported) or the thread has no processor. A call that would
+  // overflow the value stack is error 61 and 0.
+  virtual int RunOperator(uint16_t nameID, Object* object, VarRegister* args, int count, VarRegister& result) {
+    return 0;
+  }
+  // The same for a global operator: the method of the system class, run on
+  // the system object, with the left and the right operand as arguments.
+  virtual int RunGlobalOperator(uint16_t nameID, VarRegister* args, int count, VarRegister& result) { return 0; }
+
+  // ---- the processor's services for conversions
+  // Reads a number literal with optional sign from the text with the
+  // processor's lexer into `result` (error 75 when the text is not exactly
+  // one number, and `result` stays empty). 0 when the thread has no
+  // processor: the caller then reads the text itself.
+  virtual int ReadNumber(const char* text, int32_t length, Variable& result) { return 0; }
+  // Builds an instance of the named script class into `result`, its
+  // constructor run with the arguments (the processor's MakeInstance). 1
+  // when it was made; 0 (and `result` empty) without a processor or class.
+  virtual int MakeInstance(Variable& result, const char* className, VarRegister* args, int count) { return 0; }
 
   // ---- the engine's part in the life of script objects (the class model
   // calls these; without a processor nothing runs and nothing is entered)

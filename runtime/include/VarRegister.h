@@ -66,6 +66,13 @@ class VarRegister {
   operator double();
   int IsTrue();
   int32_t GetAssID();
+  // A field of the script object the register's value is or designates,
+  // with the rules of Variable's member access (error 6 and a sink value
+  // for a missing member).
+  Variable& operator()(unsigned short nameID);
+  Variable& operator()(unsigned short classID, unsigned short nameID);
+  Variable& operator()(const char* name);
+  Variable& operator()(const char* className, const char* name);
 
   // ---- writing: the scalar forms always write the own value (mode 0), never
   // through a designated target

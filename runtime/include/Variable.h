@@ -30,6 +30,7 @@ class VarRegister;
 class String;
 class Vector;
 class Buffer;
+struct FieldNameItem;
 
 // The type word of a value. 60 (number) is never the type of a value: it is
 // the word for "any number" in parameter lists and casting error texts.
@@ -214,19 +215,120 @@ class Variable {
   uint16_t GetStoredClassID() const { return ClassID; }
   void SetClassID(uint16_t id) { ClassID = id; }
 
-  // ---- numeric reads (simple kinds here; script objects convert through
-  // their class's conversion methods once the engine provides them)
+  // ---- numeric reads (VAR_NUM.cpp): the simple kinds convert directly; an
+  // instance, pointer or reference through its class's conversion method
+  // (`Char`, `Integer`, `Float`, `Double`); anything else is error 75 and 0
   unsigned char GetCharNumb() const;
   int32_t GetLongNumb() const;
   float GetFloatNumb() const;
   double GetDoubleNumb() const;
+  // The same reads as conversions. They are explicit because implicit ones
+  // would make every mixed expression of the operator set (whose operands
+  // are values built implicitly from numbers) ambiguous.
+  explicit operator char() const { return (char)GetCharNumb(); }
+  explicit operator unsigned char() const { return GetCharNumb(); }
+  explicit operator int() const { return GetLongNumb(); }
+  explicit operator unsigned int() const { return (unsigned int)GetLongNumb(); }
+  explicit operator unsigned short() const { return (unsigned short)GetLongNumb(); }
+  explicit operator float() const { return GetFloatNumb(); }
+  explicit operator double() const { return GetDoubleNumb(); }
 
-  // ---- comparison of values (three-way and the relations)
+  // ---- comparison of values (VAR_CMP.cpp). The three-way comparisons
+  // answer -1, 0 or 1 (this value against the other), the relations 1 or 0.
+  // Values without an order between them are error 31 and count as equal.
   int Compare(const Variable& other) const;
+  // A text value against a C string, byte by byte; error 78 and 0 for a
+  // value without text.
+  int Compare(const char* text) const;
   int Equal(const Variable& other) const;
   int NotEqual(const Variable& other) const;
   int Low(const Variable& other) const;
+  int LowEq(const Variable& other) const;
   int Greate(const Variable& other) const;
+  int GreateEq(const Variable& other) const;
+  // Numbers equal to 0 (NaN included); objects through their `IsZero`.
+  int IsZero() const;
+
+  // The operator set (ZelkOps.h): the same-type number cases inline, the
+  // rest through the run time. The compound assignments return the value.
+  int operator>(const Variable& other) const;
+  int operator>=(const Variable& other) const;
+  int operator<(const Variable& other) const;
+  int operator<=(const Variable& other) const;
+  int operator==(const Variable& other) const;
+  int operator!=(const Variable& other) const;
+  int operator>(const char* text) const { return Compare(text) > 0; }
+  int operator>=(const char* text) const { return Compare(text) >= 0; }
+  int operator<(const char* text) const { return Compare(text) < 0; }
+  int operator<=(const char* text) const { return Compare(text) <= 0; }
+  int operator==(const char* text) const { return Compare(text) == 0; }
+  int operator!=(const char* text) const { return Compare(text) != 0; }
+  // Logic on booleans; a pointer, reference or instance asks its class's
+  // `!`, `||` or `&&`. Both operands of `||` and `&&` are evaluated.
+  int operator!() const;
+  int operator||(const Variable& other) const;
+  int operator&&(const Variable& other) const;
+  Variable& operator+=(const Variable& other);
+  Variable& operator-=(const Variable& other);
+  Variable& operator*=(const Variable& other);
+  Variable& operator/=(const Variable& other);
+  Variable& operator%=(const Variable& other);
+  Variable& operator|=(const Variable& other);
+  Variable& operator&=(const Variable& other);
+  Variable& operator^=(const Variable& other);
+  Variable& operator++();
+  Variable& operator--();
+  Variable operator-() const;
+
+  // ---- arithmetic of values (VAR_OP.cpp)
+  // Modulus (`Norm` for objects), conjugate and bitwise complement, by
+  // value; an operator no class defines is error 31 and the int 0.
+  Variable Module() const;
+  Variable Conjugate() const;
+  Variable operator~() const;
+  // Appends the other (texts, vector elements, or the class's `@=`); the
+  // new length or dimension. MoveConcat takes the other's contents.
+  int32_t Concat(Variable& other);
+  int32_t MoveConcat(Variable& other);
+
+  // ---- access (VAR_ACC.cpp)
+  // Byte n of a text; out of bounds error 9 and the sink byte, a value
+  // without text error 78. PutByte answers the byte written.
+  char GetByte(int32_t position) const;
+  char PutByte(int32_t position, char byte);
+  // A field by name ID, class and name ID, name, or class name and name;
+  // pointers and references are followed to the script object. A missing
+  // member is error 6 and answers a sink value (emptied at each failed
+  // access) so that a write after the error changes no live value.
+  Variable& operator()(unsigned short nameID);
+  Variable& operator()(unsigned short classID, unsigned short nameID);
+  Variable& operator()(const char* name);
+  Variable& operator()(const char* className, const char* name);
+  // Field n of a script object; beyond the fields error 8, for a value
+  // that is no script object error 40, both with the sink value.
+  Variable& GetFieldByIndex(unsigned short n);
+  // Null, 0 or 0xFFFF for a value that is no script object.
+  Variable* GetFieldsArray() const;
+  uint16_t GetNumbFields() const;
+  FieldNameItem* GetFieldName(unsigned short n) const;
+  uint16_t GetFieldIndex(unsigned short nameID) const;
+  uint16_t GetFieldIndex(unsigned short classID, unsigned short nameID) const;
+
+  // ---- conversion in place (VAR_ACC.cpp)
+  // Numbers between the number types; the new type word, or 0xFFFF (a
+  // casting error for a target that is no number type).
+  uint16_t CastTo(ZVARTYPE type);
+  // Between String, sfunc and rfunc; a casting error for other kinds.
+  Variable& ToString();
+  Variable& ToFunction();
+  Variable& ToRFunction();
+  // This value from the source's text (or number).
+  Variable& ToNumber(Variable& source);
+  Variable& ToBoolean(Variable& source);
+  // An instance of the script class `WString` holding the UTF-16 text.
+  Variable& MakeWString(unsigned short* text);
+  // Removes the break points of every script function inside the value.
+  void ClearBreakPoints();
 
   // ---- string operations (follow pointers and references as documented)
   String* GetString() const;
@@ -285,10 +387,104 @@ class Variable {
   uint32_t GetRawPayload() const { return Payload.u; }
   void SetEmptyType() { Type = ZV_EMPTY; }
 
+ protected:
+  // Error 6 for a member the value lacks, with the value's heap object as
+  // the processor's current object while it is reported.
+  void NonMember(unsigned short classID, unsigned short nameID) const;
+  void NonMember(unsigned short nameID) const;
+  void NonMember(const char* name) const;
+  void NonMember(const char* className, const char* name) const;
+
  private:
   friend class VarRegister;
   friend class Vector;
   friend class String;
+  // The instruction handlers call the indexing, dispatch and increment
+  // operations below.
+  friend class Engine;
+  // The value-model tests reach the private operations through it.
+  friend struct VariablePeer;
+  // The general forms of the operators by value and into a result
+  // dispatch to operator methods (VAR_OP.cpp).
+  friend class VarArithmetic;
+
+  // ---- arithmetic (VAR_OP.cpp)
+  // Same number type on both sides, in place; the zero divisor of / and %
+  // (and % of float or double) is error 10.
+  void _Add(const Variable& other);
+  void _Sub(const Variable& other);
+  void _Multiply(const Variable& other);
+  void _Divide(const Variable& other);
+  void _Rest(const Variable& other);
+  void _BitOr(const Variable& other);
+  void _BitAnd(const Variable& other);
+  void _BitXor(const Variable& other);
+  // The other read as this value's number type, in place.
+  void __Add(const Variable& other);
+  void __Sub(const Variable& other);
+  void __Multiply(const Variable& other);
+  void __Divide(const Variable& other);
+  void __Rest(const Variable& other);
+  void __BitOr(const Variable& other);
+  void __BitAnd(const Variable& other);
+  void __BitXor(const Variable& other);
+  // Compound assignment with promotion and overloading.
+  Variable& _AddNumbAs(const Variable& other);
+  Variable& _SubNumbAs(const Variable& other);
+  Variable& _MulNumbAs(const Variable& other);
+  Variable& _DivNumbAs(const Variable& other);
+  Variable& _RestNumbAs(const Variable& other);
+  Variable& _BitOrNumbAs(const Variable& other);
+  Variable& _BitAndNumbAs(const Variable& other);
+  Variable& _BitXorNumbAs(const Variable& other);
+  Variable _UnaryMinus() const;
+  void Increase();
+  void Decrease();
+  // Dispatch to operator methods by the operator's name ID; 1 when a
+  // method ran. The forms with a leading underscore report a missing
+  // operator (error 31) and try once more when a script handler cleared
+  // the report.
+  int OverloadUOperator(uint16_t nameID, VarRegister& result) const;
+  int _OverloadUOperator(uint16_t nameID, VarRegister& result) const;
+  int OverloadOperator(uint16_t nameID, const Variable& other);
+  int OverloadBOperator(uint16_t nameID, VarRegister& result, const Variable& other) const;
+  int _OverloadBOperator(uint16_t nameID, VarRegister& result, const Variable& other) const;
+  // The system class's global operators, for a number on the left.
+  int OverloadNumberOperator(uint16_t nameID, const Variable& other);
+  int OverloadBNumberOperator(uint16_t nameID, VarRegister& result, const Variable& other) const;
+
+  // ---- comparison and logic (VAR_CMP.cpp)
+  // The natural order, without the methods of script objects.
+  int _Compare(const Variable& other) const;
+  // The sign of the argument against this value: 1 when this value is
+  // empty, else error 31 and 0 when this value is not of the kind.
+  int charCompare(unsigned char c) const;
+  int boolCompare(int b) const;
+  int longCompare(int32_t n) const;
+  int floatCompare(float f) const;
+  int doubleCompare(double d) const;
+  // 1 when this value is a number equal to the argument.
+  int charEqual(unsigned char c) const;
+  int longEqual(int32_t n) const;
+  int floatEqual(float f) const;
+  int doubleEqual(double d) const;
+  // The relations and (in)equality by the operator's name ID.
+  int Relation(uint16_t nameID, const Variable& other) const;
+  int Equality(uint16_t nameID, const Variable& other) const;
+  int oLogNOT() const;
+  int oLogOR(const Variable& other) const;
+  int oLogAND(const Variable& other) const;
+  int oLogXOR(const Variable& other) const;
+
+  // ---- access and conversion (VAR_ACC.cpp)
+  // The engine's indexing of a value by another value.
+  Variable& oSQ(const Variable& index);
+  uint16_t CharTo(ZVARTYPE type);
+  uint16_t LongTo(ZVARTYPE type);
+  uint16_t FloatTo(ZVARTYPE type);
+  uint16_t DoubleTo(ZVARTYPE type);
+  // The kind change of ToString, ToFunction and ToRFunction.
+  Variable& ToTextKind(ZVARTYPE type);
 
   void Copy(const Variable& other) {
     if (other.Type <= ZV_FLOAT) {
@@ -319,3 +515,10 @@ class Variable {
 #pragma pack(pop)
 
 static_assert(sizeof(Variable) == 8, "Variable is an 8-byte record");
+
+// Casts the register's value in place (CastTo); a register that designates a
+// variable first takes its own copy, so the variable is never changed.
+uint16_t CastTo(ZVARTYPE type, VarRegister& value);
+
+// The free operators and the inline members of the operator set.
+#include "ZelkOps.h"

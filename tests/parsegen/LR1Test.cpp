@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -340,13 +341,21 @@ int ForeignStateCount(const std::string& grammar, int serial) {
   if (!out) return -1;
   fputs(grammar.c_str(), out);
   fclose(out);
-  std::string command = "bison -Dlr.type=canonical-lr --report=state --report-file=" + base + ".output -o " + base +
-                        ".c " + base + ".y >/dev/null 2>&1";
+  // The report is read in the untranslated language; its state headings
+  // are lines of "State N" alone (conflict summaries also begin "State ").
+  std::string command = "LC_ALL=C bison -Dlr.type=canonical-lr --report=state --report-file=" + base + ".output -o " +
+                        base + ".c " + base + ".y >/dev/null 2>&1";
   int count = -1;
   if (system(command.c_str()) == 0) {
     count = 0;
-    std::string report = ReadFile(base + ".output");
-    for (size_t at = report.find("\nState "); at != std::string::npos; at = report.find("\nState ", at + 1)) ++count;
+    std::istringstream report(ReadFile(base + ".output"));
+    std::string line;
+    while (std::getline(report, line)) {
+      if (line.compare(0, 6, "State ") == 0 && line.size() > 6 &&
+          line.find_first_not_of("0123456789", 6) == std::string::npos) {
+        ++count;
+      }
+    }
   }
   for (const char* ending : {".y", ".c", ".output"}) remove((base + ending).c_str());
   return count;
