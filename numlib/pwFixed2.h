@@ -11,6 +11,13 @@
 // for x and for y, so two vectors may be neither <, > nor ==. A matrix turns a
 // column vector (matrix * vector) counter-clockwise for a positive angle, the
 // y axis pointing up; a line vector times the matrix turns the other way.
+//
+// The members that build these types from the vector and matrix templates,
+// or turn them into one, are declared here against forward declarations and
+// defined in pwConversions.cpp: the templates take the fixed types as element
+// types and include this header, so it cannot include theirs. A caller of
+// those members includes pwMatrix.h (or pwConversions.h) for the complete
+// templates.
 #pragma once
 
 #include <math.h>
@@ -18,11 +25,18 @@
 #include "pwExport.h"
 
 class pwMatrix2x2;
+template <class TT>
+class pwColumnVector;
+template <class TT>
+class pwMatrix;
 
 class PW_EXPORT pwVec2 {
  public:
   pwVec2() {}
   pwVec2(double x0, double y0) : x(x0), y(y0) {}
+  // (v[0], v[1]), read through v's step; a length other than 2 throws
+  // BadParameters.
+  pwVec2(const pwColumnVector<double>& v);
 
   void Fill(double s) { x = y = s; }
 
@@ -112,6 +126,11 @@ PW_EXPORT int pwFromMem(unsigned char* buffer, pwVec2& v);
 class PW_EXPORT pwMatrix2x2 {
  public:
   pwMatrix2x2() {}
+  // Element (i, j) = m(i, j), read through m's own steps, so any view
+  // converts; only a shape other than 2 x 2 throws BadParameters.
+  pwMatrix2x2(const pwMatrix<double>& m);
+  // A fresh 2 x 2 matrix, the sole holder of its block, line after line.
+  operator pwMatrix<double>() const;
 
   double& operator()(int i, int j) { return e[2 * i + j]; }
   const double& operator()(int i, int j) const { return e[2 * i + j]; }

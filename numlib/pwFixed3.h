@@ -14,6 +14,12 @@
 // for all three components. Rotation matrices turn a column vector
 // (matrix * vector) counter-clockwise about their axis as seen from its tip
 // (the right-hand rule); a line vector times the matrix turns the other way.
+//
+// The matrix's members that rest on the general matrix template (the
+// conversions both ways, the determinant and the inverse) are declared here
+// against a forward declaration, because pwMatrix.h includes this header, and
+// are defined once, for double, in pwConversions.cpp; their callers include
+// pwMatrix.h when they need the complete template.
 #pragma once
 
 #include <math.h>
@@ -24,6 +30,8 @@
 
 template <class T>
 class pwTMatrix3x3;
+template <class TT>
+class pwMatrix;
 
 template <class T>
 class pwTVec3 {
@@ -110,6 +118,18 @@ class pwTMatrix3x3 {
   explicit pwTMatrix3x3(T s) {
     for (T& v : e) v = s;
   }
+  // Element (i, j) = m(i, j), read through m's own steps, so any view
+  // converts; only a shape other than 3 x 3 throws BadParameters.
+  pwTMatrix3x3(const pwMatrix<T>& m);
+  // A fresh 3 x 3 matrix, the sole holder of its block, line after line.
+  operator pwMatrix<T>() const;
+
+  // The general solvers' determinant and inverse of the nine elements, with
+  // their failures (a singular matrix has no inverse); the matrix itself is
+  // not changed. There is no 3 x 3 elimination of its own, so that this
+  // matrix and its general form give the same digits.
+  T Det() const;
+  pwTMatrix3x3 Inverse() const;
 
   T& operator()(int i, int j) { return e[3 * i + j]; }
   const T& operator()(int i, int j) const { return e[3 * i + j]; }

@@ -8,6 +8,8 @@ set -euo pipefail
 # AddressSanitizer and UndefinedBehaviorSanitizer for the sanitizer build
 # (Debian 12 ships them as lib32asan8 and lib32ubsan1, with gcc-12-multilib).
 # GoogleTest comes as sources (/usr/src/googletest) and is built per target.
+# bison runs in a test that compares LR(1) state counts with the parser
+# engine's; bison and flex are the comparison of the parser benchmark.
 PACKAGES=(
   cmake
   make
@@ -17,6 +19,8 @@ PACKAGES=(
   lib32asan8
   lib32ubsan1
   googletest
+  bison
+  flex
 )
 # Packages of the i386 architecture (name:i386) go here as the system grows.
 # LAPACK and the BLAS under it serve only as the reference that the numeric

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -190,7 +191,7 @@ class Bench {
 
   int Main() {
     foreign = Have("bison") && Have("flex") && Have(BENCH_PARSEGEN_CC) && Have(BENCH_PARSEGEN_CXX);
-    if (!Run("mkdir -p '" + options.work + "'")) throw std::runtime_error("cannot make " + options.work);
+    std::filesystem::create_directories(options.work);
     std::string data = BENCH_PARSEGEN_TEST_DATA;
     std::string source = BENCH_PARSEGEN_SOURCE;
     input = GenerateInput(ReadFile(data + "/program.c"), static_cast<size_t>(options.megabytes) << 20);
@@ -255,7 +256,7 @@ class Bench {
 
   void MeasureForeign(const Language& language, const CShiftReduce& parser, const CLexScanner& scanner, Measures& m) {
     std::string dir = options.work + "/" + language.name;
-    if (!Run("mkdir -p '" + dir + "'")) throw std::runtime_error("cannot make " + dir);
+    std::filesystem::create_directories(dir);
     WriteFile(dir + "/parser.y", ForeignGrammar(parser));
     WriteFile(dir + "/tokens.h", TokenHeader(scanner));
 

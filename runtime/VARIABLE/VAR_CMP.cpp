@@ -476,7 +476,10 @@ int Variable::oLogAND(const Variable& other) const {
   return BooleanAnd(*this, other);
 }
 
+// Like the other logical operators, only a pointer, reference or instance
+// asks its class: a boolean on the left has no method to miss.
 int Variable::oLogXOR(const Variable& other) const {
+  if (!IsDispatchType(Type)) return BooleanXor(*this, other);
   VarRegister reply;
   if (_OverloadBOperator(kOpXor, reply, other)) return BooleanReply(reply);
   reply.Clear();

@@ -1,5 +1,5 @@
-// Conversions between the fixed types and the vector and matrix templates,
-// and the determinant and inverse of the 3x3 matrix.
+// The members of the fixed types that convert from and to the vector and
+// matrix templates, and the determinant and inverse of the 3x3 matrix.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,7 +47,7 @@ TEST(ConversionsTest, Vec2ReadsAColumnThroughItsStride) {
   Col column;
   m.GetColumn(column, 3);
   ASSERT_EQ(column.Tab(), 4);
-  pwVec2 v = pwToVec2(column);
+  pwVec2 v(column);
   EXPECT_EQ(v.x, 3.0);
   EXPECT_EQ(v.y, 13.0);
 }
@@ -57,7 +57,7 @@ TEST(ConversionsTest, Vec2NeedsExactlyTwoElements) {
     Col c;
     c.Set(n);
     for (int i = 0; i < n; ++i) c[i] = i;
-    EXPECT_EQ(BadParametersText([&] { pwToVec2(c); }), Invalid(kNotVec2)) << n;
+    EXPECT_EQ(BadParametersText([&] { pwVec2 v(c); }), Invalid(kNotVec2)) << n;
   }
 }
 
@@ -66,7 +66,7 @@ TEST(ConversionsTest, Matrix2x2ReadsAViewThroughItsSteps) {
   Mat part;
   part.Set(source, 1, 2, 2, 2);  // (1, 2) to (2, 3), step 4 between lines
   Mat view = part.T();           // step 4 between columns, 1 between lines
-  pwMatrix2x2 m = pwToMatrix2x2(view);
+  pwMatrix2x2 m(view);
   EXPECT_EQ(m(0, 0), 12.0);
   EXPECT_EQ(m(0, 1), 22.0);
   EXPECT_EQ(m(1, 0), 13.0);
@@ -89,7 +89,7 @@ TEST(ConversionsTest, Matrix3x3ReadsViewsThroughTheirSteps) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectSame(pwToMatrix3x3(c.view), c.want);
+    ExpectSame(Mat3(c.view), c.want);
   }
 }
 
@@ -101,8 +101,8 @@ TEST(ConversionsTest, OnlyTheLineAndColumnCountsAreTested) {
     Mat m = Numbered(c.lines, c.columns);
     std::string shape = std::to_string(c.lines) + " x " + std::to_string(c.columns);
     bool is2x2 = c.lines == 2 && c.columns == 2, is3x3 = c.lines == 3 && c.columns == 3;
-    EXPECT_EQ(BadParametersText([&] { pwToMatrix2x2(m); }), is2x2 ? "<nothing thrown>" : Invalid(kNot2x2)) << shape;
-    EXPECT_EQ(BadParametersText([&] { pwToMatrix3x3(m); }), is3x3 ? "<nothing thrown>" : Invalid(kNot3x3)) << shape;
+    EXPECT_EQ(BadParametersText([&] { pwMatrix2x2 r(m); }), is2x2 ? "<nothing thrown>" : Invalid(kNot2x2)) << shape;
+    EXPECT_EQ(BadParametersText([&] { Mat3 r(m); }), is3x3 ? "<nothing thrown>" : Invalid(kNot3x3)) << shape;
   }
 }
 
@@ -112,7 +112,7 @@ TEST(ConversionsTest, Matrix2x2ToATemplateAndBack) {
   m(0, 1) = -2;
   m(1, 0) = 1e-300;
   m(1, 1) = 7;
-  Mat r = pwToMatrix(m);
+  Mat r = m;
   ASSERT_EQ(r.ColumnLen(), 2);
   ASSERT_EQ(r.LineLen(), 2);
   EXPECT_EQ(r.TabInLine(), 1);
@@ -120,7 +120,7 @@ TEST(ConversionsTest, Matrix2x2ToATemplateAndBack) {
   ASSERT_NE(r.GetMem(), nullptr);  // a block of its own, held by nobody else
   EXPECT_EQ(r.GetNumOfRef(), 0);
   EXPECT_EQ(r.GetPointer(), static_cast<double*>(r.GetMem()));
-  pwMatrix2x2 back = pwToMatrix2x2(r);
+  pwMatrix2x2 back = r;
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j) {
       EXPECT_EQ(r(i, j), m(i, j));
@@ -130,7 +130,7 @@ TEST(ConversionsTest, Matrix2x2ToATemplateAndBack) {
 
 TEST(ConversionsTest, Matrix3x3ToATemplateAndBack) {
   Mat3 m = Rows(1, 2, 3, 4, 5, 6, 7, 8, -9.25);
-  Mat r = pwToMatrix(m);
+  Mat r = m;
   ASSERT_EQ(r.ColumnLen(), 3);
   ASSERT_EQ(r.LineLen(), 3);
   EXPECT_EQ(r.TabInLine(), 1);
@@ -139,7 +139,7 @@ TEST(ConversionsTest, Matrix3x3ToATemplateAndBack) {
   EXPECT_EQ(r.GetNumOfRef(), 0);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_EQ(r(i, j), m(i, j));
-  ExpectSame(pwToMatrix3x3(r), m);
+  ExpectSame(Mat3(r), m);
 }
 
 TEST(ConversionsTest, DeterminantOf3x3Matrices) {
@@ -156,15 +156,15 @@ TEST(ConversionsTest, DeterminantOf3x3Matrices) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Mat3 before = c.m;
-    EXPECT_EQ(Det(c.m), c.det);
+    EXPECT_EQ(c.m.Det(), c.det);
     ExpectSame(c.m, before);
   }
 }
 
 TEST(ConversionsTest, DeterminantIsTheGeneralSolversOne) {
   Mat3 m = Rows(2, 1, 1, 4, 3, 3, 8, 7, 9);
-  EXPECT_EQ(Det(m), pwToMatrix(m).Det());  // the same elimination, bit for bit
-  EXPECT_NEAR(Det(m), 4.0, 1e-14);
+  EXPECT_EQ(m.Det(), Mat(m).Det());  // the same elimination, bit for bit
+  EXPECT_NEAR(m.Det(), 4.0, 1e-14);
 }
 
 TEST(ConversionsTest, InverseOf3x3Matrices) {
@@ -179,7 +179,7 @@ TEST(ConversionsTest, InverseOf3x3Matrices) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Mat3 before = c.m;
-    ExpectSame(Inverse(c.m), c.inverse);
+    ExpectSame(c.m.Inverse(), c.inverse);
     ExpectSame(c.m, before);
   }
 }
@@ -187,18 +187,18 @@ TEST(ConversionsTest, InverseOf3x3Matrices) {
 TEST(ConversionsTest, InverseOfATurnIsItsTranspose) {
   Mat3 turn;
   turn.SetTurn(0.3, -1.1, 2.0);
-  Mat3 inverse = Inverse(turn);
+  Mat3 inverse = turn.Inverse();
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(inverse(i, j), turn(j, i), 1e-15) << "(" << i << ", " << j << ")";
   Mat3 quarter;
   quarter.SetTurn(kPi / 2, pwTVec3<double>(0, 0, 1));
-  EXPECT_NEAR(Inverse(quarter)(0, 1), 1.0, 1e-15);
+  EXPECT_NEAR(quarter.Inverse()(0, 1), 1.0, 1e-15);
 }
 
 TEST(ConversionsTest, SingularMatrixHasNoInverse) {
   Mat3 m = Rows(1, 2, 3, 2, 4, 6, 0, 1, 1);
   Mat3 before = m;
-  EXPECT_EQ(BadParametersText([&] { Inverse(m); }), Invalid(kNotUnique));
+  EXPECT_EQ(BadParametersText([&] { m.Inverse(); }), Invalid(kNotUnique));
   ExpectSame(m, before);
 }
 

@@ -45,6 +45,11 @@ void OperatorTest::SetUp() {
   SetValueServices(&Ops);
 }
 
+void OperatorTest::TearDown() {
+  Ops.Handlers.clear();
+  ClassTest::TearDown();
+}
+
 void OperatorTest::Def(VarClass* cls, const char* name, Words words, OperatorHandler handler) {
   Ops.Handlers.push_back(std::move(handler));
   MethodTableItem* item =

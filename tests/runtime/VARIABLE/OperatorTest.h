@@ -55,6 +55,9 @@ class OperatorServices : public ClassServices {
 class OperatorTest : public ClassTest {
  protected:
   void SetUp() override;
+  // Handlers may hold values; they go before the balance of heap objects
+  // is checked.
+  void TearDown() override;
 
   // Defines an overload of the operator (or conversion) method `name` in
   // the class, with the parameter description, played by the handler.
