@@ -68,6 +68,18 @@ class ClassServices : public ValueServices {
   int RunDumpConstructor(VarClass* dumpClass, ZObject* object, VarRegister& argument) override {
     return Part().RunDumpConstructor(dumpClass, object, argument);
   }
+  int RunOperator(uint16_t nameID, Object* object, VarRegister* args, int count, VarRegister& result) override {
+    return Part().RunOperator(nameID, object, args, count, result);
+  }
+  int RunGlobalOperator(uint16_t nameID, VarRegister* args, int count, VarRegister& result) override {
+    return Part().RunGlobalOperator(nameID, args, count, result);
+  }
+  int ReadNumber(const char* text, int32_t length, Variable& result) override {
+    return Part().ReadNumber(text, length, result);
+  }
+  int MakeInstance(Variable& result, const char* className, VarRegister* args, int count) override {
+    return Part().MakeInstance(result, className, args, count);
+  }
   void SaveRegister() override { Part().SaveRegister(); }
   void RestoreRegister() override { Part().RestoreRegister(); }
 

@@ -1,14 +1,15 @@
 // The run time's process-wide registries, each a concrete table of the
 // hash-table family (HASHTAB.h): classes by class ID with the class cache in
-// front, the dictionary of names in both directions, keyword codes, the full
-// names of method bodies, live instances, loaded extension libraries and
-// script error handlers.
+// front, the dictionary of names in both directions, keyword codes, the
+// definitions of named constants, the full names of method bodies, live
+// instances, loaded extension libraries and script error handlers.
 //
 // Each table here is only a key and a small value; what the value means is
 // the business of the code that fills it (the compiler, the engine, the
 // loader). The tables that own what they hold say so at the item: a class
-// table item owns its class, while dictionary, instance and handler items
-// only refer to things that live elsewhere.
+// table item owns its class and a constant item its parse tree, while
+// dictionary, instance and handler items only refer to things that live
+// elsewhere.
 //
 // The class table is asked on every typed parameter check and every object
 // operation, so a direct-mapped cache of 23 slots (class ID mod 23) answers
@@ -25,6 +26,7 @@
 #include <windows.h>
 
 #include "HASHTAB.h"
+#include "Tree.h"
 
 class Object;
 class VarClass;
@@ -192,6 +194,37 @@ class CommandTable : public HashTableUID {
 
  protected:
   HashTableUIDItem* CreateTableItem(uint16_t name) override { return new CommandTableItem(name); }
+};
+
+// ---------------------------------------------------------------- constants
+
+// Owns the definition of a named constant: a parse tree, empty when the
+// item is made, released with the item.
+class ConstTableItem : public HashTableUIDItem {
+ public:
+  explicit ConstTableItem(uint16_t name) : HashTableUIDItem(name) {}
+  // The address of the tree.
+  void* GetValue() override { return &Definition; }
+  // A deep copy of the source's tree.
+  void CopyValue(HashTableItem* source) override {
+    Definition = static_cast<ConstTableItem*>(source)->Definition;
+  }
+
+  Tree Definition;  // the constant's definition; an empty node until it is set
+};
+
+enum : uint32_t { kConstantBuckets = 1001 };
+
+class ConstTable : public HashTableUID {
+ public:
+  explicit ConstTable(uint32_t buckets = kDefaultBuckets) : HashTableUID(buckets) {}
+  ConstTable(ConstTable& source) : HashTableUID(source) {}
+  using HashTable::operator=;
+
+  ConstTableItem* Look(uint16_t name) { return static_cast<ConstTableItem*>(LookWord(name)); }
+
+ protected:
+  HashTableUIDItem* CreateTableItem(uint16_t name) override { return new ConstTableItem(name); }
 };
 
 // ---------------------------------------------------------------- method names

@@ -393,10 +393,14 @@ int Variable::Equality(uint16_t nameID, const Variable& other) const {
         }
         break;
       case kVector:
-        if (b.Type == ZV_VECTOR) return unequal ? VectorOf(*a).NotEqual(VectorOf(b)) : VectorOf(*a).Equal(VectorOf(b));
+        if (b.Type == ZV_VECTOR) {
+          return unequal ? VectorOf(*a).NotEqual(VectorOf(b)) : VectorOf(*a).Equal(VectorOf(b));
+        }
         break;
       case kInstance:
-        if (b.Type == ZV_OBJECT) return unequal ? InstanceOf(*a).NotEqual(InstanceOf(b)) : InstanceOf(*a).Equal(InstanceOf(b));
+        if (b.Type == ZV_OBJECT) {
+          return unequal ? InstanceOf(*a).NotEqual(InstanceOf(b)) : InstanceOf(*a).Equal(InstanceOf(b));
+        }
         break;
       case kPointer:
         same = b.Type == ZV_POINTER && a->Payload.o == b.Payload.o;

@@ -389,7 +389,9 @@ void __DivNumb(Variable& result, const Variable& a, const Variable& b) {
 void __RestNumb(Variable& result, const Variable& a, const Variable& b) {
   VarArithmetic::IntoResult(Op(kRem), result, a, b);
 }
-void _OrNumb(Variable& result, const Variable& a, const Variable& b) { VarArithmetic::IntoResult(Op(kOr), result, a, b); }
+void _OrNumb(Variable& result, const Variable& a, const Variable& b) {
+  VarArithmetic::IntoResult(Op(kOr), result, a, b);
+}
 void _AndNumb(Variable& result, const Variable& a, const Variable& b) {
   VarArithmetic::IntoResult(Op(kAnd), result, a, b);
 }

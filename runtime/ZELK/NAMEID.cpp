@@ -129,9 +129,11 @@ void Token::InitVocabulary() {
   if (Vocabulary) return;
   for (const FixedName& fixed : kFixedVocabulary) AddVocabularyItem(fixed.Name, fixed.ID);
   LastNameID = kFirstFreeNameID;
+  InitCommandTable();
 }
 
 void Token::FreeVocabulary() {
+  ComTable.Clear();
   IDTab.Clear();
   NameTab.Clear();
   FMTab.Clear();

@@ -250,56 +250,54 @@ inline bool Relate(const Variable& a, const Variable& b, Test test, int& answer)
   }
 }
 
+// a op b by value: the fast path, else the run time's general case. One
+// named result on every path, so that it is built in place and a double
+// result costs one block.
+template <class Op>
+inline Variable Binary(const Variable& a, const Variable& b, Op op,
+                       Variable (*general)(const Variable&, const Variable&)) {
+  Variable result;
+  if (!ByValue(a, b, op, result)) {
+    Variable answer = general(a, b);
+    result.Move(answer);
+  }
+  return result;
+}
+
 }  // namespace ZelkFast
 
 // ---- the free operators: by value
 
 inline Variable operator+(const Variable& a, const Variable& b) {
-  Variable result;
-  if (!ZelkFast::ByValue(a, b, ZelkFast::Plus(), result)) return _AddNumb(a, b);
-  return result;
+  return ZelkFast::Binary(a, b, ZelkFast::Plus(), &_AddNumb);
 }
 
 inline Variable operator-(const Variable& a, const Variable& b) {
-  Variable result;
-  if (!ZelkFast::ByValue(a, b, ZelkFast::Minus(), result)) return _SubNumb(a, b);
-  return result;
+  return ZelkFast::Binary(a, b, ZelkFast::Minus(), &_SubNumb);
 }
 
 inline Variable operator*(const Variable& a, const Variable& b) {
-  Variable result;
-  if (!ZelkFast::ByValue(a, b, ZelkFast::Times(), result)) return _MulNumb(a, b);
-  return result;
+  return ZelkFast::Binary(a, b, ZelkFast::Times(), &_MulNumb);
 }
 
 inline Variable operator/(const Variable& a, const Variable& b) {
-  Variable result;
-  if (!ZelkFast::ByValue(a, b, ZelkFast::Quotient(), result)) return _DivNumb(a, b);
-  return result;
+  return ZelkFast::Binary(a, b, ZelkFast::Quotient(), &_DivNumb);
 }
 
 inline Variable operator%(const Variable& a, const Variable& b) {
-  Variable result;
-  if (!ZelkFast::ByValue(a, b, ZelkFast::Remainder(), result)) return _RestNumb(a, b);
-  return result;
+  return ZelkFast::Binary(a, b, ZelkFast::Remainder(), &_RestNumb);
 }
 
 inline Variable operator|(const Variable& a, const Variable& b) {
-  Variable result;
-  if (!ZelkFast::ByValue(a, b, ZelkFast::BitOr(), result)) return _BitOrNumb(a, b);
-  return result;
+  return ZelkFast::Binary(a, b, ZelkFast::BitOr(), &_BitOrNumb);
 }
 
 inline Variable operator&(const Variable& a, const Variable& b) {
-  Variable result;
-  if (!ZelkFast::ByValue(a, b, ZelkFast::BitAnd(), result)) return _BitAndNumb(a, b);
-  return result;
+  return ZelkFast::Binary(a, b, ZelkFast::BitAnd(), &_BitAndNumb);
 }
 
 inline Variable operator^(const Variable& a, const Variable& b) {
-  Variable result;
-  if (!ZelkFast::ByValue(a, b, ZelkFast::BitXor(), result)) return _BitXorNumb(a, b);
-  return result;
+  return ZelkFast::Binary(a, b, ZelkFast::BitXor(), &_BitXorNumb);
 }
 
 // ---- the free operators: into a result (its old value released when the

@@ -17,27 +17,8 @@ namespace {
 
 const double none = NAN;  // the operator is not defined on the promoted type
 
-// The operators as the tests drive them: by value through the run time and
-// through the operator set, into a result through both, and compound.
-struct Operator {
-  const char* Name;
-  Variable (*ByValue)(const Variable&, const Variable&);
-  Variable (*Inline)(const Variable&, const Variable&);
-  void (*Into)(Variable&, const Variable&, const Variable&);
-  void (*InlineInto)(Variable&, const Variable&, const Variable&);
-  Variable& (Variable::*Compound)(const Variable&);
-};
-
-const Operator kOperators[] = {
-    {"+", _AddNumb, [](const Variable& a, const Variable& b) { return a + b; }, __AddNumb, Add, &Variable::operator+=},
-    {"-", _SubNumb, [](const Variable& a, const Variable& b) { return a - b; }, __SubNumb, Sub, &Variable::operator-=},
-    {"*", _MulNumb, [](const Variable& a, const Variable& b) { return a * b; }, __MulNumb, Mul, &Variable::operator*=},
-    {"/", _DivNumb, [](const Variable& a, const Variable& b) { return a / b; }, __DivNumb, Div, &Variable::operator/=},
-    {"%", _RestNumb, [](const Variable& a, const Variable& b) { return a % b; }, __RestNumb, Rest, &Variable::operator%=},
-    {"|", _BitOrNumb, [](const Variable& a, const Variable& b) { return a | b; }, _OrNumb, Or, &Variable::operator|=},
-    {"&", _BitAndNumb, [](const Variable& a, const Variable& b) { return a & b; }, _AndNumb, And, &Variable::operator&=},
-    {"^", _BitXorNumb, [](const Variable& a, const Variable& b) { return a ^ b; }, _XorNumb, Xor, &Variable::operator^=},
-};
+using Operator = OperatorForms;
+const OperatorForms* const kOperators = kOperatorForms;
 const int kRemainder = 4;
 
 Variable Number(const char* kind, bool left) {
@@ -102,24 +83,6 @@ class ArithmeticTest : public ValueTest {
     return Shown(v);
   }
 };
-
-TEST_F(ArithmeticTest, TopTypeIsTheLargerNumberType) {
-  const ZVARTYPE kinds[] = {ZV_CHAR, ZV_INT, ZV_FLOAT, ZV_DOUBLE};
-  const ZVARTYPE table[4][4] = {
-      // right:  char       int        float      double
-      /* char */ {ZV_CHAR,   ZV_INT,    ZV_FLOAT,  ZV_DOUBLE},
-      /* int  */ {ZV_INT,    ZV_INT,    ZV_FLOAT,  ZV_DOUBLE},
-      /* flt  */ {ZV_FLOAT,  ZV_FLOAT,  ZV_FLOAT,  ZV_DOUBLE},
-      /* dbl  */ {ZV_DOUBLE, ZV_DOUBLE, ZV_DOUBLE, ZV_DOUBLE},
-  };
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) EXPECT_EQ(table[i][j], TopType(kinds[i], kinds[j])) << i << "," << j;
-  const ZVARTYPE others[] = {ZV_EMPTY, ZV_BOOLEAN, ZV_NUMBER, ZV_SFUNC, ZV_STRING, ZV_OBJECT};
-  for (ZVARTYPE other : others) {
-    EXPECT_EQ(0xFFFF, TopType(other, ZV_INT)) << other;
-    EXPECT_EQ(0xFFFF, TopType(ZV_DOUBLE, other)) << other;
-  }
-}
 
 TEST_F(ArithmeticTest, EveryPairOfNumberKindsByValue) {
   for (const Promotion& p : kPromotions) {
@@ -504,7 +467,8 @@ TEST_F(OverloadTest, ANumberOnTheLeftAsksTheGlobalOperatorsOfTheSystemClass) {
   EXPECT_EQ("int 0", Text(Variable(3) + k));
   EXPECT_FALSE(ErrorPending()) << "without a global operator nothing is reported";
 
-  Def(System(), "+", {ZV_NUMBER, ZV_OBJECT, ID("K")}, [this](VarRegister& result, Variable* self, VarRegister* args, int count) {
+  Words numberAndK = {ZV_NUMBER, ZV_OBJECT, ID("K")};
+  Def(System(), "+", numberAndK, [this](VarRegister& result, Variable* self, VarRegister* args, int) {
     EXPECT_EQ(nullptr, self);
     Seen.push_back(Text(args[0].GetVar()) + " with " + Text(args[1].GetVar()));
     result = 99;

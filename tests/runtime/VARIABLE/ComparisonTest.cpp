@@ -60,23 +60,23 @@ class ComparisonTest : public OperatorTest {
   VarClass* K = nullptr;
 };
 
-// '<', '=', '>': the three-way answer; 'x': no order, error 31 and 0.
+// '<', '=', '>': the three-way answer; '#': no order, error 31 and 0.
 TEST_F(ComparisonTest, NaturalOrderOfEveryPairOfKinds) {
   const char* table[Kinds::kCount] = {
       //        ebcifdSsCVopr
       /* e */  "=<<<<<<<<<<<<",
-      /* b */  ">=xxxxxxxxxxx",
-      /* c */  ">x=>><xxxxxxx",
-      /* i */  ">x<=><xxxxxxx",
-      /* f */  ">x<<=<xxxxxxx",
-      /* d */  ">x>>>=xxxxxxx",
-      /* S */  ">xxxxx=xxxxx=",
-      /* s */  ">xxxxxx=xxxxx",
-      /* C */  ">xxxxxxx=xxxx",
-      /* V */  ">xxxxxxxx=xxx",
-      /* o */  "xxxxxxxxxxxxx",
-      /* p */  "xxxxxxxxxxxxx",
-      /* r */  ">xxxxx=xxxxx=",
+      /* b */  ">=###########",
+      /* c */  ">#=>><#######",
+      /* i */  ">#<=><#######",
+      /* f */  ">#<<=<#######",
+      /* d */  ">#>>>=#######",
+      /* S */  ">#####=#####=",
+      /* s */  ">######=#####",
+      /* C */  ">#######=####",
+      /* V */  ">########=###",
+      /* o */  "#############",
+      /* p */  "#############",
+      /* r */  ">#####=#####=",
   };
   Variable target(ZV_STRING, "ab");
   Kinds left(K, target), right(K, target);
@@ -85,9 +85,9 @@ TEST_F(ComparisonTest, NaturalOrderOfEveryPairOfKinds) {
       std::string pair = std::string(1, kNames[i]) + " <> " + kNames[j];
       ClearErrors();
       int order = left.Values[i].Compare(right.Values[j]);
-      char shown = ErrorPending() ? 'x' : "<=>"[order + 1];
+      char shown = ErrorPending() ? '#' : "<=>"[order + 1];
       EXPECT_EQ(table[i][j], shown) << pair;
-      if (shown == 'x') {
+      if (shown == '#') {
         EXPECT_EQ(0, order) << pair;
         EXPECT_EQ(ERR_METHOD_NOT_FOUND, LastErrorCode()) << pair;
       }

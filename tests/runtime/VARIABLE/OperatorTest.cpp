@@ -2,6 +2,27 @@
 
 #include "TABLES.h"
 
+// ---------------------------------------------------------------- the forms
+
+const OperatorForms kOperatorForms[8] = {
+    {"+", _AddNumb, [](const Variable& a, const Variable& b) { return a + b; }, __AddNumb, Add,
+     &Variable::operator+=},
+    {"-", _SubNumb, [](const Variable& a, const Variable& b) { return a - b; }, __SubNumb, Sub,
+     &Variable::operator-=},
+    {"*", _MulNumb, [](const Variable& a, const Variable& b) { return a * b; }, __MulNumb, Mul,
+     &Variable::operator*=},
+    {"/", _DivNumb, [](const Variable& a, const Variable& b) { return a / b; }, __DivNumb, Div,
+     &Variable::operator/=},
+    {"%", _RestNumb, [](const Variable& a, const Variable& b) { return a % b; }, __RestNumb, Rest,
+     &Variable::operator%=},
+    {"|", _BitOrNumb, [](const Variable& a, const Variable& b) { return a | b; }, _OrNumb, Or,
+     &Variable::operator|=},
+    {"&", _BitAndNumb, [](const Variable& a, const Variable& b) { return a & b; }, _AndNumb, And,
+     &Variable::operator&=},
+    {"^", _BitXorNumb, [](const Variable& a, const Variable& b) { return a ^ b; }, _XorNumb, Xor,
+     &Variable::operator^=},
+};
+
 // ---------------------------------------------------------------- OperatorServices
 
 int OperatorServices::Run(VarClass* cls, uint16_t nameID, Variable* self, VarRegister* args, int count,

@@ -68,6 +68,19 @@ class OperatorTest : public ClassTest {
   OperatorServices Ops{&Engine};
 };
 
+// The binary operators in each of their forms, in the order + - * / % | & ^:
+// by value and into a result through the run time and through the operator
+// set, and compound.
+struct OperatorForms {
+  const char* Name;
+  Variable (*ByValue)(const Variable&, const Variable&);
+  Variable (*Inline)(const Variable&, const Variable&);
+  void (*Into)(Variable&, const Variable&, const Variable&);
+  void (*InlineInto)(Variable&, const Variable&, const Variable&);
+  Variable& (Variable::*Compound)(const Variable&);
+};
+extern const OperatorForms kOperatorForms[8];
+
 // The private operations of values that the tests exercise directly.
 struct VariablePeer {
   static Variable& oSQ(Variable& value, const Variable& index) { return value.oSQ(index); }

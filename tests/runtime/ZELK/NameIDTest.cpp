@@ -54,6 +54,10 @@ struct Fixed {
   const char* name;
 };
 
+// The keywords of the lexer take the IDs from 66 on ("cast" keeps its fixed
+// 64), so names entered later start after them.
+const uint16_t kFirstName = 116;
+
 // The fixed vocabulary, in the order it is entered.
 const Fixed kEntryOrder[] = {
     {1, "Vector"},      {2, "String"},          {61, "BaseString"},
@@ -86,7 +90,7 @@ TEST_F(NameIDTest, FixedVocabularyHasExactlyItsIDs) {
     EXPECT_STREQ(Token::GetIDName(f.id), f.name) << f.id;
     EXPECT_EQ(Token::GetNameID(f.name), f.id) << f.name;
   }
-  EXPECT_EQ(Token::LastNameID, 66);
+  EXPECT_EQ(Token::LastNameID, kFirstName);
   EXPECT_FALSE(ErrorPending());
 }
 
@@ -94,7 +98,8 @@ TEST_F(NameIDTest, VocabularyListRunsFromTheFirstEntryThenNewestFirst) {
   std::vector<uint16_t> expected = {kEntryOrder[0].id};
   for (size_t i = sizeof kEntryOrder / sizeof kEntryOrder[0] - 1; i > 0; --i) expected.push_back(kEntryOrder[i].id);
   std::vector<uint16_t> listed;
-  for (DictinaryItem* entry = Token::Vocabulary; entry; entry = entry->Next) listed.push_back(entry->ID);
+  for (DictinaryItem* entry = Token::Vocabulary; entry; entry = entry->Next)
+    if (entry->ID < 66) listed.push_back(entry->ID);
   EXPECT_EQ(listed, expected);
 
   Token::GetNameID("newest");
@@ -104,13 +109,13 @@ TEST_F(NameIDTest, VocabularyListRunsFromTheFirstEntryThenNewestFirst) {
 }
 
 TEST_F(NameIDTest, NewNamesGetTheNextIDsAndKeepThem) {
-  EXPECT_EQ(Token::GetNameID("alpha"), 66);
-  EXPECT_EQ(Token::GetNameID("beta"), 67);
-  EXPECT_EQ(Token::GetNameID("alpha"), 66);
-  EXPECT_EQ(Token::GetNameID("Alpha"), 68);  // names are case-sensitive
-  EXPECT_EQ(Token::GetNameID(""), 69);       // the empty text is a name like any other
-  EXPECT_EQ(Token::LastNameID, 70);
-  EXPECT_STREQ(Token::GetIDName(67), "beta");
+  EXPECT_EQ(Token::GetNameID("alpha"), kFirstName);
+  EXPECT_EQ(Token::GetNameID("beta"), kFirstName + 1);
+  EXPECT_EQ(Token::GetNameID("alpha"), kFirstName);
+  EXPECT_EQ(Token::GetNameID("Alpha"), kFirstName + 2);  // names are case-sensitive
+  EXPECT_EQ(Token::GetNameID(""), kFirstName + 3);       // the empty text is a name like any other
+  EXPECT_EQ(Token::LastNameID, kFirstName + 4);
+  EXPECT_STREQ(Token::GetIDName(kFirstName + 1), "beta");
 }
 
 TEST_F(NameIDTest, NamesAreCutTo33Characters) {
@@ -143,7 +148,7 @@ TEST_F(NameIDTest, UnknownIDsReportError80AndGiveTheEmptyText) {
     uint16_t id;
     const char* text;
   };
-  const Case cases[] = {{0, "0"}, {66, "66"}, {65535, "65535"}};
+  const Case cases[] = {{0, "0"}, {kFirstName, "116"}, {65535, "65535"}};
   for (const Case& c : cases) {
     Processor->ClearErrorStatus();
     EXPECT_STREQ(Token::GetIDName(c.id), "");
@@ -152,7 +157,7 @@ TEST_F(NameIDTest, UnknownIDsReportError80AndGiveTheEmptyText) {
     EXPECT_STREQ(Processor->GetErrorEx(), c.text);
   }
   Processor->ClearErrorStatus();
-  EXPECT_EQ(Token::_GetIDName(66), nullptr);
+  EXPECT_EQ(Token::_GetIDName(kFirstName), nullptr);
   EXPECT_FALSE(ErrorPending());
 }
 
@@ -167,7 +172,7 @@ TEST_F(NameIDTest, ErrorTextsGetNamesSilently) {
 }
 
 TEST_F(NameIDTest, AllIDsUsedRefusesNewNamesWithError1) {
-  for (uint32_t n = 66; n <= 65535; ++n) {
+  for (uint32_t n = kFirstName; n <= 65535; ++n) {
     const std::string name = "n" + std::to_string(n);
     ASSERT_EQ(Token::GetNameID(name.c_str()), n);
   }
@@ -184,7 +189,7 @@ TEST_F(NameIDTest, AllIDsUsedRefusesNewNamesWithError1) {
   // Nothing was given twice.
   EXPECT_STREQ(Token::GetIDName(1), "Vector");
   EXPECT_STREQ(Token::GetIDName(65535), "n65535");
-  EXPECT_EQ(Token::GetNameID("n66"), 66);
+  EXPECT_EQ(Token::GetNameID("n116"), kFirstName);
   EXPECT_EQ(Token::GetNameID("Vector"), 1);
 }
 
@@ -214,9 +219,9 @@ TEST_F(NameIDTest, MethodFullNamesByBodyAddress) {
 }
 
 TEST_F(NameIDTest, ThePrimaryTokenReleasesTheVocabularyOthersDoNot) {
-  EXPECT_EQ(Token::GetNameID("kept"), 66);
+  EXPECT_EQ(Token::GetNameID("kept"), kFirstName);
   delete new RecordingToken(Registry);  // not the primary one
-  EXPECT_EQ(Token::GetNameID("kept"), 66);
+  EXPECT_EQ(Token::GetNameID("kept"), kFirstName);
   Variable body;
   Token::SetMethodName(66, 2, &body);
 
@@ -228,7 +233,7 @@ TEST_F(NameIDTest, ThePrimaryTokenReleasesTheVocabularyOthersDoNot) {
   EXPECT_EQ(Token::FMTab.GetnItems(), 0);
 
   Processor = new RecordingToken(Registry);
-  EXPECT_EQ(Token::GetNameID("other"), 66);
+  EXPECT_EQ(Token::GetNameID("other"), kFirstName);
   EXPECT_EQ(Token::GetMethodName(&body), nullptr);
 }
 
@@ -258,7 +263,7 @@ TEST_F(NameIDTest, ThreadsWithProcessorsAgreeOnEveryName) {
       EXPECT_EQ(ids[t][n], byName[k]) << "shared" << k;
     }
   }
-  EXPECT_EQ(Token::LastNameID, 66 + kNames);
+  EXPECT_EQ(Token::LastNameID, kFirstName + kNames);
   for (int k = 0; k < kNames; ++k) EXPECT_STREQ(Token::GetIDName(byName[k]), ("shared" + std::to_string(k)).c_str());
 }
 
