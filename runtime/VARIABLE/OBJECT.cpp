@@ -61,23 +61,6 @@ VarClass* ResolveClass(const Variable* self) {
   return FindClassOrReport(classID, Services().GetIDName(classID));
 }
 
-// Error 6 "<class>::<member>" (at most 79 characters) with the engine's
-// current object set to the object for the handler's sake.
-void ReportMissingMember(Object* object, const char* className, const char* member) {
-  char text[80];
-  snprintf(text, sizeof text, "%s::%s", className ? className : "", member ? member : "");
-  Owner* processor = GetOwner();
-  Object* previous = nullptr;
-  if (processor && ZelkOwnerHooks.SetThis) previous = ZelkOwnerHooks.SetThis(processor, object);
-  ZelkError(ERR_NON_MEMBER, text);
-  if (processor && ZelkOwnerHooks.SetThis) ZelkOwnerHooks.SetThis(processor, previous);
-}
-
-const char* OwnerClassName(const Object* object) {
-  const Variable* self = object->GetSelf();
-  return self ? self->GetClassName() : nullptr;
-}
-
 }  // namespace
 
 int32_t ObjectBlocksInUse() { return g_blocksInUse.load(); }
@@ -209,24 +192,29 @@ Variable& Object::operator[](int32_t) {
   return *Self;
 }
 
+// A missing member is reported through the owning value, which names its
+// class and makes the object the current one for a script handler.
 Variable* Object::operator()(const char* name) {
-  ReportMissingMember(this, OwnerClassName(this), name);
+  if (Self) Self->NonMember(name);
+  else ZelkError(ERR_NON_MEMBER, name);
   return nullptr;
 }
 
 Variable* Object::operator()(const char* className, const char* name) {
-  ReportMissingMember(this, className, name);
+  if (Self) Self->NonMember(className, name);
+  else ZelkError(ERR_NON_MEMBER, name);
   return nullptr;
 }
 
 Variable* Object::operator()(unsigned short nameID) {
-  ReportMissingMember(this, OwnerClassName(this), Services().GetIDName(nameID));
+  if (Self) Self->NonMember(nameID);
+  else ZelkError(ERR_NON_MEMBER);
   return nullptr;
 }
 
 Variable* Object::operator()(unsigned short classID, unsigned short nameID) {
-  const char* className = classID ? Services().GetIDName(classID) : OwnerClassName(this);
-  ReportMissingMember(this, className, Services().GetIDName(nameID));
+  if (Self) Self->NonMember(classID, nameID);
+  else ZelkError(ERR_NON_MEMBER);
   return nullptr;
 }
 

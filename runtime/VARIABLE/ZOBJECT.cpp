@@ -411,16 +411,9 @@ Variable* ZObject::operator()(const char* className, const char* name) {
   return (*this)(Token::GetNameID(className ? className : ""), Token::GetNameID(name ? name : ""));
 }
 
-// Error 6 "<class>::<member>" (at most 79 characters), with the engine's
-// current object set to this one for a script handler's sake.
+// Error 6 through the owning value, which names the class and makes this
+// object the current one for a script handler.
 void ZObject::NotFound(unsigned short classID, unsigned short nameID) {
-  const char* className = classID ? Token::_GetIDName(classID) : (Self ? Self->GetClassName() : nullptr);
-  const char* member = Token::_GetIDName(nameID);
-  char text[80];
-  snprintf(text, sizeof text, "%s::%s", className ? className : "", member ? member : "");
-  Owner* processor = GetOwner();
-  Object* previous = nullptr;
-  if (processor && ZelkOwnerHooks.SetThis) previous = ZelkOwnerHooks.SetThis(processor, this);
-  ZelkError(ERR_NON_MEMBER, text);
-  if (processor && ZelkOwnerHooks.SetThis) ZelkOwnerHooks.SetThis(processor, previous);
+  if (Self) Self->NonMember(classID, nameID);
+  else ZelkError(ERR_NON_MEMBER);
 }

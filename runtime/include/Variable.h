@@ -397,6 +397,8 @@ class Variable {
 
  private:
   friend class VarRegister;
+  friend class Object;   // reports missing members through its owning value
+  friend class ZObject;
   friend class Vector;
   friend class String;
   // The instruction handlers call the indexing, dispatch and increment
