@@ -122,6 +122,7 @@ Token::Token(ZVConnect* pvc) : Owner(pvc) {
 Token::~Token() {
   if (!Primary) return;
   VocabularyLock lock;
+  Constants.Clear();
   FreeVocabulary();
 }
 

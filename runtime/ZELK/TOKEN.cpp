@@ -6,6 +6,7 @@
 #include "Func.h"
 #include "String.h"
 #include "Token.h"
+#include "Tree.h"
 #include "ZelkError.h"
 
 namespace {
@@ -153,6 +154,7 @@ void Token::Initialize(const char* text, int32_t length) {
 }
 
 void Token::Reset() {
+  Constants.Clear();
   ClearErrorStatus();
   ResetEnd();
   RedefinitionFlag = 0;
@@ -282,8 +284,76 @@ ZELK_TOKEN_TYPE Token::TakeHashName(bool anyToken) {
 }
 
 ZELK_TOKEN_TYPE Token::CreateName(uint16_t id) {
-  if (CommandTableItem* keyword = ComTable.Look(id)) return (ZELK_TOKEN_TYPE)keyword->Code;
+  // A chain of name definitions longer than the table has constants must
+  // lead back to itself: it stops at the name it reached.
+  for (int32_t steps = 0; steps <= Constants.GetnItems(); ++steps) {
+    if (CommandTableItem* keyword = ComTable.Look(id)) return (ZELK_TOKEN_TYPE)keyword->Code;
+    ConstTableItem* constant = ExpandFlag ? Constants.Look(id) : nullptr;
+    if (!constant) return TT_NAME;
+    ConstTree = &constant->Definition;
+    switch (ConstTree->GetType()) {
+      case TREE_VALUE:
+        Value = ConstTree->Node();
+        return TT_CONSTANT;
+      case TREE_NAME:
+        id = (uint16_t)ConstTree->Node().GetLong();
+        NameID = id;
+        break;
+      default:
+        return TT_CONSTTREE;
+    }
+  }
   return TT_NAME;
+}
+
+// ---------------------------------------------------------------- named constants
+
+namespace {
+
+// Booleans and ints by their 32 bits, chars by their byte, floats and
+// doubles numerically, the rest by the value comparison.
+bool SameConstant(const Variable& a, const Variable& b) {
+  if (a.GetType() != b.GetType()) return false;
+  switch (a.GetType()) {
+    case ZV_BOOLEAN:
+    case ZV_INT:
+      return a.GetLong() == b.GetLong();
+    case ZV_CHAR:
+      return a.GetChar() == b.GetChar();
+    case ZV_FLOAT:
+      return a.GetFloat() == b.GetFloat();
+    case ZV_DOUBLE:
+      return a.GetDouble() == b.GetDouble();
+    default:
+      return !a.NotEqual(b);
+  }
+}
+
+}  // namespace
+
+void Token::SetConstant(uint16_t id, const Variable& value) {
+  ConstTableItem* item = Constants.Look(id);
+  if (item) {
+    if (item->Definition.GetType() == TREE_VALUE && SameConstant(item->Definition.Node(), value)) return;
+    ZelkWarning(ERR_REDEFINE_CONSTANT, GetIDName(id));
+  } else {
+    item = static_cast<ConstTableItem*>(Constants.InsertWord(id));
+    if (!item) return;
+  }
+  item->Definition.Clear();
+  item->Definition.SetNode(value);
+}
+
+void Token::SetConstant(uint16_t id, const Tree& tree) {
+  ConstTableItem* item = Constants.Look(id);
+  if (item) {
+    if (item->Definition == tree) return;
+    ZelkWarning(ERR_REDEFINE_CONSTANT, GetIDName(id));
+  } else {
+    item = static_cast<ConstTableItem*>(Constants.InsertWord(id));
+    if (!item) return;
+  }
+  item->Definition = tree;
 }
 
 // ---------------------------------------------------------------- numbers

@@ -245,6 +245,14 @@ class Token : public Owner {
   // the target. 1 on success; 0 after error 75, the target unchanged.
   int ReadNumber(Variable& target, const char* text, int32_t length);
 
+  // ---- named constants
+  // Defines the constant as a value. An equal value of the same type changes
+  // nothing; any other earlier definition is replaced after warning 34.
+  void SetConstant(uint16_t id, const Variable& value);
+  // Defines the constant as an expression; an equal earlier tree changes
+  // nothing, a different one is replaced after warning 34.
+  void SetConstant(uint16_t id, const Tree& tree);
+
   // The ID of a name (its first 33 characters), entered when new. 0 when
   // the name cannot be entered (no memory, or every ID is in use).
   static uint16_t GetNameID(const char* name);

@@ -13,6 +13,7 @@
 #include "Func.h"
 #include "Owner.h"
 #include "Token.h"
+#include "Tree.h"
 #include "Variable.h"
 #include "ZVConnect.h"
 #include "ZelkError.h"
@@ -298,6 +299,142 @@ TEST_F(TokenTest, WithTheExpandFlagClearANameStaysAName) {
   Lexer->SetExpand(0);
   EXPECT_EQ(First("value"), TT_NAME);
   EXPECT_EQ(First("while"), TT_KW_WHILE);
+}
+
+// ---------------------------------------------------------------- named constants
+
+class ConstantTest : public TokenTest {
+ protected:
+  void TearDown() override {
+    Token::Constants.Clear();
+    TokenTest::TearDown();
+  }
+  uint16_t ID(const char* name) { return Token::GetNameID(name); }
+  size_t Warnings() const {
+    size_t n = 0;
+    for (const std::string& line : Lexer->Lines) n += line.find("->WARNING: ") != std::string::npos;
+    return n;
+  }
+};
+
+TEST_F(ConstantTest, AValueConstantReadsAsACopyOfItsValue) {
+  Lexer->SetConstant(ID("LIMIT"), Variable((int32_t)12));
+  EXPECT_EQ(First("LIMIT"), TT_CONSTANT);
+  EXPECT_EQ(Lexer->GetValue().GetType(), ZV_INT);
+  EXPECT_EQ(Lexer->GetValue().GetLong(), 12);
+  ASSERT_NE(Lexer->GetTree(), nullptr);
+  EXPECT_EQ(Lexer->GetTree()->GetType(), TREE_VALUE);
+  Start("LIMIT");
+  EXPECT_EQ(Lexer->GetAnyToken(), TT_NAME);
+  Lexer->SetExpand(0);
+  EXPECT_EQ(First("LIMIT"), TT_NAME);
+  EXPECT_EQ(Lexer->GetName(), ID("LIMIT"));
+}
+
+TEST_F(ConstantTest, ANameConstantStandsForTheOtherNameKeywordsIncluded) {
+  Tree loop;
+  loop.SetNode(ID("while"));
+  Lexer->SetConstant(ID("repeat"), loop);
+  Tree other;
+  other.SetNode(ID("target"));
+  Lexer->SetConstant(ID("alias"), other);
+  Tree further;
+  further.SetNode(ID("alias"));
+  Lexer->SetConstant(ID("alias2"), further);
+  EXPECT_EQ(First("repeat"), TT_KW_WHILE);
+  EXPECT_EQ(First("alias2"), TT_NAME);
+  EXPECT_EQ(Lexer->GetName(), ID("target"));
+}
+
+TEST_F(ConstantTest, AnExpressionConstantReadsAsItsTree) {
+  Tree sum;
+  sum.SetNode(OP_ADD);
+  Tree* one = new Tree;
+  one->SetNode(Variable((int32_t)1));
+  sum.Add(one);
+  Lexer->SetConstant(ID("EXPR"), sum);
+  EXPECT_EQ(First("EXPR"), TT_CONSTTREE);
+  ASSERT_NE(Lexer->GetTree(), nullptr);
+  EXPECT_TRUE(*Lexer->GetTree() == sum);
+  EXPECT_NE(Lexer->GetTree(), &sum);
+  Tree empty;
+  Lexer->SetConstant(ID("NOTHING"), empty);
+  EXPECT_EQ(First("NOTHING"), TT_CONSTTREE);
+}
+
+TEST_F(ConstantTest, ACycleOfNameDefinitionsEndsAsAName) {
+  Tree toB, toA;
+  toB.SetNode(ID("cycleB"));
+  toA.SetNode(ID("cycleA"));
+  Lexer->SetConstant(ID("cycleA"), toB);
+  Lexer->SetConstant(ID("cycleB"), toA);
+  EXPECT_EQ(First("cycleA x"), TT_NAME);
+  EXPECT_EQ(Lexer->GetToken(), TT_NAME);
+  EXPECT_EQ(Lexer->GetToken(), TT_END);
+}
+
+TEST_F(ConstantTest, RedefiningWithAnotherDefinitionWarns34) {
+  struct Case {
+    Variable first;
+    Variable second;
+    size_t warnings;
+  };
+  const Case cases[] = {
+      {Variable((int32_t)5), Variable((int32_t)5), 0},
+      {Variable((int32_t)5), Variable((int32_t)6), 1},
+      {Variable((int32_t)5), Variable(5.0f), 1},
+      {Variable('a'), Variable('a'), 0},
+      {Variable(1.5f), Variable(1.5f), 0},
+      {Variable(2.5), Variable(2.5), 0},
+      {Variable(2.5), Variable(2.25), 1},
+      {Variable(ZV_STRING, "s"), Variable(ZV_STRING, "s"), 0},
+      {Variable(ZV_STRING, "s"), Variable(ZV_STRING, "t"), 1},
+  };
+  for (const Case& c : cases) {
+    Token::Constants.Clear();
+    Lexer->Lines.clear();
+    Lexer->SetConstant(ID("K"), c.first);
+    Lexer->SetConstant(ID("K"), c.second);
+    EXPECT_EQ(Warnings(), c.warnings) << c.first.GetType();
+    EXPECT_FALSE(ErrorPending());
+    if (c.warnings) {
+      EXPECT_NE(Lexer->Lines.back().find(Lexer->GetErrorName(ERR_REDEFINE_CONSTANT)), std::string::npos)
+          << Lexer->Lines.back();
+      EXPECT_NE(Lexer->Lines.back().find("'K'"), std::string::npos) << Lexer->Lines.back();
+    }
+    First("K");
+    EXPECT_EQ(Lexer->GetValue().GetType(), c.second.GetType());
+  }
+  Token::Constants.Clear();
+  Lexer->Lines.clear();
+  Tree a, b;
+  a.SetNode(ID("x"));
+  b.SetNode(ID("y"));
+  Lexer->SetConstant(ID("T"), a);
+  Lexer->SetConstant(ID("T"), a);
+  EXPECT_EQ(Warnings(), 0u);
+  Lexer->SetConstant(ID("T"), b);
+  EXPECT_EQ(Warnings(), 1u);
+  EXPECT_EQ(First("T"), TT_NAME);
+  EXPECT_EQ(Lexer->GetName(), ID("y"));
+}
+
+TEST_F(ConstantTest, ResetEmptiesTheConstantsAndReadNumberResolvesThem) {
+  Lexer->SetConstant(ID("SIZE"), Variable((int32_t)8));
+  Variable target;
+  EXPECT_EQ(Lexer->ReadNumber(target, "-SIZE", 5), 1);
+  EXPECT_EQ(target.GetLong(), -8);
+  Lexer->Reset();
+  EXPECT_EQ(Token::Constants.GetnItems(), 0);
+  EXPECT_EQ(First("SIZE"), TT_NAME);
+}
+
+TEST_F(ConstantTest, ThePrimaryTokenEmptiesTheConstants) {
+  Lexer->SetConstant(ID("GONE"), Variable((int32_t)1));
+  delete Lexer;
+  Lexer = nullptr;
+  EXPECT_EQ(Token::Constants.GetnItems(), 0);
+  Lexer = new LexingToken(Registry);
 }
 
 // ---------------------------------------------------------------- numbers
