@@ -138,6 +138,9 @@ void Token::CopyState(const Token& other) {
   RedefinitionFlag = other.RedefinitionFlag;
   CommentFlag = other.CommentFlag;
   ExpandFlag = other.ExpandFlag;
+  // A pending comment must still reach the copy's next function literal.
+  Comment.Clear();
+  if (CommentFlag) Comment.AddData(other.Comment);
 }
 
 // ---------------------------------------------------------------- reading
@@ -156,7 +159,7 @@ void Token::Initialize(const char* text, int32_t length) {
 void Token::Reset() {
   Constants.Clear();
   ClearErrorStatus();
-  ResetEnd();
+  BreakStatus = 0;
   RedefinitionFlag = 0;
   CommentFlag = 0;
 }

@@ -762,6 +762,13 @@ TEST_F(TokenTest, CopiesCarryTheLexerStateWithBuffersOfTheirOwn) {
   EXPECT_EQ(copy.GetToken(), TT_NAME);
   EXPECT_STREQ(Token::GetIDName(copy.GetName()), "beta");
   EXPECT_EQ(Lexer->GetType(), TT_CONSTANT);
+
+  Start("/** note **/ <| |>");
+  Lexer->GetAnyToken();
+  LexingToken withComment(*Lexer);
+  EXPECT_EQ(withComment.GetToken(), TT_CONSTANT);
+  EXPECT_STREQ(withComment.GetValue().GetFunction()->GetComment(), " note ");
+  EXPECT_EQ(Lexer->CommentPending(), 1);
 }
 
 TEST_F(TokenTest, ResetClearsTheErrorAndThePendingComment) {
