@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "CLexScanner.h"
+#include "image_io.h"
 
 namespace {
 
@@ -14,66 +15,8 @@ enum : int32_t {
   kConstantImageBytes = 8,   // without the name
 };
 
-class ImageWriter {
- public:
-  explicit ImageWriter(unsigned char*& cursor) : p(cursor) {}
-  void U16(uint16_t v) {
-    *p++ = static_cast<unsigned char>(v);
-    *p++ = static_cast<unsigned char>(v >> 8);
-  }
-  void U32(uint32_t v) {
-    for (int k = 0; k < 4; ++k) *p++ = static_cast<unsigned char>(v >> (8 * k));
-  }
-  void Bytes(const char* bytes, int32_t n) {
-    memcpy(p, bytes, n);
-    p += n;
-  }
-
- private:
-  unsigned char*& p;
-};
-
-// Reads fields from [p, end); any read beyond the end is a damaged image.
-class ImageReader {
- public:
-  ImageReader(const unsigned char* begin, const unsigned char* end) : p(begin), end(end) {}
-
-  uint32_t Remaining() const { return static_cast<uint32_t>(end - p); }
-  void Need(uint32_t n) const {
-    if (n > Remaining()) throw CLexScanner::class_exception(CLexScanner::kBadImage);
-  }
-  uint16_t U16() {
-    Need(2);
-    uint16_t v = static_cast<uint16_t>(p[0] | p[1] << 8);
-    p += 2;
-    return v;
-  }
-  uint32_t U32() {
-    Need(4);
-    uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                 static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-    p += 4;
-    return v;
-  }
-  int32_t I32() { return static_cast<int32_t>(U32()); }
-  // A count of records of at least minBytes each that must fit the rest.
-  uint32_t Count(uint32_t minBytes) {
-    uint32_t n = U32();
-    if (n > Remaining() / minBytes) throw CLexScanner::class_exception(CLexScanner::kBadImage);
-    return n;
-  }
-  const char* Bytes(uint32_t n) {
-    Need(n);
-    const char* at = reinterpret_cast<const char*>(p);
-    p += n;
-    return at;
-  }
-  const unsigned char* Position() const { return p; }
-
- private:
-  const unsigned char* p;
-  const unsigned char* end;
-};
+// A damaged scanner image raises the scanner's exception.
+[[noreturn]] void DamagedScannerImage() { throw CLexScanner::class_exception(CLexScanner::kBadImage); }
 
 // A name or key of the image as the tables hold it: its bytes up to the
 // first zero, followed by a zero.
@@ -110,7 +53,7 @@ int32_t CLexScanner::GetImageSize() {
 
 void CLexScanner::WriteImage(unsigned char*& cursor) {
   RequireTables();
-  ImageWriter out(cursor);
+  image_writer out(cursor);
   const CStateTable& states = dfa.States();
   out.U32(static_cast<uint32_t>(states.Count()));
   for (int32_t s = 0; s < states.Count(); ++s) {
@@ -147,7 +90,7 @@ void CLexScanner::WriteImage(unsigned char*& cursor) {
 void CLexScanner::ReadImage(const unsigned char*& cursor, const unsigned char* end) {
   // First pass: every count, length and state number is checked, and the
   // keys and names are checked for repeats, before anything is changed.
-  ImageReader check(cursor, end);
+  image_reader check(cursor, end, DamagedScannerImage);
   uint32_t stateCount = check.Count(kStateImageBytes);
   if (stateCount == 0 || stateCount > static_cast<uint32_t>(kMaxStates)) throw class_exception(kBadImage);
   int32_t highestRule = -1;
@@ -163,27 +106,27 @@ void CLexScanner::ReadImage(const unsigned char*& cursor, const unsigned char* e
   }
   uint32_t actionCount = check.Count(kActionImageBytes);
   if (highestRule >= 0 && static_cast<uint32_t>(highestRule) >= actionCount) throw class_exception(kBadImage);
-  check.Bytes(actionCount * kActionImageBytes);
+  check.Chars(actionCount * kActionImageBytes);
   {
     CExactReTable keys;
     uint32_t keywordCount = check.Count(kKeywordImageBytes);
     for (uint32_t i = 0; i < keywordCount; ++i) {
       uint32_t length = check.U32();
-      const char* key = check.Bytes(length);
-      check.Bytes(8);
+      const char* key = check.Chars(length);
+      check.Chars(8);
       keys.Add(key, static_cast<int32_t>(length), 0, 0);
     }
     ConstSymTable names;
     uint32_t constantCount = check.Count(kConstantImageBytes);
     for (uint32_t i = 0; i < constantCount; ++i) {
-      check.Bytes(4);
+      check.Chars(4);
       uint32_t length = check.U32();
-      names.Add(ImageText(check.Bytes(length), length).CStr(), 0);
+      names.Add(ImageText(check.Chars(length), length).CStr(), 0);
     }
   }
 
   // Second pass: the image is sound; it replaces the automaton.
-  ImageReader in(cursor, end);
+  image_reader in(cursor, end, DamagedScannerImage);
   dfa.Clear();
   CStateTable& states = dfa.States();
   states.Resize(static_cast<int32_t>(in.U32()));
@@ -204,7 +147,7 @@ void CLexScanner::ReadImage(const unsigned char*& cursor, const unsigned char* e
   uint32_t keywordTotal = in.U32();
   for (uint32_t i = 0; i < keywordTotal; ++i) {
     uint32_t length = in.U32();
-    const char* key = in.Bytes(length);
+    const char* key = in.Chars(length);
     int32_t code = in.I32();
     uint32_t flags = in.U32();
     dfa.Exact().Add(key, static_cast<int32_t>(length), code, flags);
@@ -213,7 +156,7 @@ void CLexScanner::ReadImage(const unsigned char*& cursor, const unsigned char* e
   for (uint32_t i = 0; i < constantTotal; ++i) {
     int32_t value = in.I32();
     uint32_t length = in.U32();
-    dfa.Constants().Add(ImageText(in.Bytes(length), length).CStr(), value);
+    dfa.Constants().Add(ImageText(in.Chars(length), length).CStr(), value);
   }
   cursor = in.Position();
 

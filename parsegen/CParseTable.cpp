@@ -76,7 +76,7 @@ void CParseTable::WriteImage(unsigned char*& cursor) const {
 }
 
 void CParseTable::ReadImage(const unsigned char*& cursor, const unsigned char* end) {
-  image_reader in(cursor, end);
+  image_reader in(cursor, end, DamagedParserImage);
   int32_t n = in.I32();
   if (n <= 0 || n > kMaxStates || !in.Fits(static_cast<uint32_t>(n), kEmptyStateBytes)) {
     throw class_exception(kBadImage);

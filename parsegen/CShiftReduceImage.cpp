@@ -83,7 +83,7 @@ void CShiftReduce::ReadImage(const unsigned char*& cursor, const unsigned char* 
   CParseTable readTable;
   readTable.ReadImage(at, end);
 
-  image_reader in(at, end);
+  image_reader in(at, end, DamagedParserImage);
   int32_t r = in.I32();
   if (r <= 0 || r > kMaxProductions || !in.Fits(static_cast<uint32_t>(r), kRecordBytes)) throw DamagedImage();
   vector<prod_action> records(8);
