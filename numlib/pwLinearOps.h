@@ -20,6 +20,25 @@
 template <class TT>
 struct pwLinearOps;
 
+// The element operations that the element-wise loops of the vector and
+// matrix templates apply.
+template <class TT>
+TT pwMinus(const TT& a, const TT& b) {
+  return a - b;
+}
+template <class TT>
+TT pwPlus(const TT& a, const TT& b) {
+  return a + b;
+}
+template <class TT>
+TT pwTimes(const TT& a, const TT& b) {
+  return a * b;
+}
+template <class TT>
+TT pwOver(const TT& a, const TT& b) {
+  return a / b;
+}
+
 template <>
 struct pwLinearOps<double> {
   static double Zero() { return 0.0; }

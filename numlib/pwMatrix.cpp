@@ -19,23 +19,6 @@ int ElementCount(int lines, int columns) {
 
 void OutOfRange(const char* text) { throw BadParameters(text); }
 
-template <class TT>
-TT Minus(const TT& a, const TT& b) {
-  return a - b;
-}
-template <class TT>
-TT Plus(const TT& a, const TT& b) {
-  return a + b;
-}
-template <class TT>
-TT Times(const TT& a, const TT& b) {
-  return a * b;
-}
-template <class TT>
-TT Over(const TT& a, const TT& b) {
-  return a / b;
-}
-
 // A fresh matrix of a's shape with elements op(a(i, j), x), or
 // op(a(i, j), b(i, j)); an empty a gives an empty result.
 template <class TT, class Op>
@@ -332,22 +315,22 @@ pwMatrix<TT>& pwMatrix<TT>::operator-=(const pwMatrix& m) {
 
 template <class TT>
 pwMatrix<TT> pwMatrix<TT>::operator-(const TT& x) const {
-  return ByScalar(*this, x, Minus<TT>);
+  return ByScalar(*this, x, pwMinus<TT>);
 }
 
 template <class TT>
 pwMatrix<TT> pwMatrix<TT>::operator+(const TT& x) const {
-  return ByScalar(*this, x, Plus<TT>);
+  return ByScalar(*this, x, pwPlus<TT>);
 }
 
 template <class TT>
 pwMatrix<TT> pwMatrix<TT>::operator*(const TT& x) const {
-  return ByScalar(*this, x, Times<TT>);
+  return ByScalar(*this, x, pwTimes<TT>);
 }
 
 template <class TT>
 pwMatrix<TT> pwMatrix<TT>::operator/(const TT& x) const {
-  return ByScalar(*this, x, Over<TT>);
+  return ByScalar(*this, x, pwOver<TT>);
 }
 
 template <class TT>
@@ -360,12 +343,12 @@ pwMatrix<TT> pwMatrix<TT>::operator-() const {
 
 template <class TT>
 pwMatrix<TT> pwMatrix<TT>::operator-(const pwMatrix& m) const {
-  return ByElement(*this, m, Minus<TT>);
+  return ByElement(*this, m, pwMinus<TT>);
 }
 
 template <class TT>
 pwMatrix<TT> pwMatrix<TT>::operator+(const pwMatrix& m) const {
-  return ByElement(*this, m, Plus<TT>);
+  return ByElement(*this, m, pwPlus<TT>);
 }
 
 // The products start each sum from its first term; an empty inner dimension

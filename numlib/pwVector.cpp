@@ -532,53 +532,36 @@ V ByElement(const V& v, const V& w, Op op) {
   return r;
 }
 
-template <class TT>
-TT Minus(const TT& a, const TT& b) {
-  return a - b;
-}
-template <class TT>
-TT Plus(const TT& a, const TT& b) {
-  return a + b;
-}
-template <class TT>
-TT Times(const TT& a, const TT& b) {
-  return a * b;
-}
-template <class TT>
-TT Over(const TT& a, const TT& b) {
-  return a / b;
-}
-
 }  // namespace
 
 template <class TT>
 pwColumnVector<TT> pwColumnVector<TT>::operator-(const TT& x) const {
-  return ByScalar(*this, x, Minus<TT>);
+  return ByScalar(*this, x, pwMinus<TT>);
 }
 
 template <class TT>
 pwColumnVector<TT> pwColumnVector<TT>::operator+(const TT& x) const {
-  return ByScalar(*this, x, Plus<TT>);
+  return ByScalar(*this, x, pwPlus<TT>);
 }
 
 template <class TT>
 pwColumnVector<TT> pwColumnVector<TT>::operator*(const TT& x) const {
-  return ByScalar(*this, x, Times<TT>);
+  return ByScalar(*this, x, pwTimes<TT>);
 }
 
 template <class TT>
 pwColumnVector<TT> pwColumnVector<TT>::operator/(const TT& x) const {
-  return ByScalar(*this, x, Over<TT>);
+  return ByScalar(*this, x, pwOver<TT>);
 }
 
 template <class TT>
 pwColumnVector<TT> pwColumnVector<TT>::operator-(const pwColumnVector& c) const {
-  return ByElement(*this, c, Minus<TT>);
+  return ByElement(*this, c, pwMinus<TT>);
 }
 
 template <class TT>
 pwColumnVector<TT> pwColumnVector<TT>::operator+(const pwColumnVector& c) const {
-  return ByElement(*this, c, Plus<TT>);
+  return ByElement(*this, c, pwPlus<TT>);
 }
 
 template <class TT>
@@ -610,32 +593,32 @@ int pwLineVector<TT>::IsLine() const {
 
 template <class TT>
 pwLineVector<TT> pwLineVector<TT>::operator-(const TT& x) const {
-  return ByScalar(*this, x, Minus<TT>);
+  return ByScalar(*this, x, pwMinus<TT>);
 }
 
 template <class TT>
 pwLineVector<TT> pwLineVector<TT>::operator+(const TT& x) const {
-  return ByScalar(*this, x, Plus<TT>);
+  return ByScalar(*this, x, pwPlus<TT>);
 }
 
 template <class TT>
 pwLineVector<TT> pwLineVector<TT>::operator*(const TT& x) const {
-  return ByScalar(*this, x, Times<TT>);
+  return ByScalar(*this, x, pwTimes<TT>);
 }
 
 template <class TT>
 pwLineVector<TT> pwLineVector<TT>::operator/(const TT& x) const {
-  return ByScalar(*this, x, Over<TT>);
+  return ByScalar(*this, x, pwOver<TT>);
 }
 
 template <class TT>
 pwLineVector<TT> pwLineVector<TT>::operator-(const pwLineVector& l) const {
-  return ByElement(*this, l, Minus<TT>);
+  return ByElement(*this, l, pwMinus<TT>);
 }
 
 template <class TT>
 pwLineVector<TT> pwLineVector<TT>::operator+(const pwLineVector& l) const {
-  return ByElement(*this, l, Plus<TT>);
+  return ByElement(*this, l, pwPlus<TT>);
 }
 
 template <class TT>
