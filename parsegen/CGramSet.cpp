@@ -75,13 +75,7 @@ struct CGramSet::Reading {
 CGramSet::class_exception::class_exception(int32_t code, int32_t line, int32_t column, const char* source,
                                            int32_t length)
     : exception_base(code), line(line), column(column) {
-  text[0] = 0;
-  if (source) {
-    size_t n = length < 0 ? strlen(source) : static_cast<size_t>(length);
-    if (n > kErrorLineTextMax) n = kErrorLineTextMax;
-    memcpy(text, source, n);
-    text[n] = 0;
-  }
+  CopyLineText(text, source, length);
 }
 
 const char* CGramSet::class_exception::GetMessageText() const {

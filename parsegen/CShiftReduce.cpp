@@ -14,12 +14,7 @@ CShiftReduce::class_exception::class_exception(int32_t code, const char* symbol,
     strncpy(name, symbol, symbol_exception::kNameMax);
     name[symbol_exception::kNameMax] = 0;
   }
-  if (source) {
-    size_t n = length < 0 ? strlen(source) : static_cast<size_t>(length);
-    if (n > kErrorLineTextMax) n = kErrorLineTextMax;
-    memcpy(text, source, n);
-    text[n] = 0;
-  }
+  CopyLineText(text, source, length);
 }
 
 const char* CShiftReduce::class_exception::GetMessageText() const {

@@ -1,6 +1,7 @@
 #include "exception_base.h"
 
 #include <stdio.h>
+#include <string.h>
 
 namespace {
 char g_messageBuffer[exception_base::kMessageBufferSize];
@@ -31,4 +32,14 @@ const char* exception_base::CodeMessage(int32_t code, const char* const* texts, 
 
 const char* exception_base::GetMessageText() const {
   return FormatMessage("%s", "Undefined exception code.");
+}
+
+void exception_base::CopyLineText(char* text, const char* source, int32_t length) {
+  size_t n = 0;
+  if (source) {
+    n = length < 0 ? strlen(source) : static_cast<size_t>(length);
+    if (n > kErrorLineTextMax) n = kErrorLineTextMax;
+    memcpy(text, source, n);
+  }
+  text[n] = 0;
 }

@@ -35,6 +35,10 @@ class exception_base {
   // Formats into the shared buffer (cut to its size) and answers it.
   static const char* FormatMessage(const char* format, ...)
       __attribute__((format(printf, 1, 2)));
+  // Copies the line (length bytes, or up to its terminator for a negative
+  // length) into an error record's text of kErrorLineTextMax + 1 bytes, cut
+  // to fit; a null line leaves the text empty.
+  static void CopyLineText(char* text, const char* source, int32_t length);
   // The common answer for codes a class does not know.
   static const char* UndefinedCode(int32_t code);
   // The message of a class whose texts depend on the code alone: texts[k]
