@@ -1,7 +1,10 @@
-// Names of the instruction codes for listings.
+// Names of the instruction codes for listings, and the opcodes that the code
+// generator emits for operators.
 #include "OPDEF.h"
 
 #include <stdlib.h>
+
+#include "OPERATOR.h"
 
 namespace {
 
@@ -132,6 +135,95 @@ int CompareCodes(const void* a, const void* b) {
 // Rows up to the end row; counted and sorted on the first call.
 size_t g_opcodeRows = 0;
 
+// Grouped as the operators are read, not by code; sorted by operator code on
+// the first conversion.
+ConvertTable g_convertTable[] = {
+    {OP_EMPTY, BC_NOP},
+    {KWD_THIS, BC_LDTHIS},
+
+    {OP_ASSIGN, BC_ASSIGN},
+    {OP_COPY, BC_COPY},
+    {OP_ADDAS, BC_ADDAS},
+    {OP_SUBAS, BC_SUBAS},
+    {OP_MULAS, BC_MULAS},
+    {OP_DIVAS, BC_DIVAS},
+    {OP_RESTAS, BC_RESTAS},
+    {OP_BANDAS, BC_BANDAS},
+    {OP_BORAS, BC_BORAS},
+    {OP_BXORAS, BC_BXORAS},
+    {OP_COMAAS, BC_CONNECTAS},
+    {OP_CONCATAS, BC_CONCATAS},
+    {OP_LARROW, BC_MOVE},
+    {OP_REPLACE, BC_REPLACE},
+    {OP_SQ, BC_SQ},
+
+    {OP_ADD, BC_ADD},
+    {OP_SUB, BC_SUB},
+    {OP_MUL, BC_MUL},
+    {OP_DIV, BC_DIV},
+    {OP_REST, BC_REST},
+    {OP_POWER, BC_POWER},
+    {OP_BAND, BC_BAND},
+    {OP_BOR, BC_BOR},
+    {OP_BXOR, BC_BXOR},
+    {OP_LAND, BC_LAND},
+    {OP_LOR, BC_LOR},
+    {OP_LXOR, BC_LXOR},
+    {OP_LW, BC_LW},
+    {OP_GR, BC_GR},
+    {OP_LWEQ, BC_LWEQ},
+    {OP_GREQ, BC_GREQ},
+    {OP_EQ, BC_EQ},
+    {OP_CMP, BC_CMP},
+    {OP_NEQ, BC_NEQ},
+    {OP_CONCAT, BC_CONCAT},
+
+    {OP_PLUS, BC_PLUS},
+    {OP_MINUS, BC_MINUS},
+    {OP_BYADDR, BC_BYADDR},
+    {OP_TAKEADDR, BC_TAKEADDR},
+    {OP_TAKEREF, BC_TAKEREF},
+    {OP_INC, BC_INC},
+    {OP_DEC, BC_DEC},
+    {OP_NOT, BC_NOT},
+    {OP_INVERS, BC_REVERS},
+
+    {OP_BPOINT, BC_LDMEMBER},
+    {OP_BINDIRECT, BC_LDMEMBER},
+    {OP_RARROW, BC_MESSAGE},
+    {OP_INDIRECTCALL, BC_MESSAGE},
+    {OP_CALL, BC_CALL},
+    {CMD_INSTANCE, BC_CREATE},
+
+    {CMD_TRACE, BC_TRACE},
+    {CMD_CAST, BC_CAST},
+    {CMD_STOP, BC_STOP},
+    {CMD_ENDPROCESS, BC_END},
+    {CMD_TYPEOF, BC_TYPEOF},
+    {CMD_CLASS, BC_DEFCLASS},
+    {CMD_REDEFCLASS, BC_REDEFCLASS},
+
+    {KWD_CHAR, BC_TOCHAR},
+    {KWD_LONG, BC_TOLONG},
+    {KWD_FLOAT, BC_TOFLOAT},
+    {KWD_DOUBLE, BC_TODOUBLE},
+    {KWD_FUNCTION, BC_TOFUNCTION},
+    {KWD_RFUNC, BC_TORFUNC},
+    {KWD_NUMBER, BC_TONUMBER},
+    {KWD_BOOLEAN, BC_TOBOOLEAN},
+
+    {(int32_t)kOperatorTableEnd, BC_NOP},
+};
+
+int CompareOperators(const void* a, const void* b) {
+  int32_t left = static_cast<const ConvertTable*>(a)->Operator;
+  int32_t right = static_cast<const ConvertTable*>(b)->Operator;
+  return left > right ? 1 : (left < right ? -1 : 0);
+}
+
+// Rows before the end row; 0 until the first conversion counts and sorts them.
+size_t g_convertRows = 0;
+
 }  // namespace
 
 const char* GetOpcodeName(uint32_t word) {
@@ -145,4 +237,17 @@ const char* GetOpcodeName(uint32_t word) {
   const CodeName* row =
       static_cast<const CodeName*>(bsearch(&key, g_opcodeNames, g_opcodeRows, sizeof(CodeName), CompareCodes));
   return row ? row->Name : kUnknownCommand;
+}
+
+BINARY_CODE ConvertOperator(uint32_t code) {
+  if (!g_convertRows) {
+    size_t rows = 0;
+    while (g_convertTable[rows].Operator != (int32_t)kOperatorTableEnd) rows++;
+    qsort(g_convertTable, rows, sizeof(ConvertTable), CompareOperators);
+    g_convertRows = rows;
+  }
+  ConvertTable key = {(int32_t)code, BC_NOP};
+  const ConvertTable* row = static_cast<const ConvertTable*>(
+      bsearch(&key, g_convertTable, g_convertRows, sizeof(ConvertTable), CompareOperators));
+  return row ? (BINARY_CODE)row->Opcode : BC_NOP;
 }

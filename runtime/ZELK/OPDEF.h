@@ -7,9 +7,10 @@
 // two and above it three (both in a second item). The three markers and
 // `BC_ENTER` never stand in byte code.
 //
-// Names are looked up through a table of {name, code} rows that is sorted by
-// code on first use and searched by bisection, so that the table itself reads
-// in the order of the instruction set and needs no care when codes are added.
+// Names, and the opcodes that operators convert to, are looked up through
+// tables that are sorted on first use and searched by bisection, so that each
+// table reads in the order it was written and needs no care when codes are
+// added.
 #pragma once
 
 #include <stdint.h>
@@ -130,17 +131,55 @@ enum BINARY_CODE : uint32_t {
 // Number of slots of the dispatch table: one per code 0 to 109.
 enum : uint32_t { kBinaryCodeCount = 110 };
 
+// The operand classes. The handler table casts each slot to the shape of its
+// class, so a code outside all four (`BC_ENTER` and the three markers) has no
+// handler and must never reach the engine.
+inline bool IsZeroOperandCode(uint32_t code) { return code < BC_ENTER; }
+inline bool IsOneOperandCode(uint32_t code) { return code > BC_ONEOPERAND && code < BC_TWOOPERAND; }
+inline bool IsTwoOperandCode(uint32_t code) { return code > BC_TWOOPERAND && code < BC_THREEOPERAND; }
+inline bool IsThreeOperandCode(uint32_t code) { return code == BC_MESSAGE; }
+// Whether a code may stand in byte code at all.
+inline bool IsByteCodeOpcode(uint32_t code) {
+  return IsZeroOperandCode(code) || IsOneOperandCode(code) || IsTwoOperandCode(code) || IsThreeOperandCode(code);
+}
+
 // Whether an instruction of this code occupies two code items (the
 // two- and three-operand classes).
-inline bool IsTwoItemCode(uint32_t code) {
-  return (code > BC_TWOOPERAND && code < BC_THREEOPERAND) || code == BC_MESSAGE;
-}
+inline bool IsTwoItemCode(uint32_t code) { return IsTwoOperandCode(code) || IsThreeOperandCode(code); }
+
+// The contract between dispatcher and handler on the instruction pointer.
+// The dispatcher advances IP by one after every handler, so a handler that
+// moves IP writes one less than where execution is to go on.
+enum : int32_t {
+  // What the dispatcher adds to IP after each handler.
+  kDispatchStep = 1,
+  // Written by a return: the step makes it kEndOfCodeIP, which ends the loop
+  // as long as a function holds at most kEndOfCodeIP items.
+  kReturnIP = 32766,
+  kEndOfCodeIP = kReturnIP + kDispatchStep,
+  // The error jump target when none is installed.
+  kNoErrorJump = -1,
+};
+
+// What a jump to the instruction index target writes into IP.
+inline int32_t JumpIP(int32_t target) { return target - kDispatchStep; }
 
 // A row of a name table: a text and the 32-bit code it names.
 struct CodeName {
   const char* Name;
   int32_t Code;
 };
+
+// A row of the operator conversion table: an `OPERATOR` code and the opcode
+// that the code generator emits for it by default.
+struct ConvertTable {
+  int32_t Operator;
+  int32_t Opcode;
+};
+
+// The opcode for an `OPERATOR` code; `BC_NOP` for an operator without a row.
+// The table is sorted by operator code on the first call.
+BINARY_CODE ConvertOperator(uint32_t code);
 
 // The `BC_` name of an instruction word; bit 15 (the break-point mark) is
 // ignored. "UNKNOWN_COMMAND" for a code without a row.
