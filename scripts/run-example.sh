@@ -14,5 +14,6 @@ if [ -x "$host" ] && [ -f "$example" ]; then
 fi
 echo
 echo "Built everything into build/. There is no host program yet, so no example"
-echo "runs: so far Zelk has its platform layer and the value core of its run time"
-echo "library (see README.md). Run scripts/test.sh to run their tests."
+echo "runs yet: so far Zelk has its platform layer, the value model and the first"
+echo "compiler stages of its run-time library, the numeric library and the parser"
+echo "engine (see README.md). Run scripts/test.sh to run their tests."
