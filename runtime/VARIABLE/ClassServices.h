@@ -80,6 +80,7 @@ class ClassServices : public ValueServices {
   int MakeInstance(Variable& result, const char* className, VarRegister* args, int count) override {
     return Part().MakeInstance(result, className, args, count);
   }
+  int RunDeclaration(const char* text) override { return Part().RunDeclaration(text); }
   void SaveRegister() override { Part().SaveRegister(); }
   void RestoreRegister() override { Part().RestoreRegister(); }
 

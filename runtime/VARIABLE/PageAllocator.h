@@ -36,6 +36,8 @@
 #include <atomic>
 #include <mutex>
 
+class Variable;
+
 // What a listed free block holds in its first eight bytes.
 struct FreeBlock {
   FreeBlock* Next;  // next listed block of the class (circular)
@@ -161,6 +163,10 @@ class PageAllocator {
   int32_t GetReservedSize() const { return ReservedSize; }
   SizeClassCounters GetClassCounters(int32_t index);
   PoolCounters GetPoolCounters();
+  // Makes the result a ZelkMemoryAllocStat instance holding the pool's and
+  // every class's counters, declaring the two statistics classes through the
+  // calling thread's processor when they do not exist yet.
+  void GetStat(Variable& result);
 
  private:
   bool InitClass(int32_t index);

@@ -108,6 +108,10 @@ class ValueServices {
   // constructor run with the arguments (the processor's MakeInstance). 1
   // when it was made; 0 (and `result` empty) without a processor or class.
   virtual int MakeInstance(Variable& result, const char* className, VarRegister* args, int count) { return 0; }
+  // Runs Zelk declaration text as a function, its own result cleared (the
+  // processor's RunFunctionAsIs), so that the run time can define the script
+  // classes it fills in itself. 1 when it ran; 0 without a processor.
+  virtual int RunDeclaration(const char* text) { return 0; }
 
   // ---- the engine's part in the life of script objects (the class model
   // calls these; without a processor nothing runs and nothing is entered)
