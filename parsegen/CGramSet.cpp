@@ -13,23 +13,6 @@
 
 namespace {
 
-int32_t DecimalValue(const char* digits) { return static_cast<int32_t>(strtoll(digits, nullptr, 10)); }
-
-int32_t HexValue(const char* digits) { return static_cast<int32_t>(strtoul(digits, nullptr, 16)); }
-
-// A number token of the constants tokenizer; false for any other token.
-bool ConstantNumber(const CLexToken& token, int32_t& value) {
-  if (token.id == kConstDecimalNumber) {
-    value = DecimalValue(token.text.CStr());
-    return true;
-  }
-  if (token.id == kConstHexNumber) {
-    value = HexValue(token.text.CStr() + 2);
-    return true;
-  }
-  return false;
-}
-
 bool IsTerminalCode(int32_t value) { return value >= 0 && value <= kMaxTerminal; }
 
 // The largest leaf position a signed byte holds.

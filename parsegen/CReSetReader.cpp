@@ -26,23 +26,6 @@ CReSet::class_exception LineError(int32_t code, text_input& input, int32_t value
   return CReSet::class_exception(code, LineOf(input), value, text.CStr(), text.Length());
 }
 
-int32_t DecimalValue(const char* digits) { return static_cast<int32_t>(strtoll(digits, nullptr, 10)); }
-
-int32_t HexValue(const char* digits) { return static_cast<int32_t>(strtoul(digits, nullptr, 16)); }
-
-// A number token of the constants tokenizer; false for any other token.
-bool ConstantNumber(const CLexToken& token, int32_t& value) {
-  if (token.id == kConstDecimalNumber) {
-    value = DecimalValue(token.text.CStr());
-    return true;
-  }
-  if (token.id == kConstHexNumber) {
-    value = HexValue(token.text.CStr() + 2);
-    return true;
-  }
-  return false;
-}
-
 // The character an escape token stands for.
 unsigned char EscapeValue(const CLexToken& token) {
   const char* text = token.text.CStr();

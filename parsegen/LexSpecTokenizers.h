@@ -4,6 +4,9 @@
 // complete automaton of its rule list, built once on first use.
 #pragma once
 
+#include <stdlib.h>
+
+#include "CLexToken.h"
 #include "SDFA_DATA.h"
 
 // Token codes of the constants tokenizer.
@@ -57,3 +60,21 @@ enum ExpressionsToken : int32_t {
 
 const SDFA_DATA& ConstantsTokenizer();
 const SDFA_DATA& ExpressionsTokenizer();
+
+// The value of a decimal or hexadecimal number text of the constants
+// tokenizer (the grammar and the lexical rules define constants alike).
+inline int32_t DecimalValue(const char* digits) { return static_cast<int32_t>(strtoll(digits, nullptr, 10)); }
+inline int32_t HexValue(const char* digits) { return static_cast<int32_t>(strtoul(digits, nullptr, 16)); }
+
+// A number token of the constants tokenizer; false for any other token.
+inline bool ConstantNumber(const CLexToken& token, int32_t& value) {
+  if (token.id == kConstDecimalNumber) {
+    value = DecimalValue(token.text.CStr());
+    return true;
+  }
+  if (token.id == kConstHexNumber) {
+    value = HexValue(token.text.CStr() + 2);
+    return true;
+  }
+  return false;
+}
