@@ -421,7 +421,10 @@ ZELK_TOKEN_TYPE Token::TakeDecNumber() {
   text[length] = 0;
 
   if (!real) {
-    Value = (int32_t)strtol(text, nullptr, 10);
+    // At most ten digits, so the 64-bit reading is exact; the value wraps
+    // to 32 bits the same way on every platform (a saturating strtol would
+    // turn -2147483648 into -2147483647).
+    Value = (int32_t)(uint32_t)strtoull(text, nullptr, 10);
     return TT_CONSTANT;
   }
   const double v = strtod(text, nullptr);

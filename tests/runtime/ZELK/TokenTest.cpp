@@ -463,6 +463,10 @@ TEST_F(TokenTest, NumberLiteralsGetTheirTypesAndValues) {
       {"3.14159265", ZV_DOUBLE, 3.14159265, 10},
       {"12345678901", ZV_DOUBLE, 12345678901.0, 11},
       {"1234567890", ZV_INT, 1234567890, 10},
+      // Ten-digit integers beyond 31 bits wrap to 32 bits alike everywhere,
+      // so that -2147483648 is the smallest int.
+      {"2147483648", ZV_INT, (double)INT32_MIN, 10},
+      {"4294967295", ZV_INT, -1, 10},
       {"100000000000", ZV_FLOAT, 1e11, 12},
       {"0.0", ZV_FLOAT, 0, 3},
       {"1.5", ZV_FLOAT, 1.5, 3},
