@@ -1,0 +1,367 @@
+// The engine's value stack, call frames and calls: the one entry through
+// which every function value is run (RunZelkFunction), the call of native
+// handlers with their argument check and exception guard, argument
+// preparation by passing mode, and the small stack services that handlers
+// and the debugger use.
+//
+// A call writes five header registers above its arguments and unwinds them
+// (and whatever the callee left above them) before it returns, whatever
+// happened inside, so the caller always finds Top on its last argument and
+// FrameBase on its own frame.
+//
+// The guard around native handlers is a C++ try/catch: a C++ exception has
+// no exception code or address of its own, so the filter sees 0xE06D7363
+// (the code under which C++ exceptions travel on the original platform) and
+// the handler's address, and error 81's text is the same on every run.
+// Hardware faults are not exceptions here and never reach the guard; they
+// go to the process, as the initial filter would let them go anyway. An
+// exception the filter declines is thrown on to the host unchanged.
+#include <stdio.h>
+#include <string.h>
+
+#include "Engine.h"
+#include "Func.h"
+#include "Method.h"
+#include "Object.h"
+#include "ZelkError.h"
+
+namespace {
+
+// The code under which a C++ exception reaches the filter. The exceptions of
+// the C++ run time of the original platform carry this code, so a filter
+// written for it decides on C++ exceptions the same way here.
+constexpr uint32_t kCppExceptionCode = 0xE06D7363u;
+
+// Exception codes that the initial filter passes on to outer handlers.
+constexpr uint32_t kAccessViolation = 0xC0000005u;
+constexpr uint32_t kStackOverflowCode = 0xC00000FDu;
+constexpr uint32_t kBreakPointCode = 0x80000003u;
+
+// The initial filter: faults and break points go on to the host and the
+// debugger; every other exception becomes error 81.
+int32_t InitialExceptFilter(uint32_t code, void*) {
+  switch (code) {
+    case kAccessViolation:
+    case kStackOverflowCode:
+    case kBreakPointCode:
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+ZelkExceptFilter CurrentExceptFilter = InitialExceptFilter;
+
+// Pointers of the frame header are kept as 32-bit numbers (the run time is
+// 32-bit, so they fit).
+inline int32_t AsNumber(const void* pointer) { return (int32_t)(uintptr_t)pointer; }
+template <class T>
+inline T* AsPointer(int32_t number) {
+  return reinterpret_cast<T*>((uintptr_t)(uint32_t)number);
+}
+
+// The number a header register holds (read through its pointer when the
+// register designates a value).
+inline int32_t HeaderNumber(VarRegister& reg) { return reg.GetVar().GetLong(); }
+
+// Lowers the busy count of a function object that a call held, and clears it
+// when its owner let go of it during the call and nothing else uses it.
+void ReleaseCalledFunction(Object* function) {
+  function->ResetBusy();
+  if (function->IsRemoved() && !function->_IsBusy()) function->Clear();
+}
+
+}  // namespace
+
+// A null filter would leave the guard without a verdict; it restores the
+// initial filter instead.
+ZelkExceptFilter SetZelkExceptFilter(ZelkExceptFilter filter) {
+  ZelkExceptFilter previous = CurrentExceptFilter;
+  CurrentExceptFilter = filter ? filter : InitialExceptFilter;
+  return previous;
+}
+
+int CompareCallParams(const unsigned short* words, int32_t count, VarRegister* args, int32_t n) {
+  return MatchArguments(words, count, args, n);
+}
+
+// The value model's matcher takes the length of the description; a pointer
+// description reads at most the word at the index and the class ID after it.
+int ComparePointerParams(int32_t& index, const unsigned short* words, Variable* target) {
+  return ComparePointerParams(index, words, index + 2, target);
+}
+
+// ---------------------------------------------------------------- calls
+
+int Engine::RunZelkFunction(Variable& function, Object* object, int32_t n) {
+  // Without its value stack (its allocation failed) the engine refuses every
+  // call instead of writing through a null stack.
+  if (!StackBottom) {
+    ZelkError(ERR_OUT_OF_MEMORY);
+    return 0;
+  }
+  Variable* value = &function;
+  for (;;) {
+    if (ErrorStatus || EndFlag || BreakStatus) return 0;
+    uint16_t type = value->GetType();
+    if (IsFunctionType(type)) break;
+    if (type == ZV_POINTER || (type & ZV_REFER)) {
+      Variable* target = value->GetPointer();
+      if (target && target != value) {
+        value = target;
+        continue;
+      }
+    }
+    // Not a function: the value itself is the result, and an instance is
+    // called through its "()" operator method.
+    if (Accumulator.GetType() == VarRegister::kOwnValue || &Accumulator.GetVar() != value)
+      Accumulator.PointTo(value);
+    if (type == ZV_OBJECT) OverloadOperator(21, n + (object ? 1 : 0));
+    return ErrorStatus ? 0 : 1;
+  }
+  if (GetDepth() >= kStackLimit) {
+    ZelkError(ERR_STACK_OVERFLOW);
+    return 0;
+  }
+  if (Switches & kSwitchCallTrace) TraceCall(*value);
+
+  uint16_t type = value->GetType();
+  Object* functionObject = IsObjRefType(type) ? value->GetObject() : nullptr;
+  int32_t paramOffset = -(n + (object ? 1 : 0));
+  VarRegister* frame = PushFrame(functionObject, paramOffset, object);
+  VarRegister* first = frame + paramOffset;
+
+  int32_t savedReturnStop = ReturnStop;
+  ReturnStop = 0;
+
+  switch (type) {
+    case ZV_SFUNC:
+      MainLoop(value->GetFunction(), object, first, n);
+      break;
+    case ZV_RFUNC:
+      if (UseRealCode) CallReal(value->GetFunction(), object, first, n);
+      else MainLoop(value->GetFunction(), object, first, n);
+      break;
+    case ZV_CFUNC: {
+      CFunc* handler = value->GetCFunction();
+      uint16_t constructed = handler->GetConstrID();
+      if (!(object && constructed && object->WasConstr(constructed)))
+        CallCFunc(handler, first, n, paramOffset);
+      break;
+    }
+    default:
+      break;
+  }
+
+  int32_t returnStop = ReturnStop;
+  if (returnStop == 0) {
+    ReturnStop = savedReturnStop;
+  } else if (returnStop == 2) {
+    StopRequest = 1;
+    ReturnStop = 0;
+  }
+
+  PopFrame(frame);
+  return ErrorStatus ? 0 : 1;
+}
+
+void Engine::CallCFunc(CFunc* function, VarRegister* first, int32_t n, int32_t paramOffset) {
+  function->SetBusy();
+  int32_t wordCount = function->GetLen() / 2;
+  const unsigned short* words = reinterpret_cast<const unsigned short*>(function->GetData());
+  if (n != 0 || wordCount > 0) {
+    if (!CompareCallParams(words, wordCount, first, n) && !(wordCount > 0 && words[0] == kParamCopy)) {
+      ZelkError(ERR_WRONG_PARAMETERS);
+      ReleaseCalledFunction(function);
+      return;
+    }
+  }
+  PrepareArguments(first, n, function->GetReferList());
+  if (ErrorStatus) {
+    ReleaseCalledFunction(function);
+    return;
+  }
+  AllowToRunAnotherThreads();
+  if (RequestToInterrupt) CheckForInterrupt();
+
+  Accumulator.Clear();
+  Accumulator.GetTemp().SetEmptyType();
+
+  // A value built without a handler has nothing to call: its result is the
+  // empty accumulator.
+  ZelkHandler handler = function->GetFunc();
+  if (handler) {
+    try {
+      handler(Accumulator, first, -paramOffset, this);
+    } catch (...) {
+      // C++ exceptions carry no address of their own; the handler's address
+      // names where it was raised, which keeps the text the same from run to
+      // run.
+      void* address = reinterpret_cast<void*>(handler);
+      if (!CurrentExceptFilter(kCppExceptionCode, address)) {
+        ReleaseCalledFunction(function);
+        throw;
+      }
+      char text[64];
+      snprintf(text, sizeof text, "exception code 0x%x, exception address 0x%x", (unsigned)kCppExceptionCode,
+               (unsigned)(uintptr_t)address);
+      ZelkError(ERR_CPP_ERROR, text);
+    }
+  }
+  ReleaseCalledFunction(function);
+}
+
+void Engine::PrepareArguments(VarRegister* first, int32_t n, const char* referList) {
+  int32_t listLength = referList ? (int32_t)strlen(referList) : 0;
+  for (int32_t i = 0; i < n; i++) {
+    if (i < listLength) {
+      if (referList[i] == kTransferValue) first[i].ToTransfer();
+    } else {
+      // Arguments beyond the list are by value, unless the list ended with
+      // "the rest by reference".
+      if (listLength > 0 && referList[listLength - 1] == kTransferRest) break;
+      first[i].ToTransfer();
+    }
+  }
+}
+
+// ---------------------------------------------------------------- the value stack
+
+int Engine::PushParam(VarRegister* array, int32_t n) {
+  if (!StackBottom) {
+    ZelkError(ERR_OUT_OF_MEMORY);
+    return 0;
+  }
+  for (int32_t i = 0; i < n; i++) {
+    if (GetDepth() >= kStackLimit) {
+      ZelkError(ERR_STACK_OVERFLOW);
+      Pop(i);
+      return 0;
+    }
+    ++Top;
+    Top->Move(array[i]);
+  }
+  return 1;
+}
+
+void Engine::PopParam(VarRegister* array, int32_t n) {
+  if (!StackBottom) return;
+  if (n > GetDepth()) n = GetDepth();
+  for (int32_t i = n - 1; i >= 0; i--) {
+    array[i].Move(*Top);
+    Top->ClearVar();
+    --Top;
+  }
+}
+
+void Engine::Pop(int32_t n) {
+  if (!StackBottom) return;
+  if (n < 0 || n > GetDepth()) n = GetDepth();
+  while (n-- > 0) PopOne();
+}
+
+void Engine::PopOne() {
+  if (Top <= StackBottom) return;
+  Top->Clear();
+  --Top;
+}
+
+// Instruction pushes are not tested against the call limit (the frame
+// reserved room for them); this test only keeps a push inside the block.
+int Engine::PushRegister(VarRegister& source) {
+  if (!StackBottom || GetDepth() >= kStackRegisters - 1) {
+    ZelkError(StackBottom ? ERR_STACK_OVERFLOW : ERR_OUT_OF_MEMORY);
+    source.Clear();
+    return 0;
+  }
+  ++Top;
+  Top->Move(source);
+  return 1;
+}
+
+int Engine::CheckStack() {
+  if (!StackBottom) {
+    ZelkError(ERR_OUT_OF_MEMORY);
+    return 0;
+  }
+  if (GetDepth() >= kStackLimit) {
+    ZelkError(ERR_STACK_OVERFLOW);
+    return 0;
+  }
+  return 1;
+}
+
+int Engine::CheckStack(int32_t n) {
+  if (!StackBottom) {
+    ZelkError(ERR_OUT_OF_MEMORY);
+    return 0;
+  }
+  if (GetDepth() > kStackLimit - n) {
+    ZelkError(ERR_STACK_OVERFLOW);
+    return 0;
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------- frames
+
+VarRegister* Engine::PushFrame(Object* function, int32_t paramOffset, Object* object) {
+  VarRegister* frame = Top + 1;
+  frame[kFrameFunction] = (int)AsNumber(function);
+  frame[kFrameIP] = 0;
+  frame[kFramePrevious] = (int)AsNumber(FrameBase);
+  frame[kFrameParamOffset] = (int)paramOffset;
+  frame[kFrameObject] = (int)AsNumber(object);
+  Top += kFrameHeader;
+  FrameBase = frame;
+  return frame;
+}
+
+// Whatever the call left above its header goes with the frame; the header
+// registers hold plain numbers.
+void Engine::PopFrame(VarRegister* frame) {
+  VarRegister* previous = AsPointer<VarRegister>(HeaderNumber(frame[kFramePrevious]));
+  while (Top >= frame) PopOne();
+  FrameBase = previous;
+}
+
+VarRegister* Engine::GetFrameFromLevel(int32_t level) {
+  VarRegister* frame = FrameBase;
+  for (int32_t i = -1; i < level && frame; i++) frame = AsPointer<VarRegister>(HeaderNumber(frame[kFramePrevious]));
+  return frame;
+}
+
+Variable* Engine::GetVarFromFrame(VarRegister* frame) {
+  if (!frame) return nullptr;
+  Object* function = AsPointer<Object>(HeaderNumber(frame[kFrameFunction]));
+  return function ? function->GetSelf() : nullptr;
+}
+
+BCode* Engine::GetCodeFromFrame(VarRegister* frame) {
+  Variable* owner = GetVarFromFrame(frame);
+  if (!owner || (owner->GetType() & 0xFF) < ZV_SFUNC) return nullptr;
+  VFunc* function = owner->GetFunction();
+  return function ? function->GetCode() : nullptr;
+}
+
+// ---------------------------------------------------------------- the accumulator
+
+void Engine::PrintVariable(Variable& value) {
+  PrintBuf.Clear();
+  value.Print(PrintBuf);
+  DataOutput(PrintBuf.GetData());
+}
+
+void Engine::LoadReference(Variable* place, uint16_t mode) {
+  Accumulator.PointTo(place);
+  if (mode == VarRegister::kConstant) Accumulator.SetConst();
+  else if (mode == VarRegister::kByRef) Accumulator.SetRef();
+}
+
+// The value may live inside the accumulator's own value (an element of its
+// vector, say), so it is copied before the old value goes.
+void Engine::SetAccumulator(const Variable& value) {
+  if (Accumulator.GetType() == VarRegister::kOwnValue && &Accumulator.GetVar() == &value) return;
+  Variable copy(value);
+  Accumulator.GetTemp().Move(copy);
+}

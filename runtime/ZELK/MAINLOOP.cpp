@@ -1,0 +1,368 @@
+// The main loop: one call of a script function run as byte code, one
+// instruction at a time through the dispatch table. Between instructions
+// it is where the script thread cooperates with the rest of the process:
+// it hands the global lock to waiting threads, lets the host check for
+// interrupts, honours break points, steps and stop requests (waiting with
+// the lock released while stopped) and takes the installed error jump
+// after an error. Also here: filling a frame, the late look-up of globals
+// that did not exist when the frame was filled, and the engine's idle and
+// event waits.
+//
+// Message queues do not exist yet in this run time: Idle, FlushIdle and
+// WaitEvent do their lock hand-over and take no messages. The message
+// pumping (PeekMessage, PreTranslateMessage, dispatch) joins them with the
+// queues.
+#include <stdio.h>
+
+#include <windows.h>
+
+#include "Engine.h"
+#include "Func.h"
+#include "Object.h"
+#include "Token.h"
+#include "ZObject.h"
+#include "ZelkError.h"
+
+namespace {
+
+// A return writes this into the instruction pointer; the loop's increment
+// then passes the end of any code the compiler accepts.
+constexpr int32_t kReturnIP = 32766;
+
+// Code longer than this could not be left by a return.
+constexpr int32_t kLongestRunnableCode = kReturnIP + 1;
+
+// First opcode of each operand class.
+constexpr uint32_t kFirstOneOperand = BC_ONEOPERAND;
+constexpr uint32_t kFirstTwoOperand = BC_TWOOPERAND;
+constexpr uint32_t kFirstThreeOperand = BC_THREEOPERAND;
+
+// Aliases followed at most for one name; a longer chain is a cycle.
+constexpr int kMostAliasSteps = 64;
+
+// The text of a name for an error report; a name ID without a text gives ""
+// rather than an error of its own that would hide the report.
+const char* NameText(uint16_t name) {
+  const char* text = Token::_GetIDName(name);
+  return text ? text : "";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the loop
+
+void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32_t n) {
+  const char* savedFileName = FileName;
+  BCode* savedCode = CurCode;
+  // A function without a file of its own keeps the current one, so that
+  // compiling it gives it the file of the code that defined it.
+  if (function->GetFileName()) FileName = function->GetFileName();
+
+  BCode* code = function->GetCode();
+  if (!code) {
+    code = CompileFunction(*function, object ? ClassContextOf(object) : 0);
+    if (!code) {
+      FileName = savedFileName;
+      return;
+    }
+  }
+  if (code->GetCodeLen() > kLongestRunnableCode) {
+    FileName = savedFileName;
+    ZelkError(ERR_TOO_LENGTH_CODE);
+    return;
+  }
+  if (object) {
+    uint16_t constructed = function->GetConstrID();
+    if (constructed && object->WasConstr(constructed)) {
+      FileName = savedFileName;
+      return;
+    }
+  } else if (code->IsMethod()) {
+    FileName = savedFileName;
+    ZelkError(ERR_MUST_BE_METHOD);
+    return;
+  }
+  int32_t parameters = code->GetParam().Length();
+  if (n < parameters) {
+    ZelkError(ERR_WRONG_PARAMETER_NUMBER);
+    FileName = savedFileName;
+    return;
+  }
+  PrepareArguments(first, n, function->GetReferList());
+  if (!FillFrame(*code, object)) {
+    FileName = savedFileName;
+    return;
+  }
+
+  function->SetBusy();
+  int32_t savedErrorJump = ErrorJump;
+  int32_t savedExtraArgs = ExtraArgs;
+  Object* savedThis = ThisObject;
+  ThisObject = object;
+  ExtraArgs = n - parameters;
+  ErrorJump = -1;
+  CurCode = code;
+  int32_t& ip = IP();
+  ip = 0;
+  int32_t lastStopLine = -1;
+  // Between statements the value stack holds only the frame: an error
+  // caught by an onerror block drops the operands that the interrupted
+  // expression had pushed, so that errors caught in a loop cannot run the
+  // stack past its end.
+  VarRegister* const statementTop = Top;
+
+  while (!BreakStatus && !ErrorStatus && ip < code->GetCodeLen()) {
+    if (ip < 0) {
+      ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", nullptr);
+      break;
+    }
+    if (RequestToCriticalSection > 0) AllowToRunAnotherThreads();
+    if (RequestToInterrupt) CheckForInterrupt();
+
+    CodeItem& item = code->GetCodeArray()[ip];
+    if (item.Word & kBreakPoint) {
+      StopRequest = 1;
+      if (item.Word & kTempBreakPoint) item.Word &= ~(kBreakPoint | kTempBreakPoint);
+    }
+    if (StepMode || ReturnStop == 1) {
+      if (StepMode == 2 || code->GetDebug((uint16_t)ip) != lastStopLine) {
+        StopRequest = 1;
+        StepMode = 0;
+        ReturnStop = 0;
+      }
+    }
+    if (StopRequest) {
+      lastStopLine = code->GetDebug((uint16_t)ip);
+      StopAt(ip);
+      if (BreakStatus) break;
+    } else if (IdleEnabled) {
+      Idle();
+    }
+
+    DispatchInstruction(*code, ip);
+
+    if (ErrorStatus) {
+      if (StopOnError && !Silent) {
+        StopRequest = 1;
+        lastStopLine = code->GetDebug((uint16_t)ip);
+        StopAt(ip);
+      }
+      if (ErrorJump != -1) {
+        ip = ErrorJump;
+        ErrorJump = -1;
+        ClearErrorStatus();
+        while (Top > statementTop) PopOne();
+      }
+    }
+    ++ip;
+  }
+
+  ErrorJump = savedErrorJump;
+  CurCode = savedCode;
+  ExtraArgs = savedExtraArgs;
+  ThisObject = savedThis;
+  FileName = savedFileName;
+  function->ResetBusy();
+  if (function->IsRemoved() && !function->_IsBusy()) function->Clear();
+}
+
+// The slots of the class markers, of the prologue template and of codes
+// past the table are empty: byte code that holds one did not come from the
+// compiler, and calling the empty slot would crash.
+void Engine::DispatchInstruction(BCode& code, int32_t& ip) {
+  CodeItem* items = code.GetCodeArray();
+  const CodeItem& head = items[ip];
+  uint32_t op = head.Word & kOpcodeMask;
+  OpHandler handler = op < kBinaryCodeCount ? OP[op] : nullptr;
+  if (!handler) {
+    char text[40];
+    snprintf(text, sizeof text, "opcode %u", (unsigned)op);
+    ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", text);
+    return;
+  }
+  if (op < kFirstOneOperand) {
+    (this->*handler)();
+    return;
+  }
+  if (op < kFirstTwoOperand) {
+    (this->*reinterpret_cast<OpHandler1>(handler))(head.Operand);
+    return;
+  }
+  if (ip + 1 >= code.GetCodeLen()) {
+    ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", nullptr);
+    return;
+  }
+  int32_t firstOperand = head.Operand;
+  ++ip;
+  const CodeItem& second = items[ip];
+  if (op < kFirstThreeOperand)
+    (this->*reinterpret_cast<OpHandler2>(handler))((int32_t)second.Word, second.Operand);
+  else
+    (this->*reinterpret_cast<OpHandler3>(handler))(firstOperand, (int32_t)second.Word, second.Operand);
+}
+
+void Engine::StopAt(int32_t& ip) {
+  ip = (int32_t)((uint32_t)ip | kStoppedIPBit);
+  WaitStopCondition();
+  ip = (int32_t)((uint32_t)ip & ~kStoppedIPBit);
+}
+
+// ---------------------------------------------------------------- frames
+
+int Engine::FillFrame(BCode& code, Object* object) {
+  int32_t locals = code.GetLocal().Length();
+  int32_t names = code.GetGlobal().Length() + code.GetMember().Length();
+  int32_t pushes = code.GetnPush();
+  if (!StackBottom) {
+    ZelkError(ERR_OUT_OF_MEMORY);
+    return 0;
+  }
+  // The registers of the frame itself must fit into the block as well as
+  // the pushes; the call limit alone leaves room for only a few of them.
+  int32_t depth = GetDepth();
+  if (depth > kStackLimit - pushes || locals + names + pushes > kStackRegisters - 1 - depth) {
+    ZelkError(ERR_STACK_OVERFLOW);
+    return 0;
+  }
+  VarRegister* frame = Top + 1;
+  for (int32_t i = 0; i < locals; i++) frame[i].ClearVar();
+  BindFrameNames(frame + locals, code, object);
+  Top += locals + names;
+  return 1;
+}
+
+void Engine::BindFrameNames(VarRegister* names, BCode& code, Object* object) {
+  VarList& globals = code.GetGlobal();
+  int32_t count = globals.Length();
+  for (int32_t i = 0; i < count; i++) {
+    names[i].ClearVar();
+    if (Variable* global = Globals.Look(globals.GetVarName(i))) names[i].PointTo(global);
+  }
+  MemberList& members = code.GetMember();
+  VarRegister* fields = names + count;
+  for (int32_t i = 0; i < members.Length(); i++) {
+    fields[i].ClearVar();
+    if (!object) continue;  // plain code called without an object has no fields to bind
+    uint16_t classID = members.GetClassName(i);
+    uint16_t name = members.GetMemberName(i);
+    Variable* field = classID ? (*object)(classID, name) : (*object)(name);
+    if (field) fields[i].PointTo(field);
+  }
+}
+
+void Engine::UpdateMembers(VarRegister* frame, BCode* code, ZObject* object) {
+  if (!frame || !code || !object) return;
+  Object* owner = object;
+  MemberList& members = code->GetMember();
+  VarRegister* fields = frame + kFrameHeader + code->GetMemberOffset();
+  for (int32_t i = 0; i < members.Length(); i++) {
+    uint16_t classID = members.GetClassName(i);
+    uint16_t name = members.GetMemberName(i);
+    Variable* field = classID ? (*owner)(classID, name) : (*owner)(name);
+    if (field) fields[i].PointTo(field);
+    else fields[i].ClearVar();
+  }
+}
+
+// ---------------------------------------------------------------- globals resolved late
+
+void Engine::LoadGlobalVar(int32_t slot) { ResolveGlobalVar(slot, Accumulator, false); }
+
+// The instruction's handler has not pushed anything for an unresolved
+// global: the target register is pushed here, empty, and then filled, so
+// the stack has the same shape whether the look-up succeeds or not.
+void Engine::PushGlobalVar(int32_t slot) {
+  VarRegister target;
+  if (!PushRegister(target)) return;
+  ResolveGlobalVar(slot, *Top, true);
+}
+
+void Engine::ResolveGlobalVar(int32_t slot, VarRegister& target, bool push) {
+  if (!FrameBase || !CurCode) {
+    ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", nullptr);
+    return;
+  }
+  int32_t k = slot - CurCode->GetGlobalOffset();
+  if (k < 0) {
+    ZelkError(ERR_INNER_ERROR, 114, "MAINLOOP", nullptr);
+    return;
+  }
+  VarList& globals = CurCode->GetGlobal();
+  uint16_t name = k < globals.Length() ? globals.GetVarName(k) : 0;
+  VarRegister& slotRegister = FrameBase[kFrameHeader + slot];
+  bool constantMet = false;
+  int aliasSteps = 0;
+  for (;;) {
+    if (EvalLevel >= 0 && (push ? PushFromLevel(name, slot) : LoadFromLevel(name, slot))) break;
+    if (Variable* global = Globals.Look(name)) {
+      slotRegister.PointTo(global);
+      target = slotRegister;
+      return;
+    }
+    ConstTableItem* constant = Token::Constants.Look(name);
+    if (constant) {
+      constantMet = true;
+      Tree& definition = constant->Definition;
+      if (definition.GetType() == TREE_VALUE) {
+        slotRegister.PointTo(&definition.Node());
+        slotRegister.SetConst();
+        target = slotRegister;
+        break;
+      }
+      if (definition.GetType() == TREE_NAME && ++aliasSteps <= kMostAliasSteps) {
+        name = (uint16_t)definition.Node().GetLong();
+        continue;
+      }
+      ZelkError(ERR_UNKNOWN_VARIABLE, NameText(name));
+      break;
+    }
+    ZelkError(ERR_UNKNOWN_VARIABLE, NameText(name));
+    if (!constantMet) return;
+    break;
+  }
+  if (!constantMet) return;
+  // The running call keeps its code; the copy starts without code, so the
+  // next call compiles the function again with the constant known.
+  if (Variable* owner = GetVarFromFrame(FrameBase)) {
+    Variable copy(*owner);
+    owner->Move(copy);
+  }
+}
+
+// ---------------------------------------------------------------- the global lock
+
+void Engine::AllowToRunAnotherThreads() { YieldCriticalSection(); }
+
+int Engine::ReleaseLockForWaiters() {
+  if (ExclusiveCriticalSectionUsage || RequestToCriticalSection <= 0 || CSCount <= 0) return 0;
+  return SysLeaveCriticalSection();
+}
+
+void Engine::WaitStopCondition() {
+  StopNotify();
+  while (StopRequest && !EndFlag) {
+    int count = ReleaseLockForWaiters();
+    ::Sleep(10);
+    Idle();
+    SysEnterCriticalSection(count);
+  }
+  // The host's user interface gets its idle pass with the application
+  // object, which comes with the message queues; nothing to refresh here.
+}
+
+// With no queue to pump, an idle step is the hand-over itself: waiting
+// threads get the lock and this thread takes it back with its count.
+void Engine::Idle() { YieldCriticalSection(); }
+
+void Engine::FlushIdle() { YieldCriticalSection(); }
+
+// Without a queue there is never a message: the wait for one becomes a
+// short sleep followed by an idle step, so that a script waiting for events
+// neither spins at full speed nor keeps other threads from the lock.
+void Engine::WaitEvent() {
+  if (Switches & kSwitchShuttingDown) return;
+  ::Sleep(1);
+  Idle();
+}
+
+int Engine::PreTranslateMessage(MSG*) { return 0; }

@@ -1,0 +1,309 @@
+// The main loop: dispatch by operand class (and the refusal of opcodes that
+// have no handler), break points, steps and stops, the error jump, globals
+// resolved late, the frame's room on the value stack, and the hand-over of
+// the global lock between two instructions.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BCODE.h"
+#include "Func.h"
+#include "Owner.h"
+#include "ScriptHarness.h"
+#include "Token.h"
+#include "Tree.h"
+#include "ZelkError.h"
+
+namespace {
+
+// An engine whose stops are answered at once, as a debugger that lets the
+// thread go on would answer them; it records where each stop happened.
+class StoppingEngine : public ScriptEngine {
+ public:
+  explicit StoppingEngine(ZVConnect* registry) : ScriptEngine(registry) {}
+  void StopNotify() override {
+    uint32_t ip = (uint32_t)Frame()[kFrameIP].GetVar().GetLong();
+    StoppedWithBit.push_back((ip & kStoppedIPBit) != 0);
+    StopIPs.push_back((int32_t)(ip & ~kStoppedIPBit));
+    StopLines.push_back(GetCurLine());
+    Stopped = 1;
+    if (AnswerStops) SetStopRequest(0);
+    if (KeepStepping) SetStepMode(1);
+  }
+  std::vector<int32_t> StopIPs;
+  std::vector<int32_t> StopLines;
+  std::vector<bool> StoppedWithBit;
+  bool KeepStepping = false;
+  bool AnswerStops = true;  // false: another thread lets the engine go on
+  std::atomic<int> Stopped{0};
+};
+
+class MainLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Owner::SetIniFileName((::testing::TempDir() + "mainloop_absent.ini").c_str());
+    Registry = new ZVConnect;
+    E = new StoppingEngine(Registry);
+  }
+  void TearDown() override {
+    E->Pop(-1);
+    delete E;
+    delete Registry;
+    Owner::SetIniFileName(nullptr);
+  }
+  // A script function that runs the hand-made items.
+  Variable HandMade(const std::vector<CodeItem>& items) {
+    Variable function(ZV_SFUNC, "");
+    BCode* code = new BCode;
+    for (const CodeItem& item : items) code->AddCodeItem(item);
+    for (size_t i = 0; i < items.size(); i++) code->AddDebug(0);
+    function.GetFunction()->SetCode(code);
+    return function;
+  }
+  Variable Compiled(const char* source) {
+    Variable function(ZV_SFUNC, source);
+    EXPECT_NE(nullptr, E->CompileFunction(*function.GetFunction(), 0));
+    return function;
+  }
+
+  ZVConnect* Registry = nullptr;
+  StoppingEngine* E = nullptr;
+};
+
+// ---------------------------------------------------------------- dispatch
+
+TEST_F(MainLoopTest, OpcodesWithoutAHandlerRaiseInternalError2) {
+  const uint32_t empty[] = {BC_ENTER, BC_ONEOPERAND, BC_TWOOPERAND, BC_THREEOPERAND, kBinaryCodeCount, 0x3FFF};
+  for (uint32_t op : empty) {
+    SCOPED_TRACE(op);
+    Variable function = HandMade({{BC_NOP, 0}, {op, 0}, {0, 0}, {BC_NOP, 0}});
+    EXPECT_EQ(ERR_INNER_ERROR, E->RunValue(function));
+    EXPECT_EQ(E->StackBase(), E->StackTop());
+  }
+}
+
+TEST_F(MainLoopTest, TwoItemInstructionCutOffByTheEndIsRefused) {
+  Variable function = HandMade({{BC_NOP, 0}, {BC_EVENT, 0}});
+  EXPECT_EQ(ERR_INNER_ERROR, E->RunValue(function));
+}
+
+TEST_F(MainLoopTest, OneOperandInstructionGetsItsOperandAndJumpsLandOnTheTarget) {
+  // 0: jump to 3; 1-2: a two-item instruction that must never run (its
+  // second item would be read as an empty slot); 3: trace.
+  Variable function = HandMade({{BC_JMP, 3}, {BC_THREEOPERAND, 0}, {0, 0}, {BC_NOP, 0}});
+  EXPECT_EQ(0, E->RunValue(function));
+}
+
+TEST_F(MainLoopTest, CodeOfNopsRunsClean) {
+  Variable function = HandMade({{BC_NOP, 0}, {BC_NOP, 0}});
+  EXPECT_EQ(0, E->RunValue(function));
+  EXPECT_EQ(E->StackBase(), E->StackTop());
+  EXPECT_EQ(0, E->GetExtraArgs());
+}
+
+// ---------------------------------------------------------------- stops
+
+TEST_F(MainLoopTest, OneShotBreakPointStopsOnceAndABreakPointEveryTime) {
+  Variable function = Compiled("trace 1;\ntrace 2;\ntrace 3;");
+  BCode* code = function.GetFunction()->GetCode();
+  ASSERT_GE(code->GetCodeLen(), 4);
+  code->SetTempBreakPoint(2);
+  EXPECT_EQ(0, E->RunValue(function));
+  EXPECT_EQ(0, E->RunValue(function));
+  ASSERT_EQ(1u, E->StopIPs.size());
+  EXPECT_EQ(2, E->StopIPs[0]);
+  EXPECT_TRUE(E->StoppedWithBit[0]);
+  EXPECT_EQ("123123", E->Output());
+
+  code->SetBreakPoint(1);
+  EXPECT_EQ(0, E->RunValue(function));
+  EXPECT_EQ(0, E->RunValue(function));
+  EXPECT_EQ((std::vector<int32_t>{2, 1, 1}), E->StopIPs);
+}
+
+TEST_F(MainLoopTest, InstructionStepStopsBeforeTheNextInstructionOnly) {
+  Variable function = Compiled("trace 1;\ntrace 2;");
+  E->SetStepMode(2);
+  EXPECT_EQ(0, E->RunValue(function));
+  EXPECT_EQ((std::vector<int32_t>{0}), E->StopIPs);
+}
+
+TEST_F(MainLoopTest, LineStepStopsOncePerSourceLine) {
+  Variable function = Compiled("trace 1; trace 11;\ntrace 2;\ntrace 3;");
+  E->KeepStepping = true;
+  E->SetStepMode(1);
+  EXPECT_EQ(0, E->RunValue(function));
+  E->KeepStepping = false;
+  E->SetStepMode(0);
+  EXPECT_EQ((std::vector<int32_t>{0, 1, 2}), E->StopLines);
+  EXPECT_EQ("11123", E->Output());
+}
+
+TEST_F(MainLoopTest, StopOnErrorStopsAtTheFailingLineUnlessSilent) {
+  E->SetStopOnError(1);
+  EXPECT_EQ(ERR_UNKNOWN_VARIABLE, E->Run("trace 1;\ntrace nosuch;"));
+  EXPECT_EQ((std::vector<int32_t>{1}), E->StopLines);
+  E->IncSilent();
+  EXPECT_EQ(ERR_UNKNOWN_VARIABLE, E->Run("trace nosuch;"));
+  E->DecSilent();
+  EXPECT_EQ(1u, E->StopLines.size());
+  E->SetStopOnError(0);
+}
+
+void AskForStopAfterReturn(VarRegister&, VarRegister*, int, void* context) {
+  static_cast<ScriptEngine*>(static_cast<Engine*>(context))->SetReturnStop(2);
+}
+
+TEST_F(MainLoopTest, StepOutStopsTheCallerAtItsNextInstruction) {
+  auto* item = static_cast<VarTableUIDItem*>(Engine::Globals.InsertWord(Token::GetNameID("stepOut")));
+  Variable native(nullptr, 0, reinterpret_cast<void*>(AskForStopAfterReturn));
+  item->Value.Move(native);
+  Variable function = Compiled("stepOut();\ntrace 1;");
+  BCode* code = function.GetFunction()->GetCode();
+  int32_t call = -1;
+  for (int32_t i = 0; i < code->GetCodeLen(); i++)
+    if ((code->GetCode((uint16_t)i).Word & kOpcodeMask) == BC_CALL) call = i;
+  ASSERT_GE(call, 0);
+  EXPECT_EQ(0, E->RunValue(function));
+  EXPECT_EQ((std::vector<int32_t>{call + 1}), E->StopIPs);
+  EXPECT_EQ("1", E->Output());
+}
+
+// ---------------------------------------------------------------- the error jump
+
+TEST_F(MainLoopTest, ErrorJumpResumesWithTheErrorCleared) {
+  EXPECT_EQ(0, E->Run("global define = <| global late = 1; |>; onerror { trace \"caught\"; define(); } trace late; "
+                      "trace \"after\";"));
+  EXPECT_EQ("caught1after", E->Output());
+}
+
+TEST_F(MainLoopTest, ErrorAfterTheJumpWasTakenEndsTheCall) {
+  EXPECT_EQ(ERR_UNKNOWN_VARIABLE, E->Run("onerror { trace \"caught\"; trace second; } trace first; trace \"after\";"));
+  EXPECT_EQ("caught", E->Output());
+  EXPECT_NE(std::string::npos, std::string(E->GetErrorEx()).find("second"));
+}
+
+// ---------------------------------------------------------------- globals resolved late
+
+TEST_F(MainLoopTest, GlobalCreatedAfterEntryIsFoundByName) {
+  EXPECT_EQ(0, E->Run("global h = <| global g = 7; |>; global f = <| h(); trace g; g = 8; trace g; |>; f();"));
+  EXPECT_EQ("78", E->Output());
+}
+
+TEST_F(MainLoopTest, UnknownGlobalIsError24WithTheName) {
+  EXPECT_EQ(ERR_UNKNOWN_VARIABLE, E->Run("trace neverDefined;"));
+  EXPECT_NE(std::string::npos, std::string(E->GetErrorEx()).find("neverDefined"));
+}
+
+TEST_F(MainLoopTest, NameThatBecameAValueConstantIsReadAndTheFunctionRecompiled) {
+  Variable function = Compiled("trace LateConstantOfMainLoopTest;");
+  E->SetConstant(Token::GetNameID("LateConstantOfMainLoopTest"), Variable(5));
+  EXPECT_EQ(0, E->RunValue(function));
+  EXPECT_EQ("5", E->Output());
+  // The value now holds a fresh copy of the function, without code.
+  EXPECT_EQ(nullptr, function.GetFunction()->GetCode());
+  EXPECT_EQ(0, E->RunValue(function));
+  EXPECT_EQ("55", E->Output());
+  ASSERT_NE(nullptr, function.GetFunction()->GetCode());
+  EXPECT_EQ(0, function.GetFunction()->GetCode()->GetGlobal().Length());
+}
+
+TEST_F(MainLoopTest, CycleOfAliasConstantsEndsWithError24) {
+  Variable function = Compiled("trace AliasCycleA;");
+  Tree toB;
+  toB.SetNode(Token::GetNameID("AliasCycleB"));
+  Tree toA;
+  toA.SetNode(Token::GetNameID("AliasCycleA"));
+  E->SetConstant(Token::GetNameID("AliasCycleA"), toB);
+  E->SetConstant(Token::GetNameID("AliasCycleB"), toA);
+  EXPECT_EQ(ERR_UNKNOWN_VARIABLE, E->RunValue(function));
+  EXPECT_EQ("", E->Output());
+}
+
+// ---------------------------------------------------------------- the frame
+
+TEST_F(MainLoopTest, FrameThatDoesNotFitIntoTheStackIsError61) {
+  // Many locals and no pushes: the call limit alone would let the locals
+  // run past the end of the stack.
+  Variable function = HandMade({{BC_NOP, 0}});
+  BCode* code = function.GetFunction()->GetCode();
+  for (int i = 0; i < 40; i++) code->AddVariable(LOCAL, Token::GetNameID(("local" + std::to_string(i)).c_str()), 0);
+  ASSERT_EQ(40, code->GetLocal().Length());
+  ASSERT_EQ(0, code->GetnPush());
+  while (E->GetDepth() < kStackLimit - 8) {
+    VarRegister filler;
+    filler = 1;
+    ASSERT_EQ(1, E->PushRegister(filler));
+  }
+  VarRegister* top = E->StackTop();
+  EXPECT_EQ(ERR_STACK_OVERFLOW, E->RunValue(function));
+  EXPECT_EQ(top, E->StackTop());
+  E->Pop(-1);
+  EXPECT_EQ(0, E->RunValue(function));
+}
+
+TEST_F(MainLoopTest, FunctionReleasedByItsOwnCallIsClearedAfterTheCall) {
+  EXPECT_EQ(0, E->Run("global f = <| f = 0; trace \"ran\"; |>; f(); trace f;"));
+  EXPECT_EQ("ran0", E->Output());
+}
+
+// ---------------------------------------------------------------- idle and the global lock
+
+TEST_F(MainLoopTest, IdleAndEventWaitsReturnWithTheLockKept) {
+  E->EnterCriticalSection();
+  E->Idle();
+  E->FlushIdle();
+  E->WaitEvent();
+  EXPECT_TRUE(E->IsInCriticalSection());
+  E->LeaveCriticalSection();
+  EXPECT_FALSE(E->IsInCriticalSection());
+}
+
+std::atomic<int> ScriptRunning{0};
+void MarkRunning(VarRegister&, VarRegister*, int, void*) { ScriptRunning = 1; }
+
+TEST_F(MainLoopTest, WaitingThreadGetsTheLockBetweenTwoInstructions) {
+  auto* item = static_cast<VarTableUIDItem*>(Engine::Globals.InsertWord(Token::GetNameID("markRunning")));
+  Variable native(nullptr, 0, reinterpret_cast<void*>(MarkRunning));
+  item->Value.Move(native);
+  ScriptRunning = 0;
+  std::atomic<int> scriptDone{0};
+  std::atomic<int> enteredWhileRunning{-1};
+  std::thread other([&] {
+    while (!ScriptRunning) Sleep(1);
+    Owner* waiter = new Owner(nullptr);
+    waiter->EnterCriticalSection();
+    enteredWhileRunning = scriptDone ? 0 : 1;
+    E->OnEnd();  // ends the script's endless loop
+    waiter->LeaveCriticalSection();
+    delete waiter;
+  });
+  E->Run("markRunning(); for (;;) { }");
+  scriptDone = 1;
+  other.join();
+  EXPECT_EQ(1, enteredWhileRunning.load());
+}
+
+TEST_F(MainLoopTest, StoppedThreadWaitsWithTheLockGivenUp) {
+  E->AnswerStops = false;
+  std::atomic<int> enteredWhileStopped{-1};
+  std::thread debugger([&] {
+    while (!E->Stopped) Sleep(1);
+    Owner* other = new Owner(nullptr);
+    other->EnterCriticalSection();
+    enteredWhileStopped = E->GetStopRequest() ? 1 : 0;
+    E->SetStopRequest(0);
+    other->LeaveCriticalSection();
+    delete other;
+  });
+  E->SetStopRequest(1);
+  EXPECT_EQ(0, E->Run("trace 1;"));
+  debugger.join();
+  EXPECT_EQ(1, enteredWhileStopped.load());
+  EXPECT_EQ("1", E->Output());
+}
+
+}  // namespace
