@@ -841,10 +841,10 @@ void ComParser::ParseSIMULATE(Tree& tree) {
 void ComParser::ParseINSTANCE(Tree& tree) {
   const uint32_t kind = GetToken();
   if (kind == TT_MUL) {
-    // The operands of a call become the operands of the instance; any
-    // other expression is its only operand. The expression ends at a ","
-    // so that the form may stand in an argument list.
-    GetToken();
+    // The expression keeps its "*": the class is the text it yields at run
+    // time. The operands of a call become the operands of the instance;
+    // any other expression is its only operand. The expression ends at a
+    // "," so that the form may stand in an argument list.
     ParseE(tree, 0);
     if (!IsOperator(tree, OP_CALL)) tree.MoveDown(tree.GetDebug());
     tree.SetNode(CMD_INSTANCE);

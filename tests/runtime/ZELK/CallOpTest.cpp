@@ -675,3 +675,14 @@ const FlowCase kFlowScripts[] = {
 INSTANTIATE_TEST_SUITE_P(Scripts, FlowScriptTest, ::testing::ValuesIn(kFlowScripts));
 
 }  // namespace
+
+// "instance *e" makes an instance of the class whose name e yields at run
+// time, with or without arguments.
+TEST_F(ScriptTest, InstanceOfAClassNamedAtRunTime) {
+  EXPECT_EQ(0, E->Run("class Named { x; };\n"
+                      "new n = \"Named\";\n"
+                      "new a = instance *n();\n"
+                      "new b = instance *n;\n"
+                      "trace typeof(a), \" \", typeof(b);"));
+  EXPECT_EQ("Named Named", E->Output());
+}
