@@ -21,6 +21,7 @@ PACKAGES=(
   googletest
   bison
   flex
+  ncompress
 )
 # Packages of the i386 architecture (name:i386) go here as the system grows.
 # LAPACK and the BLAS under it serve only as the reference that the numeric

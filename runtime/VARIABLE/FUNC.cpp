@@ -3,6 +3,9 @@
 
 #include <string.h>
 
+#include <platform/codearena.h>
+
+#include "RGenerator.h"
 #include "ZelkHeap.h"
 
 namespace {
@@ -92,12 +95,28 @@ void VFunc::FreeByteCode() {
   Code = nullptr;
 }
 
-// The block came from the run-time heap; the saved protection stays
-// recorded for the code arena that will own executable blocks.
+// Native code lives in a block of the code arena of its own, so freeing it
+// leaves the pages of every other function's code as they are.
 void VFunc::DropNativeCode() {
-  if (RCode) HFREE(reinterpret_cast<void*>(RCode));
+  if (RCode) CodeArenaFree(reinterpret_cast<void*>(RCode));
   RCode = nullptr;
   RCodeLen = 0;
+}
+
+int VFunc::DownloadCode(RGenerator& generator) {
+  uint8_t* code = generator.Code;
+  int32_t size = generator.Size;
+  if (!code || generator.Length == 0 || size > 0xFFFF) return 0;
+  generator.Code = nullptr;
+  generator.Length = 0;
+  DropNativeCode();
+  if (!CodeArenaSeal(code)) {
+    CodeArenaFree(code);
+    return 0;
+  }
+  RCode = reinterpret_cast<NativeCode>(code);
+  RCodeLen = (uint16_t)size;
+  return 1;
 }
 
 void VFunc::SetCode(BCode* code) {

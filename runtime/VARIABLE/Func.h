@@ -23,6 +23,7 @@
 
 class BCode;
 class Engine;
+class RGenerator;
 
 // Entry of generated native code; called with the running engine.
 typedef void (*NativeCode)(Engine* engine);
@@ -90,6 +91,11 @@ class VFunc : public GFunc {
   int32_t GetStartLine() const { return StartLine; }
   // Takes the other's text, comment and source position; drops all code.
   void Copy(const VFunc& other);
+  // Takes the generator's code block over (the generator keeps no code),
+  // seals it executable and makes it the native entry, releasing the old
+  // native code; 1 on success, 0 (no native entry) when there was no code
+  // or the block could not be sealed.
+  int DownloadCode(RGenerator& generator);
 
   // How byte code is destroyed and freed: the byte-code module installs its
   // deleter before it hands byte code to a function. A function frees its

@@ -227,7 +227,40 @@ class VarClass {
   void Clear();
   void ClearCacheTable();
 
+  // ---- redefinition while instances live (VARREDEF.cpp)
+  // Gives the class new direct parents, own fields and class members, as the
+  // constructor takes them. Live instances keep their identity; their field
+  // values move to the new layout by field identity, else by a name unique
+  // in it. Derived classes follow. When anything stops the rebuild before
+  // the new layout is installed (an error is pending, a duplicate own
+  // field, a parent that reaches this class, no memory) the class keeps its
+  // whole old definition, parents included.
+  void UpdateSpec(VarClass** parents, unsigned short parentCount, Variable* fieldNames, unsigned short fieldCount,
+                  Variable* memberNames, unsigned short memberCount);
+  // Moves the fields of every instance of the class from the current layout
+  // to the one newFields describes (newFieldCount fields).
+  void UpdateObjects(FieldTable& newFields, unsigned short newFieldCount);
+  // Rebuilds the layout and the full parent list after a parent changed,
+  // then lets every child follow.
+  void UpdateParentSpec();
+  // Takes a direct parent away and rebuilds the class without it.
+  void RemoveParent(VarClass* parent);
+  // Makes every script method compile again at its next call; a running
+  // one keeps its code (its body is replaced by a copy).
+  void RecompileMethods();
+
  private:
+  struct Layout;
+  struct FieldMigration;
+  // Builds the layout of the given direct parents, then the own fields;
+  // false when no memory is had, or (checked) an own field is given twice.
+  bool BuildLayout(Layout& layout, VarClass* const* parents, uint16_t parentCount, const uint16_t* ownNames,
+                   uint16_t ownCount, bool checkDuplicates);
+  // Whether one of the parents is this class or has it among its ancestors.
+  bool ReachesItself(VarClass* const* parents, uint16_t parentCount) const;
+  void MigrateObjects(FieldMigration& migration);
+  void InstallLayout(Layout& layout);
+  void ReplaceClassMembers(Variable* memberNames, uint16_t memberCount, FieldMigration& migration);
   void SetDefaults();
   bool BuildFieldLayout(Variable* fieldNames, unsigned short fieldCount);
   bool EnterClassMembers(Variable* memberNames, unsigned short memberCount);

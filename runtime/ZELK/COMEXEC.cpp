@@ -11,6 +11,9 @@
 
 namespace {
 
+// A char or an int: the types whose remainder is a number operation.
+bool IsWholeNumber(const Variable& value) { return value.GetType() == ZV_CHAR || value.GetType() == ZV_INT; }
+
 bool IsValue(const Tree* tree) { return tree && tree->GetType() == TREE_VALUE; }
 
 // The node becomes a value node holding the value, which is moved in; its
@@ -202,6 +205,12 @@ void ComParser::FoldNode(Tree& tree) {
   if (count < 2 || !IsValue(childs[0]) || !IsValue(childs[1])) return;
   Variable& left = childs[0]->Node();
   const Variable& right = childs[1]->Node();
+  // A remainder of a float or double has no number operation: the
+  // compound form would leave the left value (or report a division by
+  // zero) where the running code reports the missing operator. Such a
+  // remainder is left to run time, so that folding never changes what the
+  // program does.
+  if (code == OP_REST && (!IsWholeNumber(left) || !IsWholeNumber(right))) return;
   switch (code) {
     // The compound operators take the same-type operation for two values of
     // one number type (chars and ints only for %, & and |) and the

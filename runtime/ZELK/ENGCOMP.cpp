@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include "Engine.h"
+#include "RGenerator.h"
 #include "Func.h"
 #include "Object.h"
 #include "Token.h"
@@ -211,7 +212,11 @@ int32_t Engine::GetCurLine() {
   BCode* code = GetCodeFromFrame(FrameBase);
   if (!code) return -1;
   uint32_t ip = (uint32_t)FrameBase[kFrameIP].GetVar().GetLong() & ~kStoppedIPBit;
-  return ip < code->GetDebugLen() ? code->GetDebug((uint16_t)ip) : -1;
+  if (ip >= code->GetDebugLen()) return -1;
+  // The line table counts from the function's own text; positions count
+  // lines of the file, as the lexer's do, so a function literal that starts
+  // further down its file reports the file's line.
+  return code->GetDebug((uint16_t)ip) + GetFirstLine();
 }
 
 // ---------------------------------------------------------------- instances made at compile time
@@ -266,11 +271,14 @@ void Engine::ExecuteInstance(Tree& tree) {
 
 // ---------------------------------------------------------------- native code
 
-// The native-code generator is not part of this run time yet: a function
-// gets a native entry only when it has one already, so rfunc values run
-// their byte code through the main loop.
+// The generator writes into a block of the code arena, which the function
+// seals and takes over; a function whose code cannot be generated keeps no
+// native entry and runs its byte code in the main loop.
 int Engine::_CompileRealCode(VFunc* function, uint16_t classContext) {
   if (!function->GetCode() && !CompileFunction(*function, classContext)) return 0;
+  if (function->GetRCode()) return 1;
+  RGenerator generator;
+  if (generator.CreateRealCode(*function->GetCode())) function->DownloadCode(generator);
   return function->GetRCode() ? 1 : 0;
 }
 

@@ -9,11 +9,9 @@
 // the bytes of a String (low byte first), refer list text}.
 //
 // A class that exists keeps its record on redefinition, because instances,
-// child classes and compiled code point at it. This run time changes an
-// existing class in place only as far as no instance or child class has to
-// follow: a redefinition with the same parents, fields and class members
-// refreshes the class's origin and comment, and one that would change the
-// layout is refused with error 28, the class unchanged.
+// child classes and compiled code point at it: the class changes in place,
+// its live instances and derived classes follow (VarClass::UpdateSpec), and
+// the running frames are bound to the moved fields again.
 #include <ctype.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -82,30 +80,6 @@ bool ReadClassParts(Variable* description, ClassParts& parts) {
   }
   parts.Fields = count > 2 ? &elements[2] : nullptr;
   parts.FieldCount = (uint16_t)(count - 2);
-  return true;
-}
-
-// Whether the class already has exactly the parents, own fields and class
-// members of the description, so that nothing about its layout changes.
-bool SameLayout(VarClass* cls, VarClass** parents, uint16_t parentCount, const ClassParts& parts) {
-  if (cls->GetNumberParents() != parentCount) return false;
-  for (uint16_t i = 0; i < parentCount; i++)
-    if (cls->GetParent(i) != parents[i]) return false;
-
-  const uint16_t own = cls->GetClassName();
-  uint16_t next = 0;
-  for (uint16_t i = 0; i < cls->GetNumbFields(); i++) {
-    FieldNameItem* field = cls->GetFieldName(i);
-    if (!field || field->GetOwnerName() != own) continue;
-    if (next >= parts.FieldCount || (uint16_t)parts.Fields[next].GetLong() != field->GetName()) return false;
-    next++;
-  }
-  if (next != parts.FieldCount) return false;
-
-  VarTable* members = cls->GetClassMembers();
-  if (members->GetnItems() != parts.MemberCount) return false;
-  for (uint16_t i = 0; i < parts.MemberCount; i++)
-    if (!members->Look((uint16_t)parts.Members[i].GetLong())) return false;
   return true;
 }
 
@@ -229,13 +203,13 @@ void Engine::ReDefineClass(Variable* description) {
   VarClass* parents[kMaxParents];
   uint16_t parentCount = 0;
   if (!CollectParents(*parts.Head, parents, parentCount, true)) return;
-  if (!SameLayout(cls, parents, parentCount, parts)) {
-    // A new layout would have to be carried into every live instance and
-    // every derived class; the class stays as it is.
-    ZelkError(ERR_CLASS_REDEFINITION, Token::GetIDName(parts.ClassID));
-    return;
-  }
+  // The derived classes follow inside UpdateSpec.
+  cls->UpdateSpec(parents, parentCount, parts.Fields, parts.FieldCount, parts.Members, parts.MemberCount);
   if (!ErrorPending(GetErrorStatus())) SetClassOrigin(cls);
+  // Rebound even after an error: a class member given twice is reported
+  // only once the instances have their new fields, and no frame may keep a
+  // field of a released array.
+  UpdateWorkingCode();
   if (parts.Comment) cls->SetComment(parts.Comment);
 }
 

@@ -26,6 +26,7 @@
 #include "ZObject.h"
 #include "ZelkError.h"
 #include "ZelkHeap.h"
+#include "../library/Register.h"
 
 VarTable Engine::Globals(23);
 ObjectList Engine::Active;
@@ -152,10 +153,10 @@ struct LibraryRoutine {
 };
 
 const LibraryRoutine kRegisterRoutines[] = {
-    {"RegisterStringClass", nullptr},
-    {"RegisterVectorClass", nullptr},
+    {"RegisterStringClass", RegisterStringClass},
+    {"RegisterVectorClass", RegisterVectorClass},
     {"RegisterWStringClass", nullptr},
-    {"RegisterSystemClass", nullptr},
+    {"RegisterSystemClass", RegisterSystemClass},
     {"RegisterParseTreeClass", nullptr},
     {"RegisterDateTimeClasses", nullptr},
     {"RegisterBufferClass", nullptr},

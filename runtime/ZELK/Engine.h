@@ -210,6 +210,13 @@ class Engine : public CodeGenerator {
   uint16_t RegisterErrors(HMODULE module, const ErrorTable* table, int n);
   using Owner::RegisterErrors;
 
+  // ---- calls from built-in handlers into script code (library/VECTSORT.cpp)
+  // Runs a function value with the argument registers (moved onto the value
+  // stack and back) and copies its answer into `answer`, leaving the error
+  // state as the call leaves it: nothing runs while an error is pending, and
+  // an error the call raises stays pending. The error word after the call.
+  int CallFromHandler(Variable& answer, Variable& function, VarRegister* args, int count);
+
   // ---- process-wide tables
   static VarTable Globals;             // global variables and functions by name ID
   static ObjectList Active;            // live script objects by object ID
@@ -314,6 +321,13 @@ class Engine : public CodeGenerator {
   void MakeMethod(Variable* description);
   void LoadMethod(Variable* description);
   void _MethDelete(Variable* description);
+  // Classes the unserializer rebuilds for stored objects of unknown classes
+  // (ENGSETCL.cpp): error 28 and the existing class when it exists; else the
+  // class built without class members and entered into the class table, or
+  // null when it could not be built.
+  VarClass* SetClass(uint16_t classID, Variable* fieldNames, unsigned short fieldCount);
+  VarClass* SetClass(uint16_t classID, VarClass** parents, int parentCount, Variable* fieldNames,
+                     unsigned short fieldCount);
   void _ByAddr(Variable* value);
   int LoadFromLevel(uint16_t nameID);
   int LoadFromLevel(uint16_t nameID, int32_t slot);
@@ -568,6 +582,11 @@ class Engine : public CodeGenerator {
                  int32_t n);
 
   friend class EngineServices;
+  // The run-time stubs of generated native code run the handlers and reach
+  // the engine's state directly (RSTUBS.cpp).
+  friend class RNative;
+  // The unserializer defines the classes it rebuilds through SetClass.
+  friend class VarSerial;
 
   // Set late in the primary engine's shut-down: objects still released then
   // go without running destructors or constructors.

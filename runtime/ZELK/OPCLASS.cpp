@@ -90,15 +90,6 @@ void Engine::UnDefClass(int32_t classID) {
     ZelkError(ERR_CLASS_REDEFINITION, Token::GetIDName((uint16_t)classID));
     return;
   }
-  if (cls->GetNumberChilds() > 0) {
-    // Its child classes would keep the class in their layouts and parent
-    // lists; taking a parent out of a derived class rebuilds that class and
-    // migrates its instances, which this run time does not do yet. Nothing
-    // is changed.
-    ZelkError(ERR_CALL_NOT_IMPLEMENTED, Token::GetIDName(cls->GetClassName()));
-    return;
-  }
-
   // References keep every collected object alive while the others are
   // cleared (a destructor may release another instance). They are made in
   // place, so that no vector operation follows them to their objects.
@@ -130,6 +121,12 @@ void Engine::UnDefClass(int32_t classID) {
     object->Clear();
   }
 
+  // Each child is rebuilt without the class: its instances lose the fields
+  // the class gave them, and its descendants follow.
+  while (VarClass* child = cls->GetChild(0)) {
+    cls->RemoveChild(child);
+    child->RemoveParent(cls);
+  }
   for (int i = cls->GetNumberParents() - 1; i >= 0; i--) {
     if (VarClass* parent = cls->GetParent(i)) parent->RemoveChild(cls);
   }

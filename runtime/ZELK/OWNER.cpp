@@ -144,7 +144,9 @@ Owner::Owner(ZVConnect* registry)
 
 Owner::Owner(const Owner& other) : ErrorEx(512), NameBuffer(nullptr), Registered(0) {
   CopyFields(other);
-  Primary = other.Primary;
+  // Only the original owns the process-wide state that the primary owner
+  // builds and tears down (the vocabulary, the error table, the lock).
+  Primary = 0;
   // The lock is held by the thread through the original; a copy that
   // enters it nests on its own count.
   CSCount = 0;

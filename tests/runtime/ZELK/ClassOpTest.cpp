@@ -200,17 +200,17 @@ TEST_F(ClassOpTest, RedefinitionWithTheSameLayoutKeepsTheClass) {
   EXPECT_STREQ("new words", before->GetComment());
 }
 
-TEST_F(ClassOpTest, RedefinitionThatChangesTheLayoutIsRefused) {
+TEST_F(ClassOpTest, RedefinitionTakesTheNewLayout) {
   Define({"Stay"}, {"x", "y"});
   const std::vector<std::vector<const char*>> changes = {{"x"}, {"y", "x"}, {"x", "y", "z"}};
   for (const auto& fields : changes) {
     Variable description = Description({"Stay"}, fields);
     Processor->ReDefineClass(&description);
-    EXPECT_EQ(ERR_CLASS_REDEFINITION, Error());
-    EXPECT_EQ("Stay", Detail());
+    EXPECT_EQ(0, Error());
+    std::vector<std::string> expected(fields.begin(), fields.end());
+    EXPECT_EQ(expected, OwnFields(Class("Stay")));
     Processor->ClearErrorStatus();
   }
-  EXPECT_EQ((std::vector<std::string>{"x", "y"}), OwnFields(Class("Stay")));
 }
 
 TEST_F(ClassOpTest, RedefinitionWithElevenParentsReportsError59) {
@@ -387,14 +387,14 @@ TEST_F(ClassOpTest, BuiltInClassesCannotBeRemoved) {
   }
 }
 
-TEST_F(ClassOpTest, RemovingABaseClassIsRefusedAndChangesNothing) {
+TEST_F(ClassOpTest, RemovingABaseClassDetachesItsChildren) {
   Define({"Root"});
   Define({"Leaf", "Root"});
-  Variable instance(*Class("Root"), nullptr, 0);
   Processor->UnDefClass(ID("Root"));
-  EXPECT_EQ(ERR_CALL_NOT_IMPLEMENTED, Error());
-  EXPECT_NE(nullptr, Class("Root"));
-  EXPECT_EQ(ID("Root"), instance.GetClassID());
+  EXPECT_EQ(0, Error());
+  EXPECT_EQ(nullptr, Class("Root"));
+  ASSERT_NE(nullptr, Class("Leaf"));
+  EXPECT_EQ(0, Class("Leaf")->GetNumberParents());
 }
 
 // ---------------------------------------------------------------- cast
@@ -652,9 +652,9 @@ const ScriptCase kClassScripts[] = {
      "global keep = instance R(); new p = &keep; uclass R; trace typeof(*p), \" \";\n"
      "new again = instance R();",
      "dtor Dump ", ERR_UNDEFINED_CLASS},
-    {"rclass with the same layout is accepted, a new layout refused",
-     "class Q { x; y; }; rclass Q { x; y; }; trace \"same \"; rclass Q { x; z; }; trace \"no\";",
-     "same ", ERR_CLASS_REDEFINITION},
+    {"rclass with the same layout and with a new layout",
+     "class Q { x; y; }; rclass Q { x; y; }; trace \"same \"; rclass Q { x; z; }; trace \"new\";",
+     "same new", 0},
     {"a class defined twice",
      "class D { x; }; trace \"one \"; class D { x; };", "one ", ERR_CLASS_REDEFINITION},
     {"parest in a method: the extra arguments before the object",

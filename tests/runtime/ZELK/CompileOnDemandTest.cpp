@@ -163,7 +163,9 @@ TEST_F(CompileOnDemandTest, HostSourceHookDecidesWhatTheCompilerSees) {
   EXPECT_NE(std::string::npos, E->Errors().find("own text"));
 }
 
-TEST_F(CompileOnDemandTest, RFuncWithoutNativeCodeRunsItsByteCode) {
+// An rfunc value runs its native code while native code is in use, and its
+// byte code otherwise; both give the same output.
+TEST_F(CompileOnDemandTest, RFuncRunsNativeCodeOnlyWhileItIsInUse) {
   for (int useRealCode : {1, 0}) {
     SCOPED_TRACE(useRealCode);
     Engine::SetUseRealCode(useRealCode);
@@ -172,12 +174,14 @@ TEST_F(CompileOnDemandTest, RFuncWithoutNativeCodeRunsItsByteCode) {
     EXPECT_EQ(0, E->RunValue(function));
     EXPECT_EQ("2", E->Output());
     EXPECT_NE(nullptr, function.GetFunction()->GetCode());
-    EXPECT_EQ(nullptr, function.GetFunction()->GetRCode());
+    if (useRealCode) EXPECT_NE(nullptr, function.GetFunction()->GetRCode());
+    else EXPECT_EQ(nullptr, function.GetFunction()->GetRCode());
   }
   Engine::SetUseRealCode(1);
   Variable function(ZV_RFUNC, "trace 3;");
-  EXPECT_EQ(0, E->CompileRealCode(function.GetFunction(), 0));
+  EXPECT_EQ(1, E->CompileRealCode(function.GetFunction(), 0));
   EXPECT_NE(nullptr, function.GetFunction()->GetCode());
+  EXPECT_NE(nullptr, function.GetFunction()->GetRCode());
   EXPECT_EQ(0, E->TakeError());
 }
 

@@ -434,3 +434,15 @@ TEST_F(ConstantFoldTest, DeepTreesFoldWithoutRecursion) {
 }
 
 }  // namespace
+
+// Floating numbers have no remainder operation: such a remainder stays for
+// the running code, which reports the missing operator, instead of folding
+// to the left value or to a division-by-zero error.
+TEST_F(ConstantFoldTest, FloatingRemaindersAreLeftToRunTime) {
+  for (const char* text : {"7.0 % 2", "7.0 % 2.0", "7 % 2.5", "1.5 % 0"}) {
+    const Tree& rest = Fold(text);
+    EXPECT_EQ(rest.GetType(), TREE_OPERATOR) << text;
+    EXPECT_EQ(rest.GetCode(), OP_REST) << text;
+    EXPECT_EQ(Parser->GetErrorStatus(), 0u) << text;
+  }
+}

@@ -15,3 +15,11 @@ TEST_F(ScriptTest, ManyCaughtErrorsInsideExpressionsKeepTheStackInBounds) {
   EXPECT_EQ("3000", E->Output().substr(0, 4));
   EXPECT_EQ(E->StackBase(), E->StackTop());
 }
+
+// Folding never changes what a program does: a floating remainder reports
+// the missing operator when it runs, as the same expression on variables
+// does.
+TEST_F(ScriptTest, FloatingRemainderOfConstantsFailsAsAtRunTime) {
+  EXPECT_EQ(ERR_METHOD_NOT_FOUND, E->Run("trace 7.0 % 2;"));
+  EXPECT_EQ(ERR_METHOD_NOT_FOUND, E->Run("new a = 7.0; new b = 2; trace a % b;"));
+}

@@ -277,3 +277,12 @@ TEST(NameIDWithoutProcessor, LookUpsWork) {
 }
 
 }  // namespace
+
+// A copy of the primary processor's lexer owns nothing process-wide:
+// destroying it leaves the vocabulary to the original.
+TEST_F(NameIDTest, DestroyingACopyOfThePrimaryKeepsTheVocabulary) {
+  const uint16_t id = Token::GetNameID("KeptAcrossCopies");
+  delete new RecordingToken(*Processor);
+  EXPECT_STREQ("KeptAcrossCopies", Token::GetIDName(id));
+  EXPECT_EQ(id, Token::GetNameID("KeptAcrossCopies"));
+}

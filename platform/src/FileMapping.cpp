@@ -1,0 +1,219 @@
+// Files by handle and their memory-mapped views, over POSIX descriptors and
+// mmap (see platform/winmap.h).
+#include "platform/winmap.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <windows.h>
+
+#include "HandleTable.h"
+#include "LastError.h"
+
+namespace {
+
+// The handle kinds of this module. The table's kind list names the kinds of
+// the other modules; these two values lie far beyond them, so a handle of
+// another kind is never taken for a file or a mapping.
+const zk::HandleKind kFileKind = static_cast<zk::HandleKind>(0x1001);
+const zk::HandleKind kMappingKind = static_cast<zk::HandleKind>(0x1002);
+
+class FileObject : public zk::KernelObject {
+ public:
+  FileObject(int fd, bool writable) : zk::KernelObject(kFileKind), Fd(fd), Writable(writable) {}
+  ~FileObject() override { close(Fd); }
+  const int Fd;         // the open descriptor, owned
+  const bool Writable;  // opened with GENERIC_WRITE
+};
+
+class MappingObject : public zk::KernelObject {
+ public:
+  MappingObject(std::shared_ptr<FileObject> file, bool writable, uint64_t size)
+      : zk::KernelObject(kMappingKind), File(std::move(file)), Writable(writable), Size(size) {}
+  const std::shared_ptr<FileObject> File;  // kept open while the mapping lives
+  const bool Writable;                     // PAGE_READWRITE
+  const uint64_t Size;                     // bytes the mapping covers
+};
+
+// Every live view by address with its length, which munmap needs.
+std::mutex& ViewLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<uintptr_t, size_t>& Views() {
+  static std::map<uintptr_t, size_t> views;
+  return views;
+}
+
+std::shared_ptr<FileObject> LookFile(HANDLE handle) { return zk::LookupHandleOf<FileObject>(handle, kFileKind); }
+
+uint64_t SizeOf(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return UINT64_MAX;
+  return (uint64_t)info.st_size;
+}
+
+}  // namespace
+
+extern "C" {
+
+HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPVOID, DWORD dwCreationDisposition,
+                   DWORD dwFlagsAndAttributes, HANDLE) {
+  if (!lpFileName) return zk::Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+  bool reads = (dwDesiredAccess & GENERIC_READ) != 0;
+  bool writes = (dwDesiredAccess & GENERIC_WRITE) != 0;
+  int flags = writes ? (reads ? O_RDWR : O_WRONLY) : O_RDONLY;
+  switch (dwCreationDisposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    default: return zk::Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+  }
+  if (dwFlagsAndAttributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
+  flags |= O_CLOEXEC;
+  std::string path = ZkNativePath(lpFileName);
+  int fd = open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    zk::SetLastErrorFromErrno();
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    return zk::Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  }
+  HANDLE handle = zk::RegisterHandle(std::make_shared<FileObject>(fd, writes));
+  return handle ? handle : INVALID_HANDLE_VALUE;
+}
+
+DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
+  std::shared_ptr<FileObject> file = LookFile(hFile);
+  if (!file) return zk::Fail(ERROR_INVALID_HANDLE, INVALID_FILE_SIZE);
+  uint64_t size = SizeOf(file->Fd);
+  if (size == UINT64_MAX) {
+    zk::SetLastErrorFromErrno();
+    return INVALID_FILE_SIZE;
+  }
+  if (lpFileSizeHigh) *lpFileSizeHigh = (DWORD)(size >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return (DWORD)size;
+}
+
+DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {
+  std::shared_ptr<FileObject> file = LookFile(hFile);
+  if (!file) return zk::Fail(ERROR_INVALID_HANDLE, INVALID_SET_FILE_POINTER);
+  int64_t distance = lpDistanceToMoveHigh ? (((int64_t)*lpDistanceToMoveHigh << 32) | (uint32_t)lDistanceToMove)
+                                          : (int64_t)lDistanceToMove;
+  int whence = dwMoveMethod == FILE_CURRENT ? SEEK_CUR : dwMoveMethod == FILE_END ? SEEK_END : SEEK_SET;
+  off64_t reached = lseek64(file->Fd, distance, whence);
+  if (reached < 0) {
+    zk::SetLastErrorFromErrno();
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (lpDistanceToMoveHigh) *lpDistanceToMoveHigh = (LONG)(reached >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return (DWORD)reached;
+}
+
+BOOL SetEndOfFile(HANDLE hFile) {
+  std::shared_ptr<FileObject> file = LookFile(hFile);
+  if (!file) return zk::Fail(ERROR_INVALID_HANDLE, FALSE);
+  off64_t here = lseek64(file->Fd, 0, SEEK_CUR);
+  if (here < 0 || ftruncate64(file->Fd, here) != 0) {
+    zk::SetLastErrorFromErrno();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HANDLE CreateFileMappingA(HANDLE hFile, LPVOID, DWORD flProtect, DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow,
+                          LPCSTR lpName) {
+  std::shared_ptr<FileObject> file = LookFile(hFile);
+  if (!file) return zk::Fail(ERROR_INVALID_HANDLE, (HANDLE)0);
+  if (lpName) return zk::Fail(ERROR_NOT_SUPPORTED, (HANDLE)0);
+  DWORD protection = flProtect & 0xFF;
+  if (protection != PAGE_READONLY && protection != PAGE_READWRITE) return zk::Fail(ERROR_INVALID_PARAMETER, (HANDLE)0);
+  bool writable = protection == PAGE_READWRITE;
+  if (writable && !file->Writable) return zk::Fail(ERROR_ACCESS_DENIED, (HANDLE)0);
+  uint64_t current = SizeOf(file->Fd);
+  if (current == UINT64_MAX) {
+    zk::SetLastErrorFromErrno();
+    return (HANDLE)0;
+  }
+  uint64_t size = ((uint64_t)dwMaximumSizeHigh << 32) | dwMaximumSizeLow;
+  if (size == 0) size = current;
+  if (size == 0) return zk::Fail(ERROR_INVALID_PARAMETER, (HANDLE)0);
+  if (size > current) {
+    if (!writable) return zk::Fail(ERROR_ACCESS_DENIED, (HANDLE)0);
+    if (ftruncate64(file->Fd, (off64_t)size) != 0) {
+      zk::SetLastErrorFromErrno();
+      return (HANDLE)0;
+    }
+  }
+  return zk::RegisterHandle(std::make_shared<MappingObject>(file, writable, size));
+}
+
+LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
+                     DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap) {
+  std::shared_ptr<MappingObject> mapping = zk::LookupHandleOf<MappingObject>(hFileMappingObject, kMappingKind);
+  if (!mapping) return zk::Fail(ERROR_INVALID_HANDLE, (LPVOID) nullptr);
+  bool write = (dwDesiredAccess & FILE_MAP_WRITE) != 0;
+  if (write && !mapping->Writable) return zk::Fail(ERROR_ACCESS_DENIED, (LPVOID) nullptr);
+  uint64_t offset = ((uint64_t)dwFileOffsetHigh << 32) | dwFileOffsetLow;
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  if (offset % info.dwAllocationGranularity != 0 || offset >= mapping->Size)
+    return zk::Fail(ERROR_INVALID_PARAMETER, (LPVOID) nullptr);
+  uint64_t length = dwNumberOfBytesToMap ? (uint64_t)dwNumberOfBytesToMap : mapping->Size - offset;
+  if (length > mapping->Size - offset || length > SIZE_MAX) return zk::Fail(ERROR_INVALID_PARAMETER, (LPVOID) nullptr);
+  void* view = mmap64(nullptr, (size_t)length, write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED,
+                      mapping->File->Fd, (off64_t)offset);
+  if (view == MAP_FAILED) {
+    zk::SetLastErrorFromErrno();
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> guard(ViewLock());
+  Views()[(uintptr_t)view] = (size_t)length;
+  return view;
+}
+
+BOOL UnmapViewOfFile(LPCVOID lpBaseAddress) {
+  size_t length;
+  {
+    std::lock_guard<std::mutex> guard(ViewLock());
+    auto found = Views().find((uintptr_t)lpBaseAddress);
+    if (found == Views().end()) return zk::Fail(ERROR_INVALID_PARAMETER, FALSE);
+    length = found->second;
+    Views().erase(found);
+  }
+  munmap(const_cast<void*>(lpBaseAddress), length);
+  return TRUE;
+}
+
+BOOL FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush) {
+  size_t length;
+  {
+    std::lock_guard<std::mutex> guard(ViewLock());
+    auto found = Views().find((uintptr_t)lpBaseAddress);
+    if (found == Views().end()) return zk::Fail(ERROR_INVALID_PARAMETER, FALSE);
+    length = found->second;
+  }
+  if (dwNumberOfBytesToFlush && dwNumberOfBytesToFlush < length) length = dwNumberOfBytesToFlush;
+  if (msync(const_cast<void*>(lpBaseAddress), length, MS_SYNC) != 0) {
+    zk::SetLastErrorFromErrno();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,117 @@
+// RGenerator: turns the byte code of an rfunc function into 32-bit x86
+// machine code by template expansion.
+//
+// Every opcode has a template (RTEMPL.cpp): a prepared piece of machine code
+// whose 32-bit patch slots the generator fills with the instruction's
+// operands, jump displacements and the address of the error handler. No
+// instruction selection or register allocation takes place: the generated
+// function runs the same instructions in the same order as the main loop,
+// calling the run-time stubs of RSTUBS.cpp. Because the code holds absolute
+// addresses of its own instructions (the error target), it is generated
+// straight into a block of the code arena, which VFunc::DownloadCode then
+// seals read-execute and takes over; the code never moves.
+#pragma once
+
+#include <stdint.h>
+
+class BCode;
+class VFunc;
+
+// One patch slot of a template: the 32-bit little-endian immediate at
+// Position receives Base + (x + Addend) * Multiplier for an operand x.
+struct RPatch {
+  uint16_t Position;   // byte position of the immediate inside the template
+  int32_t Addend;
+  int32_t Multiplier;
+  int32_t Base;
+};
+
+// The template of one opcode.
+struct RTemplate {
+  int32_t Opcode;         // the BINARY_CODE it implements; the sort key
+  const uint8_t* Code;    // its machine code
+  uint16_t Length;        // bytes of machine code
+  int32_t PatchCount;     // -1 for templates without operand, else 1 to 3
+  RPatch Patches[3];      // the patch slots, in order
+};
+
+// The 110 templates, one per opcode; sorted by opcode on the first
+// construction of a generator, so that record k then describes opcode k.
+enum : int32_t { kTemplateCount = 110 };
+extern RTemplate RTemplates[kTemplateCount];
+// Writes the run-time stub addresses into the template bytes; once, before
+// the first generation (the addresses are known only when the library is
+// loaded).
+void RLinkTemplates();
+
+// Native code may not exceed the 16-bit length a function value keeps.
+enum : int32_t { kMaxNativeCodeSize = 0xFFFF };
+
+class RGenerator {
+ public:
+  RGenerator();
+  ~RGenerator();
+  RGenerator(const RGenerator&) = delete;
+  RGenerator& operator=(const RGenerator&) = delete;
+
+  // Frees the code block and the offsets; everything zero again.
+  void Clear();
+  // 1 when code was generated for the byte code, 0 on failure.
+  int CreateRealCode(BCode& code);
+
+  uint8_t* GetCode() const { return Code; }
+  int32_t* GetOffsets() const { return Offsets; }
+  int32_t GetCodeLen() const { return Length; }
+  int32_t GetCodeSize() const { return Size; }
+
+ private:
+  friend class VFunc;  // DownloadCode takes the code block over
+
+  int32_t AddZeroOp(int32_t op);
+  int AddOneOp(int32_t op, int32_t x);
+  int AddTwoOp(int32_t op, int32_t a, int32_t b);
+  int AddThreeOp(int32_t op, int32_t a, int32_t b, int32_t c);
+  // Fills one patch slot of the template copied at start.
+  void Patch(int32_t start, const RPatch& patch, int32_t value);
+  void Put(int32_t start, const RPatch& patch, int32_t x);
+  void InnerError(int32_t line);
+
+  int32_t* Offsets = nullptr;  // count + 1 code positions, one per item; run-time heap
+  uint8_t* Code = nullptr;     // the code block (read-write arena block until downloaded)
+  int32_t Length = 0;          // bytes generated so far
+  int32_t Size = 0;            // bytes allocated for the code
+  int32_t ItemCount = 0;       // items of the byte code being generated
+};
+
+// ---- the run-time stubs the templates call (RSTUBS.cpp)
+//
+// The templates call them by absolute address with the cdecl convention of
+// the i386 build: arguments on the stack, the engine first, the result in
+// eax, ebx/esi/edi/ebp preserved. A nonzero answer means "leave or enter the
+// error handler" and makes the template jump to RStubUnwind.
+class Engine;
+extern "C" {
+int RStubOp0(Engine* engine, int32_t op);
+int RStubOp1(Engine* engine, int32_t op, int32_t x);
+int RStubOp2(Engine* engine, int32_t op, int32_t a, int32_t b);
+int RStubOp3(Engine* engine, int32_t op, int32_t a, int32_t b, int32_t c);
+int RStubLdVar(Engine* engine, int32_t valueOffset);
+int RStubPushVar(Engine* engine, int32_t valueOffset);
+int RStubLdThisMember(Engine* engine, int32_t pointerOffset);
+int RStubPushThisMember(Engine* engine, int32_t pointerOffset);
+int RStubLdConst(Engine* engine, int32_t constantOffset);
+int RStubPushConst(Engine* engine, int32_t constantOffset);
+int RStubLdParVar(Engine* engine, int32_t slot);
+int RStubPushParVar(Engine* engine, int32_t slot);
+int RStubLdGlobVar(Engine* engine, int32_t slot, int32_t registerOffset);
+int RStubPushGlobVar(Engine* engine, int32_t slot, int32_t registerOffset);
+// Before an unconditional jump: 0, or 1 when the thread is to end or break.
+int RStubPoll(Engine* engine);
+// 1 when the jump is taken, 0 when not, -1 after error 73 or when the
+// thread is to end or break.
+int RStubTrueJump(Engine* engine);
+int RStubFalseJump(Engine* engine);
+// Entered by a jump, not a call, with the native stack anywhere below the
+// frame's fixed depth: enters the error handler or leaves the function.
+__attribute__((visibility("hidden"))) void RStubUnwind();
+}

@@ -1,0 +1,126 @@
+// Interpreter: the most derived link of the processor chain, the class that
+// host programs derive their main class from.
+//
+// It decides where the text of a running application goes. Error and trace
+// text go to an attached connector (a debugger or a logger) when one is
+// connected; otherwise to the log file that the script constant `LogFile`
+// names; otherwise to the debugger output of the platform. Error entries in
+// the log get a head line with the local time and the process ID, and, when
+// the constant `LogStackOnError` is true, the script call stack. The choice
+// of target and the writing happen under the global lock, so entries of
+// different threads never interleave, and the lock is offered to waiting
+// threads afterwards.
+//
+// `Communicator` is the interface through which the core talks to a
+// connector: it hands over serialized values and asks whether a peer is
+// there. `GUIData` is the record of shared state that the registry keeps for
+// the GUI extension; the core only builds, copies, clears and destroys it.
+#pragma once
+
+#include <stdint.h>
+
+#include <windows.h>
+
+#include "Processor.h"
+#include "Variable.h"
+
+class Buffer;
+class ZVConnect;
+
+// A connector to a debugger or a logger. The base answers "not connected"
+// and delivers nothing.
+class Communicator {
+ public:
+  virtual ~Communicator();
+  // Sends a String holding a serialized value to the peer; nonzero when it
+  // was delivered. Flag 1 marks unsolicited data (error and trace output),
+  // flag 0 an answer (the stop notice).
+  virtual int Transmit(Variable& value, int flag);
+  // Nonzero while a peer is connected; nothing is sent otherwise.
+  virtual int CheckContact();
+  // The host's way to cut the connection; the core never calls it.
+  virtual void BreakJoint();
+  // The window whose messages CheckForInterrupt pumps, or 0.
+  virtual HANDLE GetConnectorWnd();
+  // The host names the thread that the connector serves; the core never
+  // calls it.
+  virtual void SetCurrentThreadID(uint32_t threadID);
+};
+
+// Shared state of the GUI extension, held once by the registry.
+struct GUIData {
+  GUIData();
+  GUIData(const GUIData& other) = default;
+  GUIData& operator=(const GUIData& other) = default;
+  // Empties the three values.
+  void Clear();
+
+  uint32_t Words[4];  // 0 at first
+  Variable Values[3]; // the first two empty; the third a Vector holding the int 0
+  uint32_t Flag;      // 1 at first
+};
+
+class Interpreter : public Processor {
+ public:
+  explicit Interpreter(ZVConnect* pvc);
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
+  ~Interpreter() override;
+
+  // ---- virtual operations: overrides of the earlier links
+  void ErrorOutput(const char* text) override;
+  void DataOutput(const char* text) override;
+  // Tells a connected debugger that the thread stopped.
+  void StopNotify() override;
+  // Delivers pending messages between instructions and after output.
+  void CheckForInterrupt() override;
+  Processor* CreateProcessor(int kind) override;
+  // Runs the finalize function (an empty one only loads the accumulator).
+  void RunFinalizeProc() override;
+
+  // ---- the connector
+  void SetDebugCom(Communicator* com) { DebugCom = com; }
+  void ComIsClosed() { DebugCom = nullptr; }
+  Communicator* GetCommunicator() const { return DebugCom; }
+
+  // ---- the finalize function: a copy of the value
+  void SetThreadFinalizeProc(Variable& function);
+
+  // How values are turned into the form that connectors carry: the
+  // function makes `out` a String holding the block of `value` and answers
+  // nonzero on success. The run time's serialized-value format is the
+  // default; a host may carry another. Without one nothing can be sent, and
+  // the text goes to the debugger output instead.
+  typedef int (*ValueSerializer)(Variable& value, Variable& out);
+  static void SetSerializer(ValueSerializer serializer) { Serializer = serializer; }
+  static ValueSerializer GetSerializer() { return Serializer; }
+
+ protected:
+  // Appends the text to the file that `LogFile` names; 1 when written.
+  int OutputToLog(const char* text);
+
+  Communicator* DebugCom = nullptr;  // the attached connector, or null
+  // The hidden thread window of the script thread follows DebugCom; the
+  // threads code declares it together with the window class.
+  Variable FinalizeProc;             // run when the thread ends; empty at first
+
+ private:
+  // The connector that output goes through: this interpreter's own.
+  Communicator* PrimaryCommunicator() const { return DebugCom; }
+  // Sends {tag, text} to a connected peer; false when it was not delivered.
+  bool SendToConnector(Communicator* com, const char* tag, const char* text);
+  // The head line and, with `LogStackOnError`, the call stack of an error
+  // entry.
+  void AppendErrorHead(Buffer& out);
+  void AppendCallStack(Buffer& out);
+  // The name of the function running in a frame, or "UNKNOWN".
+  void AppendFrameName(Buffer& out, VarRegister* frame);
+  // Every output: the choice of target and the writing under the lock, then
+  // the lock offered to waiting threads.
+  void Deliver(const char* tag, const char* text);
+
+  // The value of a named constant defined as a value, or null.
+  static const Variable* ConstantValue(const char* name);
+
+  static ValueSerializer Serializer;
+};

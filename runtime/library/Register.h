@@ -1,0 +1,10 @@
+// The register routines of the built-in library. The primary engine runs
+// them once per process, in the order of its routine table (ENGINIT.cpp);
+// each makes its classes, constants and bindings.
+#pragma once
+
+class Engine;
+
+void RegisterStringClass(Engine* engine);
+void RegisterVectorClass(Engine* engine);
+void RegisterSystemClass(Engine* engine);

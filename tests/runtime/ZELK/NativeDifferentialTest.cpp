@@ -1,0 +1,260 @@
+// Native code against the main loop: every script runs once as byte code
+// and once as native code, on a fresh engine each time, and must print the
+// same output and the same error lines and end with the same error code.
+//
+// Two native forms are checked: the whole text as an rfunc value, and the
+// text wrapped into a native function literal `{| ... |}` that byte code
+// defines and calls. The wrapped form changes the function that error lines
+// name, so there only the output and the error numbers are compared.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BCODE.h"
+#include "Func.h"
+#include "Owner.h"
+#include "ScriptHarness.h"
+#include "Variable.h"
+#include "ZVConnect.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int Error = 0;
+  std::string Output;
+  std::string Errors;
+  bool Native = false;  // the function got native code
+};
+
+// Runs the text as a function value of the type on an engine of its own.
+Outcome RunAs(ZVARTYPE type, const std::string& source) {
+  Owner::SetIniFileName((::testing::TempDir() + "native_absent.ini").c_str());
+  Outcome outcome;
+  {
+    ZVConnect registry;
+    ScriptEngine engine(&registry);
+    Variable function(type, source.c_str());
+    outcome.Error = engine.RunValue(function);
+    outcome.Output = engine.Output();
+    outcome.Errors = engine.Errors();
+    outcome.Native = function.GetFunction() && function.GetFunction()->GetRCode();
+  }
+  Owner::SetIniFileName(nullptr);
+  return outcome;
+}
+
+// The error numbers of the error lines, in order.
+std::string ErrorNumbers(const std::string& lines) {
+  std::string numbers;
+  std::regex number("Error #(\\d+)");
+  for (std::sregex_iterator it(lines.begin(), lines.end(), number), end; it != end; ++it)
+    numbers += (*it)[1].str() + " ";
+  return numbers;
+}
+
+// Thread IDs differ between engines, and native code has no current line
+// (so its error lines carry neither the line nor its text).
+std::string Normalised(const std::string& text) {
+  std::string result = std::regex_replace(text, std::regex("ThreadID = \\d+; "), "ThreadID = #; ");
+  return std::regex_replace(result, std::regex("Line: -?\\d+,  [^\r\n]*"), "");
+}
+
+void ExpectSameRuns(const std::string& source) {
+  Outcome interpreted = RunAs(ZV_SFUNC, source);
+  Outcome native = RunAs(ZV_RFUNC, source);
+  EXPECT_TRUE(native.Native) << "no native code was made";
+  EXPECT_EQ(interpreted.Error, native.Error);
+  EXPECT_EQ(interpreted.Output, native.Output);
+  EXPECT_EQ(Normalised(interpreted.Errors), Normalised(native.Errors));
+
+  Outcome wrapped = RunAs(ZV_SFUNC, "new __native = {| " + source + "\n|}; return __native();");
+  EXPECT_EQ(interpreted.Error, wrapped.Error) << "wrapped";
+  EXPECT_EQ(interpreted.Output, wrapped.Output) << "wrapped";
+  EXPECT_EQ(ErrorNumbers(interpreted.Errors), ErrorNumbers(wrapped.Errors)) << "wrapped";
+}
+
+// ---------------------------------------------------------------- the engine's scripts
+
+const char* const kScripts[] = {
+    // control flow
+    "new a = 1; if (a == 1) { trace \"one\"; } else { trace \"other\"; }",
+    "new k = 0; again: k += 1; if (k < 3) goto again; trace k;",
+    "new n = 1; if (n) trace \"no\";",
+    "new i = 0; while (i < 5) { trace i; i += 1; }",
+    "new i = 0; do { trace i; i += 2; } while (i < 7);",
+    "new s = 0; for (new i = 0; i < 10; i += 1) { if (i == 7) break; if (i % 2) continue; s += i; } trace s;",
+    "new a = TRUE; new b = FALSE; if (a || b) trace 1; if (a && b) trace 2; if (!b) trace 3;",
+    "new n = 3; while (n) { n -= 1; }",
+    "global fact = <| param n; if (n <= 1) return 1; return n * fact(n - 1); |>; trace fact(10);",
+    "global g = <| trace \"called\"; |>; g(1, [2]);",
+    "global f = <| trace \"in \"; end; trace \"no\"; |>; f(); trace \"no\";",
+    "trace 1; end; trace 2;",
+    "return 1;",
+    "rollback; trace 2;",
+    // arithmetic
+    "new c = char(250); trace int(c + char(10)), int(char(3) - char(5)), int(char(200) / char(3));",
+    "trace 7 / 2, -7 % 2, 7 % -2, 6 * 7, 2147483647 + 1;",
+    "new i = -2147483647 - 1; new j = -1; trace i / j, i % j;",
+    "trace float(1) / 4, float(0.5) + float(0.25), typeof(float(1) * float(2));",
+    "new d = double(10); trace d / 4, d - double(0.5), typeof(d * d);",
+    "trace 3 + 0.5, typeof(3 + float(0.5)), 7 / double(2), int(char(200) + 100);",
+    "trace 2 ** 10, 7 & 3, 5 | 2, 6 ^ 3;",
+    "trace int(3.9), int(-3.9), int(1e10), int(char(200));",
+    "new x = 5; trace -x, x, ~0, typeof(-double(1));",
+    "new x = 5; ++x; trace x; --x; --x; trace x, +x; new f = 1.5; ++f; trace f; new s = \"t\"; ++s;",
+    "trace 1 < 2, 2 <= 1, 3 > 2, 3 >= 4, 1 == 1, 1 != 1;",
+    "trace char(200) < char(100), char(200) > char(100);",
+    "trace 2 == 2.0, 1 < 1.5, double(2) == 2;",
+    "trace \"ab\" == \"ab\", \"ab\" < \"b\", \"b\" <> \"a\", 1 <> 2, 2 <> 2;",
+    "trace TRUE && FALSE, TRUE || FALSE, TRUE ^^ TRUE, !FALSE;",
+    "new z = 0; new a = 1 / z; trace a;",
+    "new z = 0; new a = 5 % z; trace \"after\";",
+    "new s = \"x\"; new a = s - 1;",
+    "new t = TRUE; new one = 1; new a = t && one;",
+    "new s = \"text\"; new b = -s; trace b;",
+    // strings, vectors, assignments
+    "new a = \"ab\"; new b = a @ \"cd\"; trace a, \"-\", b;",
+    "trace \"x\" @ 'A' @ \"y\";",
+    "new v = << 1 >> @ << 2, 3 >>; trace v;",
+    "new s = \"a\"; trace typeof(s @ s), s @ s @ s;",
+    "new a = \"x\"; new b = a; b @= \"y\"; trace a, b;",
+    "new a = \"x\"; new b <- a; trace b, typeof(a);",
+    "new b <- 5; trace b;",
+    "new a = << 1 >>; new b = << 5, 6 >>; a := b; trace a, b;",
+    "new c = char(100); c += char(200); trace int(c);",
+    "new x = 2147483647; x += 1; trace x;",
+    "new x = 8; x %= 3; trace x; x &= 1; trace x; x |= 6; trace x; x ^= 3; trace x;",
+    "new x = 1.5; x *= 2; trace x, typeof(x);",
+    "new x = double(10); x /= 4; x -= double(0.5); trace x;",
+    "new x = 3; x += 0.5; trace x, typeof(x);",
+    "new s = \"ab\"; s @= \"cd\"; trace s;",
+    "new v = << 1 >>; v ,= 2; v ,= \"t\"; trace v;",
+    "new v = << 1, 2, 3 >>; v[1] += 10; trace v[1], v;",
+    "new v = << << 1, 2 >>, 3 >>; v[0][1] = 7; trace v;",
+    "trace << 4, 5, 6 >>[2];",
+    "new v = << 1, 2 >>; trace v[5];",
+    "new x = 1; new p = &x; *p = 9; trace x, typeof(p);",
+    "1 = 2;",
+    "trace unknownName;",
+    "global g; g = 4; trace g; g += 1; trace g;",
+    // calls
+    "new add = <| param a, b; return a + b; |>; trace add(2, 3), \" \", add(\"a\", \"b\");",
+    "new f = <| param a; return a; |>; f();",
+    "new twice = {| param x; return x * 2; |}; trace twice(21);",
+    "global sum = {| param n; new s = 0; while (n > 0) { s += n; n -= 1; } return s; |}; trace sum(100);",
+    "global fib = {| param n; if (n < 2) return n; return fib(n - 1) + fib(n - 2); |}; trace fib(15);",
+    // classes
+    "class P { a; b; }; new P::P(void) = <| .a = 1; .b = 2; |>; new p = instance P(); trace p.a, p.b;",
+    "class C { a; }; new C::C(int) = <| param x; .a = x; |>; new C::m(int) = <| param x; return .a + x; |>; "
+    "new o = instance C(5); trace o->m(1), \" \", o->m(10);",
+    "class B { x; }; class D : B { y; }; new D::D(void) = <| .x = 3; .y = 4; |>; new d = instance D(); "
+    "trace d.x + d.y, typeof(d);",
+    "class K { v; }; new K::get(void) = {| return .v; |}; new K::K(int) = <| param n; .v = n; |>; "
+    "new k = instance K(7); trace k->get();",
+    "class E { a; }; new e = instance E(); e->missing(1);",
+    "new o = 5; o->m();",
+    // onerror
+    "new z = 0; onerror { trace \"caught \"; return; } trace 1; new a = 1 / z; trace \"not here\";",
+    "new z = 0; new i = 0; onerror { trace \"e\"; i += 1; if (i > 3) return i; } new y = 1 / z; trace i;",
+    "new s = \"a\"; new n = 0; while (n < 50) { onerror { n += 1; } n += 1; if (n < 40) new q = s - 1; } trace n;",
+    "new s = \"a\"; new i = 0; while (i < 10000) { onerror { } i += 1; if (i < 9000) new q = s - 1; } trace i;",
+    "onerror { trace \"handled\"; return; } new n = 1; if (n) trace \"no\";",
+    "onerror { trace \"handled\"; return; } new n = 1; while (n) trace \"no\";",
+    "onerror { trace \"rolled\"; return 3; } rollback; trace \"no\";",
+    "onerror { trace \"x\"; return; } new v = << 1 >>; trace v[3];",
+    "global h = <| onerror { trace \"inner\"; return 5; } new a = 1 / 0; |>; trace h();",
+    "#define N 5\ntrace N * 2;",
+    // a constant defined after the function compiled: resolved at run time,
+    // which replaces the running function by a copy without code
+    "global f = {| onerror { return 0; } return LATE; |}; trace f(); "
+    "global g = <| #define LATE 7\ntrace \"-\"; |>; g(); trace f(), f();",
+};
+
+class NativeDifferentialTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NativeDifferentialTest, NativeRunsLikeTheMainLoop) { ExpectSameRuns(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Scripts, NativeDifferentialTest, ::testing::ValuesIn(kScripts));
+
+// ---------------------------------------------------------------- break points and stops
+
+class NativeDebugTest : public ScriptTest {};
+
+// Native code runs without break points: with break points set on its byte
+// code it prints what the main loop prints without them.
+TEST_F(NativeDebugTest, BreakPointsDoNotStopNativeCode) {
+  const char* source = "new i = 0; while (i < 3) { trace i; i += 1; }";
+  Outcome interpreted = RunAs(ZV_SFUNC, source);
+  Variable function(ZV_RFUNC, source);
+  BCode* code = E->CompileFunction(*function.GetFunction(), 0);
+  ASSERT_NE(nullptr, code);
+  for (uint16_t i = 0; i < code->GetCodeLen(); i++) ASSERT_EQ(1, code->SetBreakPoint(i));
+  ASSERT_EQ(1, code->SetTempBreakPoint(0));
+  EXPECT_EQ(interpreted.Error, E->RunValue(function));
+  EXPECT_EQ(interpreted.Output, E->Output());
+  EXPECT_NE(nullptr, function.GetFunction()->GetRCode());
+  EXPECT_EQ(1, code->IsBreakPoint(0));
+  EXPECT_EQ(0, E->GetStopRequest());
+}
+
+// `stop` waits in both forms until the stop request is withdrawn.
+TEST_F(NativeDebugTest, StopWaitsInNativeCodeAsInTheMainLoop) {
+  for (ZVARTYPE type : {ZV_SFUNC, ZV_RFUNC}) {
+    SCOPED_TRACE(type);
+    E->ClearOutput();
+    Variable function(type, "trace 1; stop; trace 2;");
+    ScriptEngine* engine = E;
+    std::thread debugger([engine] {
+      while (!engine->GetStopRequest()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      engine->SetStopRequest(0);
+    });
+    EXPECT_EQ(0, E->RunValue(function));
+    debugger.join();
+    EXPECT_EQ("12", E->Output());
+  }
+}
+
+// ---------------------------------------------------------------- the script corpus
+
+fs::path CorpusFolder() { return fs::path(__FILE__).parent_path() / ".." / ".." / "scripts" / "run"; }
+
+std::vector<std::string> CorpusScripts() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(CorpusFolder(), error))
+    if (entry.path().extension() == ".zk") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class NativeCorpusTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(NativeCorpusTest, NativeRunsLikeTheMainLoop) {
+  std::ifstream file(CorpusFolder() / (GetParam() + ".zk"), std::ios::binary);
+  ASSERT_TRUE(file);
+  std::ostringstream text;
+  text << file.rdbuf();
+  ExpectSameRuns(text.str());
+}
+
+std::string ScriptName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (!isalnum((unsigned char)c)) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, NativeCorpusTest, ::testing::ValuesIn(CorpusScripts()), ScriptName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NativeCorpusTest);
+
+}  // namespace
