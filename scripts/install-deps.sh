@@ -9,7 +9,10 @@ set -euo pipefail
 # (Debian 12 ships them as lib32asan8 and lib32ubsan1, with gcc-12-multilib).
 # GoogleTest comes as sources (/usr/src/googletest) and is built per target.
 # bison runs in a test that compares LR(1) state counts with the parser
-# engine's; bison and flex are the comparison of the parser benchmark.
+# engine's; bison and flex are the comparison of the parser benchmark;
+# ncompress is the comparison of the packing benchmark. clang and its
+# runtime libraries (i386 included) build the libFuzzer target of the
+# unserializer.
 PACKAGES=(
   cmake
   make
@@ -22,6 +25,8 @@ PACKAGES=(
   bison
   flex
   ncompress
+  clang-14
+  libclang-rt-14-dev
 )
 # Packages of the i386 architecture (name:i386) go here as the system grows.
 # LAPACK and the BLAS under it serve only as the reference that the numeric
