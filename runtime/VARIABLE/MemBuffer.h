@@ -10,7 +10,8 @@
 //
 // The memory variant adds offsets to its data pointer and is always whole.
 // MappedFileBuffer maps views of at least 1 MB of a file and moves the view
-// when a request falls outside it.
+// when a request falls outside it, so an address it answered stays valid
+// only until the next request.
 #pragma once
 
 #include <stdint.h>

@@ -315,6 +315,7 @@ bool StoreCRC(MemBuffer& buffer, int32_t at) {
 }
 
 bool CheckCRC(MemBuffer& buffer, int32_t at) {
+  // Read before the CRC pass: a file view moves while the windows are read.
   const unsigned char* stored = buffer.At(at, 2);
   if (!stored) return false;
   uint16_t expected = (uint16_t)(stored[0] << 8 | stored[1]);
@@ -937,6 +938,7 @@ class SerialReader {
       labels.push_back(field);
       if (!Record(values.GetArray()[i], depth + 1)) return false;
     }
+    if (ownNames.size() > 0xFFFF) return Fail();
     // The parts that follow decide whether the class derives from String or
     // Vector. The flags byte lies behind the string part when there is one.
     bool stringPart = false, vectorPart = false;
@@ -1210,9 +1212,9 @@ int VarSerial::UnSerialize(Variable& value, FILE* file) {
     std::vector<unsigned char> rest((size_t)size);
     if (fseek(file, start, SEEK_SET) != 0) return 0;
     for (long done = 0; done < size;) {
-      size_t piece = (size_t)std::min<long>(size - done, kFileChunk);
-      if (fread(rest.data() + done, 1, piece, file) != piece) return 0;
-      done += (long)piece;
+      size_t chunk = (size_t)std::min<long>(size - done, kFileChunk);
+      if (fread(rest.data() + done, 1, chunk, file) != chunk) return 0;
+      done += (long)chunk;
     }
     MemBuffer buffer(rest.data(), (int32_t)size);
     int ok = ReadOldRecord(value, buffer) ? 1 : 0;

@@ -86,13 +86,14 @@ int RGenerator::AddOneOp(int32_t op, int32_t x) {
   int32_t p = AddZeroOp(op);
   if (p < 0) return 0;
   const RTemplate& t = RTemplates[op];
-  // The operand of a jump or of the error target names an item; a target
-  // outside the code would read past the offsets.
+  // The operand of a jump or of the error target names an item. The end of
+  // the code is no target either: nothing follows the last template, so
+  // native code arriving there would run off its block.
   switch (op) {
     case BC_ONERROR: {
       int32_t value = x;
       if (x != -1) {
-        if (x < 0 || x + 1 > ItemCount) {
+        if (x < 0 || x + 1 >= ItemCount) {
           InnerError(__LINE__);
           return 0;
         }
@@ -104,7 +105,7 @@ int RGenerator::AddOneOp(int32_t op, int32_t x) {
     case BC_JMP:
     case BC_TJMP:
     case BC_FJMP:
-      if (x < 0 || x > ItemCount) {
+      if (x < 0 || x >= ItemCount) {
         InnerError(__LINE__);
         return 0;
       }

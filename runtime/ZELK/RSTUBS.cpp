@@ -14,10 +14,10 @@
 // precomputed (register and constant byte offsets). This keeps the templates
 // independent of how the compiler lays out member-function pointers.
 //
-// The frequent operations on two ints (arithmetic without division,
-// comparisons, += and -=) are done here without a handler call, with the
-// same results as the handlers' fast paths; every other case goes to the
-// handler.
+// The frequent operations (push, arithmetic without division and
+// comparisons on two ints or two floats, += and -= on ints) are done here
+// without a handler call, with the same results as the handlers' fast
+// paths; every other case goes to the handler.
 //
 // Every stub answers 0 when the next template may run and nonzero when the
 // function must leave or enter its error handler (an error, the end flag or
@@ -62,27 +62,60 @@ class RNative {
     return handler;
   }
 
-  // ---- the two-int fast paths; false when the operands are not two ints
+  // ---- native copies of the handlers' small shared steps
+  // The accumulator's own value, emptied (AccResult).
+  static Variable& Result(Engine* e) {
+    Variable& result = e->Accumulator.GetTemp();
+    result.Clear();
+    return result;
+  }
+  // Both operands released and popped (DropTop twice).
+  static void DropTwo(Engine* e) {
+    e->Top->Clear();
+    e->Top[-1].Clear();
+    e->Top -= 2;
+  }
+  // The accumulator designates the place (LoadPlace).
+  static void Load(Engine* e, Variable* place) { e->Accumulator.PointTo(place); }
+  // A register designating the place is pushed (PushRef).
+  static VarRegister* Push(Engine* e, Variable* place) {
+    ++e->Top;
+    e->Top->PointTo(place);
+    return e->Top;
+  }
+
+  // ---- the fast paths; false when the handler must do the work
   template <class Op>
-  static bool IntArithmetic(Engine* e, Op f) {
+  static bool SameTypeArithmetic(Engine* e, Op f) {
     const Variable& left = e->Top[-1].GetVar();
     const Variable& right = e->Top->GetVar();
-    if (left.GetType() != ZV_INT || right.GetType() != ZV_INT) return false;
-    int32_t value = f(left.GetLong(), right.GetLong());
-    e->AccResult() = (int)value;
-    e->DropTop();
-    e->DropTop();
+    uint16_t type = left.GetType();
+    if (type != right.GetType()) return false;
+    if (type == ZV_INT) {
+      int32_t value = f(left.GetLong(), right.GetLong());
+      Result(e) = (int)value;
+    } else if constexpr (Op::kAllNumbers) {
+      if (type != ZV_FLOAT) return false;
+      float value = f(left.GetFloat(), right.GetFloat());
+      Result(e) = value;
+    } else {
+      return false;
+    }
+    DropTwo(e);
     return true;
   }
   template <class Test>
-  static bool IntRelation(Engine* e, Test test) {
+  static bool SameTypeRelation(Engine* e, Test test) {
     const Variable& left = e->Top[-1].GetVar();
     const Variable& right = e->Top->GetVar();
-    if (left.GetType() != ZV_INT || right.GetType() != ZV_INT) return false;
-    int answer = test(left.GetLong(), right.GetLong());
-    e->AccResult().SetBool(answer);
-    e->DropTop();
-    e->DropTop();
+    uint16_t type = left.GetType();
+    if (type != right.GetType()) return false;
+    int answer;
+    if (type == ZV_INT) answer = test(left.GetLong(), right.GetLong());
+    else if (type == ZV_FLOAT) answer = test(left.GetFloat(), right.GetFloat());
+    else return false;
+    Result(e).SetBool(answer);
+    DropTwo(e);
     return true;
   }
   template <class Op>
@@ -92,23 +125,28 @@ class RNative {
     const Variable& value = e->Top->GetVar();
     if (destination.GetType() != ZV_INT || value.GetType() != ZV_INT) return false;
     *destination.GetLongRef() = f(destination.GetLong(), value.GetLong());
-    e->DropTop();
+    e->Top->Clear();
+    --e->Top;
     return true;
   }
   static bool Fast(Engine* e, int32_t op) {
     switch (op) {
-      case BC_ADD: return IntArithmetic(e, ZelkFast::Plus());
-      case BC_SUB: return IntArithmetic(e, ZelkFast::Minus());
-      case BC_MUL: return IntArithmetic(e, ZelkFast::Times());
-      case BC_BAND: return IntArithmetic(e, ZelkFast::BitAnd());
-      case BC_BOR: return IntArithmetic(e, ZelkFast::BitOr());
-      case BC_BXOR: return IntArithmetic(e, ZelkFast::BitXor());
-      case BC_LW: return IntRelation(e, ZelkFast::IsLess());
-      case BC_GR: return IntRelation(e, ZelkFast::IsGreater());
-      case BC_LWEQ: return IntRelation(e, ZelkFast::IsLessEq());
-      case BC_GREQ: return IntRelation(e, ZelkFast::IsGreaterEq());
-      case BC_EQ: return IntRelation(e, ZelkFast::IsEqual());
-      case BC_NEQ: return IntRelation(e, ZelkFast::IsUnequal());
+      case BC_PUSH:  // the accumulator moves into the new top register (Push)
+        ++e->Top;
+        e->Top->Move(e->Accumulator);
+        return true;
+      case BC_ADD: return SameTypeArithmetic(e, ZelkFast::Plus());
+      case BC_SUB: return SameTypeArithmetic(e, ZelkFast::Minus());
+      case BC_MUL: return SameTypeArithmetic(e, ZelkFast::Times());
+      case BC_BAND: return SameTypeArithmetic(e, ZelkFast::BitAnd());
+      case BC_BOR: return SameTypeArithmetic(e, ZelkFast::BitOr());
+      case BC_BXOR: return SameTypeArithmetic(e, ZelkFast::BitXor());
+      case BC_LW: return SameTypeRelation(e, ZelkFast::IsLess());
+      case BC_GR: return SameTypeRelation(e, ZelkFast::IsGreater());
+      case BC_LWEQ: return SameTypeRelation(e, ZelkFast::IsLessEq());
+      case BC_GREQ: return SameTypeRelation(e, ZelkFast::IsGreaterEq());
+      case BC_EQ: return SameTypeRelation(e, ZelkFast::IsEqual());
+      case BC_NEQ: return SameTypeRelation(e, ZelkFast::IsUnequal());
       case BC_ADDAS: return IntInPlace(e, ZelkFast::Plus());
       case BC_SUBAS: return IntInPlace(e, ZelkFast::Minus());
       default: return false;
@@ -162,30 +200,31 @@ class RNative {
 
   // ---- loads and pushes: the handlers' work on precomputed addresses
   static int LdVar(Engine* e, int32_t offset) {
-    e->LoadPlace(&Register(e, offset - kRegisterValueOffset)->GetVar());
+    Load(e, &Register(e, offset - kRegisterValueOffset)->GetVar());
     return Done(e);
   }
   static int PushVar(Engine* e, int32_t offset) {
-    e->PushRef(&Register(e, offset - kRegisterValueOffset)->GetVar());
+    Push(e, &Register(e, offset - kRegisterValueOffset)->GetVar());
     return Done(e);
   }
   static int LdThisMember(Engine* e, int32_t offset) {
-    e->LoadPlace(&Register(e, offset - kRegisterPointerOffset)->GetVar());
+    Load(e, &Register(e, offset - kRegisterPointerOffset)->GetVar());
     return Done(e);
   }
   static int PushThisMember(Engine* e, int32_t offset) {
-    e->PushRef(&Register(e, offset - kRegisterPointerOffset)->GetVar());
+    Push(e, &Register(e, offset - kRegisterPointerOffset)->GetVar());
     return Done(e);
   }
   static Variable* Constant(Engine* e, int32_t offset) {
     return reinterpret_cast<Variable*>(reinterpret_cast<char*>(e->CurCode->GetConstants()) + offset);
   }
   static int LdConst(Engine* e, int32_t offset) {
-    e->LoadPlace(Constant(e, offset), VarRegister::kConstant);
+    Load(e, Constant(e, offset));
+    e->Accumulator.SetConst();
     return Done(e);
   }
   static int PushConst(Engine* e, int32_t offset) {
-    e->PushRef(Constant(e, offset), VarRegister::kConstant);
+    Push(e, Constant(e, offset))->SetConst();
     return Done(e);
   }
   static int LdParVar(Engine* e, int32_t slot) {
@@ -200,13 +239,13 @@ class RNative {
   // other is resolved by name now.
   static int LdGlobVar(Engine* e, int32_t slot, int32_t offset) {
     VarRegister* global = Register(e, offset);
-    if (global->GetType() == VarRegister::kPlace) e->LoadPlace(&global->GetVar());
+    if (global->GetType() == VarRegister::kPlace) Load(e, &global->GetVar());
     else e->LoadGlobalVar(slot);
     return Done(e);
   }
   static int PushGlobVar(Engine* e, int32_t slot, int32_t offset) {
     VarRegister* global = Register(e, offset);
-    if (global->GetType() == VarRegister::kPlace) e->PushRef(&global->GetVar());
+    if (global->GetType() == VarRegister::kPlace) Push(e, &global->GetVar());
     else e->PushGlobalVar(slot);
     return Done(e);
   }

@@ -224,7 +224,9 @@ TEST_F(NativeCodeTest, ByteCodeTheCompilerNeverMakesIsInternalError2) {
       {"the prologue opcode", {{BC_ENTER, 0}, {BC_CRETURN, 0}}},
       {"a class marker", {{BC_ONEOPERAND, 0}, {BC_CRETURN, 0}}},
       {"a jump past the end", {{BC_JMP, 9}, {BC_CRETURN, 0}}},
+      {"a jump to the end", {{BC_TJMP, 2}, {BC_CRETURN, 0}}},
       {"an error target past the end", {{BC_ONERROR, 5}, {BC_CRETURN, 0}}},
+      {"an error target resuming at the end", {{BC_ONERROR, 1}, {BC_CRETURN, 0}}},
       {"a two-item instruction cut off", {{BC_CRETURN, 0}, {BC_LDMEMBER, 0}}},
   };
   for (const Bad& c : cases) {
