@@ -22,5 +22,6 @@
 #include "platform/winprofile.h"
 #include "platform/wintext.h"
 #include "platform/windebug.h"
+#include "platform/messages.h"
 
 #endif

@@ -274,6 +274,9 @@ class Engine : public CodeGenerator {
   // Gives the lock up completely when another thread waits for it and this
   // processor may yield; the count to hand to SysEnterCriticalSection.
   int ReleaseLockForWaiters();
+  // Takes one message off the thread's queue and, unless PreTranslateMessage
+  // takes it, translates and dispatches it; false when none was waiting.
+  bool HandleOneMessage();
   // The class context of code called on the object (0 for none).
   uint16_t ClassContextOf(Object* object);
   // Binds the global and member registers of a frame being filled.

@@ -61,7 +61,7 @@ void GUIData::Clear() {
 
 // ---------------------------------------------------------------- life cycle
 
-Interpreter::Interpreter(ZVConnect* pvc) : Processor(pvc) {}
+Interpreter::Interpreter(ZVConnect* pvc) : Processor(pvc) { ThreadWnd = new (std::nothrow) ThreadWindow(this); }
 
 Interpreter::~Interpreter() {
   if (CSCount == 0) {
@@ -80,10 +80,21 @@ Interpreter::~Interpreter() {
       ::Sleep(kEndRoundMilliseconds);
       SysEnterCriticalSection(count);
     }
+    // Emptying the list only tells the script threads to end; each still
+    // needs the lock to take its processor down. Waits a bounded time, so
+    // that a thread stuck in native code cannot hang the host's exit.
+    for (DWORD start = ::GetTickCount();
+         Processor::GetRunningThreads() > 0 && ::GetTickCount() - start < 5000;) {
+      int count = SysLeaveCriticalSection();
+      ::Sleep(10);
+      SysEnterCriticalSection(count);
+    }
   } else if (ExclusiveCriticalSectionUsage == this) {
     ExclusiveCriticalSectionUsage = nullptr;
   }
   FinalizeProc.Clear();
+  delete ThreadWnd;
+  ThreadWnd = nullptr;
 }
 
 Processor* Interpreter::CreateProcessor(int) { return new (std::nothrow) Interpreter(Owner::GetPVC()); }
@@ -181,44 +192,10 @@ void Interpreter::AppendCallStack(Buffer& out) {
   }
 }
 
-// Methods are named with their class and parameter list, functions held by
-// a global with the global's name.
+// A frame is named as the debugger names its function.
 void Interpreter::AppendFrameName(Buffer& out, VarRegister* frame) {
-  Variable* function = GetVarFromFrame(frame);
-  if (function) {
-    if (FullName* full = Token::GetMethodName(function)) {
-      VarClass* cls = CodeGenerator::_GetClass(full->ClassID);
-      const char* className = Token::_GetIDName(full->ClassID);
-      out.AddData(className ? className : "");
-      out.AddData("::");
-      if (full->Name == 0) {
-        out.AddData("~");
-        out.AddData(className ? className : "");
-        out.AddData("(void)");
-        return;
-      }
-      if (cls && cls->GetCopyConstructor() == function) {
-        out.AddData(className ? className : "");
-        out.AddData("(copy)");
-        return;
-      }
-      const char* methodName = Token::_GetIDName(full->Name);
-      out.AddData(methodName ? methodName : "");
-      out.AddData("(");
-      MethodTableItem* item = cls ? cls->GetMethodTable()->Look(function) : nullptr;
-      if (item) PrintParams(item->Meth.GetParam(), item->Meth.GetParamLen(), (char*)item->Meth.GetRefer(), out);
-      out.AddData(")");
-      return;
-    }
-    if (HashTableItem* item = Globals.LookPtr(function)) {
-      const char* name = Token::_GetIDName(static_cast<HashTableUIDItem*>(item)->Key);
-      if (name) {
-        out.AddData(name);
-        return;
-      }
-    }
-  }
-  out.AddData("UNKNOWN");
+  const char* name = NameOf(GetVarFromFrame(frame));
+  out.AddData(name ? name : "UNKNOWN");
 }
 
 // ---------------------------------------------------------------- debugger and messages
@@ -239,7 +216,22 @@ void Interpreter::StopNotify() {
 }
 
 // Cross-thread calls and debugger requests arrive as window messages for the
-// thread window and the connector's window. This build has no message
-// queues, so there is nothing to take between instructions; the check keeps
-// its place in the main loop and after output.
-void Interpreter::CheckForInterrupt() {}
+// thread window and the connector's window; one of each is taken per check,
+// so a running script serves them between its instructions.
+void Interpreter::CheckForInterrupt() {
+  if (ExclusiveCriticalSectionUsage) return;
+  MSG message;
+  if (HWND window = GetZelkWnd()) {
+    if (::PeekMessageA(&message, window, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&message);
+      ::DispatchMessageA(&message);
+    }
+  }
+  HANDLE connector = DebugCom ? DebugCom->GetConnectorWnd() : 0;
+  if (connector && ::PeekMessageA(&message, connector, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+}
+
+HWND Interpreter::GetZelkWnd() const { return ThreadWnd ? ThreadWnd->GetHandle() : 0; }

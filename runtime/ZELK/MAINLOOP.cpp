@@ -8,10 +8,11 @@
 // that did not exist when the frame was filled, and the engine's idle and
 // event waits.
 //
-// Message queues do not exist yet in this run time: Idle, FlushIdle and
-// WaitEvent do their lock hand-over and take no messages. The message
-// pumping (PeekMessage, PreTranslateMessage, dispatch) joins them with the
-// queues.
+// Idle, FlushIdle and WaitEvent pump the thread's message queue. Idle and
+// FlushIdle handle their messages with the lock offered to waiting threads;
+// WaitEvent gives the lock up while it blocks for a message, because the
+// message it waits for may have to come from a script thread that needs the
+// lock to send it.
 #include <stdio.h>
 
 #include <windows.h>
@@ -350,18 +351,43 @@ void Engine::WaitStopCondition() {
   // object, which comes with the message queues; nothing to refresh here.
 }
 
-// With no queue to pump, an idle step is the hand-over itself: waiting
-// threads get the lock and this thread takes it back with its count.
-void Engine::Idle() { YieldCriticalSection(); }
+// Longest time WaitEvent blocks, in milliseconds.
+constexpr UINT kEventWaitLimit = 100;
 
-void Engine::FlushIdle() { YieldCriticalSection(); }
+bool Engine::HandleOneMessage() {
+  MSG message;
+  if (!::PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) return false;
+  if (!PreTranslateMessage(&message)) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+  return true;
+}
 
-// Without a queue there is never a message: the wait for one becomes a
-// short sleep followed by an idle step, so that a script waiting for events
-// neither spins at full speed nor keeps other threads from the lock.
+void Engine::Idle() {
+  int count = ReleaseLockForWaiters();
+  if (!(Switches & kSwitchShuttingDown)) HandleOneMessage();
+  SysEnterCriticalSection(count);
+}
+
+void Engine::FlushIdle() {
+  int count = ReleaseLockForWaiters();
+  while (HandleOneMessage()) {
+  }
+  SysEnterCriticalSection(count);
+}
+
 void Engine::WaitEvent() {
   if (Switches & kSwitchShuttingDown) return;
-  ::Sleep(1);
+  if (HandleOneMessage()) return;
+  // The wait is bounded by a short thread timer: a thread that has no
+  // window and no timer of its own would otherwise wait for ever, and the
+  // script gets back control to look at its own state now and then.
+  int count = SysLeaveCriticalSection();
+  UINT_PTR timer = ::SetTimer(0, 0, kEventWaitLimit, nullptr);
+  ::WaitMessage();
+  if (timer) ::KillTimer(0, timer);
+  SysEnterCriticalSection(count);
   Idle();
 }
 

@@ -3,10 +3,17 @@
 
 #include <string.h>
 
+#include <new>
+
+#include "Engine.h"
+#include "Interpreter.h"
 #include "Owner.h"
+#include "Processor.h"
+#include "Variable.h"
 #include "ZelkHeap.h"
 
 ZVConnect* ZVConnect::Current = nullptr;
+HANDLE ZVConnect::EndZelkEvent = 0;
 
 namespace {
 
@@ -23,15 +30,33 @@ class Hold {
 }  // namespace
 
 ZVConnect::ZVConnect()
-    : Main(nullptr), Count(0), AppInstance(0), List(nullptr), ListLen(0), ListSize(0) {
+    : Main(nullptr),
+      Count(0),
+      AppInstance(0),
+      List(nullptr),
+      ListLen(0),
+      ListSize(0),
+      PrimaryCom(nullptr),
+      StopOnError(0),
+      ResInstance(0),
+      Slots(new Variable[2]),
+      GUI(new GUIData) {
   ::InitializeCriticalSection(&Lock);
+  if (EndZelkEvent) ::CloseHandle(EndZelkEvent);
+  EndZelkEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
   Current = this;
 }
 
 ZVConnect::~ZVConnect() {
   if (Current == this) Current = nullptr;
   if (Owner::pvc == this) Owner::pvc = nullptr;
+  PrimaryCom = nullptr;
   if (List) HFREE(List);
+  Clear();
+  delete[] Slots;
+  delete GUI;
+  if (EndZelkEvent) ::CloseHandle(EndZelkEvent);
+  EndZelkEvent = 0;
   ::DeleteCriticalSection(&Lock);
 }
 
@@ -69,6 +94,7 @@ void ZVConnect::AddZelk(Owner* processor) {
 void ZVConnect::RemoveZelk(Owner* processor) {
   if (!processor) return;
   Hold hold(Lock);
+  if (processor == PrimaryCom) PrimaryCom = nullptr;
   if (processor == Main) {
     Main = nullptr;
   } else {
@@ -104,7 +130,10 @@ Owner* ZVConnect::_GetOwner() {
 
 void ZVConnect::ClearZelkList() {
   Hold hold(Lock);
-  for (int32_t i = 0; i < ListLen; i++) List[i].Processor->OnEnd();
+  for (int32_t i = 0; i < ListLen; i++) {
+    List[i].Processor->OnEnd();
+    ::PostThreadMessageA(List[i].ThreadID, WM_NULL, 0, 0);
+  }
   ListLen = 0;
   Recount();
 }
@@ -119,6 +148,102 @@ int32_t ZVConnect::GetNumbThreads() {
   return ListLen + 1;
 }
 
+template <class Action>
+void ZVConnect::ForAll(Action action) {
+  Hold hold(Lock);
+  if (Main) action(Main);
+  for (int32_t i = 0; i < ListLen; i++) action(List[i].Processor);
+}
+
+void ZVConnect::GetThreadList(Variable& result) {
+  Hold hold(Lock);
+  result.Init(ZV_VECTOR, ListLen + 1);
+  Variable* items = result.GetArray();
+  if (!items) return;
+  if (Main) items[0] = (int)Main->GetThreadID();
+  for (int32_t i = 0; i < ListLen; i++) items[i + 1] = (int)List[i].ThreadID;
+}
+
+void ZVConnect::GetThreadNameList(Variable& result) {
+  Hold hold(Lock);
+  result.Init(ZV_VECTOR, ListLen + 1);
+  Variable* items = result.GetArray();
+  if (!items) return;
+  if (Main) items[0] = Main->GetThreadName();
+  for (int32_t i = 0; i < ListLen; i++) items[i + 1] = List[i].Processor->GetThreadName();
+}
+
+void ZVConnect::SetPrimaryCom(Owner* processor) {
+  Hold hold(Lock);
+  PrimaryCom = processor;
+}
+
+Communicator* ZVConnect::GetPrimaryCom() {
+  Hold hold(Lock);
+  Interpreter* interpreter = dynamic_cast<Interpreter*>(PrimaryCom);
+  return interpreter ? interpreter->GetCommunicator() : nullptr;
+}
+
+void ZVConnect::EndAllThreads() {
+  ForAll([](Owner* p) {
+    p->OnEnd();
+    // A thread waiting in its message loop sees the end flag on its next
+    // message; give it one now.
+    ::PostThreadMessageA(p->GetThreadID(), WM_NULL, 0, 0);
+  });
+  ::SetEvent(EndZelkEvent);
+}
+
+void ZVConnect::StopAllThreads() {
+  ForAll([](Owner* p) {
+    if (Processor* processor = dynamic_cast<Processor*>(p)) processor->Stop();
+  });
+}
+
+void ZVConnect::ContinueAllThread() {
+  ForAll([](Owner* p) {
+    if (Processor* processor = dynamic_cast<Processor*>(p)) processor->Continue();
+  });
+}
+
+void ZVConnect::BreakAllThreads() {
+  ForAll([](Owner* p) { p->BreakStatus = 1; });
+}
+
+void ZVConnect::SetStopOnError(int flag) {
+  StopOnError = flag;
+  ForAll([flag](Owner* p) {
+    Processor* processor = dynamic_cast<Processor*>(p);
+    if (!processor) return;
+    if (flag)
+      processor->SetStopOnError();
+    else
+      processor->ResetStopOnError();
+  });
+}
+
+void ZVConnect::UpdateWorkingCode() {
+  ForAll([](Owner* p) { p->UpdateWorkingCode(); });
+}
+
+void ZVConnect::UpdatePointers(Variable* oldPlace, Variable* newPlace) {
+  ForAll([oldPlace, newPlace](Owner* p) { p->UpdatePointers(oldPlace, newPlace); });
+}
+
+void ZVConnect::RemovePointer(Variable* place) {
+  ForAll([place](Owner* p) { p->RemovePointer(place); });
+}
+
+void ZVConnect::SetUseRealCode(int flag) { Engine::SetUseRealCode(flag); }
+
+void ZVConnect::Clear() {
+  Slots[0].Clear();
+  Slots[1].Clear();
+  GUI->Clear();
+}
+
+Variable& ZVConnect::GetValueSlot(int index) { return Slots[index & 1]; }
+
 ZVConnect* GetConnector() { return ZVConnect::GetConnector(); }
 
 Owner* GetOwner() {
@@ -130,3 +255,10 @@ HINSTANCE GetAppInstance() {
   ZVConnect* registry = ZVConnect::GetConnector();
   return registry ? registry->GetAppInstance() : 0;
 }
+
+HINSTANCE GetResInstance() {
+  ZVConnect* registry = ZVConnect::GetConnector();
+  return registry ? registry->GetResInstance() : 0;
+}
+
+HANDLE GetEndZelkEvent() { return ZVConnect::GetEndZelkEvent(); }

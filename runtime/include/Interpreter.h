@@ -25,7 +25,13 @@
 #include "Variable.h"
 
 class Buffer;
+class ThreadWindow;
 class ZVConnect;
+
+// The message that carries a call into another script thread: wParam is
+// the caller's result Variable, lParam the Vector {the function, the
+// argument}.
+enum : uint32_t { WM_RUNOTHERTHREADCALL = 0x785 };
 
 // A connector to a debugger or a logger. The base answers "not connected"
 // and delivers nothing.
@@ -60,6 +66,32 @@ struct GUIData {
   uint32_t Flag;      // 1 at first
 };
 
+// The hidden window of a script thread ("ZELKTHREADMWINDOW", title "Timer").
+// Calls from other script threads arrive at it as WM_RUNOTHERTHREADCALL, and
+// its timer 10 wakes the thread's message loop once a second so that an end
+// request is noticed while nothing else arrives. Made and destroyed on the
+// thread it serves; when it cannot be created, error 81 is reported and the
+// object stays without a window.
+class ThreadWindow {
+ public:
+  explicit ThreadWindow(Owner* owner);
+  ~ThreadWindow();
+  ThreadWindow(const ThreadWindow&) = delete;
+  ThreadWindow& operator=(const ThreadWindow&) = delete;
+
+  HWND GetHandle() const { return Handle; }
+  int IsTimerStarted() const { return TimerStarted; }
+
+  enum : uint32_t { kTimerID = 10, kTimerPeriod = 1000 };
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+  Owner* Served;  // the processor of the thread the window serves
+  HWND Handle = 0;
+  int TimerStarted = 0;
+};
+
 class Interpreter : public Processor {
  public:
   explicit Interpreter(ZVConnect* pvc);
@@ -83,6 +115,12 @@ class Interpreter : public Processor {
   void ComIsClosed() { DebugCom = nullptr; }
   Communicator* GetCommunicator() const { return DebugCom; }
 
+  // ---- the hidden thread window: calls from other threads arrive there,
+  // and its one-second timer keeps the thread's message loop awake. 0 when
+  // the window could not be created.
+  HWND GetZelkWnd() const;
+  HWND GetTimerWnd() const { return GetZelkWnd(); }
+
   // ---- the finalize function: a copy of the value
   void SetThreadFinalizeProc(Variable& function);
 
@@ -100,8 +138,7 @@ class Interpreter : public Processor {
   int OutputToLog(const char* text);
 
   Communicator* DebugCom = nullptr;  // the attached connector, or null
-  // The hidden thread window of the script thread follows DebugCom; the
-  // threads code declares it together with the window class.
+  ThreadWindow* ThreadWnd = nullptr; // the hidden thread window
   Variable FinalizeProc;             // run when the thread ends; empty at first
 
  private:

@@ -26,11 +26,18 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "Engine.h"
 #include "VarRegister.h"
 #include "Variable.h"
 
+class BCode;
+class Buffer;
 class Object;
+class VarClass;
+class VarList;
+class VFunc;
 class ZVConnect;
 
 // Bits of Processor::GetStatus.
@@ -77,9 +84,8 @@ class Processor : public Engine {
   void UpdatePointers(Variable* oldPlace, Variable* newPlace) override;
   void RemovePointer(Variable* place) override;
 
-  // ---- virtual operations added here, in slot order. The two slots of the
-  // extension-library loader (LoadDLL, ReLoadDLL) belong between
-  // SetExitCode and RunFinalizeProc and are declared by that code.
+  // ---- virtual operations added here, in slot order; the two slots of the
+  // extension-library loader stand between SetExitCode and RunFinalizeProc.
   // Whether this processor is the one whose connector serves all threads; 0.
   virtual int IsPrimaryCom();
   // A new processor of the same registry; null when memory runs out. The
@@ -87,6 +93,12 @@ class Processor : public Engine {
   virtual Processor* CreateProcessor(int kind);
   // Host programs keep the exit code; nothing here.
   virtual void SetExitCode(int code);
+  // Loads an extension library once (DLLLOAD.cpp): 1, or 0 when it was
+  // loaded already or the load failed (errors 62 and 91).
+  virtual int LoadDLL(const char* name);
+  // Copies the source file to the target and loads the target in update
+  // mode; the load result, 0 when the copy could not start.
+  virtual int ReLoadDLL(const char* source, const char* target);
   // The thread's finalize function; nothing here.
   virtual void RunFinalizeProc();
 
@@ -181,6 +193,188 @@ class Processor : public Engine {
   // The library whose load is in progress, or null.
   const char* GetCurrentDLLName() const { return CurrentDLLName; }
 
+  // ---- script threads
+  // Starts a script thread with a processor of its own (made by
+  // CreateProcessor with the kind) that runs the function with the argument
+  // and then serves its messages until it is told to end. The new thread's
+  // ID once its processor exists; 0 when the thread could not be started.
+  uint32_t OpenThread(Variable& function, Variable& argument, int kind);
+  // Sleeps with the lock given up, unless exclusive usage is set.
+  void Delay(int32_t milliseconds);
+  // Runs the function with the argument on the thread with that ID, through
+  // that thread's window, and waits for it; the result is moved into
+  // `result`. Error 80 for a thread without a processor.
+  void RunOnOtherThread(Variable& result, uint32_t threadID, Variable& function, Variable& argument);
+  // Script threads started by OpenThread that have not finished yet; lets a
+  // host wait for them before it tears the process-wide state down.
+  static int32_t GetRunningThreads();
+
+  // ---- extension libraries (DLLLOAD.cpp); the callers hold the lock where
+  // these do not take it
+  // Loads the library again with its bindings replacing the existing ones.
+  int UpdateDLL(const char* name);
+  // Unbinds every method and function bound into the library and forgets
+  // it (its image stays mapped): 1 when it was loaded, else 0.
+  int FreeDLL(const char* name);
+  // The module of a loaded library by its key (the lower-cased file name), or 0.
+  HMODULE GetDLLHandle(const char* key);
+  // Loads a level-3 extension once without binding its methods globally; the
+  // result is a Vector of {signature, cfunc} pairs. 1 on success.
+  int LoadCDLLMethods(Variable& result, const char* name);
+  // The signature texts of an extension's binding table as a Vector of
+  // Strings, without keeping the library loaded; 1 when it was recognised.
+  int GetDLLMethodsSpec(const char* name, Variable& result);
+  // Attaches the comments of the library's .pdc file to the bound methods.
+  int LoadDLLComments(const char* path);
+
+  // ---- files and projects (PRJFILE.cpp)
+  // Runs a file by its kind: a source file (no extension, zlk, h or l) gives
+  // 1 when it was read and 0 when not; an extension library (dll...) gives
+  // the LoadDLL result; any other file is handed to the system object's
+  // RunNonZelkFile method, whose boolean answer is the result.
+  int RunFile(const char* path);
+  // Runs a function value once as a top-level script with the file name as
+  // its source position. Nonzero when the run raised an error; the error
+  // state is clear afterwards either way, the error having been reported.
+  int DoIt(Variable& function, const char* fileName);
+  // Reads and runs a source file in update mode; the result register holds
+  // the integer 1 when the file was read, else 0.
+  void UpdateFile(VarRegister& result, const char* path);
+  // Runs the first word of every line of a project list file as a file.
+  void DoProject(const char* path);
+  // Runs every function value of a vector in order.
+  void DoProject(Variable& functions);
+
+  // ---- reflection of declarations (REFLECT.cpp). The list forms make the
+  // result a Vector of Strings. The forms that take a class name report
+  // error 30 for a class that does not exist and then leave the result as
+  // it was; the callers hold the global lock.
+  void GetConstList(Variable& result);
+  // Globals whose own value is no function (a pointer to one counts as a
+  // variable).
+  void GetGlobalVarList(Variable& result);
+  // Global functions, then the class members holding functions.
+  void GetGlobalFuncList(Variable& result);
+  // The keys (lower-cased file names) of the loaded libraries.
+  void GetDLLList(Variable& result);
+  void GetClassList(Variable& result);
+  void GetClassList(Variable& result, int withPrivate);
+  // Only the classes of that module (letter case counts).
+  void GetClassList(Variable& result, const char* module, int withPrivate);
+  // Every module name once, in ascending order.
+  void GetModuleList(Variable& result);
+  // Whether the class (or, with withParents, an ancestor) declares the
+  // method that the declaration text names: "m(int)", "~C()", "C(copy)".
+  int IsMethod(const char* className, const char* declaration, int withParents);
+  // The destructor, copy constructor and own methods of the class; without
+  // withPrivate those marked "#private" are left out.
+  void GetMethodList(Variable& result, const char* className);
+  void GetMethodList(Variable& result, const char* className, int withPrivate);
+  // "D::f" for every field of an instance, in field order.
+  void GetMemberList(Variable& result, const char* className);
+  void GetClassMemberList(Variable& result, const char* className);
+  // A field ("f", or "D::f" for one that D itself declares).
+  int HasMember(const char* className, const char* member);
+  // A class member ("m" or "D::m").
+  int HasClassMember(const char* className, const char* member);
+  // Direct parent number index (error 29 outside the parents).
+  void GetParentName(Variable& result, const char* className, int index);
+  void GetParentsList(Variable& result, const char* className);
+  void GetNumbParents(Variable& result, const char* className);
+  void GetModuleName(Variable& result, const char* className);
+  // The first argument is not used.
+  void SetModuleName(Variable& unused, const char* className, const char* module);
+  // Null when the class has no file or does not exist.
+  const char* GetClassFileName(const char* className);
+  // -1 when the class does not exist.
+  int GetClassLineNumber(const char* className);
+
+  // ---- debugger support (DEBUGSUP.cpp). Level -1 is the running call,
+  // level 0 its caller, and so on outward. Texts are the run time's own and
+  // are overwritten by the next such call.
+  // The name under which a value is known, or null.
+  const char* NameOf(Variable* value);
+  const char* _GetCurrentFunctionName() override;
+  // The function of level 0 (from a native handler: the script function
+  // that called it), its name and its text.
+  const char* GetCurrentFunctionName();
+  Variable* GetCurrentFunctionPtr();
+  const char* GetCurrentFunctionSrc();
+  int GetStackDepth();
+  // The names of the frames from level -1 outward ("UNKNOWN" for none).
+  void GetStackList(Variable& result);
+  Variable* GetFuncFromLevel(int level);
+  Variable* GetThisFromLevel(int level);
+  // 0 without byte code, -1 for an index beyond the line table.
+  int GetCurLineOnLevel(int level);
+  int GetIPOnLevel(int level);
+  // Registers between the frame's header and the next inner frame; -1 when
+  // it cannot be told.
+  int GetFrameSize(int level);
+  // The target designates register index of the frame (error 3 outside it).
+  void GetTempVarFromFrame(VarRegister& target, int level, int index);
+  // A negative level lists the globals instead.
+  void GetVarList(Variable& result, int level);
+  void GetFuncList(Variable& result, int level);
+
+  // ---- break points; 1 when done. The error state found is kept: a
+  // function compiled on the way reports its own errors without leaving
+  // them pending, and an earlier pending error does not stop the compile.
+  int ToggleBreakPoint(VFunc* function, int line);
+  int SetTempBreakPoint(VFunc* function, int line);
+  int ToggleBreakPointIP(VFunc* function, int index);
+  int SetTempBreakPointIP(VFunc* function, int index);
+  void GetBreakPointsList(Variable& result, VFunc* function);
+  void GetBreakPointsListIP(Variable& result, VFunc* function);
+  void SetBreakPointsList(VFunc* function, Variable& list);
+  void SetBreakPointsListIP(VFunc* function, Variable& list);
+  // From every method, class member and global of the process.
+  void ClearBreakPoints();
+
+  // ---- requests. Source text from a debugger connector would run with the
+  // full rights of the process, and the connectors have no way yet to tell
+  // an authenticated peer from any other, so these entry points refuse
+  // every request ("Request refused" through ErrorOutput) and leave the
+  // result register untouched.
+  void ProcessRequest(VarRegister& result, const char* source, const char* fileName, int32_t firstLine);
+  void ProcessRequest(VarRegister& result, Variable* values, int count);
+  void RunOnLevel(VarRegister& result, const char* source, int32_t level);
+  void RunOnLevel(VarRegister& result, Variable* values, int count, int32_t level);
+  void Update(VarRegister& result, const char* fileName, int32_t firstLine, const char* source);
+
+  // ---- every live instance of a class and of its descendants, in
+  // ascending order of object IDs, runs the method with copies of the
+  // arguments (the arguments stay as they were). Error 30 for an unknown
+  // class; warning 31, once, when the class has no such method. Once an
+  // error is pending the remaining objects are not called.
+  void SendMessageToAllObjects(const char* className, const char* methodName, VarRegister* args, int count);
+
+  // ---- programs. The command line is split into an argument vector (blanks
+  // separate, double quotes group) and the program is started directly,
+  // never through a shell. With wait, the result is the exit code (the
+  // lock is kept meanwhile; Idle runs every 100 ms when the idle flag is
+  // set), else the process ID; 0 after error 62 when it could not start.
+  // The environment block is "name=value" texts each ending in a zero
+  // byte, closed by an empty one; null keeps the current environment. The
+  // hidden flag, the integer, the creation flags and the input-idle flag
+  // have no counterpart on this platform.
+  int32_t CreateProcessA(const char* commandLine, int wait, int hidden, const char* environment, int32_t passOn,
+                         uint32_t creationFlags, int waitForInputIdle);
+  // Starting a program as another user would take that user's clear
+  // password from the caller; this platform does not start programs that
+  // way, so the form reports error 62 and gives 0.
+  int32_t CreateProcessA(const char* commandLine, int hidden, const char* user, const char* domain,
+                         const char* password, const char* environment, int32_t passOn, uint32_t creationFlags,
+                         int waitForInputIdle);
+
+  // ---- stored passwords: RC5 under a key text made of two configuration
+  // numbers (ini section ZelkInterp, CodeKey1/CodeKey2 to encipher and
+  // DecodeKey1/DecodeKey2 to decipher, each defaulting to the enciphering
+  // pair). The scheme only hides a password from plain sight; the result
+  // of RP is for the host's own use and is not offered to scripts.
+  void CodePassword(Variable& password, Variable& result);
+  void RP(Variable& result, Variable& enciphered);
+
  protected:
   // RunFunctionAsIs without its result.
   void _RunFunction(VarRegister& result, Variable& function, VarRegister* args, int count);
@@ -192,6 +386,18 @@ class Processor : public Engine {
   // the debugger's wait.
   int IsMethodBusy(Object* object, Variable& handler);
 
+  // "--> name" to the error output before a call while call trace is on.
+  void TraceCall(Variable& function) override;
+  // Fill the frame lists from element k on; the index after the last
+  // element written.
+  int AddVarName(Variable& result, VarList& names, VarRegister* first, int k, int count);
+  int AddFuncName(Variable& result, VarList& names, VarRegister* first, int k, int count, Buffer* params);
+
+  // The receiving side of RunOnOtherThread, on the target thread: `call` is
+  // the Vector {the function, the argument}.
+  void _RunOtherThreadCall(Variable& result, Variable& call);
+  friend class ThreadWindow;
+
   // The ID of a name that is in the name table already (its first 33
   // characters), or 0.
   static uint16_t KnownNameID(const char* name);
@@ -199,6 +405,54 @@ class Processor : public Engine {
   // The file name of the extension library being loaded; null outside a
   // load.
   char* CurrentDLLName = nullptr;
+
+  // ---- steps of a library load
+  // 2 or 3 for an extension of that level, -1 for a wrong version, 0 when
+  // the library is no extension.
+  int IsZelkDLL(HMODULE module);
+  int IsZelkLib(HMODULE module);
+  void LoadErrorSpec(HMODULE module, int level);
+  int LoadDLLMethods(HMODULE module);
+  void RunDLLInit(HMODULE module);
+  void LoadDLLMethodsWithoutReg(Variable& result, HMODULE module);
+  int _LoadDLL(const char* path);
+  int _LoadCDLLMethods(Variable& result, const char* path);
+
+  // Reads the whole file into the target as a script function; 1, or 0
+  // after "Can't open source file" (or when memory runs out).
+  int LoadFile(Variable& target, const char* path);
+  // The name ID of the path's first 33 characters with every character
+  // that cannot stand in a name replaced by "_".
+  static uint16_t ConvertFileNameToFunctionName(const char* path);
+  // The core of SendMessageToAllObjects; a null class is internal error 2.
+  void _SendMessageToAllObjects(VarClass* cls, uint16_t methodID, VarRegister* args, int count);
+  // Appends the object IDs of the live instances of the class and, one
+  // after the other, of its descendant classes.
+  static void GetObjectList(VarClass* cls, std::vector<int32_t>& ids);
+
+  // The request machinery behind the refused entry points, for the day a
+  // connector can vouch for its peer. The text runs as a script function
+  // whose error positions point into the file from the first line on; at a
+  // run level (EvalLevel, 0 or above) its names reach that frame's
+  // parameters and locals and it runs on that frame's object. The result
+  // register receives the result only when no error was raised; the
+  // caller's error, stop, step, block and break words are kept.
+  void RunRequest(VarRegister& result, const char* source, const char* fileName, int32_t firstLine);
+  // RunRequest at a call level in update mode with stop-on-error off;
+  // nothing happens for a level outside 0 .. GetStackDepth() - 1.
+  void RunRequestOnLevel(VarRegister& result, const char* source, int32_t level);
+
+ private:
+  // Maps the library for a load and enters it into its table entry, which
+  // is made when missing; 0 after error 62.
+  HMODULE MapLibrary(const char* path);
+  // Undoes MapLibrary: frees the library, lowers the count, drops the entry.
+  void UnmapLibrary(HMODULE module);
+  // Empties every global, class member and method whose native handler lies
+  // in the library, so that no call can reach its code once it is freed.
+  void UnbindModule(HMODULE module);
+
+ protected:
 
  private:
   // The accumulator set aside (left empty) unless the result register is
@@ -225,6 +479,13 @@ class Processor : public Engine {
                     int asIs);
   int RunMethodByValue(VarRegister& result, Variable& method, VarRegister* args, int count, Variable& object,
                        int asIs);
+
+  // The class of a name for the reflection and debugger operations, as
+  // MakeInstance finds it; null (error 30 reported) when there is none.
+  VarClass* ReflectClass(const char* className);
+  // Compiles the function for a break-point operation when it has no code,
+  // keeping the error state found; null when it does not compile.
+  BCode* BreakPointCode(VFunc* function);
 
   // Registers that SaveRegister pushed and RestoreRegister has not popped.
   int32_t SavedRegisters = 0;

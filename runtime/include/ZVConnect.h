@@ -22,6 +22,9 @@
 #include <windows.h>
 
 class Owner;
+class Variable;
+class Communicator;
+struct GUIData;
 
 class ZVConnect {
  public:
@@ -54,9 +57,48 @@ class ZVConnect {
   // Listed processors + 1.
   int32_t GetNumbThreads();
 
+  // A Vector of listed processors + 1 elements: the main processor's thread
+  // ID (left empty without one), then the listed ones' in order.
+  void GetThreadList(Variable& result);
+  // The same with the thread names.
+  void GetThreadNameList(Variable& result);
+
+  // The processor whose connector receives error and data output.
+  void SetPrimaryCom(Owner* processor);
+  // That processor's connector, or null.
+  Communicator* GetPrimaryCom();
+
+  // ---- broadcasts to the main processor and every listed one
+  // Sets the end and break words of all, then signals the end event. Each
+  // listed thread is woken so that it notices at once rather than at its
+  // next timer tick.
+  void EndAllThreads();
+  void StopAllThreads();
+  void ContinueAllThread();
+  void BreakAllThreads();
+  // Kept here; every processor's stop-on-error flag becomes flag != 0.
+  void SetStopOnError(int flag);
+  int GetStopOnError() const { return StopOnError; }
+  void UpdateWorkingCode();
+  void UpdatePointers(Variable* oldPlace, Variable* newPlace);
+  void RemovePointer(Variable* place);
+  // The process-wide native-code switch.
+  void SetUseRealCode(int flag);
+
+  // Empties the two value slots and the GUI record.
+  void Clear();
+  // Value slot 0 or 1.
+  Variable& GetValueSlot(int index);
+  GUIData* GetGUIData() { return GUI; }
+
   // The host's instance handle.
   HINSTANCE GetAppInstance() const { return AppInstance; }
   void SetAppInstance(HINSTANCE instance) { AppInstance = instance; }
+  // The instance of the resource library.
+  HINSTANCE GetResInstance() const { return ResInstance; }
+  void SetResInstance(HINSTANCE instance) { ResInstance = instance; }
+  // The manual-reset event that EndAllThreads signals.
+  static HANDLE GetEndZelkEvent() { return EndZelkEvent; }
 
  private:
   struct Entry {
@@ -66,6 +108,9 @@ class ZVConnect {
 
   Entry* Find(uint32_t threadID);
   void Recount() { Count = (Main ? 1 : 0) + ListLen; }
+  // Calls the action for the main processor and every listed one.
+  template <class Action>
+  void ForAll(Action action);
 
   Owner* Main;            // the first processor registered, or null
   int32_t Count;          // registered processors: the main one plus the list
@@ -74,8 +119,14 @@ class ZVConnect {
   int32_t ListLen;        // entries in List
   int32_t ListSize;       // capacity of List
   CRITICAL_SECTION Lock;  // guards Main, Count and List
+  Owner* PrimaryCom;      // whose connector receives output, or null
+  int32_t StopOnError;    // the last SetStopOnError flag
+  HINSTANCE ResInstance;  // set by the host
+  Variable* Slots;        // two values kept for the host and the extensions
+  GUIData* GUI;           // shared state of the GUI extension
 
   static ZVConnect* Current;  // what GetConnector returns
+  static HANDLE EndZelkEvent;
 };
 
 // The registry, or null.
@@ -84,3 +135,7 @@ ZVConnect* GetConnector();
 Owner* GetOwner();
 // The host's instance handle; 0 without a registry.
 HINSTANCE GetAppInstance();
+// The resource library's instance; 0 without a registry.
+HINSTANCE GetResInstance();
+// The end event, 0 while no registry was ever built.
+HANDLE GetEndZelkEvent();

@@ -7,4 +7,7 @@ class Engine;
 
 void RegisterStringClass(Engine* engine);
 void RegisterVectorClass(Engine* engine);
+void RegisterWStringClass(Engine* engine);
 void RegisterSystemClass(Engine* engine);
+void RegisterDateTimeClasses(Engine* engine);
+void RegisterMathFunctions(Engine* engine);

@@ -73,7 +73,7 @@ Failure FailureOf(const std::string& rules) {
   return f;
 }
 
-TEST(LexSpec, TheSpecificationLoadersOwnSpecification) {
+TEST(LexSpec, TheRulesLoadersOwnRules) {
   Read r(Spec("#define ws [ \\t]\n#define cr [\\n]\n"
               "{ws}*'##'.* {cr} {| LEXSPEC_HEADER<lexeme> |}\n"
               ".* {cr} {| LEXSPEC_ORDINARY<lexeme> |}\n",

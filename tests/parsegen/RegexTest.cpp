@@ -218,7 +218,7 @@ TEST(Regex, BuildingTwiceGivesTheSameStates) {
   EXPECT_EQ(rows, again);
 }
 
-TEST(Regex, ExpressionErrorsNameTheSpecificationLine) {
+TEST(Regex, ExpressionErrorsNameTheRulesLine) {
   struct Case {
     const char* rules;
     int code;

@@ -1,0 +1,44 @@
+// Libraries: LoadLibraryA, GetProcAddress and FreeLibrary over dlopen.
+//
+// A library's module handle is an id of the handle table, like the
+// executable's. Loading the same file twice gives the same handle and raises
+// its count; FreeLibrary lowers it and closes the library at 0.
+//
+// Windows finds unnamed exports by ordinal. A shared object has no ordinals,
+// so the ordinal N of GetProcAddress stands for the extern "C" symbol
+// ZK_ORDINAL_SYMBOL(N), "ZkOrdinal2" for ordinal 2; a library defines its
+// ordinal exports under those names: ZK_ORDINAL_EXPORT(2)(char* text, int size) -> void {...}.
+#ifndef ZELK_PLATFORM_WINLIBRARY_H
+#define ZELK_PLATFORM_WINLIBRARY_H
+
+#include "platform/wintypes.h"
+
+#define ZK_ORDINAL_SYMBOL(n) ZkOrdinal##n
+#define ZK_ORDINAL_PREFIX "ZkOrdinal"
+#define ZK_ORDINAL_EXPORT(n) extern "C" __attribute__((visibility("default"))) auto ZK_ORDINAL_SYMBOL(n)
+
+// An ordinal passed where a name is expected, as Windows' MAKEINTRESOURCE.
+#define ZK_ORDINAL(n) (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(static_cast<uint16_t>(n))))
+
+typedef intptr_t (*FARPROC)();
+
+extern "C" {
+
+// Opens the library (a Windows or native path; a bare name is searched as
+// dlopen searches). 0 on failure, with ERROR_MOD_NOT_FOUND.
+HMODULE LoadLibraryA(LPCSTR lpLibFileName);
+
+// The address of an export by name, or by ordinal when the high 16 bits of
+// the argument are 0. Null with ERROR_PROC_NOT_FOUND when there is none.
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+
+// Lowers the library's count and closes it at 0. FALSE for a handle that
+// names no loaded library (the executable included).
+BOOL FreeLibrary(HMODULE hModule);
+
+// Whether the address lies in the image of that loaded library.
+BOOL ZkModuleContainsAddress(HMODULE hModule, const void* address);
+
+}  // extern "C"
+
+#endif

@@ -1,0 +1,113 @@
+// LoadLibraryA, GetProcAddress and FreeLibrary over dlopen.
+//
+// dlopen counts its own references, so the layer keeps one dlopen reference
+// per module handle and counts the LoadLibraryA calls itself: the handle
+// stays the same for every load of one file, as on Windows, and the library
+// is closed when its last FreeLibrary comes.
+#include <dlfcn.h>
+#include <link.h>
+#include <stdio.h>
+
+#include <map>
+#include <mutex>
+
+#include "LastError.h"
+#include "Modules.h"
+#include "platform/winlibrary.h"
+
+namespace zk {
+namespace {
+
+struct LoadedLibrary {
+  HMODULE Handle;
+  int Count;
+};
+
+std::mutex& LibraryLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+
+// dlopen handle -> module handle and count of LoadLibraryA calls.
+std::map<void*, LoadedLibrary>& Libraries() {
+  static auto* libraries = new std::map<void*, LoadedLibrary>;
+  return *libraries;
+}
+
+std::string LoadedPath(void* native, const std::string& fallback) {
+  struct link_map* map = nullptr;
+  if (dlinfo(native, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && map->l_name[0]) return map->l_name;
+  return fallback;
+}
+
+}  // namespace
+}  // namespace zk
+
+extern "C" {
+
+HMODULE LoadLibraryA(LPCSTR lpLibFileName) {
+  if (!lpLibFileName || !*lpLibFileName) return zk::Fail<HMODULE>(ERROR_MOD_NOT_FOUND, 0);
+  std::string native = ZkNativePath(lpLibFileName);
+  void* library = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) return zk::Fail<HMODULE>(ERROR_MOD_NOT_FOUND, 0);
+  std::lock_guard<std::mutex> guard(zk::LibraryLock());
+  auto& libraries = zk::Libraries();
+  auto found = libraries.find(library);
+  if (found != libraries.end()) {
+    // The layer holds one dlopen reference per handle.
+    dlclose(library);
+    found->second.Count++;
+    return found->second.Handle;
+  }
+  HMODULE handle =
+      zk::RegisterHandle(std::make_shared<zk::ModuleObject>(zk::LoadedPath(library, native), library));
+  if (!handle) {
+    dlclose(library);
+    return 0;
+  }
+  libraries[library] = zk::LoadedLibrary{handle, 1};
+  return handle;
+}
+
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+  auto module = zk::LookupHandleOf<zk::ModuleObject>(hModule, zk::HandleKind::Module);
+  if (!module || !lpProcName) return zk::Fail<FARPROC>(ERROR_PROC_NOT_FOUND, nullptr);
+  void* native = module->Native() ? module->Native() : dlopen(nullptr, RTLD_NOW);
+  char ordinal[32];
+  const uintptr_t word = reinterpret_cast<uintptr_t>(lpProcName);
+  if (word <= 0xffff) {
+    snprintf(ordinal, sizeof ordinal, ZK_ORDINAL_PREFIX "%u", static_cast<unsigned>(word));
+    lpProcName = ordinal;
+  }
+  void* address = dlsym(native, lpProcName);
+  if (!module->Native()) dlclose(native);
+  if (!address) return zk::Fail<FARPROC>(ERROR_PROC_NOT_FOUND, nullptr);
+  return reinterpret_cast<FARPROC>(address);
+}
+
+BOOL FreeLibrary(HMODULE hModule) {
+  auto module = zk::LookupHandleOf<zk::ModuleObject>(hModule, zk::HandleKind::Module);
+  if (!module || !module->Native()) return zk::Fail<BOOL>(ERROR_INVALID_HANDLE, FALSE);
+  std::lock_guard<std::mutex> guard(zk::LibraryLock());
+  auto& libraries = zk::Libraries();
+  auto found = libraries.find(module->Native());
+  if (found == libraries.end()) return zk::Fail<BOOL>(ERROR_INVALID_HANDLE, FALSE);
+  if (--found->second.Count > 0) return TRUE;
+  libraries.erase(found);
+  zk::UnregisterHandle(hModule);
+  dlclose(module->Native());
+  return TRUE;
+}
+
+BOOL ZkModuleContainsAddress(HMODULE hModule, const void* address) {
+  auto module = zk::LookupHandleOf<zk::ModuleObject>(hModule, zk::HandleKind::Module);
+  if (!module || !module->Native() || !address) return FALSE;
+  struct link_map* own = nullptr;
+  if (dlinfo(module->Native(), RTLD_DI_LINKMAP, &own) != 0 || !own) return FALSE;
+  Dl_info info;
+  struct link_map* holder = nullptr;
+  if (!dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) || !holder) return FALSE;
+  return holder == own;
+}
+
+}  // extern "C"

@@ -1,0 +1,397 @@
+// Script threads: the processor registry, the thread window, starting
+// threads, the lock hand-over between two running threads, calls into
+// another thread's processor, Delay, and ending all threads.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Interpreter.h"
+#include "Owner.h"
+#include "VarRegister.h"
+#include "Variable.h"
+#include "ZVConnect.h"
+#include "ZelkError.h"
+
+namespace {
+
+// What the threads printed, in order, with the printing thread's ID.
+struct Sink {
+  std::mutex Lock;
+  std::string Text;
+  std::vector<DWORD> Threads;
+  std::string Errors;
+};
+
+class TestInterpreter : public Interpreter {
+ public:
+  TestInterpreter(ZVConnect* registry, Sink* sink) : Interpreter(registry), Out(sink) {}
+  void DataOutput(const char* text) override {
+    std::lock_guard<std::mutex> hold(Out->Lock);
+    Out->Text += text;
+    Out->Threads.push_back(::GetCurrentThreadId());
+  }
+  void ErrorOutput(const char* text) override {
+    std::lock_guard<std::mutex> hold(Out->Lock);
+    Out->Errors += text;
+  }
+  Processor* CreateProcessor(int) override { return new TestInterpreter(Owner::GetPVC(), Out); }
+
+  Sink* Out;
+};
+
+// Polls the condition for at most the given time; every wait in these tests
+// is bounded.
+template <class Condition>
+bool Within(int milliseconds, Condition condition) {
+  DWORD start = ::GetTickCount();
+  while (!condition()) {
+    if (::GetTickCount() - start > (DWORD)milliseconds) return false;
+    ::Sleep(2);
+  }
+  return true;
+}
+
+class ThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Owner::SetIniFileName((::testing::TempDir() + "thread_absent.ini").c_str());
+    Registry = new ZVConnect;
+    Main = new TestInterpreter(Registry, &Out);
+  }
+  void TearDown() override {
+    Registry->EndAllThreads();
+    EXPECT_TRUE(Within(5000, [] { return Processor::GetRunningThreads() == 0; }));
+    Registry->Clear();
+    delete Main;  // may have been deleted by the test already
+    Registry->ClearZelkList();
+    delete Registry;
+    Owner::SetIniFileName(nullptr);
+  }
+
+  // The value the source returns, compiled and run on the main processor.
+  Variable Eval(const char* source) {
+    VarRegister result;
+    EXPECT_EQ(0, Main->RunFunction(result, source, nullptr, 0)) << Out.Errors;
+    Variable value = result.GetVar();
+    result.Clear();
+    return value;
+  }
+  // A global's integer value, read under the lock.
+  int Global(const char* name) {
+    Main->EnterCriticalSection();
+    Variable* value = Main->GetGlobalVar(name);
+    int n = value ? value->GetLong() : -1;
+    Main->LeaveCriticalSection();
+    return n;
+  }
+  uint32_t Start(const char* functionSource, Variable argument = Variable()) {
+    Variable function = Eval(functionSource);
+    uint32_t id = Main->OpenThread(function, argument, 0);
+    function.Clear();
+    argument.Clear();
+    return id;
+  }
+
+  Sink Out;
+  ZVConnect* Registry = nullptr;
+  TestInterpreter* Main = nullptr;
+};
+
+TEST_F(ThreadTest, RegistryWithOnlyTheMainProcessor) {
+  EXPECT_EQ(Main, Registry->FindZelk(::GetCurrentThreadId()));
+  EXPECT_EQ(::GetCurrentThreadId(), Registry->GetMainThreadID());
+  EXPECT_EQ(1, Registry->GetNumbThreads());
+  // Every thread, even one without a processor, is served by the main one.
+  Owner* seen = nullptr;
+  std::thread([&] { seen = GetOwner(); }).join();
+  EXPECT_EQ(Main, seen);
+  Variable list;
+  Registry->GetThreadList(list);
+  ASSERT_EQ(1, list.GetDim());
+  EXPECT_EQ((int32_t)::GetCurrentThreadId(), list.GetArray()[0].GetLong());
+  Registry->GetThreadNameList(list);
+  ASSERT_EQ(1, list.GetDim());
+  EXPECT_STREQ(Main->GetThreadName(), list.GetArray()[0].GetData());
+  list.Clear();
+}
+
+TEST_F(ThreadTest, RegistryWithoutProcessors) {
+  Registry->RemoveZelk(Main);
+  EXPECT_EQ(nullptr, Registry->GetOwner());
+  EXPECT_EQ(0u, Registry->GetMainThreadID());
+  EXPECT_EQ(1, Registry->GetNumbThreads());
+  Variable list;
+  Registry->GetThreadList(list);
+  ASSERT_EQ(1, list.GetDim());
+  EXPECT_TRUE(list.GetArray()[0].GetType() == ZV_EMPTY);
+  list.Clear();
+  // The end event is signalled even with nobody to tell, and stays so.
+  HANDLE event = GetEndZelkEvent();
+  ASSERT_NE(0u, event);
+  EXPECT_EQ(WAIT_TIMEOUT, ::WaitForSingleObject(event, 0));
+  Registry->EndAllThreads();
+  EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(event, 0));
+  EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(event, 0));
+  Registry->AddZelk(Main);
+  Main->ResetEnd();
+}
+
+TEST_F(ThreadTest, ASecondProcessorForTheSameThreadIsNotListed) {
+  Sink other;
+  TestInterpreter* second = new TestInterpreter(Registry, &other);
+  TestInterpreter* third = new TestInterpreter(Registry, &other);
+  EXPECT_EQ(2, Registry->GetNumbThreads());
+  // The main processor answers for its own thread ID; the calling-thread
+  // look-up prefers the listed entry, which is the first one made.
+  EXPECT_EQ(Main, Registry->FindZelk(::GetCurrentThreadId()));
+  EXPECT_EQ(second, Registry->GetOwner());
+  Owner* seen = nullptr;
+  std::thread([&] { seen = GetOwner(); }).join();
+  EXPECT_EQ(Main, seen);
+  delete third;
+  EXPECT_EQ(second, Registry->GetOwner());
+  delete second;
+  EXPECT_EQ(1, Registry->GetNumbThreads());
+}
+
+TEST_F(ThreadTest, BroadcastsAndPrimaryCom) {
+  Registry->SetStopOnError(5);
+  EXPECT_EQ(5, Registry->GetStopOnError());
+  EXPECT_EQ(1, Main->GetStopOnError());
+  Registry->SetStopOnError(0);
+  EXPECT_EQ(0, Main->GetStopOnError());
+  Registry->StopAllThreads();
+  EXPECT_TRUE(Main->GetStatus() & kStatusStop);
+  Registry->ContinueAllThread();
+  EXPECT_FALSE(Main->GetStatus() & kStatusStop);
+  Registry->BreakAllThreads();
+  EXPECT_EQ(1u, Main->GetBreakStatus());
+  Main->ResetEnd();
+
+  Communicator com;
+  EXPECT_EQ(nullptr, Registry->GetPrimaryCom());
+  Registry->SetPrimaryCom(Main);
+  EXPECT_EQ(nullptr, Registry->GetPrimaryCom());  // no connector attached yet
+  Main->SetDebugCom(&com);
+  EXPECT_EQ(&com, Registry->GetPrimaryCom());
+  Registry->RemoveZelk(Main);
+  EXPECT_EQ(nullptr, Registry->GetPrimaryCom());
+  Registry->AddZelk(Main);
+  Main->SetDebugCom(nullptr);
+
+  int before = Engine::IsRealCodeUsed();
+  Registry->SetUseRealCode(0);
+  EXPECT_EQ(0, Engine::IsRealCodeUsed());
+  Registry->SetUseRealCode(before);
+}
+
+TEST_F(ThreadTest, ThreadWindow) {
+  HWND window = Main->GetTimerWnd();
+  ASSERT_NE(0u, window);
+  EXPECT_EQ(window, Main->GetZelkWnd());
+  EXPECT_TRUE(::IsWindow(window));
+  EXPECT_FALSE(::IsWindowVisible(window));
+  EXPECT_EQ(::GetCurrentThreadId(), ::GetWindowThreadProcessId(window, nullptr));
+  char text[16];
+  ::GetWindowTextA(window, text, sizeof text);
+  EXPECT_STREQ("Timer", text);
+  WNDCLASSA info;
+  EXPECT_TRUE(::GetClassInfoA(Main->GetInstance(), "ZELKTHREADMWINDOW", &info));
+  // Its timer 10 ticks once a second.
+  MSG message;
+  bool ticked = Within(2500, [&] { return ::PeekMessageA(&message, window, WM_TIMER, WM_TIMER, PM_REMOVE) != 0; });
+  EXPECT_TRUE(ticked);
+  EXPECT_EQ((WPARAM)ThreadWindow::kTimerID, message.wParam);
+}
+
+TEST_F(ThreadTest, OpenThreadReturnsOnceTheProcessorExists) {
+  uint32_t id = Start("return <| param x; global seen; seen = x; |>;", Variable());
+  ASSERT_NE(0u, id);
+  EXPECT_NE(::GetCurrentThreadId(), id);
+  Processor* processor = dynamic_cast<Processor*>(Registry->FindZelk(id));
+  ASSERT_NE(nullptr, processor);
+  EXPECT_NE(0u, dynamic_cast<Interpreter*>(processor)->GetTimerWnd());
+  EXPECT_EQ(2, Registry->GetNumbThreads());
+  Variable list;
+  Registry->GetThreadList(list);
+  ASSERT_EQ(2, list.GetDim());
+  EXPECT_EQ((int32_t)id, list.GetArray()[1].GetLong());
+  list.Clear();
+}
+
+TEST_F(ThreadTest, TheArgumentReachesTheThread) {
+  Eval("global seen = 0;");
+  Variable argument;
+  argument = 41;
+  ASSERT_NE(0u, Start("return <| param x; seen = x + 1; |>;", argument));
+  EXPECT_TRUE(Within(3000, [&] { return Global("seen") == 42; }));
+}
+
+TEST_F(ThreadTest, TwoCountingThreadsInterleave) {
+  Eval("global done = 0, ready = 0, c0 = 0, c1 = 0, last = -1, switches = 0;");
+  // Each waits until both are running, then counts until both have counted
+  // to 1000, noting every time the turn passed from the other thread to it.
+  // A thread that the operating system holds back for a while only makes
+  // the other one wait for it; the guard keeps a broken hand-over from
+  // looping for ever.
+  const char* counter =
+      "return <| param me; ready += 1; while (ready < 2) { } new guard = 0;"
+      " while ((c0 < 1000 || c1 < 1000) && guard < 2000000) {"
+      "   if (me == 0) c0 += 1; else c1 += 1;"
+      "   guard += 1;"
+      "   if (last != me) { switches += 1; last = me; } }"
+      " done += 1; |>;";
+  Variable a, b;
+  a = 0;
+  b = 1;
+  ASSERT_NE(0u, Start(counter, a));
+  ASSERT_NE(0u, Start(counter, b));
+  ASSERT_TRUE(Within(10000, [&] { return Global("done") == 2; })) << Out.Errors;
+  EXPECT_EQ("", Out.Errors);
+  EXPECT_GE(Global("c0"), 1000);
+  EXPECT_GE(Global("c1"), 1000);
+  // The turn went from one to the other and back: each thread ran again
+  // after the other had run.
+  EXPECT_GE(Global("switches"), 3);
+}
+
+TEST_F(ThreadTest, CallOnAnotherThreadRunsThereAndReturnsItsResult) {
+  uint32_t id = Start("return <| |>;");
+  ASSERT_NE(0u, id);
+  Variable function = Eval("return <| param x; trace \"on\"; return x * 3; |>;");
+  Variable argument;
+  argument = 14;
+  Variable result;
+  Main->EnterCriticalSection();
+  Main->RunOnOtherThread(result, id, function, argument);
+  Main->LeaveCriticalSection();
+  EXPECT_EQ(0u, Main->GetErrorStatus());
+  EXPECT_EQ(42, result.GetLong());
+  {
+    std::lock_guard<std::mutex> hold(Out.Lock);
+    EXPECT_EQ("on", Out.Text);
+    ASSERT_EQ(1u, Out.Threads.size());
+    EXPECT_EQ(id, Out.Threads[0]);
+  }
+  // The caller's own thread ID runs the call at once, here.
+  Main->RunOnOtherThread(result, ::GetCurrentThreadId(), function, argument);
+  EXPECT_EQ(42, result.GetLong());
+  {
+    std::lock_guard<std::mutex> hold(Out.Lock);
+    ASSERT_EQ(2u, Out.Threads.size());
+    EXPECT_EQ(::GetCurrentThreadId(), Out.Threads[1]);
+  }
+  function.Clear();
+  result.Clear();
+}
+
+TEST_F(ThreadTest, CallReachesAThreadThatIsRunningAScript) {
+  Eval("global spin = 1;");
+  uint32_t id = Start("return <| while (spin == 1) { } |>;");
+  ASSERT_NE(0u, id);
+  Variable function = Eval("return <| param x; return x + 1; |>;");
+  Variable argument;
+  argument = 9;
+  Variable result;
+  Main->RunOnOtherThread(result, id, function, argument);
+  EXPECT_EQ(10, result.GetLong());
+  Eval("spin = 0;");
+  function.Clear();
+  result.Clear();
+}
+
+TEST_F(ThreadTest, CallToAnUnknownThreadIsError80) {
+  Variable function = Eval("return <| return 1; |>;");
+  Variable argument;
+  Variable result;
+  result = 7;
+  Main->RunOnOtherThread(result, 0x7FFFFFF0u, function, argument);
+  EXPECT_EQ(ERR_UNKNOWN_ID, Main->GetLastError());
+  EXPECT_EQ(7, result.GetLong());
+  Main->ClearErrorStatus();
+  Main->ClearLastError();
+  function.Clear();
+}
+
+TEST_F(ThreadTest, DelayGivesTheLockUp) {
+  Eval("global ticks = 0, run = 1;");
+  ASSERT_NE(0u, Start("return <| while (run == 1) ticks += 1; |>;"));
+  ASSERT_TRUE(Within(3000, [&] { return Global("ticks") > 0; })) << Out.Errors;
+  Main->EnterCriticalSection();
+  int before = Main->GetGlobalVar("ticks")->GetLong();
+  ::Sleep(50);  // holding the lock: the thread cannot count
+  int held = Main->GetGlobalVar("ticks")->GetLong();
+  Main->Delay(50);
+  int after = Main->GetGlobalVar("ticks")->GetLong();
+  EXPECT_TRUE(Main->IsInCriticalSection());
+  *Main->GetGlobalVar("run") = 0;
+  Main->LeaveCriticalSection();
+  EXPECT_EQ(before, held);
+  EXPECT_GT(after, held);
+  // Without the lock Delay only sleeps.
+  DWORD start = ::GetTickCount();
+  Main->Delay(20);
+  EXPECT_GE(::GetTickCount() - start, 19u);
+  EXPECT_FALSE(Main->IsInCriticalSection());
+}
+
+TEST_F(ThreadTest, AFailingFunctionLeavesTheThreadAlive) {
+  uint32_t id = Start("return <| new v = 1; v = v / 0; |>;");
+  ASSERT_NE(0u, id);
+  EXPECT_TRUE(Within(2000, [&] {
+    std::lock_guard<std::mutex> hold(Out.Lock);
+    return !Out.Errors.empty();
+  }));
+  ::Sleep(50);
+  EXPECT_NE(nullptr, Registry->FindZelk(id));
+  EXPECT_EQ(1, Processor::GetRunningThreads());
+}
+
+TEST_F(ThreadTest, EndAllThreadsEndsEveryThread) {
+  Eval("global forever = 1;");
+  std::vector<uint32_t> ids;
+  ids.push_back(Start("return <| |>;"));                      // waiting in its loop
+  ids.push_back(Start("return <| while (forever == 1) { } |>;"));  // running a script
+  ids.push_back(Start("return <| |>;"));
+  for (uint32_t id : ids) ASSERT_NE(0u, id);
+  EXPECT_EQ(4, Registry->GetNumbThreads());
+  DWORD start = ::GetTickCount();
+  Registry->EndAllThreads();
+  EXPECT_TRUE(Within(3000, [] { return Processor::GetRunningThreads() == 0; }));
+  EXPECT_LT(::GetTickCount() - start, 1500u);
+  EXPECT_EQ(1, Registry->GetNumbThreads());
+  for (uint32_t id : ids) EXPECT_EQ(nullptr, Registry->FindZelk(id));
+  EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(GetEndZelkEvent(), 0));
+  Main->ResetEnd();
+}
+
+TEST_F(ThreadTest, AThreadToldToEndWithoutWakingFinishesOnItsTimer) {
+  uint32_t id = Start("return <| |>;");
+  Processor* processor = dynamic_cast<Processor*>(Registry->FindZelk(id));
+  ASSERT_NE(nullptr, processor);
+  ::Sleep(20);
+  processor->OnEnd();  // no message is posted: the one-second timer wakes it
+  EXPECT_TRUE(Within(2500, [] { return Processor::GetRunningThreads() == 0; }));
+  EXPECT_EQ(nullptr, Registry->FindZelk(id));
+}
+
+// The host's shut-down without EndAllThreads: deleting the main
+// interpreter tells the threads to end and waits until they are gone.
+TEST_F(ThreadTest, DeletingTheMainInterpreterEndsTheThreads) {
+  Eval("global forever = 1;");
+  ASSERT_NE(0u, Start("return <| |>;"));
+  ASSERT_NE(0u, Start("return <| while (forever == 1) { } |>;"));
+  EXPECT_EQ(2, Processor::GetRunningThreads());
+  delete Main;
+  Main = nullptr;
+  EXPECT_EQ(0, Processor::GetRunningThreads());
+  EXPECT_EQ(nullptr, Registry->GetOwner());
+}
+
+}  // namespace

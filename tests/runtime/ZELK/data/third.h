@@ -1,0 +1,2 @@
+global ran_third = 3;
+trace "third ";
