@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "ScriptCases.h"
 #include "ScriptHarness.h"
 #include "ZelkBind.h"
 #include "ZelkError.h"
@@ -18,28 +19,6 @@ extern const CFuncDef kDateTimeMethods[];
 extern const int kDateTimeMethodCount;
 
 namespace {
-
-struct TraceCase {
-  const char* what;
-  const char* source;
-  const char* output;
-};
-
-struct ErrorCase {
-  const char* what;
-  const char* source;
-  int error;
-  const char* output;
-};
-
-bool Reports(const std::string& errors, int code) {
-  std::string mark = "Error #" + std::to_string(code);
-  for (size_t at = errors.find(mark); at != std::string::npos; at = errors.find(mark, at + 1)) {
-    char next = at + mark.size() < errors.size() ? errors[at + mark.size()] : ' ';
-    if (next < '0' || next > '9') return true;
-  }
-  return false;
-}
 
 class DateTimeTraceTest : public ScriptTest, public ::testing::WithParamInterface<TraceCase> {};
 

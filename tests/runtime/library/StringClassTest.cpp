@@ -10,34 +10,12 @@
 #include <string>
 
 #include "LibArgs.h"
+#include "ScriptCases.h"
 #include "ScriptHarness.h"
 #include "StringLib.h"
 #include "ZelkError.h"
 
 namespace {
-
-struct TraceCase {
-  const char* what;
-  const char* source;
-  const char* output;
-};
-
-struct ErrorCase {
-  const char* what;
-  const char* source;
-  int error;
-  const char* output;
-};
-
-// Whether the error lines report exactly this error number.
-bool Reports(const std::string& errors, int code) {
-  std::string mark = "Error #" + std::to_string(code);
-  for (size_t at = errors.find(mark); at != std::string::npos; at = errors.find(mark, at + 1)) {
-    char next = at + mark.size() < errors.size() ? errors[at + mark.size()] : ' ';
-    if (next < '0' || next > '9') return true;
-  }
-  return false;
-}
 
 class StringTraceTest : public ScriptTest, public ::testing::WithParamInterface<TraceCase> {};
 

@@ -13,6 +13,7 @@
 
 #include "LibArgs.h"
 #include "Object.h"
+#include "ScriptCases.h"
 #include "ScriptHarness.h"
 #include "ZelkBind.h"
 #include "ZelkError.h"
@@ -22,28 +23,6 @@ extern const CFuncDef kWStringMethods[];
 extern const int kWStringMethodCount;
 
 namespace {
-
-struct TraceCase {
-  const char* what;
-  const char* source;
-  const char* output;
-};
-
-struct ErrorCase {
-  const char* what;
-  const char* source;
-  int error;
-  const char* output;
-};
-
-bool Reports(const std::string& errors, int code) {
-  std::string mark = "Error #" + std::to_string(code);
-  for (size_t at = errors.find(mark); at != std::string::npos; at = errors.find(mark, at + 1)) {
-    char next = at + mark.size() < errors.size() ? errors[at + mark.size()] : ' ';
-    if (next < '0' || next > '9') return true;
-  }
-  return false;
-}
 
 // U(x): the units of x as ConvertParamToWString reads them ("null" when x
 // gives no text); a String is read from the given code page.
