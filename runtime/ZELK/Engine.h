@@ -585,8 +585,8 @@ class Engine : public CodeGenerator {
                  int32_t n);
 
   friend class EngineServices;
-  // The run-time stubs of generated native code run the handlers and reach
-  // the engine's state directly (RSTUBS.cpp).
+  // The run-time routines of generated native code run the handlers and reach
+  // the engine's state directly (RROUTINES.cpp).
   friend class RNative;
   // The unserializer defines the classes it rebuilds through SetClass.
   friend class VarSerial;

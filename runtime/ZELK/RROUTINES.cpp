@@ -1,6 +1,6 @@
-// The run-time stubs of generated native code.
+// The run-time routines of generated native code.
 //
-// Calling convention. The templates call every stub by absolute address as
+// Calling convention. The templates call every routine by absolute address as
 // a plain cdecl function of the i386 Linux ABI: arguments in the outgoing
 // area at the bottom of the native frame (the engine first), the answer in
 // eax, ebx/esi/edi/ebp preserved by the callee. The engine's instruction
@@ -8,9 +8,9 @@
 // pointer is not a code address that machine code could call (it may name a
 // virtual slot and carries a this-adjustment; `this` travels on the stack
 // rather than in ecx). So the templates never call a handler themselves: they
-// call RStubOp0..RStubOp3 with the opcode, which call the handler through the
+// call RRoutineOp0..RRoutineOp3 with the opcode, which call the handler through the
 // engine's dispatch table exactly as the main loop does, and the load and
-// push stubs, which do the handlers' work from the operands the generator
+// push routines, which do the handlers' work from the operands the generator
 // precomputed (register and constant byte offsets). This keeps the templates
 // independent of how the compiler lays out member-function pointers.
 //
@@ -19,12 +19,12 @@
 // without a handler call, with the same results as the handlers' fast
 // paths; every other case goes to the handler.
 //
-// Every stub answers 0 when the next template may run and nonzero when the
+// Every routine answers 0 when the next template may run and nonzero when the
 // function must leave or enter its error handler (an error, the end flag or
-// a break), after which the template jumps to RStubUnwind.
+// a break), after which the template jumps to RRoutineUnwind.
 //
 // A C++ exception cannot travel through generated code (it has no unwind
-// tables), so the stubs catch whatever a handler lets through and raise
+// tables), so the routines catch whatever a handler lets through and raise
 // error 81 instead, as the guard around native handlers does.
 #include <stdint.h>
 #include <stdio.h>
@@ -58,7 +58,7 @@ class RNative {
 
   static OpHandler Handler(Engine* e, int32_t op) {
     OpHandler handler = op >= 0 && op < (int32_t)kBinaryCodeCount ? Engine::OP[op] : nullptr;
-    if (!handler) e->ZelkError(ERR_INNER_ERROR, __LINE__, "RSTUBS", nullptr);
+    if (!handler) e->ZelkError(ERR_INNER_ERROR, __LINE__, "RROUTINES", nullptr);
     return handler;
   }
 
@@ -286,49 +286,49 @@ class RNative {
 
 extern "C" {
 
-int RStubOp0(Engine* e, int32_t op) { return RNative::Op0(e, op); }
-int RStubOp1(Engine* e, int32_t op, int32_t x) { return RNative::Op1(e, op, x); }
-int RStubOp2(Engine* e, int32_t op, int32_t a, int32_t b) { return RNative::Op2(e, op, a, b); }
-int RStubOp3(Engine* e, int32_t op, int32_t a, int32_t b, int32_t c) { return RNative::Op3(e, op, a, b, c); }
-int RStubLdVar(Engine* e, int32_t offset) { return RNative::LdVar(e, offset); }
-int RStubPushVar(Engine* e, int32_t offset) { return RNative::PushVar(e, offset); }
-int RStubLdThisMember(Engine* e, int32_t offset) { return RNative::LdThisMember(e, offset); }
-int RStubPushThisMember(Engine* e, int32_t offset) { return RNative::PushThisMember(e, offset); }
-int RStubLdConst(Engine* e, int32_t offset) { return RNative::LdConst(e, offset); }
-int RStubPushConst(Engine* e, int32_t offset) { return RNative::PushConst(e, offset); }
-int RStubLdParVar(Engine* e, int32_t slot) { return RNative::LdParVar(e, slot); }
-int RStubPushParVar(Engine* e, int32_t slot) { return RNative::PushParVar(e, slot); }
-int RStubLdGlobVar(Engine* e, int32_t slot, int32_t offset) { return RNative::LdGlobVar(e, slot, offset); }
-int RStubPushGlobVar(Engine* e, int32_t slot, int32_t offset) { return RNative::PushGlobVar(e, slot, offset); }
-int RStubPoll(Engine* e) { return RNative::Poll(e); }
-int RStubTrueJump(Engine* e) { return RNative::Condition(e, 1); }
-int RStubFalseJump(Engine* e) { return RNative::Condition(e, 0); }
+int RRoutineOp0(Engine* e, int32_t op) { return RNative::Op0(e, op); }
+int RRoutineOp1(Engine* e, int32_t op, int32_t x) { return RNative::Op1(e, op, x); }
+int RRoutineOp2(Engine* e, int32_t op, int32_t a, int32_t b) { return RNative::Op2(e, op, a, b); }
+int RRoutineOp3(Engine* e, int32_t op, int32_t a, int32_t b, int32_t c) { return RNative::Op3(e, op, a, b, c); }
+int RRoutineLdVar(Engine* e, int32_t offset) { return RNative::LdVar(e, offset); }
+int RRoutinePushVar(Engine* e, int32_t offset) { return RNative::PushVar(e, offset); }
+int RRoutineLdThisMember(Engine* e, int32_t offset) { return RNative::LdThisMember(e, offset); }
+int RRoutinePushThisMember(Engine* e, int32_t offset) { return RNative::PushThisMember(e, offset); }
+int RRoutineLdConst(Engine* e, int32_t offset) { return RNative::LdConst(e, offset); }
+int RRoutinePushConst(Engine* e, int32_t offset) { return RNative::PushConst(e, offset); }
+int RRoutineLdParVar(Engine* e, int32_t slot) { return RNative::LdParVar(e, slot); }
+int RRoutinePushParVar(Engine* e, int32_t slot) { return RNative::PushParVar(e, slot); }
+int RRoutineLdGlobVar(Engine* e, int32_t slot, int32_t offset) { return RNative::LdGlobVar(e, slot, offset); }
+int RRoutinePushGlobVar(Engine* e, int32_t slot, int32_t offset) { return RNative::PushGlobVar(e, slot, offset); }
+int RRoutinePoll(Engine* e) { return RNative::Poll(e); }
+int RRoutineTrueJump(Engine* e) { return RNative::Condition(e, 1); }
+int RRoutineFalseJump(Engine* e) { return RNative::Condition(e, 0); }
 
-// Called only from RStubUnwind, by a direct call: hidden, so that the call
+// Called only from RRoutineUnwind, by a direct call: hidden, so that the call
 // needs no PLT (whose i386 form would want the GOT address in ebx, which
 // holds the engine here).
-__attribute__((visibility("hidden"))) int RStubDecide(Engine* e, int32_t target) {
+__attribute__((visibility("hidden"))) int RRoutineDecide(Engine* e, int32_t target) {
   return RNative::Decide(e, target);
 }
 
 }  // extern "C"
 
-// RStubUnwind: entered by a jump from a template whose stub answered
+// RRoutineUnwind: entered by a jump from a template whose routine answered
 // nonzero. It restores esp to the frame's fixed depth (ebp-40), asks
-// RStubDecide, and either jumps to the native error target at [ebp-4] or
+// RRoutineDecide, and either jumps to the native error target at [ebp-4] or
 // leaves the generated function: restore edi, esi, ebx and the caller's
 // frame, and return to the engine.
 asm(R"(
   .text
-  .globl RStubUnwind
-  .hidden RStubUnwind
-  .type RStubUnwind, @function
-RStubUnwind:
+  .globl RRoutineUnwind
+  .hidden RRoutineUnwind
+  .type RRoutineUnwind, @function
+RRoutineUnwind:
   leal -40(%ebp), %esp
   movl -4(%ebp), %eax
   movl %eax, 4(%esp)
   movl %ebx, (%esp)
-  call RStubDecide
+  call RRoutineDecide
   testl %eax, %eax
   jz 1f
   jmp *-4(%ebp)
@@ -339,5 +339,5 @@ RStubUnwind:
   popl %ebx
   leave
   ret
-  .size RStubUnwind, .-RStubUnwind
+  .size RRoutineUnwind, .-RRoutineUnwind
 )");
