@@ -57,15 +57,15 @@ const char* NameText(uint16_t id) {
 
 bool ErrorPending() { return (GetErrorStatus() & kErrorPending) != 0; }
 
-// The registers of the calling thread's processor follow a value that moved,
-// or forget one that is gone. Script threads other than the calling one are
-// reached once the registry lists every processor for such broadcasts.
+// The registers of every processor follow a value that moved, or forget one
+// that is gone: the other script threads wait for the global lock that the
+// caller holds, so their registers stand still while they are rewritten.
 void ValueMoved(Variable* newPlace, Variable* oldPlace) {
-  if (Owner* processor = GetOwner()) processor->UpdatePointers(oldPlace, newPlace);
+  if (ZVConnect* registry = ZVConnect::GetConnector()) registry->UpdatePointers(oldPlace, newPlace);
 }
 
 void ValueGone(Variable* place) {
-  if (Owner* processor = GetOwner()) processor->RemovePointer(place);
+  if (ZVConnect* registry = ZVConnect::GetConnector()) registry->RemovePointer(place);
 }
 
 // Values lifted out of fields and members that a new definition has no room

@@ -30,6 +30,7 @@
 #include "VarClass.h"
 #include "VarRegister.h"
 #include "Variable.h"
+#include "ZVConnect.h"
 #include "ZelkError.h"
 
 namespace {
@@ -208,8 +209,12 @@ void Engine::ReDefineClass(Variable* description) {
   if (!ErrorPending(GetErrorStatus())) SetClassOrigin(cls);
   // Rebound even after an error: a class member given twice is reported
   // only once the instances have their new fields, and no frame may keep a
-  // field of a released array.
-  UpdateWorkingCode();
+  // field of a released array. Every thread's frames are rebound; the other
+  // threads wait for the lock the caller holds.
+  if (ZVConnect* registry = ZVConnect::GetConnector())
+    registry->UpdateWorkingCode();
+  else
+    UpdateWorkingCode();
   if (parts.Comment) cls->SetComment(parts.Comment);
 }
 
@@ -286,8 +291,7 @@ void Engine::_MethDelete(Variable* description) {
 // ---------------------------------------------------------------- dereferencing
 
 // Names are recognised by their form: a name, "Class::member" or a scoped
-// local's "name@block". A signature is bound by the function finder of the
-// look-up by text, which this run time does not have yet (error 85).
+// local's "name@block"; a signature is bound by the function finder.
 void Engine::_ByAddr(Variable* value) {
   const uint16_t type = value->GetType();
   if (type & (ZV_REFER | ZV_OBJECT)) {

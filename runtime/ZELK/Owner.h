@@ -72,6 +72,29 @@ enum : uint16_t {
   kNoErrorCode = 0xFFFF,  // "no such error" / no table
 };
 
+// A word that other threads set while its own thread polls it (end, break
+// and interrupt requests). Relaxed atomic accesses are plain loads and stores
+// on x86, so polling it in the main loop costs nothing, and a request can
+// never be torn or lost to a concurrent read-modify-write.
+template <class T>
+class CrossThreadWord {
+ public:
+  CrossThreadWord(T value = 0) : Word(value) {}
+  CrossThreadWord(const CrossThreadWord& other) : Word(other.Get()) {}
+  CrossThreadWord& operator=(const CrossThreadWord& other) { return *this = other.Get(); }
+  CrossThreadWord& operator=(T value) {
+    Word.store(value, std::memory_order_relaxed);
+    return *this;
+  }
+  operator T() const { return Get(); }
+  T Get() const { return Word.load(std::memory_order_relaxed); }
+  void Increment() { Word.fetch_add(1, std::memory_order_relaxed); }
+  void Decrement() { Word.fetch_sub(1, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<T> Word;
+};
+
 // Bits of the error word.
 enum : uint32_t {
   kErrorPending = 0x0001,  // an error is recorded and not yet cleared
@@ -147,9 +170,9 @@ class Owner {
   const char* GetThreadName() const { return ThreadName; }
   // Keeps at most the first 31 characters.
   void SetThreadName(const char* name);
-  void SetRequestToInterrupt() { RequestToInterrupt++; }
+  void SetRequestToInterrupt() { RequestToInterrupt.Increment(); }
   void ResetRequestToInterrupt() {
-    if (RequestToInterrupt) RequestToInterrupt--;
+    if (RequestToInterrupt) RequestToInterrupt.Decrement();
   }
   static int32_t GetFreeID() { return NextFreeID++; }
   static ZVConnect* GetPVC() { return pvc; }
@@ -206,13 +229,13 @@ class Owner {
   uint32_t ThreadID;          // the thread that constructed the object
   int32_t Primary;            // 1 for the first Owner of the process
   uint32_t ErrorStatus;       // kErrorPending, kRecoveryMode; 0 = no error
-  volatile uint32_t BreakStatus;  // nonzero stops the main loop; set by other threads
+  CrossThreadWord<uint32_t> BreakStatus;  // nonzero stops the main loop; set by other threads
   uint16_t LastError;         // code of the last error recorded
   Buffer ErrorEx;             // detail text of the last report, zero-terminated
   char* NameBuffer;           // 40 bytes: the name of an unknown code
   int32_t CSCount;            // times this processor entered the lock (0 = not held)
-  volatile uint32_t EndFlag;  // the thread is to end; set by other threads
-  volatile int32_t RequestToInterrupt;  // pending CheckForInterrupt requests
+  CrossThreadWord<uint32_t> EndFlag;  // the thread is to end; set by other threads
+  CrossThreadWord<int32_t> RequestToInterrupt;  // pending CheckForInterrupt requests
   int32_t Silent;             // while nonzero nothing is printed
 
   static CRITICAL_SECTION CriticalSection;  // the global interpreter lock

@@ -34,8 +34,10 @@ std::atomic<int32_t> gRunningThreads{0};
 // waits for a processor that will not come.
 struct ThreadStart {
   Processor* Starter;
-  std::atomic<Processor*> NewProcessor{nullptr};
   std::atomic<int> Started{0};
+  // The new thread's ID, published with Started: the starter never touches
+  // the new processor, which its thread may delete at any time.
+  std::atomic<uint32_t> ThreadID{0};
   Variable Function;
   Variable Argument;
   int Kind;
@@ -57,7 +59,7 @@ DWORD WINAPI ThreadMain(LPVOID parameter) {
   function = start->Function;
   argument = start->Argument;
   processor->LeaveCriticalSection();
-  start->NewProcessor.store(processor, std::memory_order_release);
+  start->ThreadID.store(processor->GetThreadID(), std::memory_order_relaxed);
   start->Started.store(1, std::memory_order_release);
   // The record belongs to the starter again from here on.
 
@@ -121,8 +123,7 @@ uint32_t Processor::OpenThread(Variable& function, Variable& argument, int kind)
   if (thread) {
     ::CloseHandle(thread);
     while (!start.Started.load(std::memory_order_acquire)) ::Sleep(1);
-    Processor* made = start.NewProcessor.load(std::memory_order_acquire);
-    result = made ? made->GetThreadID() : 0;
+    result = start.ThreadID.load(std::memory_order_relaxed);
   } else {
     gRunningThreads--;
   }

@@ -395,3 +395,30 @@ TEST_F(ThreadTest, DeletingTheMainInterpreterEndsTheThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ThreadTest, ARedefinitionOnOneThreadRebindsAMethodRunningOnAnother) {
+  // The thread's method works on field y and holds a pointer to field w; the
+  // main thread moves both behind a new first field while the method runs.
+  Eval("class C { x; y; w; }; global o = instance C(); o.x = 1; o.y = 0; o.w = \"mark\";"
+       " global halt = 0, done = 0, seen = 0;"
+       " new C::run(void) = <| new p = &self.w; while (halt == 0) { .y = .y + 1; }"
+       " if (*p == \"mark\") seen = 1; done = 1; |>;");
+  ASSERT_NE(0u, Start("return <| o->run(); |>;"));
+  ASSERT_TRUE(Within(5000, [&] { return Global("done") == 0 && Eval("return o.y;").GetLong() > 10; }))
+      << Out.Errors;
+  Eval("rclass C { z; x; y; w; };");
+  const int32_t before = Eval("return o.y;").GetLong();
+  ASSERT_TRUE(Within(5000, [&] { return Eval("return o.y;").GetLong() > before + 10; })) << Out.Errors;
+  Eval("halt = 1;");
+  ASSERT_TRUE(Within(5000, [&] { return Global("done") == 1; })) << Out.Errors;
+  EXPECT_EQ("", Out.Errors);
+  // The running frame followed y and the pointer followed w; x and the new
+  // z were never written by the thread.
+  EXPECT_EQ(1, Eval("return o.x;").GetLong());
+  EXPECT_EQ(ZV_EMPTY, Eval("return o.z;").GetType());
+  EXPECT_EQ(1, Global("seen"));
+}
+
+}  // namespace
