@@ -83,6 +83,14 @@ bool ComParser::Expect(uint32_t kind, const char* text, bool recover) {
   return false;
 }
 
+bool ComParser::ParseBody(Tree& tree) {
+  Tree* body = NewChild(tree);
+  if (!body) return false;
+  Parse(*body);
+  WrapBlock(*body);
+  return true;
+}
+
 void ComParser::Recover() {
   if (!Abandoned) SetErrorStatus(kRecoveryMode);
 }
@@ -354,24 +362,13 @@ void ComParser::ParseBlock(Tree& tree) {
 
 Tree* ComParser::ParseIfArm(Tree& tree) {
   tree.SetNode(CMD_IF);
-  if (GetToken() != TT_LPAREN) {
-    ZelkError(ERR_LOST_ERROR, "(");
-    return nullptr;
-  }
   GetToken();
+  if (!Expect(TT_LPAREN, "(", false)) return nullptr;
   Tree* condition = NewChild(tree);
   if (!condition) return nullptr;
   ParseE(*condition, 0);
-  if (GetType() != TT_RPAREN) {
-    ZelkError(ERR_LOST_ERROR, ")");
-    Recover();
-    return nullptr;
-  }
-  GetToken();
-  Tree* body = NewChild(tree);
-  if (!body) return nullptr;
-  Parse(*body);
-  WrapBlock(*body);
+  if (!Expect(TT_RPAREN, ")", true)) return nullptr;
+  if (!ParseBody(tree)) return nullptr;
   if (Abandoned) return nullptr;
   if (GetType() != TT_KW_ELSE) {
     NewChild(tree);
@@ -418,11 +415,8 @@ void ComParser::ParseIF(Tree& tree) {
 
 void ComParser::ParseFOR(Tree& tree) {
   tree.SetNode(CMD_FOR);
-  if (GetToken() != TT_LPAREN) {
-    ZelkError(ERR_LOST_ERROR, "(");
-    return;
-  }
   GetToken();
+  if (!Expect(TT_LPAREN, "(", false)) return;
   Tree* init = NewChild(tree);
   if (!init) return;
   DelimiterFailed = false;
@@ -441,57 +435,32 @@ void ComParser::ParseFOR(Tree& tree) {
   Tree* step = NewChild(tree);
   if (!step) return;
   ParseS(*step);
-  if (GetType() != TT_RPAREN) {
-    ZelkError(ERR_LOST_ERROR, ")");
-    Recover();
-    return;
-  }
-  GetToken();
-  Tree* body = NewChild(tree);
-  if (!body) return;
-  Parse(*body);
-  WrapBlock(*body);
+  if (!Expect(TT_RPAREN, ")", true)) return;
+  if (!ParseBody(tree)) return;
 }
 
 void ComParser::ParseWHILE(Tree& tree) {
   tree.SetNode(CMD_WHILE);
-  if (GetToken() != TT_LPAREN) {
-    ZelkError(ERR_LOST_ERROR, "(");
-    return;
-  }
   GetToken();
+  if (!Expect(TT_LPAREN, "(", false)) return;
   Tree* condition = NewChild(tree);
   if (!condition) return;
   ParseS(*condition);
-  if (GetType() != TT_RPAREN) {
-    ZelkError(ERR_LOST_ERROR, ")");
-    Recover();
-    return;
-  }
-  GetToken();
-  Tree* body = NewChild(tree);
-  if (!body) return;
-  Parse(*body);
-  WrapBlock(*body);
+  if (!Expect(TT_RPAREN, ")", true)) return;
+  if (!ParseBody(tree)) return;
 }
 
 void ComParser::ParseDO(Tree& tree) {
   tree.SetNode(CMD_DO);
   GetToken();
-  Tree* body = NewChild(tree);
-  if (!body) return;
-  Parse(*body);
-  WrapBlock(*body);
+  if (!ParseBody(tree)) return;
   if (Abandoned) return;
   if (GetType() != TT_KW_WHILE) {
     ZelkError(ERR_LOST_ERROR, "while");
     return;
   }
-  if (GetToken() != TT_LPAREN) {
-    ZelkError(ERR_LOST_ERROR, "(");
-    return;
-  }
   GetToken();
+  if (!Expect(TT_LPAREN, "(", false)) return;
   Tree* condition = NewChild(tree);
   if (!condition) return;
   ParseS(*condition);
@@ -785,11 +754,8 @@ void ComParser::ParseONERROR(Tree& tree) {
 
 void ComParser::ParseTypeOf(Tree& tree) {
   tree.SetNode(CMD_TYPEOF);
-  if (GetToken() != TT_LPAREN) {
-    ZelkError(ERR_LOST_ERROR, "(");
-    return;
-  }
   GetToken();
+  if (!Expect(TT_LPAREN, "(", false)) return;
   Tree* list = NewChild(tree);
   if (!list) return;
   ParseS(*list);
@@ -798,11 +764,8 @@ void ComParser::ParseTypeOf(Tree& tree) {
 
 void ComParser::ParseSIMULATE(Tree& tree) {
   tree.SetNode(CMD_SIMULATE);
-  if (GetToken() != TT_LPAREN) {
-    ZelkError(ERR_LOST_ERROR, "(");
-    return;
-  }
   GetToken();
+  if (!Expect(TT_LPAREN, "(", false)) return;
   Tree* first = NewChild(tree);
   if (!first) return;
   ParseE(*first, 0);

@@ -130,6 +130,9 @@ class ComParser : public ExpParser {
   // A statement node that is not a block becomes the only child of a new
   // block node in its place.
   static void WrapBlock(Tree& tree);
+  // A loop's or branch's body: one statement in a new child of the node,
+  // in a block of its own; false when memory failed.
+  bool ParseBody(Tree& tree);
   // Statements into new children of the node until "}", the end of the
   // text or an active error; with cases set also until "case" or
   // "default". A statement that did not move the reading position is
