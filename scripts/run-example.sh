@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# The main job: installs the packages, builds everything, and runs the example
-# program examples/hello.zk with the main host (zkapp) once the host exists.
+# The main job: installs the packages, builds everything, and runs the
+# example application (examples/report: a text report over files) with the
+# main host, from the project file that the build wrote:
+#
+#   zkapp /BATCH /p<build>/examples/report.prj FILE...
+#
+# The report lists lines, words, bytes and the longest line of each file and
+# the totals; a file that cannot be read is named below the table, and the
+# number of such files is the host's exit code. Extra arguments name the
+# files to report on (default: the README and the example's own sources).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${ZELK_BUILD_DIR:-$root/build}"
 
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 
-host="$root/build/bin/zkapp"
-example="$root/examples/hello.zk"
-if [ -x "$host" ] && [ -f "$example" ]; then
-  exec "$host" "$example"
+host="$build/bin/zkapp"
+project="$build/examples/report.prj"
+if [ "$#" -eq 0 ]; then
+  set -- README.md examples/report/report.zlk examples/report/main.zlk
 fi
-echo
-echo "Built everything into build/. There is no host program yet, so no example"
-echo "runs yet: so far Zelk has its platform layer, the value model and the first"
-echo "compiler stages of its run-time library, the numeric library and the parser"
-echo "engine (see README.md). Run scripts/test.sh to run their tests."
+cd "$root"
+echo "\$ zkapp /BATCH /p$project $*"
+status=0
+"$host" /BATCH "/p$project" "$@" || status=$?
+echo "(exit code $status)"

@@ -7,9 +7,11 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "LastError.h"
 #include "Modules.h"
@@ -40,6 +42,33 @@ std::string LoadedPath(void* native, const std::string& fallback) {
   return fallback;
 }
 
+// A bare module name is looked for the way module files are laid out: the
+// name lower-cased, a ".dll" ending as ".so" (".so" added to a name without
+// an ending), beside the executable, then beside the platform library, which
+// the core run-time library sits beside. Anything else is opened as given.
+std::string LibraryFile(const char* name) {
+  std::string native = ZkNativePath(name);
+  if (native.find('/') != std::string::npos) return native;
+  for (char& c : native)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  const size_t dot = native.rfind('.');
+  if (dot == std::string::npos)
+    native += ".so";
+  else if (native.compare(dot, std::string::npos, ".dll") == 0)
+    native.replace(dot, std::string::npos, ".so");
+  std::vector<std::string> folders;
+  const std::string& executable = ExecutablePath();
+  if (executable.find('/') != std::string::npos) folders.push_back(executable.substr(0, executable.rfind('/') + 1));
+  Dl_info own;
+  if (dladdr(reinterpret_cast<void*>(&LoadLibraryA), &own) && own.dli_fname) {
+    std::string path = own.dli_fname;
+    if (path.find('/') != std::string::npos) folders.push_back(path.substr(0, path.rfind('/') + 1));
+  }
+  for (const std::string& folder : folders)
+    if (access((folder + native).c_str(), F_OK) == 0) return folder + native;
+  return native;
+}
+
 }  // namespace
 }  // namespace zk
 
@@ -47,7 +76,7 @@ extern "C" {
 
 HMODULE LoadLibraryA(LPCSTR lpLibFileName) {
   if (!lpLibFileName || !*lpLibFileName) return zk::Fail<HMODULE>(ERROR_MOD_NOT_FOUND, 0);
-  std::string native = ZkNativePath(lpLibFileName);
+  std::string native = zk::LibraryFile(lpLibFileName);
   void* library = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) return zk::Fail<HMODULE>(ERROR_MOD_NOT_FOUND, 0);
   std::lock_guard<std::mutex> guard(zk::LibraryLock());

@@ -482,6 +482,7 @@ Variable& Variable::MakeWString(unsigned short* text) {
 void Variable::ClearBreakPoints() {
   switch (Type) {
     case ZV_SFUNC:
+    case ZV_RFUNC:
       if (BCode* code = GetFunction()->GetCode()) code->ClearBreakPoints();
       break;
     case ZV_VECTOR:

@@ -29,6 +29,7 @@
 #include "ZelkError.h"
 #include "ZelkHeap.h"
 #include "platform/winlibrary.h"
+#include "../library/SysServices.h"
 
 namespace {
 
@@ -182,10 +183,11 @@ int Processor::_LoadDLL(const char* path) {
     if (level == 3) RunDLLInit(module);
     LoadDLLComments(path);
     result = 1;
+  } else if (IsZelkLib(module)) {
+    result = LoadZelkLib(module);
+    LoadDLLComments(path);
   } else {
-    // The modules of a library container are resources, which this loader
-    // does not read: a container is refused like any unknown library, and
-    // stays mapped as one does.
+    // An unknown library stays mapped: its code may have run already.
     DLL.RemoveStr(CurrentDLLName);
     ZelkError(ERR_CANT_LOAD_MODULE, path);
   }
@@ -406,6 +408,9 @@ int Processor::GetDLLMethodsSpec(const char* name, Variable& result) {
       list->GetArray()[i] = table[i].Signature ? table[i].Signature : "";
     }
     recognised = 1;
+  } else if (IsZelkLib(module)) {
+    GetZelkLibModules(module, result);
+    recognised = 1;
   } else {
     result.Init(ZV_VECTOR, (int32_t)0);
   }
@@ -447,37 +452,14 @@ int Processor::ReLoadDLL(const char* source, const char* target) {
   char* saved = CurrentDLLName;
   CurrentDLLName = FileNamePart(from);
 
-  // The copy is written beside the target and renamed over it, so that a
-  // process still mapping the old file keeps its image intact. It gives up
-  // the lock: other threads may run meanwhile.
-  const std::string temporary = std::string(to) + ".part";
-  const int depth = SysLeaveCriticalSection();
-  FILE* in = OpenFile(from, "rb");
-  FILE* out = in ? OpenFile(temporary.c_str(), "wb") : nullptr;
-  int copyError = 0;
-  if (in && out) {
-    char block[4096];
-    size_t n;
-    while ((n = fread(block, 1, sizeof block, in)) > 0)
-      if (fwrite(block, 1, n, out) != n) {
-        copyError = ERR_FILE_WRITE_ERROR;
-        break;
-      }
-    if (!copyError && ferror(in)) copyError = ERR_FILE_READ_ERROR;
-  }
-  if (in) fclose(in);
-  if (out && fclose(out) != 0 && !copyError) copyError = ERR_FILE_WRITE_ERROR;
-  if (out && rename(ZkNativePath(temporary.c_str()).c_str(), ZkNativePath(to).c_str()) != 0) {
-    remove(ZkNativePath(temporary.c_str()).c_str());
-    if (!copyError) copyError = ERR_FILE_WRITE_ERROR;
-  }
-  SysEnterCriticalSection(depth);
-
+  // The library's file copy writes beside the target and renames the copy
+  // over it, so that a process still mapping the old file keeps its image
+  // intact; it gives up the lock while the bytes move. A copy that failed
+  // has reported why, and the old target is not loaded in its place.
+  Variable targetName(ZV_STRING, to);
+  Variable sourceName(ZV_STRING, from);
   int result = 0;
-  if (!in || !out) {
-    ZelkError(ERR_FILE_OPEN_ERROR, !in ? from : to);
-  } else {
-    if (copyError) ZelkError(copyError, to);
+  if (CopyFileContents(targetName, sourceName)) {
     const int32_t mode = RedefinitionFlag;
     RedefinitionFlag = 1;
     result = LoadDLL(to);

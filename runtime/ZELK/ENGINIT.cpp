@@ -157,13 +157,13 @@ const LibraryRoutine kRegisterRoutines[] = {
     {"RegisterVectorClass", RegisterVectorClass},
     {"RegisterWStringClass", RegisterWStringClass},
     {"RegisterSystemClass", RegisterSystemClass},
-    {"RegisterParseTreeClass", nullptr},
+    {"RegisterParseTreeClass", RegisterParseTreeClass},
     {"RegisterDateTimeClasses", RegisterDateTimeClasses},
-    {"RegisterBufferClass", nullptr},
+    {"RegisterBufferClass", RegisterBufferClass},
     {"RegisterMathFunctions", RegisterMathFunctions},
-    {"RegisterFileClasses", nullptr},
-    {"RegisterDirClass", nullptr},
-    {"RegisterSerializationFunctions", nullptr},
+    {"RegisterFileClasses", RegisterFileClasses},
+    {"RegisterDirClass", RegisterDirClass},
+    {"RegisterSerializationFunctions", RegisterSerializationFunctions},
 };
 
 // Shut-down takes each value out of its table before releasing it, so that

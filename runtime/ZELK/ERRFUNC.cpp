@@ -62,6 +62,10 @@ void ZelkError(int32_t code, int32_t line, const char* file, const char* text) {
   if (Owner* owner = GetOwner()) owner->ZelkError(code, line, file, text);
 }
 
+void ZelkError(int32_t code, const char* block, int32_t length) {
+  if (Owner* owner = GetOwner()) owner->ZelkError(code, block, length);
+}
+
 void ZelkWarning(int32_t code) {
   if (Owner* owner = GetOwner()) owner->ZelkWarning(code);
 }

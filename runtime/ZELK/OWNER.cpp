@@ -29,32 +29,6 @@ namespace {
 const int kNameBufferSize = 40;
 const int kThreadNameLength = 31;
 
-// A serialized block: the magic, a 32-bit little-endian total length, one
-// record and a 16-bit check value. Error texts may carry one whole.
-const char kBlockMagic[] = "ZKS20";
-const int kBlockMagicLength = 5;
-// The smallest block holds the magic, the length, one empty record (its type
-// word) and the check value.
-const uint32_t kMinBlockLength = kBlockMagicLength + 4 + 2 + 2;
-// A text whose five bytes after the magic are all non-zero (any ordinary C
-// string) encodes a length of at least 0x01010101, so this bound also keeps
-// every plain text that merely starts with the magic from being taken for a
-// block.
-const uint32_t kMaxBlockLength = 0x00FFFFFF;
-
-// The length of the serialized block that the text holds, or 0 when it is a
-// plain text. The caller's pointer carries no size, so a block is only
-// believed when its recorded length is plausible: at least the smallest
-// block and below kMaxBlockLength. Only then are more bytes than the C
-// string read.
-uint32_t SerializedBlockLength(const char* text) {
-  if (!text || strncmp(text, kBlockMagic, kBlockMagicLength) != 0) return 0;
-  const unsigned char* p = (const unsigned char*)text + kBlockMagicLength;
-  uint32_t length = p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
-  if (length < kMinBlockLength || length > kMaxBlockLength) return 0;
-  return length;
-}
-
 // Copies at most size - 1 characters and terminates.
 void CopyText(char* to, const char* from, size_t size) {
   size_t n = strlen(from);
@@ -173,6 +147,7 @@ void Owner::CopyFields(const Owner& other) {
   LastError = other.LastError;
   ErrorEx.Clear();
   ErrorEx.AddData(other.ErrorEx);
+  ErrorExBlock = other.ErrorExBlock;
   EndFlag = other.EndFlag;
   RequestToInterrupt = other.RequestToInterrupt;
   Silent = other.Silent;
@@ -243,13 +218,25 @@ void Owner::ZelkError(int32_t code) { ZelkError(code, 0, nullptr, nullptr); }
 void Owner::ZelkError(int32_t code, const char* text) { ZelkError(code, 0, nullptr, text); }
 
 void Owner::ZelkError(int32_t code, int32_t line, const char* file, const char* text) {
-  if (ErrorStatus & kErrorPending) return;  // the first error wins
+  if (BeginErrorReport(code)) ReportWithDetail(code, line, file, text, -1);
+}
+
+// The block arrives with its length because its bytes include zeros; a
+// missing block is an error without detail.
+void Owner::ZelkError(int32_t code, const char* block, int32_t length) {
+  if (!BeginErrorReport(code)) return;
+  if (block && length >= 0) ReportWithDetail(code, 0, nullptr, block, length);
+  else ReportWithDetail(code, 0, nullptr, nullptr, -1);
+}
+
+bool Owner::BeginErrorReport(int32_t code) {
+  if (ErrorStatus & kErrorPending) return false;  // the first error wins
   uint32_t before = ErrorStatus;
   ErrorStatus |= kErrorPending;
-  if ((before & kRecoveryMode) && (uint16_t)code == LastError) return;
+  if ((before & kRecoveryMode) && (uint16_t)code == LastError) return false;
   ErrorStatus = kErrorPending;
   LastError = (uint16_t)code;
-  _ZelkWarning(code, line, file, text);
+  return true;
 }
 
 void Owner::ZelkWarning(int32_t code) { ZelkWarning(code, nullptr); }
@@ -261,23 +248,22 @@ void Owner::ZelkWarning(int32_t code, const char* text) {
   ErrorStatus = kept;
 }
 
-// Appends the detail text to ErrorEx: a serialized block whole, else the C
-// string. Returns whether the text is a block.
-bool Owner::AppendReportText(const char* text) {
-  if (!text) return false;
-  uint32_t block = SerializedBlockLength(text);
-  if (block) {
-    ErrorEx.AddData(text, (int32_t)block);
-    return true;
-  }
-  ErrorEx.AddData(text);
-  return false;
+void Owner::AppendReportDetail(const char* text, int32_t blockLength) {
+  ErrorExBlock = text && blockLength >= 0;
+  if (!text) return;
+  if (ErrorExBlock) ErrorEx.AddData(text, blockLength);
+  else ErrorEx.AddData(text);
 }
 
 void Owner::_ZelkWarning(int32_t code, int32_t line, const char* file, const char* text) {
+  ReportWithDetail(code, line, file, text, -1);
+}
+
+void Owner::ReportWithDetail(int32_t code, int32_t line, const char* file, const char* text, int32_t blockLength) {
   ErrorEx.Clear();
+  ErrorExBlock = false;
   bool warning = ErrorStatus == 0;
-  bool block = SerializedBlockLength(text) != 0;
+  bool block = text && blockLength >= 0;
 
   if (!warning) {
     if (code == 2 || code == 4) {
@@ -287,9 +273,13 @@ void Owner::_ZelkWarning(int32_t code, int32_t line, const char* file, const cha
       ErrorEx.PrintInt(line);
       ErrorEx.AddData(",\r\n");
     } else {
-      AppendReportText(text);
-      GlobalErrorHandler(code, text);
+      AppendReportDetail(text, blockLength);
+      // The handler gets the detail as a C string; for a block that is the
+      // copy in ErrorEx, which is terminated even when the caller's bytes
+      // are not. The block itself stays readable through GetErrorEx.
+      GlobalErrorHandler(code, block ? ErrorEx.GetData() : text);
       ErrorEx.Clear();
+      ErrorExBlock = false;
       if (ErrorStatus == 0) return;  // a script handler took the error
     }
   }
@@ -311,7 +301,7 @@ void Owner::_ZelkWarning(int32_t code, int32_t line, const char* file, const cha
   }
 
   ErrorEx.Clear();
-  AppendReportText(text);
+  AppendReportDetail(text, blockLength);
 }
 
 void Owner::SetThreadName(const char* name) {

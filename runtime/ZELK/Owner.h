@@ -147,6 +147,10 @@ class Owner {
   // The position is one in the run time's own sources; it is printed only
   // for the internal errors 2 and 4.
   void ZelkError(int32_t code, int32_t line, const char* file, const char* text);
+  // The error with a serialized block of `length` bytes as its detail: the
+  // block is kept whole as the detail and left out of the message line. A
+  // text given to the other forms is always a text, whatever it begins with.
+  void ZelkError(int32_t code, const char* block, int32_t length);
   void ZelkWarning(int32_t code);
   void ZelkWarning(int32_t code, const char* text);
 
@@ -158,6 +162,9 @@ class Owner {
   void ClearLastError() { LastError = 0; }
   // The detail text of the last error or warning (a serialized block whole).
   const char* GetErrorEx() const { return ErrorEx.GetData(); }
+  // Whether that detail is a serialized block, and its length in bytes.
+  bool IsErrorExBlock() const { return ErrorExBlock; }
+  int32_t GetErrorExLength() const { return ErrorEx.GetLen(); }
   uint32_t GetBreakStatus() const { return BreakStatus; }
   void OnEnd() { EndFlag = 1; BreakStatus = 1; }
   void ResetEnd() { EndFlag = 0; BreakStatus = 0; }
@@ -251,9 +258,16 @@ class Owner {
   friend class ZVConnect;
 
   void CopyFields(const Owner& other);
-  bool AppendReportText(const char* text);
+  // Records the error; false when it is not to be reported (one is pending,
+  // or recovery mode marks a repeat).
+  bool BeginErrorReport(int32_t code);
+  // The reporting path; a detail with a length of 0 or more is a block.
+  void ReportWithDetail(int32_t code, int32_t line, const char* file, const char* text, int32_t blockLength);
+  // Appends the detail to ErrorEx: a block whole, else the C string.
+  void AppendReportDetail(const char* text, int32_t blockLength);
 
   int32_t Registered;  // registered in the registry by this object's constructor
+  bool ErrorExBlock = false;  // ErrorEx holds the serialized block of the last report
 
   // Whether a primary Owner is alive (and with it the lock).
   static bool PrimaryAlive;

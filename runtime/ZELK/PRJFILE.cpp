@@ -9,12 +9,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <spawn.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -32,11 +26,10 @@
 #include "VarRegister.h"
 #include "Variable.h"
 #include "RC5.h"
+#include "../library/SysServices.h"
 #include "ZelkError.h"
 #include "platform/winfile.h"
 #include "platform/winprofile.h"
-
-extern char** environ;
 
 namespace {
 
@@ -442,85 +435,24 @@ void Processor::Update(VarRegister&, const char*, int32_t, const char*) { ErrorO
 
 // ---------------------------------------------------------------- programs
 
-namespace {
-
-// The words of a command line: blanks and tabs separate, a double quote
-// starts or ends a group in which blanks belong to the word, and a
-// backslash before a double quote makes it an ordinary character.
-std::vector<std::string> SplitCommandLine(const char* line) {
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false;
-  bool quoted = false;
-  for (const char* p = line; *p; ++p) {
-    char c = *p;
-    if (c == '\\' && p[1] == '"') {
-      word.push_back('"');
-      inWord = true;
-      ++p;
-    } else if (c == '"') {
-      quoted = !quoted;
-      inWord = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (inWord) words.push_back(word);
-      word.clear();
-      inWord = false;
-    } else {
-      word.push_back(c);
-      inWord = true;
-    }
-  }
-  if (inWord) words.push_back(word);
-  return words;
-}
-
-}  // namespace
-
-int32_t Processor::CreateProcessA(const char* commandLine, int wait, int, const char* environment, int32_t,
-                                  uint32_t, int) {
+// Both forms hand on to the library's process services, which other
+// subsystems and the scripts' Zelk::Exec share.
+int32_t Processor::CreateProcessA(const char* commandLine, int wait, int hidden, const char* environment,
+                                  int32_t passOn, uint32_t creationFlags, int waitForInputIdle) {
   EnterCriticalSection();
-  std::vector<std::string> words = SplitCommandLine(commandLine ? commandLine : "");
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(&word[0]);
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  if (environment) {
-    for (const char* p = environment; *p; p += strlen(p) + 1) envp.push_back(const_cast<char*>(p));
-    envp.push_back(nullptr);
-  }
-  pid_t pid = 0;
-  int started = !words.empty() &&
-                posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environment ? envp.data() : environ) == 0;
-  int32_t result = 0;
-  if (!started) {
-    ZelkError(ERR_CANT_LOAD_MODULE, commandLine ? commandLine : "");
-  } else if (!wait) {
-    result = (int32_t)pid;
-  } else {
-    int status = 0;
-    for (;;) {
-      pid_t done = waitpid(pid, &status, HasIdle() ? WNOHANG : 0);
-      if (done == pid) break;
-      if (done < 0) {
-        status = 0;
-        break;
-      }
-      struct timespec pause = {0, 100 * 1000 * 1000};
-      nanosleep(&pause, nullptr);
-      DoIdle();
-    }
-    result = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
-  }
+  int32_t result = ExecProcess(commandLine, wait, hidden, environment, passOn, creationFlags, waitForInputIdle);
   LeaveCriticalSection();
   return result;
 }
 
-int32_t Processor::CreateProcessA(const char* commandLine, int, const char*, const char*, const char*, const char*,
-                                  int32_t, uint32_t, int) {
+int32_t Processor::CreateProcessA(const char* commandLine, int hidden, const char* user, const char* domain,
+                                  const char* password, const char* environment, int32_t passOn,
+                                  uint32_t creationFlags, int waitForInputIdle) {
   EnterCriticalSection();
-  ZelkError(ERR_CANT_LOAD_MODULE, commandLine ? commandLine : "");
+  int32_t result = ExecProcessAsUser(commandLine, hidden, user, domain, password, environment, passOn,
+                                     creationFlags, waitForInputIdle);
   LeaveCriticalSection();
-  return 0;
+  return result;
 }
 
 // ---------------------------------------------------------------- passwords
@@ -551,7 +483,7 @@ void KeyText(Variable& key, uint32_t first, uint32_t second) {
 // Overwrites the key text before its storage goes back to the heap.
 void WipeKey(Variable& key) {
   if (char* data = key.GetData()) memset(data, 0, strlen(data));
-  key.Init(ZV_EMPTY, (int32_t)0);
+  key.Clear();
 }
 
 }  // namespace

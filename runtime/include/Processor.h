@@ -222,10 +222,27 @@ class Processor : public Engine {
   // result is a Vector of {signature, cfunc} pairs. 1 on success.
   int LoadCDLLMethods(Variable& result, const char* name);
   // The signature texts of an extension's binding table as a Vector of
-  // Strings, without keeping the library loaded; 1 when it was recognised.
+  // Strings (for a library-module container, its modules as values), without
+  // keeping the library loaded; 1 when it was recognised.
   int GetDLLMethodsSpec(const char* name, Variable& result);
   // Attaches the comments of the library's .pdc file to the bound methods.
   int LoadDLLComments(const char* path);
+
+  // ---- library modules and resources (RESLOAD.cpp)
+  // Runs the modules of a library-module container (or of an image that
+  // carries the same resources) in the order of its "PROJECT" list, each
+  // once; 1 when at least one module ran, else 0.
+  int LoadZelkLib(HMODULE module);
+  // Reads one resource of the module (0: the executable) and unpacks it
+  // into the result; what the unpacking answers, 0 when the resource is
+  // missing (the result then stays as it was). Pass a module as HMODULE:
+  // a bare 0 would also name the file form.
+  int VarFromResource(Variable& result, const char* name, const char* type, HMODULE module);
+  // The same from a library named by file: the empty text reads from this
+  // processor's own module (GetInstance), a loaded library through its
+  // handle, any other file is loaded for the read and freed again (error
+  // 62 when it cannot be loaded); a null file name gives 0.
+  int VarFromResource(Variable& result, const char* name, const char* type, const char* fileName);
 
   // ---- files and projects (PRJFILE.cpp)
   // Runs a file by its kind: a source file (no extension, zlk, h or l) gives
@@ -349,20 +366,21 @@ class Processor : public Engine {
   // error is pending the remaining objects are not called.
   void SendMessageToAllObjects(const char* className, const char* methodName, VarRegister* args, int count);
 
-  // ---- programs. The command line is split into an argument vector (blanks
-  // separate, double quotes group) and the program is started directly,
-  // never through a shell. With wait, the result is the exit code (the
-  // lock is kept meanwhile; Idle runs every 100 ms when the idle flag is
-  // set), else the process ID; 0 after error 62 when it could not start.
+  // ---- programs (the library's ExecProcess and ExecProcessAsUser). The
+  // command line is split into an argument vector (blanks separate, double
+  // quotes group) and the program is started directly, never through a
+  // shell. With wait, the result is the exit code (the lock is given up
+  // meanwhile; Idle runs every 100 ms when the idle flag is set), else the
+  // process ID; 0 after error 62 when it could not start.
   // The environment block is "name=value" texts each ending in a zero
   // byte, closed by an empty one; null keeps the current environment. The
   // hidden flag, the integer, the creation flags and the input-idle flag
   // have no counterpart on this platform.
   int32_t CreateProcessA(const char* commandLine, int wait, int hidden, const char* environment, int32_t passOn,
                          uint32_t creationFlags, int waitForInputIdle);
-  // Starting a program as another user would take that user's clear
-  // password from the caller; this platform does not start programs that
-  // way, so the form reports error 62 and gives 0.
+  // Without a user this is the form above without waiting. This platform
+  // offers no logon as another account, so with a user the logon fails:
+  // warning 81, error 87 naming the account, and the result 5.
   int32_t CreateProcessA(const char* commandLine, int hidden, const char* user, const char* domain,
                          const char* password, const char* environment, int32_t passOn, uint32_t creationFlags,
                          int waitForInputIdle);
@@ -417,6 +435,10 @@ class Processor : public Engine {
   void LoadDLLMethodsWithoutReg(Variable& result, HMODULE module);
   int _LoadDLL(const char* path);
   int _LoadCDLLMethods(Variable& result, const char* path);
+  // The result becomes a Vector of the container's modules as values, in
+  // the order of its "PROJECT" list, none of them run (an empty Vector
+  // when there is no list).
+  void GetZelkLibModules(HMODULE module, Variable& result);
 
   // Reads the whole file into the target as a script function; 1, or 0
   // after "Can't open source file" (or when memory runs out).

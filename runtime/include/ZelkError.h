@@ -130,6 +130,9 @@ enum ZELK_ERROR : uint16_t {
 void ZelkError(int32_t code);
 void ZelkError(int32_t code, const char* text);
 void ZelkError(int32_t code, int32_t line, const char* file, const char* text);
+// The error with a serialized block of `length` bytes as its detail, kept
+// whole; a text given to the other forms is always taken as a text.
+void ZelkError(int32_t code, const char* block, int32_t length);
 // Reports without changing the error state.
 void ZelkWarning(int32_t code);
 void ZelkWarning(int32_t code, const char* text);

@@ -32,12 +32,7 @@ Engine* EngineOf(void* context) { return static_cast<Engine*>(context); }
 
 // ---------------------------------------------------------------- error details
 
-// A serialized block starts with this magic.
-const char kBlockMagic[] = "ZKS20";
-constexpr int32_t kBlockMagicLength = 5;
-// The bounds within which the error buffer takes a detail for a block: the
-// magic, the length, one empty record and the check value at least.
-constexpr uint32_t kMinBlockLength = kBlockMagicLength + 4 + 2 + 2;
+// The largest block the error buffer takes as a detail.
 constexpr uint32_t kMaxBlockLength = 0x00FFFFFF;
 
 // Whether the value can travel as the error's detail text: a String whose
@@ -72,7 +67,7 @@ void RecordError(Engine* engine, uint16_t code, Variable& detail) {
   // The error is recorded whatever happens to its detail: a block beyond
   // what the error buffer keeps whole goes without one.
   if (!serialized || (uint32_t)block.GetLen() > kMaxBlockLength) engine->ZelkError(code);
-  else engine->ZelkError(code, block.GetData());
+  else engine->ZelkError(code, block.GetData(), block.GetLen());
 }
 
 // The code that a script gives as a number, taken as a 16-bit code.
@@ -133,22 +128,18 @@ void ZelkGetErrorText(VarRegister& result, VarRegister* args, int, void* context
 // Zelk::CGetErrorEx(void): a serialized detail comes back as the value it
 // was made from; a text as the text.
 void ZelkCGetErrorEx(VarRegister& result, VarRegister*, int, void* context) {
-  const char* detail = EngineOf(context)->GetErrorEx();
+  Engine* engine = EngineOf(context);
+  const char* detail = engine->GetErrorEx();
   if (!detail) detail = "";
-  if (strncmp(detail, kBlockMagic, kBlockMagicLength) != 0) {
+  if (!engine->IsErrorExBlock()) {
     result = detail;
     return;
   }
-  // The error buffer keeps a block whole, by the length the block records,
-  // and only a block of a plausible length was kept as one.
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(detail) + kBlockMagicLength;
-  uint32_t length = p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
-  if (length < kMinBlockLength || length > kMaxBlockLength) {
-    result = detail;
-    return;
-  }
-  Variable block(ZV_STRING, (int32_t)length);
-  if (block.GetData()) memcpy(block.GetData(), detail, length);
+  // The error buffer knows the block's length; the bytes go through a copy,
+  // since rebuilding the value may run script code that reports errors.
+  int32_t length = engine->GetErrorExLength();
+  Variable block(ZV_STRING, length);
+  if (block.GetData()) memcpy(block.GetData(), detail, (size_t)length);
   RebuildDetail(block, result.GetTemp());
 }
 

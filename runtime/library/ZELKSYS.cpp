@@ -34,7 +34,12 @@
 #include "ZelkError.h"
 
 // The tables of the other groups of the system class.
+extern const CFuncDef kZelkLoaderFunctions[];  // ZELKLOAD.cpp
 extern const CFuncDef kZelkErrorFunctions[];   // ZELKERR.cpp
+extern const CFuncDef kZelkThreadFunctions[];  // ZELKTHRD.cpp
+extern const CFuncDef kZelkProcessFunctions[]; // ZELKPROC.cpp
+extern const CFuncDef kZelkReflectFunctions[];  // ZELKREFL.cpp
+extern const CFuncDef kZelkCodeFunctions[];     // ZELKCODE.cpp
 extern const CFuncDef kLocaleFunctions[];      // LOCALE.cpp
 extern const CFuncDef kPrintfFunctions[];      // PRINTF.cpp
 // Looks up and keeps the name ID of "Print" for the `v` conversion.
@@ -283,7 +288,12 @@ extern const CFuncDef kSystemLibraryFunctions[] = {
 // The tables of the system class in binding order.
 extern const CFuncDef* const kSystemClassTables[] = {
     kSystemLibraryFunctions,
+    kZelkLoaderFunctions,
     kZelkErrorFunctions,
+    kZelkThreadFunctions,
+    kZelkProcessFunctions,
+    kZelkReflectFunctions,
+    kZelkCodeFunctions,
     kLocaleFunctions,
     kPrintfFunctions,
     nullptr,

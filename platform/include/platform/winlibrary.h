@@ -24,8 +24,10 @@ typedef intptr_t (*FARPROC)();
 
 extern "C" {
 
-// Opens the library (a Windows or native path; a bare name is searched as
-// dlopen searches). 0 on failure, with ERROR_MOD_NOT_FOUND.
+// Opens the library (a Windows or native path). A bare name is lower-cased,
+// takes ".so" for a ".dll" ending (or no ending), and is looked for beside the
+// executable, then beside the platform library, then as dlopen searches. 0 on
+// failure, with ERROR_MOD_NOT_FOUND.
 HMODULE LoadLibraryA(LPCSTR lpLibFileName);
 
 // The address of an export by name, or by ordinal when the high 16 bits of

@@ -45,6 +45,18 @@ typedef HANDLE HGLOBAL;
 
 // The footer's magic behind an image's resource section.
 #define ZK_RESOURCE_MAGIC "ZKRSRC\0\0"
+// Bytes of the footer: u32 offset, u32 size, the 8-byte magic.
+#define ZK_RESOURCE_FOOTER_SIZE 16
+
+#ifndef ERROR_RESOURCE_DATA_NOT_FOUND
+#define ERROR_RESOURCE_DATA_NOT_FOUND 1812u
+#endif
+#ifndef ERROR_RESOURCE_TYPE_NOT_FOUND
+#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813u
+#endif
+#ifndef ERROR_RESOURCE_NAME_NOT_FOUND
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814u
+#endif
 
 extern "C" {
 

@@ -169,19 +169,28 @@ std::string Block() {
 
 TEST_F(OwnerTest, SerializedBlockIsKeptWholeAndNotQuoted) {
   std::string block = Block();
-  Processor->ZelkError(46, block.c_str());
+  Processor->ZelkError(46, block.data(), (int32_t)block.size());
   ASSERT_EQ(Processor->Lines.size(), 1u);
   EXPECT_EQ(Processor->Lines[0], Prefix() + "ZELK->ERROR: Error #46  \r\n");
   EXPECT_EQ(Processor->DetailDuringHandler, block);
+  EXPECT_TRUE(Processor->IsErrorExBlock());
+  ASSERT_EQ(Processor->GetErrorExLength(), (int32_t)block.size());
   EXPECT_EQ(std::string(Processor->GetErrorEx(), block.size()), block);
+  // The next report with a text is a text again.
+  Processor->ClearErrorStatus();
+  Processor->ZelkError(5, "cast");
+  EXPECT_FALSE(Processor->IsErrorExBlock());
+  EXPECT_STREQ(Processor->GetErrorEx(), "cast");
 }
 
-TEST_F(OwnerTest, TextWithImplausibleBlockLengthIsPlainText) {
-  // Lengths below the smallest block, or above the bound, are not blocks.
-  // (The literals carry zeros up to the end of the length field.)
+TEST_F(OwnerTest, TextThatBeginsWithTheBlockMagicIsPlainText) {
+  // Whatever the bytes after the magic would give as a block length, a text
+  // is read only up to its terminator. kPlausible would state a block of 17
+  // bytes, more than the literal holds.
   static const char kEmpty[] = "ZKS20\0\0\0\0";
   static const char kShort[] = "ZKS20\x05\0\0\0";
-  const char* texts[] = {kEmpty, kShort, "ZKS20 plain text from a peer", "ZKS20\x01\x01\x01\x01"};
+  static const char kPlausible[] = "ZKS20\x11";
+  const char* texts[] = {kEmpty, kShort, kPlausible, "ZKS20 plain text from a peer", "ZKS20\x01\x01\x01\x01"};
   for (const char* text : texts) {
     Processor->ClearErrorStatus();
     Processor->Lines.clear();
@@ -189,6 +198,7 @@ TEST_F(OwnerTest, TextWithImplausibleBlockLengthIsPlainText) {
     ASSERT_EQ(Processor->Lines.size(), 1u);
     EXPECT_EQ(Processor->Lines[0], Prefix() + "ZELK->ERROR: Error #5: '" + text + "'  \r\n");
     EXPECT_STREQ(Processor->GetErrorEx(), text);
+    EXPECT_FALSE(Processor->IsErrorExBlock());
   }
 }
 

@@ -345,9 +345,11 @@ TEST_F(ProjectTest, ProgramThatCannotStartIsError62) {
     EXPECT_EQ(0, P->CreateProcessA(line, 1, 0, nullptr, 0, 0, 0)) << line;
     EXPECT_EQ(ERR_CANT_LOAD_MODULE, P->GetLastError()) << line;
   }
+  // Starting as another account fails at the logon, which this system
+  // does not offer: answer 5, error 87.
   P->ClearErrorStatus();
-  EXPECT_EQ(0, P->CreateProcessA("true", 0, "user", "domain", "secret", nullptr, 0, 0, 0));
-  EXPECT_EQ(ERR_CANT_LOAD_MODULE, P->GetLastError());
+  EXPECT_EQ(5, P->CreateProcessA("true", 0, "user", "domain", "secret", nullptr, 0, 0, 0));
+  EXPECT_EQ(ERR_LOGON_FAILED, P->GetLastError());
 }
 
 TEST_F(ProjectTest, ProgramStartedWithoutWaitGivesItsProcessID) {

@@ -1,0 +1,59 @@
+# Library-module containers and applications carried in a host's image.
+#
+# zelk_add_library_module(NAME SOURCES src...) builds the container NAME.so
+# (lower-case, no lib prefix) from the container stub into the build's bin
+# folder, where LoadLibraryA finds a bare name beside the programs and the
+# run-time libraries, and then packs the sources into it with zkpack. A
+# source may be preceded by -l (listed in small letters) or -u (carried but
+# not listed). Sources are named relative to the calling folder, and the
+# module names are made from those relative paths, so that they do not
+# depend on where the tree is checked out.
+#
+# zelk_embed_application(TARGET SOURCES src...) packs the sources into the
+# executable TARGET after every link of it, the same way.
+set(ZELK_CONTAINER_STUB ${CMAKE_CURRENT_LIST_DIR}/../modules/stub/ContainerStub.cpp)
+
+# The packer's arguments for the sources, and the files they name.
+function(_zelk_pack_arguments out_args out_files)
+  set(args)
+  set(files)
+  foreach(word ${ARGN})
+    list(APPEND args ${word})
+    if(NOT word STREQUAL "-l" AND NOT word STREQUAL "-u")
+      get_filename_component(file ${word} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(APPEND files ${file})
+    endif()
+  endforeach()
+  set(${out_args} ${args} PARENT_SCOPE)
+  set(${out_files} ${files} PARENT_SCOPE)
+endfunction()
+
+function(zelk_add_library_module name)
+  cmake_parse_arguments(M "" "" "SOURCES" ${ARGN})
+  string(TOLOWER "${name}" file)
+  _zelk_pack_arguments(args files ${M_SOURCES})
+  add_library(${name} MODULE ${ZELK_CONTAINER_STUB})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${file} SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+    # The container is linked again, and so packed again, when a source changes.
+    LINK_DEPENDS "${files}")
+  target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:zkplatform,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_link_libraries(${name} PRIVATE dl)
+  add_dependencies(${name} zkpack)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND $<TARGET_FILE:zkpack> container $<TARGET_FILE:${name}> ${args}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    VERBATIM)
+endfunction()
+
+function(zelk_embed_application target)
+  cmake_parse_arguments(M "" "" "SOURCES" ${ARGN})
+  _zelk_pack_arguments(args files ${M_SOURCES})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${files})
+  add_dependencies(${target} zkpack)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND $<TARGET_FILE:zkpack> embed $<TARGET_FILE:${target}> ${args}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    VERBATIM)
+endfunction()

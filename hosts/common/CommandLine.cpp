@@ -1,0 +1,166 @@
+// The command line of the hosts: words, switches and the log path.
+#include "CommandLine.h"
+
+#include <string.h>
+#include <strings.h>
+
+namespace zkhost {
+namespace {
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
+
+bool EqualsNoCase(const std::string& word, const char* text) { return strcasecmp(word.c_str(), text) == 0; }
+
+// "/x" or "/X" at the start of the word.
+bool HasPrefix(const std::string& word, char letter) {
+  return word.size() >= 2 && word[0] == '/' && (word[1] == letter || word[1] == letter - 'a' + 'A');
+}
+
+// A word opened by a quote is closed by a quote of its own, not by the one
+// that opened it.
+bool ClosesQuote(const std::string& word) { return word.size() >= 2 && word.back() == '"'; }
+
+std::string Cut(const std::string& text, size_t limit) { return text.size() > limit ? text.substr(0, limit) : text; }
+
+enum class Switch { Batch, Debug, Stop, Hide, Project, Log, Stack, NoSilent, TraceLoadTime, Locale, Word };
+
+// The switches in the order the words are tested against them; the first
+// that matches decides.
+struct SwitchTest {
+  Switch Kind;
+  const char* Name;  // the whole word, any case; null for a prefix test
+  char Prefix;       // the letter after '/' for a prefix test
+};
+const SwitchTest kSwitchTests[] = {
+    {Switch::Batch, "/BATCH", 0},      {Switch::Debug, "/DEBUG", 0},
+    {Switch::Stop, "/STOP", 0},        {Switch::Hide, "/HIDE", 0},
+    {Switch::Project, nullptr, 'p'},   {Switch::Log, nullptr, 'l'},
+    {Switch::Stack, "/STACK", 0},      {Switch::NoSilent, "/NOSILENT", 0},
+    {Switch::TraceLoadTime, "/TRACELOADTIME", 0}, {Switch::Locale, nullptr, 't'},
+};
+
+Switch Classify(const std::string& word) {
+  for (const SwitchTest& test : kSwitchTests) {
+    bool match = test.Name ? EqualsNoCase(word, test.Name) : HasPrefix(word, test.Prefix);
+    if (match) return test.Kind;
+  }
+  return Switch::Word;
+}
+
+// The value of a /p or /l word. A quoted value that the word does not close
+// runs to the next quote of the line (or its end); the index of the first
+// word behind that value is returned through `next`.
+std::string QuotedValue(const std::string& line, const std::vector<CommandWord>& words, size_t& next) {
+  const CommandWord& word = words[next];
+  const std::string& text = word.Text;
+  next++;
+  if (text.size() < 3 || text[2] != '"') return text.substr(2);
+  if (text.size() > 3 && text.back() == '"') return text.substr(3, text.size() - 4);
+  size_t from = word.Start + 3;
+  size_t close = line.find('"', from);
+  size_t end = close == std::string::npos ? line.size() : close;
+  while (next < words.size() && words[next].Start < end) next++;
+  return line.substr(from, end - from);
+}
+
+}  // namespace
+
+std::vector<CommandWord> SplitCommandLine(const std::string& line) {
+  std::vector<CommandWord> words;
+  size_t at = 0;
+  const size_t n = line.size();
+  while (true) {
+    while (at < n && IsSeparator(line[at])) at++;
+    if (at >= n) break;
+    size_t start = at;
+    while (at < n && !IsSeparator(line[at])) at++;
+    std::string word = line.substr(start, at - start);
+    if (word[0] == '"' && !ClosesQuote(word)) {
+      // Joined with the following words: the separator behind each becomes
+      // a blank, further separators stay as they are.
+      while (true) {
+        if (at >= n) break;
+        word += ' ';
+        at++;
+        size_t more = at;
+        while (at < n && IsSeparator(line[at])) at++;
+        word += line.substr(more, at - more);
+        if (at >= n) break;
+        size_t wordStart = at;
+        while (at < n && !IsSeparator(line[at])) at++;
+        word += line.substr(wordStart, at - wordStart);
+        if (word.back() == '"') break;
+      }
+    }
+    if (word.size() >= 2 && word.front() == '"' && word.back() == '"') word = word.substr(1, word.size() - 2);
+    words.push_back(CommandWord{word, start});
+  }
+  return words;
+}
+
+HostCommandLine ParseCommandLine(const std::string& line, HostKind kind) {
+  HostCommandLine result;
+  std::vector<CommandWord> words = SplitCommandLine(line);
+  size_t i = 0;
+  while (i < words.size()) {
+    const std::string& word = words[i].Text;
+    Switch kindOfWord = Classify(word);
+    // The packaged host has no load-time trace: the word is an argument.
+    if (kindOfWord == Switch::TraceLoadTime && kind == HostKind::Packaged) kindOfWord = Switch::Word;
+    switch (kindOfWord) {
+      case Switch::Batch: result.Batch = true; break;
+      case Switch::Debug: result.Debug = true; break;
+      case Switch::Stop: result.Stop = true; break;
+      case Switch::Hide: result.Hide = true; break;
+      case Switch::Stack: result.Stack = true; break;
+      case Switch::NoSilent: result.NoSilent = true; break;
+      case Switch::TraceLoadTime: result.TraceLoadTime = true; break;
+      case Switch::Project:
+        result.HasProject = true;
+        if (kind == HostKind::Packaged) {
+          result.ProjectPath = Cut(word.substr(2), kMaxProjectPath);
+          break;
+        }
+        result.ProjectPath = Cut(QuotedValue(line, words, i), kMaxProjectPath);
+        continue;
+      case Switch::Log:
+        result.HasLog = true;
+        result.LogName = Cut(QuotedValue(line, words, i), kMaxLogName);
+        continue;
+      case Switch::Locale:
+        result.HasLocale = true;
+        result.Locale = Cut(word.substr(2), kMaxLocale);
+        break;
+      case Switch::Word: result.Words.push_back(word); break;
+    }
+    i++;
+  }
+  if (kind == HostKind::Main)
+    for (char& c : result.ProjectPath)
+      if (c == '/') c = '\\';
+  return result;
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t last = path.find_last_of("\\/");
+  return last == std::string::npos ? std::string() : path.substr(0, last + 1);
+}
+
+std::string DefaultLogName(const std::string& exePath) {
+  std::string name = exePath.substr(FolderOf(exePath).size());
+  if (name.empty()) return std::string();
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name + ".log";
+}
+
+std::string ResolveLogPath(const std::string& name, const std::string& basePath) {
+  if (name.size() >= 2 && name[1] == ':') return name;
+  if (!name.empty() && name[0] == '/') return name;
+  std::string folder = FolderOf(basePath);
+  if (folder.empty()) return name;
+  size_t skip = (!name.empty() && name[0] == '\\') ? 1 : 0;
+  return folder + name.substr(skip);
+}
+
+}  // namespace zkhost

@@ -1,0 +1,476 @@
+// The application object of the hosts: start-up, message loop, shut-down.
+#include "HostApp.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <mutex>
+#include <new>
+
+#include "MemBuffer.h"
+#include "Processor.h"
+#include "Token.h"
+#include "VarRegister.h"
+#include "Variable.h"
+#include "ZVConnect.h"
+#include "platform/winconsole.h"
+#include "platform/winfile.h"
+#include "platform/winlibrary.h"
+#include "zelkwnd.h"
+
+namespace zkhost {
+
+int g_nExitCode = 0;
+uint32_t g_dwMainThreadID = 0;
+
+namespace {
+
+HostApp* g_pApp = nullptr;
+
+// Serialises a console event's end request with the deletion of the
+// registry that it touches.
+std::mutex g_EndLock;
+
+#ifndef SW_SHOWMINIMIZED
+constexpr int SW_SHOWMINIMIZED = 2;
+#endif
+
+const char kIconName[] = "AA_ZELK_ICON";
+const char kSilenceStatement[] =
+    "global ___Silent___, ___Silent1___;if (Silent::Silent(void) != EMPTY){ ___Silent___ <- "
+    "Silent::Silent(void);___Silent1___ <- Silent::~Silent(void);}";
+const char kLoadLibraryStatement[] = "param a; Zelk->Load(a);";
+const char kLocaleStatement[] = "param a; CurLocale.Code = a;";
+const char kIniResourceKey[] = "Resource";
+const char kIniProjectKey[] = "Project";
+// Longest time the main host waits for a debugger, and then lets it settle.
+constexpr DWORD kDebuggerWait = 2000;
+
+void CopyLimited(char* target, size_t room, const char* text) {
+  snprintf(target, room, "%s", text ? text : "");
+}
+
+// The line a Windows program would have received: the arguments joined by
+// blanks, an argument holding blanks and no quote put in quotes.
+std::string JoinArguments(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; i++) {
+    std::string word = argv[i] ? argv[i] : "";
+    bool blank = word.find_first_of(" \t") != std::string::npos;
+    if (blank && word.find('"') == std::string::npos) word = "\"" + word + "\"";
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  return line;
+}
+
+// The elements of a project list: a Vector, an object that supplies an
+// element array, or a pointer or reference to one; null when there is none.
+Variable* ListElements(Variable& project, const char* member, int32_t& count) {
+  count = 0;
+  uint16_t id = Token::GetNameID(member);
+  if (!id || project.GetFieldIndex(id) == 0xFFFF) return nullptr;
+  Variable* list = project(member).FollowIndirect();
+  Variable* elements = list->GetArray();
+  if (!elements) return nullptr;
+  count = list->GetDim();
+  return elements;
+}
+
+// The text of a project member or list element; null when it has none.
+const char* TextOf(Variable& value) {
+  Variable* target = value.FollowIndirect();
+  if (!target->IsString() || !target->GetData() || !target->GetData()[0]) return nullptr;
+  return target->GetData();
+}
+
+BOOL WINAPI OnConsoleEvent(DWORD) {
+  if (HostApp* app = GetHostApp()) app->RequestEnd();
+  return TRUE;
+}
+
+}  // namespace
+
+HostApp* GetHostApp() { return g_pApp; }
+
+HostApp::HostApp(const HostConfig& config) : m_Config(config) {
+  m_szProjectFile[0] = '\0';
+  m_szResDLLName[0] = '\0';
+  g_dwMainThreadID = GetCurrentThreadId();
+  g_pApp = this;
+}
+
+HostApp::~HostApp() {
+  ReleaseRunTime();
+  if (m_pMainWnd) DestroyMainWindows(m_pMainWnd);
+  m_pMainWnd = nullptr;
+  if (g_pApp == this) g_pApp = nullptr;
+}
+
+void HostApp::SetResDLLName(const char* name) { CopyLimited(m_szResDLLName, sizeof m_szResDLLName, name); }
+
+void HostApp::ShowMainWindow(int command) {
+  m_nCmdShow = command;
+  if (m_pMainWnd) ShowWindow(GetMainWindowHandle(m_pMainWnd), command);
+}
+
+void HostApp::RequestEnd() {
+  std::lock_guard<std::mutex> hold(g_EndLock);
+  m_bQuit = 1;
+  if (m_pConnect) m_pConnect->EndAllThreads();
+  PostThreadMessageA(g_dwMainThreadID, WM_QUIT, 0, 0);
+}
+
+int HostApp::Main(int argc, char** argv) {
+  char path[MAX_PATH + 1] = {0};
+  m_hInstance = (HINSTANCE)GetModuleHandleA(nullptr);
+  GetModuleFileNameA(0, path, MAX_PATH);
+  m_szExePath = path;
+  std::string name = m_szExePath.substr(FolderOf(m_szExePath).size());
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  m_pszAppName = name;
+  m_lpCmdLine = JoinArguments(argc, argv);
+  if (InitInstance()) Run();
+  int code = ExitInstance();
+  if (m_pMainWnd) DestroyMainWindows(m_pMainWnd);
+  m_pMainWnd = nullptr;
+  return code;
+}
+
+int HostApp::InitInstance() {
+  const bool packaged = m_Config.Kind == HostKind::Packaged;
+  // COM activation passes "Embedding"; the rest of start-up must not take
+  // the word for a switch.
+  if (!packaged && !m_lpCmdLine.empty() && m_lpCmdLine.find("Embedding") != std::string::npos) m_lpCmdLine[0] = ' ';
+  m_pConnect = nullptr;
+  m_pInterpreter = nullptr;
+
+  std::string version = RunTimeVersionText();
+  if (!IsCompatibleVersion(version.c_str())) {
+    std::string text = IncompatibleVersionMessage(m_Config.Version, RunTimeVersionText().c_str());
+    fprintf(stderr, "%s\n%s\n", kIncompatibleCaption, text.c_str());
+    fflush(stderr);
+    return 0;
+  }
+
+  {
+    std::lock_guard<std::mutex> hold(g_EndLock);
+    m_pConnect = new ZVConnect;
+  }
+  m_pConnect->SetAppInstance(m_hInstance);
+  if (!packaged) m_pConnect->SetResInstance(m_hInstance);
+  m_pInterpreter = new HostInterpreter(m_pConnect);
+
+  m_pMainWnd = CreateMainWindows(m_hInstance, m_pszAppName.c_str(), kIconName, m_pInterpreter);
+  if (!m_pMainWnd) return 0;
+  ReadCommandLine();
+  return 1;
+}
+
+void HostApp::Run() {
+  MSG message;
+  while (!m_bQuit) {
+    BOOL got = GetMessageA(&message, 0, 0, 0);
+    if (got <= 0) break;
+    if (!PreTranslateMessage(&message)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+}
+
+int HostApp::PreTranslateMessage(MSG* message) {
+  // The run time's own message pump may take the quit message while a
+  // script runs; the loop must still end.
+  if (message->message == WM_QUIT) m_bQuit = 1;
+  if (g_pfnGUIPreTranslate && g_pfnGUIPreTranslate(message)) return 1;
+  if (g_pfnZMMPreTranslate && g_pfnZMMPreTranslate(message)) return 1;
+  return 0;
+}
+
+int HostApp::ExitInstance() {
+  if (m_Config.Kind == HostKind::Packaged) {
+    g_pfnGUIPreTranslate = nullptr;
+    g_pfnZMMPreTranslate = nullptr;
+  }
+  ReleaseRunTime();
+  return g_nExitCode;
+}
+
+// The shut-down order. The registry has no user but this object, so its
+// use count always falls to 0 here.
+void HostApp::ReleaseRunTime() {
+  if (!m_pConnect) {
+    if (m_pMainWnd) SetProcessor(m_pMainWnd, nullptr);
+    m_pInterpreter = nullptr;
+    return;
+  }
+  m_pConnect->Clear();
+  m_pConnect->EndAllThreads();
+  if (m_pInterpreter) {
+    m_pConnect->RemoveZelk(m_pInterpreter);
+    delete m_pInterpreter;
+  }
+  m_pConnect->ClearZelkList();
+  m_pInterpreter = nullptr;
+  if (m_pMainWnd) SetProcessor(m_pMainWnd, nullptr);
+  HINSTANCE resources = m_pConnect->GetResInstance();
+  if (resources && resources != m_hInstance) FreeLibrary((HMODULE)resources);
+  std::lock_guard<std::mutex> hold(g_EndLock);
+  delete m_pConnect;
+  m_pConnect = nullptr;
+}
+
+// ---------------------------------------------------------------- the command line
+
+void HostApp::DefineConstant(const char* name, const Variable& value) {
+  uint16_t id = Token::GetNameID(name);
+  if (id) m_pInterpreter->SetConstant(id, value);
+}
+
+void HostApp::RunStatement(const char* source, Variable* argument) {
+  VarRegister result;
+  VarRegister arg(argument);
+  m_pInterpreter->RunFunction(result, source, argument ? &arg : nullptr, argument ? 1 : 0);
+  result.Clear();
+}
+
+void HostApp::SetLocaleCode(const char* code) {
+  Variable value(ZV_STRING, code ? code : "");
+  RunStatement(kLocaleStatement, &value);
+}
+
+void HostApp::ReadCommandLine() {
+  HostCommandLine line = ParseCommandLine(m_lpCmdLine, m_Config.Kind);
+  if (m_Config.Kind == HostKind::Packaged) ApplyPackagedHostSwitches(line);
+  else ApplyMainHostSwitches(line);
+}
+
+void HostApp::ApplyMainHostSwitches(const HostCommandLine& line) {
+  m_bTraceLoadTime = line.TraceLoadTime ? 1 : 0;
+  CopyLimited(m_szProjectFile, sizeof m_szProjectFile, line.ProjectPath.c_str());
+  HWND window = GetMainWindowHandle(m_pMainWnd);
+  if (line.Hide || line.Batch) {
+    ShowMainWindow(SW_HIDE);
+    if (line.Batch) SetBatch(m_pMainWnd, 1);
+  } else {
+    ShowMainWindow(SW_SHOWMINIMIZED);
+    if (m_szProjectFile[0]) SetWindowTextA(window, (m_pszAppName + " - " + m_szProjectFile).c_str());
+  }
+  if (line.HasLog) {
+    std::string name = line.LogName.empty() ? DefaultLogName(m_szExePath) : line.LogName;
+    if (!name.empty()) {
+      std::string base = m_szProjectFile[0] ? m_szProjectFile : m_szExePath;
+      DefineConstant("LogFile", Variable(ZV_STRING, ResolveLogPath(name, base).c_str()));
+    }
+  }
+  Variable stack;
+  stack.SetBool(line.Stack);
+  DefineConstant("LogStackOnError", stack);
+  if (line.HasLocale) SetLocaleCode(line.Locale.c_str());
+  if (line.NoSilent) RunStatement(kSilenceStatement, nullptr);
+  Variable words(ZV_VECTOR, (int32_t)line.Words.size());
+  for (size_t i = 0; i < line.Words.size(); i++) words.GetArray()[i] = line.Words[i].c_str();
+  DefineConstant("CmdLine", words);
+  DefineConstant("ExeName", Variable(ZV_STRING, m_szExePath.c_str()));
+  if (line.Debug) AttachDebugger();
+  if (line.Stop) m_pInterpreter->Stop();
+
+  if (!LoadOwnResources() && !LoadProjectFile()) {
+    LoadIniSettings();
+    char project[MAX_PATH + 1] = {0};
+    char ini[MAX_PATH + 1] = {0};
+    m_pInterpreter->GetIniFileName(ini);
+    GetPrivateProfileStringA(m_pszAppName.c_str(), kIniProjectKey, "", project, MAX_PATH, ini);
+    if (project[0]) m_pInterpreter->DoProject(project);
+  }
+}
+
+void HostApp::ApplyPackagedHostSwitches(const HostCommandLine& line) {
+  CopyLimited(m_szProjectFile, sizeof m_szProjectFile, line.ProjectPath.c_str());
+  Variable words(ZV_VECTOR, (int32_t)line.Words.size());
+  for (size_t i = 0; i < line.Words.size(); i++) words.GetArray()[i] = line.Words[i].c_str();
+  DefineConstant("CmdLine", words);
+  DefineConstant("ExeName", Variable(ZV_STRING, m_szExePath.c_str()));
+  if (line.Hide || line.Batch) {
+    ShowMainWindow(SW_HIDE);
+    if (line.Batch) SetBatch(m_pMainWnd, 1);
+  } else {
+    ShowMainWindow(SW_SHOWMINIMIZED);
+  }
+  if (line.HasLog) {
+    std::string name = line.LogName.empty() ? DefaultLogName(m_szExePath) : line.LogName;
+    if (!name.empty()) DefineConstant("LogFile", Variable(ZV_STRING, ResolveLogPath(name, m_szExePath).c_str()));
+  }
+  Variable stack;
+  stack.SetBool(line.Stack);
+  DefineConstant("LogStackOnError", stack);
+  if (line.Debug) m_pInterpreter->AttachCommunicator(1);
+  if (line.HasLocale) SetLocaleCode(line.Locale.c_str());
+  if (line.NoSilent) RunStatement(kSilenceStatement, nullptr);
+  m_pInterpreter->SetRelease();
+  LoadOwnResources();
+}
+
+void HostApp::AttachDebugger() {
+  m_pInterpreter->AttachCommunicator(0);
+  // Without peerlink no debugger can attach, so there is nothing to wait for.
+  if (!g_Connector.Create) return;
+  Variable function;
+  Variable argument(ZV_VECTOR, (int32_t)0);
+  uint32_t thread = m_pInterpreter->OpenThread(function, argument, 1);
+  auto* debugger = dynamic_cast<HostInterpreter*>(thread ? (Processor*)m_pConnect->FindZelk(thread) : nullptr);
+  if (!debugger || !debugger->GetHostCommunicator()) return;
+  DWORD start = GetTickCount();
+  bool contact = false;
+  while (GetTickCount() - start < kDebuggerWait) {
+    m_pInterpreter->Idle();
+    if (debugger->GetHostCommunicator()->CheckContact()) {
+      contact = true;
+      break;
+    }
+  }
+  if (!contact) return;
+  start = GetTickCount();
+  while (GetTickCount() - start < kDebuggerWait) m_pInterpreter->Idle();
+}
+
+// ---------------------------------------------------------------- loading the application
+
+int HostApp::LoadOwnResources() {
+  m_pConnect->SetResInstance(m_hInstance);
+  Variable locales;
+  m_pInterpreter->VarFromResource(locales, "LOCALE", "ZK_LOCALE", (HMODULE)m_hInstance);
+  Variable* entries = locales.IsVector() ? locales.GetArray() : nullptr;
+  Variable* current = m_pInterpreter->GetGlobalVar("CurLocale");
+  const char* preferred = entries && locales.GetDim() >= 1 ? TextOf(entries[0]) : nullptr;
+  if (preferred && current) {
+    uint16_t codeID = Token::GetNameID("Code");
+    Variable* object = current->FollowIndirect();
+    if (codeID && object->GetFieldIndex(codeID) != 0xFFFF) {
+      const char* code = TextOf((*object)("Code"));
+      bool allowed = false;
+      if (code && locales.GetDim() >= 2) {
+        Variable* list = entries[1].FollowIndirect();
+        int32_t n = list->IsVector() ? list->GetDim() : 0;
+        for (int32_t i = 0; i < n && !allowed; i++) {
+          const char* candidate = TextOf(list->GetArray()[i]);
+          allowed = candidate && strcmp(candidate, code) == 0;
+        }
+      }
+      if (!allowed) SetLocaleCode(preferred);
+    }
+  }
+  return m_pInterpreter->LoadZelkLib((HMODULE)m_hInstance);
+}
+
+int HostApp::LoadProjectFile() {
+  if (!m_szProjectFile[0]) return 0;
+  FILE* file = ZkFopen(m_szProjectFile, "rb");
+  if (!file) return 0;
+  long length = -1;
+  if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
+  if (length <= 0 || fseek(file, 0, SEEK_SET) != 0) {
+    fclose(file);
+    return 0;
+  }
+  DWORD started = GetTickCount();
+  Variable bytes(ZV_STRING, "");
+  bool read = bytes.SetLen((int32_t)length) && bytes.GetData() &&
+              fread(bytes.GetData(), 1, (size_t)length, file) == (size_t)length;
+  fclose(file);
+  // The project's class need not be declared in this process: the reader
+  // rebuilds it, and the notes it makes on the way are no errors of the
+  // application. A damaged project reads as empty; its lists then decide.
+  Variable project;
+  m_pInterpreter->IncSilent();
+  if (read && !VarSerial::UnSerialize(project, bytes)) project.Clear();
+  m_pInterpreter->DecSilent();
+  m_pInterpreter->ClearErrorStatus();
+  Variable* root = project.FollowIndirect();
+
+  uint16_t localeID = Token::GetNameID("Locale");
+  if (localeID && root->GetFieldIndex(localeID) != 0xFFFF)
+    if (const char* locale = TextOf((*root)("Locale"))) SetLocaleCode(locale);
+
+  int32_t libraries = 0, files = 0;
+  Variable* libraryList = ListElements(*root, "DLLList", libraries);
+  Variable* fileList = ListElements(*root, "FileList", files);
+  if (!libraryList && !fileList) {
+    m_pInterpreter->ErrorOutput("Project is empty\r\n");
+    return 0;
+  }
+  uint16_t resourceID = Token::GetNameID("ResourceDLL");
+  if (resourceID && root->GetFieldIndex(resourceID) != 0xFFFF)
+    if (const char* library = TextOf((*root)("ResourceDLL")))
+      if (LoadResourceFile(library, m_hInstance)) SetResDLLName(library);
+
+  for (int32_t i = 0; i < libraries && !m_pInterpreter->GetEndFlagStatus(); i++) {
+    if (TextOf(libraryList[i])) RunStatement(kLoadLibraryStatement, &libraryList[i]);
+    else m_pInterpreter->ErrorOutput("Project is corrupted\r\n");
+    m_pInterpreter->Idle();
+  }
+  for (int32_t i = 0; i < files && !m_pInterpreter->GetEndFlagStatus(); i++) {
+    const char* path = TextOf(fileList[i]);
+    if (path) {
+      std::string name = path;
+      DWORD fileStart = GetTickCount();
+      m_pInterpreter->RunFile(name.c_str());
+      m_pInterpreter->ClearErrorStatus();
+      if (m_bTraceLoadTime) {
+        char text[600];
+        snprintf(text, sizeof text, "Load file: %s, loading time = %g sec\r\n", name.c_str(),
+                 (GetTickCount() - fileStart) * 0.001);
+        m_pInterpreter->ErrorOutput(text);
+      }
+    } else {
+      m_pInterpreter->ErrorOutput("Project is corrupted\r\n");
+    }
+    m_pInterpreter->Idle();
+  }
+  if (m_bTraceLoadTime) {
+    char text[100];
+    snprintf(text, sizeof text, "Total loading time = %g sec\r\n", (GetTickCount() - started) * 0.001);
+    m_pInterpreter->ErrorOutput(text);
+  }
+  return 1;
+}
+
+void HostApp::LoadIniSettings() {
+  char ini[MAX_PATH + 1] = {0};
+  char library[MAX_PATH + 1] = {0};
+  m_pInterpreter->GetIniFileName(ini);
+  GetPrivateProfileStringA(m_pszAppName.c_str(), kIniResourceKey, "", library, MAX_PATH, ini);
+  if (LoadResourceFile(library, m_hInstance)) SetResDLLName(library);
+}
+
+int HostApp::LoadResourceFile(const char* path, HINSTANCE fallback) {
+  if (!path || !*path) return 0;
+  HMODULE library = LoadLibraryA(path);
+  if (library > 32) {
+    m_pConnect->SetResInstance((HINSTANCE)library);
+    return 1;
+  }
+  char text[400];
+  snprintf(text, sizeof text, "Can't load resource file %s\r\n", path);
+  m_pInterpreter->ErrorOutput(text);
+  m_pConnect->SetResInstance(fallback);
+  return 0;
+}
+
+// ---------------------------------------------------------------- the program
+
+int RunHost(const HostConfig& config, int argc, char** argv) {
+  // Before any thread starts, so that every thread leaves the console
+  // events to the handler.
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  int code;
+  {
+    HostApp app(config);
+    code = app.Main(argc, argv);
+  }
+  return code;
+}
+
+}  // namespace zkhost

@@ -1,0 +1,132 @@
+// HostApp: the application object of the host programs.
+//
+// It brings the run time up in a fixed order (version check, registry,
+// primary interpreter, main window, command line, application), runs the
+// message loop until the application ends, and takes everything down again
+// in the reverse order, with the exit code the script set. One object
+// exists per process; the interpreter and the host's script functions reach
+// it through GetHostApp.
+//
+// The two hosts differ in a few points, which the configuration names: the
+// packaged host reads no project file and no ini keys, takes `/p` as a
+// name only, binds the logger's connector functions, attaches its logger
+// as primary, runs the engine in release mode and decodes six-bit source
+// through a script method.
+//
+// The COM support of the original start-up (the task window, the COM
+// object list, the automation server and its registration) is not part of
+// this build; those steps are left out of the order below.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include <windows.h>
+
+#include "CommandLine.h"
+#include "HostInterpreter.h"
+#include "HostVersion.h"
+
+class ZVConnect;
+struct ZelkMainWindow;
+
+namespace zkhost {
+
+struct HostConfig {
+  HostKind Kind = HostKind::Main;
+  HostBuildVersion Version = {4, 62, 12};
+  ConnectorSet Connectors = ConnectorSet::Debug;
+  // The packaged host: the script method of the system object that turns
+  // decoded six-bit source into the text to compile.
+  const volatile char* SourceMethodName = nullptr;
+};
+
+// The exit code ExitInstance returns; set by the interpreter's SetExitCode.
+extern int g_nExitCode;
+// The thread that built the application object.
+extern uint32_t g_dwMainThreadID;
+
+class HostApp {
+ public:
+  explicit HostApp(const HostConfig& config);
+  virtual ~HostApp();
+  HostApp(const HostApp&) = delete;
+  HostApp& operator=(const HostApp&) = delete;
+
+  // The whole life of the program: InitInstance, the message loop when it
+  // succeeded, ExitInstance. The process exit code.
+  int Main(int argc, char** argv);
+
+  // 1 to run the message loop, 0 to end at once.
+  int InitInstance();
+  // The message loop; returns when the application ended.
+  void Run();
+  // Takes the run time down; the exit code.
+  int ExitInstance();
+  // Nonzero when the message was consumed.
+  int PreTranslateMessage(MSG* message);
+
+  // ---- what the interpreter and the script functions use
+  const HostConfig& Config() const { return m_Config; }
+  const char* AppName() const { return m_pszAppName.c_str(); }
+  const char* ExePath() const { return m_szExePath.c_str(); }
+  HINSTANCE Instance() const { return m_hInstance; }
+  ZelkMainWindow* MainWindow() const { return m_pMainWnd; }
+  HostInterpreter* MainInterpreter() const { return m_pInterpreter; }
+  const char* ProjectFile() const { return m_szProjectFile; }
+  const char* ResDLLName() const { return m_szResDLLName; }
+  void SetResDLLName(const char* name);
+  // Hides or shows the main window (SW_HIDE, SW_SHOW, SW_SHOWMINIMIZED).
+  void ShowMainWindow(int command);
+  // A console event (SIGTERM and the like) asks the application to end:
+  // every script thread is told to end and the message loop returns.
+  void RequestEnd();
+
+  // ---- start-up steps, public so that tests can drive them
+  void SetCommandLine(const std::string& line) { m_lpCmdLine = line; }
+  void ReadCommandLine();
+  int LoadOwnResources();
+  int LoadProjectFile();
+  void LoadIniSettings();
+  int LoadResourceFile(const char* path, HINSTANCE fallback);
+
+ protected:
+  // Defines a script constant under the name.
+  void DefineConstant(const char* name, const Variable& value);
+  // Runs a statement with at most one argument, a reference to the value.
+  void RunStatement(const char* source, Variable* argument);
+  // CurLocale.Code = the code, assigned as a value: the code never becomes
+  // part of the statement's text.
+  void SetLocaleCode(const char* code);
+  void ApplyMainHostSwitches(const HostCommandLine& line);
+  void ApplyPackagedHostSwitches(const HostCommandLine& line);
+  void AttachDebugger();
+  void ReleaseRunTime();
+
+  HostConfig m_Config;
+  // ---- the application object's framework members
+  ZelkMainWindow* m_pMainWnd = nullptr;
+  HINSTANCE m_hInstance = 0;
+  std::string m_lpCmdLine;
+  int m_nCmdShow = SW_SHOW;
+  std::string m_pszAppName;
+  std::string m_szExePath;
+  // ---- its own members
+  ZVConnect* m_pConnect = nullptr;
+  HostInterpreter* m_pInterpreter = nullptr;
+  int m_bTraceLoadTime = 0;
+  char m_szProjectFile[262];
+  char m_szResDLLName[262];
+  // ---- the message loop
+  volatile int m_bQuit = 0;  // a quit message was seen, or an end was requested
+};
+
+// The application object, or null outside its life.
+HostApp* GetHostApp();
+
+// Runs the host: installs the console-event handler, builds the object and
+// runs it. What a host's main function calls.
+int RunHost(const HostConfig& config, int argc, char** argv);
+
+}  // namespace zkhost

@@ -1,0 +1,392 @@
+// The hosts as separate processes: each test writes scripts and project
+// files into a folder of its own, runs zkapp (or a packaged host) there and
+// checks what it printed, its log and its exit code. The ini file is looked
+// for in that folder too (ZELK_WINDIR), so nothing of the machine leaks in.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  std::string Out;
+  std::string Err;
+  int Code = -1;         // the exit code; -1 when the process did not exit
+  bool Signalled = false;  // it was ended by a signal it did not handle
+  bool TimedOut = false;   // it had to be killed
+  double Seconds = 0;
+};
+
+struct RunOptions {
+  // Send SIGTERM after this many milliseconds (0: never), or as soon as
+  // standard output holds the text when one is given.
+  int TermAfterMs = 0;
+  std::string TermOnOutput;
+  // Kill the process after this many milliseconds.
+  int KillAfterMs = 10000;
+  std::vector<std::string> Environment;  // NAME=value additions
+};
+
+// Runs the program with the arguments in the folder.
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& folder,
+            const RunOptions& options = RunOptions()) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return Outcome();
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("ZELK_WINDIR", folder.c_str(), 1);
+    for (const std::string& entry : options.Environment) putenv(strdup(entry.c_str()));
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  Outcome result;
+  bool termSent = false;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  int open = 2;
+  while (open > 0) {
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1000;
+    bool outputSeen = !options.TermOnOutput.empty() && result.Out.find(options.TermOnOutput) != std::string::npos;
+    if (!termSent && (outputSeen || (options.TermAfterMs && elapsed >= options.TermAfterMs))) {
+      kill(pid, SIGTERM);
+      termSent = true;
+    }
+    if (elapsed >= options.KillAfterMs) {
+      kill(pid, SIGKILL);
+      result.TimedOut = true;
+      break;
+    }
+    if (poll(fds, 2, 20) <= 0) continue;
+    for (int i = 0; i < 2; i++) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[4096];
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        open--;
+        continue;
+      }
+      (i == 0 ? result.Out : result.Err).append(buffer, (size_t)n);
+    }
+  }
+  for (pollfd& fd : fds)
+    if (fd.fd >= 0) close(fd.fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (WIFEXITED(status)) result.Code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.Signalled = true;
+  return result;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class HostProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zkhost-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Folder = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(Folder, ignored);
+  }
+
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream out(Folder / name, std::ios::binary);
+    out << text;
+  }
+  // A project file (made with the system's packer) listing the scripts.
+  void Project(const std::string& name, const std::vector<std::string>& files) {
+    std::vector<std::string> args = {"project", (Folder / name).string()};
+    for (const std::string& f : files) args.push_back(f);
+    Outcome packed = RunProgram(ZKPACK_PATH, args, Folder);
+    ASSERT_EQ(packed.Code, 0) << packed.Err;
+  }
+  // A one-script project named after the script.
+  void ScriptProject(const std::string& name, const std::string& source) {
+    Write(name + ".zlk", source);
+    Project(name + ".prj", {name + ".zlk"});
+  }
+  Outcome Host(const std::vector<std::string>& args, const RunOptions& options = RunOptions()) {
+    return RunProgram(ZKAPP_PATH, args, Folder, options);
+  }
+
+  fs::path Folder;
+};
+
+// The error and trace lines without the run time's note of each library
+// it loads.
+std::string WithoutLoadNotes(const std::string& text) {
+  return std::regex_replace(text, std::regex("Load DLL: [^\r\n]*\r?\n"), "");
+}
+
+// ---------------------------------------------------------------- running applications
+
+TEST_F(HostProcess, RunsTheProjectWithItsWordsAndExitsWithTheScriptsCode) {
+  ScriptProject("app",
+                "trace \"words:\", CmdLine->Len(), \" \", CmdLine[0], \" \", CmdLine[1], \"\\n\";\n"
+                "trace typeof(LogStackOnError), \" \", LogStackOnError, \"\\n\";\n"
+                "Zelk->SetExitCode(7);\nend;\ntrace \"not reached\";\n");
+  Outcome r = Host({"/BATCH", "/papp.prj", "first", "\"two words\""});
+  EXPECT_EQ(r.Code, 7);
+  EXPECT_EQ(r.Out, "words:2 first two words\nboolean FALSE\n");
+  EXPECT_EQ(WithoutLoadNotes(r.Err), "");
+}
+
+// COM activation passes "Embedding": the line's first character is blanked,
+// so its first switch becomes a word.
+TEST_F(HostProcess, AnEmbeddingLineLosesItsFirstCharacter) {
+  ScriptProject("app", "for (new i = 0; i < CmdLine->Len(); i += 1) trace CmdLine[i], \"|\";\nend;\n");
+  Outcome r = Host({"/Automation", "-Embedding", "/BATCH", "/papp.prj"});
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, "Automation|-Embedding|");
+}
+
+TEST_F(HostProcess, FilesOfTheProjectRunInOrderAndAFailingOneDoesNotStopTheNext) {
+  Write("one.zlk", "trace \"one\\n\"; new z = 0; new x = 1 / z;\n");
+  Write("two.zlk", "trace \"two\\n\"; end;\n");
+  Project("app.prj", {"one.zlk", "two.zlk"});
+  Outcome r = Host({"/BATCH", "/papp.prj"});
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, "one\ntwo\n");
+  EXPECT_NE(r.Err.find("ERROR"), std::string::npos);
+}
+
+TEST_F(HostProcess, LogSwitchWritesEntriesWithTheirHeads) {
+  Write("fail.zlk", "global f = <| new z = 0; new y = 1 / z; |>;\nf();\n");
+  Write("end.zlk", "end;\n");
+  Project("app.prj", {"fail.zlk", "end.zlk"});
+  Outcome r = Host({"/BATCH", "/papp.prj", "/lrun.log"});
+  EXPECT_EQ(r.Code, 0);
+  std::string log = ReadFile(Folder / "run.log");
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d, PID = \d+)"))) << log;
+  EXPECT_NE(log.find("->ERROR: "), std::string::npos) << log;
+  EXPECT_EQ(r.Err.find("->ERROR: "), std::string::npos) << "the error went to the log only";
+}
+
+TEST_F(HostProcess, StackSwitchAddsTheCallStackToLoggedErrors) {
+  Write("fail.zlk", "global inner = <| new z = 0; new y = 1 / z; |>;\nglobal outer = <| inner(); |>;\nouter();\n");
+  Write("end.zlk", "end;\n");
+  Project("app.prj", {"fail.zlk", "end.zlk"});
+  Outcome plain = Host({"/BATCH", "/papp.prj", "/lplain.log"});
+  Outcome stacked = Host({"/BATCH", "/papp.prj", "/lstack.log", "/STACK"});
+  EXPECT_EQ(plain.Code, 0);
+  EXPECT_EQ(stacked.Code, 0);
+  std::string without = ReadFile(Folder / "plain.log");
+  std::string with = ReadFile(Folder / "stack.log");
+  EXPECT_EQ(without.find("outer"), std::string::npos) << without;
+  EXPECT_NE(with.find("outer"), std::string::npos) << with;
+}
+
+TEST_F(HostProcess, NoSilentSwitchShowsErrorsThatSilentWouldHide) {
+  Write("fail.zlk", "new quiet = instance Silent();\nnew z = 0;\nnew y = 1 / z;\n");
+  Write("end.zlk", "end;\n");
+  Project("app.prj", {"fail.zlk", "end.zlk"});
+  Outcome silent = Host({"/BATCH", "/papp.prj"});
+  Outcome loud = Host({"/BATCH", "/papp.prj", "/NOSILENT"});
+  EXPECT_EQ(WithoutLoadNotes(silent.Err).find("->ERROR: "), std::string::npos) << silent.Err;
+  EXPECT_NE(loud.Err.find("->ERROR: "), std::string::npos) << loud.Err;
+}
+
+TEST_F(HostProcess, LocaleSwitchIsAssignedAsAValue) {
+  ScriptProject("app", "trace \"[\", CurLocale.Code, \"]\\n\";\nend;\n");
+  // A code with a quote and a statement behind it stays one text.
+  Outcome r = Host({"/BATCH", "/papp.prj", "/tde\";Zelk->SetExitCode(9);\""});
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, "[de\";Zelk->SetExitCode(9);\"]\n");
+}
+
+TEST_F(HostProcess, HideSwitchAndTheHideFunction) {
+  ScriptProject("app",
+                "Zelk->HideMainWindow(TRUE);\nZelk->HideMainWindow(FALSE);\n"
+                "trace \"shown\\n\";\nend;\n");
+  Outcome r = Host({"/HIDE", "/papp.prj"});
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, "shown\n");
+  EXPECT_EQ(WithoutLoadNotes(r.Err), "");
+}
+
+TEST_F(HostProcess, DebugSwitchWithoutTheConnectorLibraryDoesNotWait) {
+  ScriptProject("app", "trace \"ran\\n\";\nend;\n");
+  Outcome r = Host({"/BATCH", "/DEBUG", "/papp.prj"});
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, "ran\n");
+  EXPECT_LT(r.Seconds, 1.9);
+}
+
+TEST_F(HostProcess, HostFunctionsTellTheProjectAndTheHome) {
+  ScriptProject("app",
+                "trace Zelk->GetProjectName(), \"\\n\";\ntrace Zelk->GetHomePath() == Printf(\"%s\", "
+                "ExeName)->Left(Zelk->GetHomePath()->Len()), \"\\n\";\n"
+                "trace \"[\", Zelk->GetResDLLName(), \"]\\n\";\nend;\n");
+  Outcome r = Host({"/BATCH", "/papp.prj"});
+  EXPECT_EQ(r.Out, "app.prj\nTRUE\n[]\n");
+}
+
+// ---------------------------------------------------------------- ending
+
+TEST_F(HostProcess, TerminationEndsARunningScriptCleanly) {
+  ScriptProject("app", "trace \"spinning\\n\";\nwhile (TRUE) { }\n");
+  RunOptions options;
+  options.TermOnOutput = "spinning\n";
+  Outcome r = Host({"/BATCH", "/papp.prj"}, options);
+  EXPECT_FALSE(r.TimedOut);
+  EXPECT_FALSE(r.Signalled);
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, "spinning\n");
+}
+
+TEST_F(HostProcess, AMissingProjectRunsNothingAndWaitsForTheEnd) {
+  RunOptions options;
+  options.TermAfterMs = 1000;
+  Outcome r = Host({"/BATCH", "/pnothere.prj"}, options);
+  EXPECT_FALSE(r.TimedOut);
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(WithoutLoadNotes(r.Err), "");
+}
+
+// ---------------------------------------------------------------- bad projects
+
+TEST_F(HostProcess, AProjectThatIsNoSerializedValueIsEmpty) {
+  Write("bad.prj", "this is not a project at all");
+  RunOptions options;
+  options.TermAfterMs = 1000;
+  Outcome r = Host({"/BATCH", "/pbad.prj"}, options);
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(WithoutLoadNotes(r.Err), "Project is empty\r\n");
+}
+
+TEST_F(HostProcess, AListElementWithoutTextIsCorruptedAndTheNextRuns) {
+  Write("good.zlk", "trace \"good\\n\"; end;\n");
+  Project("app.prj", {"", "good.zlk"});
+  Outcome r = Host({"/BATCH", "/papp.prj"});
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, "good\n");
+  EXPECT_EQ(WithoutLoadNotes(r.Err), "Project is corrupted\r\n");
+}
+
+TEST_F(HostProcess, TheIniRouteWithAMissingResourceLibrary) {
+  Write("listed.zlk", "trace \"from the list\\n\"; Zelk->SetExitCode(4); end;\n");
+  Write("list.txt", "listed.zlk\n");
+  Write("zelk.ini", "[zkapp]\nResource=nothere.so\nProject=" + (Folder / "list.txt").string() + "\n");
+  Outcome r = Host({"/BATCH"});
+  EXPECT_EQ(r.Code, 4);
+  EXPECT_EQ(r.Out, "from the list\n");
+  EXPECT_NE(r.Err.find("Can't load resource file nothere.so\r\n"), std::string::npos) << r.Err;
+}
+
+TEST_F(HostProcess, AWrongRunTimeVersionStopsTheStart) {
+  ScriptProject("app", "trace \"ran\\n\";\nend;\n");
+  RunOptions options;
+  options.Environment = {"ZELK_HOST_TEST_VERSION=4.61.12.a"};
+  Outcome r = Host({"/BATCH", "/papp.prj"}, options);
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err,
+            "Incompatible ZELK Version\nApplication was built for ZELK v4.62.12.\r\nImpossible run application "
+            "with incompatible ZELK v4.61.12.a virtual machine!\n");
+}
+
+// ---------------------------------------------------------------- packaged hosts
+
+TEST_F(HostProcess, PackagedHostsRunTheirOwnApplication) {
+  Outcome second = RunProgram(ZELKAPPL2_PATH, {"/BATCH", "Ann", "/pC:\\x.prj", "/TRACELOADTIME"}, Folder);
+  EXPECT_EQ(second.Code, 0);
+  EXPECT_EQ(second.Out, "Hello, Ann!\nlocale: eng\nproject: C:\\x.prj\n");
+  Write("a.txt", "one two\nthree\n");
+  Outcome report = RunProgram(ZELKAPPL_PATH, {"/BATCH", "a.txt", "missing.txt"}, Folder);
+  EXPECT_EQ(report.Code, 1);
+  EXPECT_NE(report.Out.find("     2       3       14       7  a.txt\n"), std::string::npos) << report.Out;
+  EXPECT_NE(report.Out.find("not read: missing.txt: cannot be read\n"), std::string::npos) << report.Out;
+}
+
+TEST_F(HostProcess, ThePackagedHostsNameTheirBuildWhenTheVersionIsWrong) {
+  RunOptions options;
+  options.Environment = {"ZELK_HOST_TEST_VERSION=4.62.20.b"};
+  Outcome r = RunProgram(ZELKAPPL2_PATH, {"/BATCH"}, Folder, options);
+  EXPECT_NE(r.Err.find("built for ZELK v4.62.13."), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Out, "");
+}
+
+// A script packages an application: it reads the resource tree of one
+// packaged host and writes it into a copy of the other, which then runs the
+// first one's application.
+TEST_F(HostProcess, AScriptCopiesTheResourcesOfAPackagedHost) {
+  fs::copy_file(ZELKAPPL_PATH, Folder / "copy");
+  fs::copy_file(ZELKAPPL2_PATH, Folder / "greeting");
+  ScriptProject("pack",
+                "new t = Zelk->LoadResDir(CmdLine[0]);\n"
+                "trace t->GetNumberEntries(), \" \", t->GetNumberDirs(), \"\\n\";\n"
+                "Zelk->CopyResource(CmdLine[1], t);\n"
+                "trace t.NamedEntries[0].NamedEntries[0].DataEntry > 0, \"\\n\";\n"
+                "Zelk->LoadResDir(\"nothere\");\nend;\n");
+  Outcome r = Host({"/BATCH", "/ppack.prj", "greeting", "copy"});
+  EXPECT_EQ(r.Out, "4 3\nTRUE\n");
+  EXPECT_NE(r.Err.find("Error #65: 'nothere'"), std::string::npos) << r.Err;
+  Outcome copy = RunProgram((Folder / "copy").string(), {"/BATCH", "Bob"}, Folder);
+  EXPECT_EQ(copy.Out, "Hello, Bob!\nlocale: eng\n");
+}
+
+// An application that allows only some locales keeps a code it allows and
+// replaces any other by its default.
+TEST_F(HostProcess, APackagedApplicationChoosesAmongItsLocales) {
+  fs::copy_file(ZELKAPPL2_PATH, Folder / "app");
+  ScriptProject("locales",
+                "new t = Zelk->LoadResDir(CmdLine[0]);\n"
+                "new data = Zelk->Compress(<< \"eng\", << \"eng\", \"rus\" >> >>);\n"
+                "for (new i = 0; i < t.NamedEntries->Len(); i += 1)\n"
+                "  if (Printf(\"%s\", t.NamedEntries[i].Name) == \"ZK_LOCALE\") {\n"
+                "    t.NamedEntries[i].NamedEntries[0].Data = data;\n"
+                "    t.NamedEntries[i].NamedEntries[0].DataLen = data->Len();\n"
+                "  }\n"
+                "Zelk->CopyResource(CmdLine[0], t);\nend;\n");
+  Outcome packed = Host({"/BATCH", "/plocales.prj", "app"});
+  ASSERT_EQ(WithoutLoadNotes(packed.Err), "");
+  const struct {
+    const char* Switch;
+    const char* Locale;
+  } cases[] = {{"/tdeu", "eng"}, {"/trus", "rus"}, {"/teng", "eng"}};
+  for (const auto& c : cases) {
+    Outcome r = RunProgram((Folder / "app").string(), {"/BATCH", c.Switch}, Folder);
+    EXPECT_EQ(r.Out, std::string("Hello, world!\nlocale: ") + c.Locale + "\n") << c.Switch;
+  }
+}
+
+}  // namespace
