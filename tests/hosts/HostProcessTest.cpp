@@ -171,6 +171,20 @@ TEST_F(HostProcess, RunsTheProjectWithItsWordsAndExitsWithTheScriptsCode) {
 
 // COM activation passes "Embedding": the line's first character is blanked,
 // so its first switch becomes a word.
+// The base library module gives String and WString their ReplaceAll, on
+// which the built-in Dir class builds its folder names.
+TEST_F(HostProcess, TheBaseModuleReplacesTextForDirNames) {
+  ScriptProject("app",
+                "new s = \"a/b//c\"; s->ReplaceAll(\"/\", \"--\"); trace s, \"|\";\n"
+                "new t = \"xx\"; t->ReplaceAll(\"x\", \"xx\"); trace t, \"|\";\n"
+                "new w = instance WString(\"p/q\"); w->ReplaceAll(\"/\", \"\\\\\"); trace w->Len(), \"|\";\n"
+                "new d = instance Dir(\"/tmp/x\"); trace d->GetName(), \"\\n\";\nend;\n");
+  Outcome r = Host({"/BATCH", "/papp.prj"});
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, "a--b----c|xxxx|3|\\tmp\\x\\\n");
+  EXPECT_EQ(WithoutLoadNotes(r.Err), "");
+}
+
 TEST_F(HostProcess, AnEmbeddingLineLosesItsFirstCharacter) {
   ScriptProject("app", "for (new i = 0; i < CmdLine->Len(); i += 1) trace CmdLine[i], \"|\";\nend;\n");
   Outcome r = Host({"/Automation", "-Embedding", "/BATCH", "/papp.prj"});
