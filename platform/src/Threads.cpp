@@ -182,6 +182,14 @@ DWORD GetTickCount(void) { return static_cast<DWORD>(zk::MonotonicNanoseconds() 
 
 ULONGLONG GetTickCount64(void) { return zk::MonotonicNanoseconds() / 1000000ull; }
 
+namespace {
+// Taken when the layer is loaded, which is the start of every program that
+// links it.
+const ULONGLONG gProcessStart = GetTickCount64();
+}  // namespace
+
+DWORD ZkProcessClock(void) { return static_cast<DWORD>(GetTickCount64() - gProcessStart); }
+
 // The counter runs at 10 MHz, as on current Windows.
 BOOL QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount) {
   if (!lpPerformanceCount) return zk::Fail<BOOL>(ERROR_NOACCESS, FALSE);

@@ -167,7 +167,7 @@ void Processor::UnmapLibrary(HMODULE module) {
 }
 
 int Processor::_LoadDLL(const char* path) {
-  const clock_t start = clock();
+  const DWORD start = ZkProcessClock();
   HMODULE module = MapLibrary(path);
   if (!module) return 0;
   int result = 0;
@@ -193,7 +193,7 @@ int Processor::_LoadDLL(const char* path) {
   }
   char text[kPathLimit + 64];
   snprintf(text, sizeof text, "Load DLL: %s, loading Time = %g sec\r\n", path,
-           (double)(clock() - start) * 1000.0 / CLOCKS_PER_SEC * 0.001);
+           (double)(DWORD)(ZkProcessClock() - start) * 0.001);
   ErrorOutput(text);
   return result;
 }
@@ -342,7 +342,7 @@ int Processor::LoadCDLLMethods(Variable& result, const char* name) {
 }
 
 int Processor::_LoadCDLLMethods(Variable& result, const char* path) {
-  const clock_t start = clock();
+  const DWORD start = ZkProcessClock();
   HMODULE module = MapLibrary(path);
   if (!module) return 0;
   if (IsZelkDLL(module) != 3) {
@@ -355,7 +355,7 @@ int Processor::_LoadCDLLMethods(Variable& result, const char* path) {
   RunDLLInit(module);
   char text[kPathLimit + 64];
   snprintf(text, sizeof text, "Load DLL: %s, loading Time = %g sec\r\n", path,
-           (double)(clock() - start) * 1000.0 / CLOCKS_PER_SEC * 0.001);
+           (double)(DWORD)(ZkProcessClock() - start) * 0.001);
   ErrorOutput(text);
   return 1;
 }
@@ -415,8 +415,9 @@ int Processor::GetDLLMethodsSpec(const char* name, Variable& result) {
     result.Init(ZV_VECTOR, (int32_t)0);
   }
   // The table call may have bound handlers of its own; none may outlive
-  // the library.
-  UnbindModule(module);
+  // the library. A library that is loaded shares its image with this
+  // question, and the bindings of its load stay with it.
+  if (!FindModuleRecord(module)) UnbindModule(module);
   FreeLibrary(module);
   return recognised;
 }

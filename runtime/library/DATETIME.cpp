@@ -174,7 +174,7 @@ void Now(int32_t& julian, int32_t& t) {
   memset(&local, 0, sizeof local);
   localtime_r(&seconds, &local);
   DayNumber(local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, julian);
-  int32_t milli = (int32_t)(((int64_t)clock() * 1000 / CLOCKS_PER_SEC) % 1000);
+  int32_t milli = (int32_t)(ZkProcessClock() % 1000);
   MakeTime(local.tm_hour, local.tm_min, local.tm_sec, milli, t);
 }
 

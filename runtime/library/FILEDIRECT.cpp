@@ -102,8 +102,7 @@ const size_t kExtensionLimit = 9;
 const size_t kNamePartLimit = 8;
 
 // Milliseconds since the process started, for the names of temporary files.
-const ULONGLONG gStartTick = GetTickCount64();
-int32_t ProcessClock() { return (int32_t)(GetTickCount64() - gStartTick); }
+int32_t ProcessClock() { return (int32_t)ZkProcessClock(); }
 
 // The temporary folder, with its closing separator; empty when the name
 // does not fit the 260 characters of a path.

@@ -77,14 +77,8 @@ void NumberDouble(VarRegister& result, VarRegister*, int, void*) { result = 0.0;
 
 // ---------------------------------------------------------------- global functions
 
-// Elapsed time counts from the loading of the run time, which is where the
-// process's script time starts.
-const DWORD kStartTick = ::GetTickCount();
-
-// Clock(void): seconds since start-up, at millisecond resolution.
-void Clock(VarRegister& result, VarRegister*, int, void*) {
-  result = (double)(DWORD)(::GetTickCount() - kStartTick) * 0.001;
-}
+// Clock(void): seconds since the process started, at millisecond resolution.
+void Clock(VarRegister& result, VarRegister*, int, void*) { result = (double)::ZkProcessClock() * 0.001; }
 
 // GetDim(refer any): -1 for a value that is no vector and acts as none.
 void GetDim(VarRegister& result, VarRegister* args, int, void*) {

@@ -85,6 +85,10 @@ BOOL SwitchToThread(void);
 // 49.7 days, as on Windows); the performance counter counts nanoseconds.
 DWORD GetTickCount(void);
 ULONGLONG GetTickCount64(void);
+// Milliseconds of wall-clock time since the process started: what the
+// standard library's clock() counted on the original platform (on Linux
+// clock() counts processor time instead).
+DWORD ZkProcessClock(void);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
 

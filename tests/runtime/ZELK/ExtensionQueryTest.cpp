@@ -1,0 +1,83 @@
+// Asking a library file for its method signatures (GetDLLMethodsSpec) maps
+// the file for the question only. When the same library is loaded already,
+// the question shares its image, and the bindings the load made must stay.
+//
+// The libraries are the zkext_<tag>.so files built from tests/runtime/ext
+// beside this program.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "Processor.h"
+#include "VarRegister.h"
+#include "Variable.h"
+#include "ZVConnect.h"
+#include "ZelkError.h"
+
+namespace {
+
+class QuietProcessor : public Processor {
+ public:
+  explicit QuietProcessor(ZVConnect* registry) : Processor(registry) {}
+  void ErrorOutput(const char*) override {}
+  void DataOutput(const char*) override {}
+};
+
+std::string Library(const std::string& tag) {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(0, path, sizeof path);
+  std::string folder(path, n);
+  return folder.substr(0, folder.find_last_of('/') + 1) + "zkext_" + tag + ".so";
+}
+
+class ExtensionQueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Owner::SetIniFileName((::testing::TempDir() + "extension_query_absent.ini").c_str());
+    Registry = new ZVConnect;
+    P = new QuietProcessor(Registry);
+  }
+  void TearDown() override {
+    P->ClearErrorStatus();
+    delete P;
+    delete Registry;
+    Owner::SetIniFileName(nullptr);
+  }
+  // The integer result of the text, or the negated error code.
+  int32_t Eval(const char* source) {
+    VarRegister result;
+    int code = P->RunFunction(result, source, nullptr, 0);
+    int32_t value = code ? -code : result.GetVar().GetLongNumb();
+    result.Clear();
+    P->ClearErrorStatus();
+    return value;
+  }
+
+  ZVConnect* Registry = nullptr;
+  QuietProcessor* P = nullptr;
+};
+
+TEST_F(ExtensionQueryTest, AskingALoadedLibraryForItsMethodsKeepsItsBindings) {
+  ASSERT_EQ(1, P->LoadDLL(Library("v37a").c_str()));
+  ASSERT_EQ(1005, Eval("return ExtAdd_v37a(2, 3);"));
+  HMODULE loaded = P->GetDLLHandle("zkext_v37a.so");
+  ASSERT_NE((HMODULE)0, loaded);
+
+  Variable result;
+  EXPECT_EQ(1, P->GetDLLMethodsSpec(Library("v37a").c_str(), result));
+  ASSERT_EQ(ZV_VECTOR, result.FollowRefs()->GetType());
+  EXPECT_EQ(2, result.FollowRefs()->GetDim());
+  result.Clear();
+
+  // The loaded library is still the one in the table, and every binding of
+  // its load still reaches its code.
+  EXPECT_EQ(loaded, P->GetDLLHandle("zkext_v37a.so"));
+  EXPECT_EQ(1007, Eval("return ExtAdd_v37a(3, 4);"));
+  EXPECT_EQ(42, Eval("new b = instance ExtBox_v37a(); return b->Twice(21);"));
+  EXPECT_EQ(1, P->FreeDLL("zkext_v37a.so"));
+  EXPECT_EQ(-ERR_UNKNOWN_VARIABLE, Eval("return ExtAdd_v37a(2, 3);"));
+}
+
+}  // namespace
