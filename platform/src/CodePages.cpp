@@ -1,5 +1,5 @@
-// MultiByteToWideChar / WideCharToMultiByte for Windows-1252, ISO-8859-1
-// and UTF-8.
+// MultiByteToWideChar / WideCharToMultiByte for Windows-1252, ISO-8859-1,
+// UTF-8 and UTF-7.
 #include <windows.h>
 
 #include <string.h>
@@ -8,6 +8,9 @@
 
 namespace zk {
 namespace {
+
+// UTF-7, as Windows numbers it.
+const UINT kCodePageUtf7 = 65000;
 
 // Windows-1252 bytes 0x80-0x9F as Unicode. The other bytes are ISO-8859-1
 // (byte value = code point). The five bytes the code page leaves undefined
@@ -57,7 +60,7 @@ const Composition kCompositions[] = {
     {'C', 0x0327, 0x00C7}, {'c', 0x0327, 0x00E7},
 };
 
-enum class Encoding { Windows1252, Latin1, Utf8, Unknown };
+enum class Encoding { Windows1252, Latin1, Utf8, Utf7, Unknown };
 
 Encoding EncodingOf(UINT codePage) {
   switch (codePage) {
@@ -70,6 +73,8 @@ Encoding EncodingOf(UINT codePage) {
       return Encoding::Latin1;
     case CP_UTF8:
       return Encoding::Utf8;
+    case kCodePageUtf7:
+      return Encoding::Utf7;
     default:
       return Encoding::Unknown;
   }
@@ -210,6 +215,114 @@ bool EncodeUtf8(const WCHAR* s, size_t n, bool strict, Sink<char>& sink) {
   return true;
 }
 
+// UTF-7 (RFC 2152): a character of the safe set stands for itself; any
+// other unit goes, as 16 bits, into a run of modified base64 (no "="
+// padding) opened by "+" and closed by "-". "+-" is a plus sign outside a
+// run. Only the letters, digits, '(),-./:? and the white space are written
+// as themselves: the optional punctuation of the RFC is not safe in every
+// transport, so it is encoded too.
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The value of a base64 letter, or -1.
+int Base64Value(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+bool IsUtf7Direct(char16_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '\'': case '(': case ')': case ',': case '-': case '.': case '/': case ':': case '?':
+    case ' ': case '\t': case '\r': case '\n': case 0:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Decodes UTF-7. A run may end with the end of the text. A run whose last
+// bits do not make whole zero-padded units, a "+" followed by neither base64
+// nor "-" (the end of the text included), and a byte outside 7-bit ASCII are
+// ill-formed: the conversion ends with false, since there is no telling
+// which characters were meant.
+bool DecodeUtf7(const unsigned char* s, size_t n, Sink<WCHAR>& sink) {
+  size_t i = 0;
+  while (i < n) {
+    unsigned char b = s[i++];
+    if (b >= 0x80) return false;
+    if (b != '+') {
+      sink.Put(b);
+      continue;
+    }
+    if (i < n && s[i] == '-') {  // "+-"
+      sink.Put('+');
+      ++i;
+      continue;
+    }
+    if (i == n || Base64Value(s[i]) < 0) return false;  // a run of nothing
+    uint32_t bits = 0;
+    int count = 0;  // bits held in `bits`, below 16 between units
+    while (i < n) {
+      int value = Base64Value(s[i]);
+      if (value < 0) break;
+      ++i;
+      bits = ((bits << 6) | static_cast<uint32_t>(value)) & 0x3FFFFF;
+      count += 6;
+      if (count >= 16) {
+        count -= 16;
+        sink.Put(static_cast<WCHAR>(bits >> count));
+        bits &= (1u << count) - 1;
+      }
+    }
+    // What is left is the padding of the last unit: fewer than 6 bits, all 0.
+    if (count >= 6 || bits != 0) return false;
+    if (i < n && s[i] == '-') ++i;  // the "-" only closes the run
+  }
+  return true;
+}
+
+void EncodeUtf7(const WCHAR* s, size_t n, Sink<char>& sink) {
+  bool inRun = false;
+  uint32_t bits = 0;
+  int count = 0;  // bits held in `bits`, below 6 between units
+  auto closeRun = [&] {
+    if (count > 0) sink.Put(kBase64[(bits << (6 - count)) & 0x3F]);
+    sink.Put('-');
+    inRun = false;
+    bits = 0;
+    count = 0;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    char16_t c = s[i];
+    if (IsUtf7Direct(c)) {
+      if (inRun) closeRun();
+      sink.Put(static_cast<char>(c));
+      continue;
+    }
+    if (c == '+' && !inRun) {
+      sink.Put('+');
+      sink.Put('-');
+      continue;
+    }
+    if (!inRun) {
+      sink.Put('+');
+      inRun = true;
+    }
+    bits = ((bits << 16) | c) & 0x3FFFFF;
+    count += 16;
+    while (count >= 6) {
+      count -= 6;
+      sink.Put(kBase64[(bits >> count) & 0x3F]);
+    }
+    bits &= (1u << count) - 1;
+  }
+  if (inRun) closeRun();
+}
+
 void DecodeSingleByte(Encoding encoding, DWORD flags, const unsigned char* s, size_t n,
                       Sink<WCHAR>& sink) {
   for (size_t i = 0; i < n; ++i) {
@@ -289,6 +402,8 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int 
   }
   if (encoding == Encoding::Utf8) {
     if (dwFlags & ~MB_ERR_INVALID_CHARS) return zk::Fail<int>(ERROR_INVALID_FLAGS, 0);
+  } else if (encoding == Encoding::Utf7) {
+    if (dwFlags) return zk::Fail<int>(ERROR_INVALID_FLAGS, 0);
   } else if ((dwFlags & ~(MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS)) ||
              ((dwFlags & MB_PRECOMPOSED) && (dwFlags & MB_COMPOSITE))) {
     return zk::Fail<int>(ERROR_INVALID_FLAGS, 0);
@@ -300,6 +415,8 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int 
     if (!zk::DecodeUtf8(bytes, length, (dwFlags & MB_ERR_INVALID_CHARS) != 0, sink)) {
       return zk::Fail<int>(ERROR_NO_UNICODE_TRANSLATION, 0);
     }
+  } else if (encoding == Encoding::Utf7) {
+    if (!zk::DecodeUtf7(bytes, length, sink)) return zk::Fail<int>(ERROR_NO_UNICODE_TRANSLATION, 0);
   } else {
     zk::DecodeSingleByte(encoding, dwFlags, bytes, length, sink);
   }
@@ -318,6 +435,9 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int 
   if (encoding == Encoding::Utf8) {
     if (lpDefaultChar || lpUsedDefaultChar) return zk::Fail<int>(ERROR_INVALID_PARAMETER, 0);
     if (dwFlags & ~WC_ERR_INVALID_CHARS) return zk::Fail<int>(ERROR_INVALID_FLAGS, 0);
+  } else if (encoding == Encoding::Utf7) {
+    if (lpDefaultChar || lpUsedDefaultChar) return zk::Fail<int>(ERROR_INVALID_PARAMETER, 0);
+    if (dwFlags) return zk::Fail<int>(ERROR_INVALID_FLAGS, 0);
   } else if (dwFlags & ~(WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR | WC_NO_BEST_FIT_CHARS)) {
     return zk::Fail<int>(ERROR_INVALID_FLAGS, 0);
   }
@@ -328,6 +448,8 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int 
     if (!zk::EncodeUtf8(lpWideCharStr, length, (dwFlags & WC_ERR_INVALID_CHARS) != 0, sink)) {
       return zk::Fail<int>(ERROR_NO_UNICODE_TRANSLATION, 0);
     }
+  } else if (encoding == Encoding::Utf7) {
+    zk::EncodeUtf7(lpWideCharStr, length, sink);
   } else {
     zk::DefaultChar fallback{lpDefaultChar ? lpDefaultChar[0] : '?'};
     zk::EncodeSingleByte(encoding, dwFlags, lpWideCharStr, length, fallback, sink);

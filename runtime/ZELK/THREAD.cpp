@@ -85,12 +85,17 @@ DWORD WINAPI ThreadMain(LPVOID parameter) {
 
   processor->ResetEnd();
   processor->RunFinalizeProc();
+  // Other threads use a processor they found in the registry while they
+  // hold the lock (KillThread, RunOnOtherThread, naming a new thread), so
+  // it is taken down under the lock, and retired first: then nobody finds
+  // it any more, even if a destructor of its values gives the lock up. The
+  // destructor unregisters it and leaves the lock.
   processor->EnterCriticalSection();
   result.Clear();
   args[0].Clear();
   function.Clear();
   argument.Clear();
-  processor->LeaveCriticalSection();
+  if (ZVConnect* registry = Owner::GetPVC()) registry->RetireZelk(processor);
   delete processor;
   gRunningThreads--;
   return 0;
@@ -105,8 +110,13 @@ int32_t Processor::GetRunningThreads() { return gRunningThreads.load(); }
 uint32_t Processor::OpenThread(Variable& function, Variable& argument, int kind) {
   ThreadStart start;
   start.Starter = this;
+  // The copies share their heap values with the caller's and, soon, with
+  // the new thread's; those change only under the lock, so the copies are
+  // made and freed under it as well, whether the caller holds it or not.
+  EnterCriticalSection();
   start.Function = function;
   start.Argument = argument;
+  LeaveCriticalSection();
   start.Kind = kind;
 
   // The new thread needs the lock to register its processor, so the lock is
@@ -131,10 +141,10 @@ uint32_t Processor::OpenThread(Variable& function, Variable& argument, int kind)
     _EnterCriticalSection();
     CSCount = kept;
   }
-  // The copies are freed under the lock when the caller held it; a caller
-  // outside the lock owns values no script thread can reach.
+  EnterCriticalSection();
   start.Function.Clear();
   start.Argument.Clear();
+  LeaveCriticalSection();
   return result;
 }
 

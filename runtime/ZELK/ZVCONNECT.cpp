@@ -31,6 +31,7 @@ class Hold {
 
 ZVConnect::ZVConnect()
     : Main(nullptr),
+      MainRetired(0),
       Count(0),
       AppInstance(0),
       List(nullptr),
@@ -73,6 +74,7 @@ void ZVConnect::AddZelk(Owner* processor) {
   Hold hold(Lock);
   if (!Main && Count == 0) {
     Main = processor;
+    MainRetired = 0;
   } else {
     uint32_t id = processor->GetThreadID();
     if (Find(id)) return;
@@ -86,6 +88,7 @@ void ZVConnect::AddZelk(Owner* processor) {
     }
     List[ListLen].ThreadID = id;
     List[ListLen].Processor = processor;
+    List[ListLen].Retired = 0;
     ListLen++;
   }
   Recount();
@@ -97,6 +100,7 @@ void ZVConnect::RemoveZelk(Owner* processor) {
   if (processor == PrimaryCom) PrimaryCom = nullptr;
   if (processor == Main) {
     Main = nullptr;
+    MainRetired = 0;
   } else {
     for (int32_t i = 0; i < ListLen; i++) {
       if (List[i].Processor != processor) continue;
@@ -108,11 +112,21 @@ void ZVConnect::RemoveZelk(Owner* processor) {
   Recount();
 }
 
+void ZVConnect::RetireZelk(Owner* processor) {
+  if (!processor) return;
+  Hold hold(Lock);
+  if (processor == PrimaryCom) PrimaryCom = nullptr;
+  if (processor == Main) MainRetired = 1;
+  for (int32_t i = 0; i < ListLen; i++)
+    if (List[i].Processor == processor) List[i].Retired = 1;
+}
+
 Owner* ZVConnect::FindZelk(uint32_t threadID) {
   Hold hold(Lock);
-  if (Main && Main->GetThreadID() == threadID) return Main;
+  Owner* main = VisibleMain();
+  if (main && main->GetThreadID() == threadID) return main;
   Entry* entry = Find(threadID);
-  return entry ? entry->Processor : nullptr;
+  return entry && !entry->Retired ? entry->Processor : nullptr;
 }
 
 Owner* ZVConnect::GetOwner() {
@@ -130,11 +144,16 @@ Owner* ZVConnect::_GetOwner() {
 
 void ZVConnect::ClearZelkList() {
   Hold hold(Lock);
+  int32_t kept = 0;
   for (int32_t i = 0; i < ListLen; i++) {
+    if (List[i].Retired) {
+      List[kept++] = List[i];
+      continue;
+    }
     List[i].Processor->OnEnd();
     ::PostThreadMessageA(List[i].ThreadID, WM_NULL, 0, 0);
   }
-  ListLen = 0;
+  ListLen = kept;
   Recount();
 }
 
@@ -151,8 +170,9 @@ int32_t ZVConnect::GetNumbThreads() {
 template <class Action>
 void ZVConnect::ForAll(Action action) {
   Hold hold(Lock);
-  if (Main) action(Main);
-  for (int32_t i = 0; i < ListLen; i++) action(List[i].Processor);
+  if (Owner* main = VisibleMain()) action(main);
+  for (int32_t i = 0; i < ListLen; i++)
+    if (!List[i].Retired) action(List[i].Processor);
 }
 
 void ZVConnect::GetThreadList(Variable& result) {

@@ -13,6 +13,14 @@
 // dereferences a processor while unregistering it, so a host may unregister
 // a processor it has already destroyed.
 //
+// A processor that the registry hands to another thread stays valid for as
+// long as that thread holds the global lock: a script thread takes its
+// processor down only under the lock, and first retires it (RetireZelk), so
+// that from then on no other thread finds it, neither through FindZelk nor
+// through the broadcasts, even when the lock is given up while the
+// processor's values are destroyed. Its own thread still finds it as the
+// calling processor until its destructor unregisters it.
+//
 // A host creates exactly one registry with new; from its construction until
 // its deletion it is what GetConnector returns.
 #pragma once
@@ -41,6 +49,10 @@ class ZVConnect {
   void AddZelk(Owner* processor);
   // Forgets the processor (compared by address only).
   void RemoveZelk(Owner* processor);
+  // Hides the processor, which its own thread is about to destroy, from
+  // FindZelk, the broadcasts and ClearZelkList; it stays registered (and
+  // counted) until RemoveZelk. No longer the primary communicator's.
+  void RetireZelk(Owner* processor);
   // The main processor when it has that thread ID, else the one listed
   // under it, else null.
   Owner* FindZelk(uint32_t threadID);
@@ -50,7 +62,8 @@ class ZVConnect {
   // The processor listed under the current thread ID, else the main one.
   Owner* _GetOwner();
   // Tells every listed processor (not the main one) to end and break, and
-  // empties the list.
+  // empties the list. Retired processors stay listed until their
+  // destructors remove them, so that their threads keep finding them.
   void ClearZelkList();
 
   uint32_t GetMainThreadID();
@@ -104,15 +117,19 @@ class ZVConnect {
   struct Entry {
     uint32_t ThreadID;
     Owner* Processor;
+    int32_t Retired;  // 1 once its thread has begun to take it down
   };
 
   Entry* Find(uint32_t threadID);
+  // The main processor unless it is retired, or null.
+  Owner* VisibleMain() const { return MainRetired ? nullptr : Main; }
   void Recount() { Count = (Main ? 1 : 0) + ListLen; }
   // Calls the action for the main processor and every listed one.
   template <class Action>
   void ForAll(Action action);
 
   Owner* Main;            // the first processor registered, or null
+  int32_t MainRetired;    // 1 while Main is being taken down by its thread
   int32_t Count;          // registered processors: the main one plus the list
   HINSTANCE AppInstance;  // set by the host
   Entry* List;            // processors other than the main one, in order of registration

@@ -87,11 +87,13 @@ Units Widen(const char* bytes, int32_t n, UINT page) {
 
 // UTF-16 to 8-bit text in the code page: composite characters precomposed,
 // `?` for a unit without a mapping; UTF-8 and UTF-7 take neither flags nor a
-// default character. The room is 2 bytes a unit, 3 for UTF-8, 4 for UTF-7.
+// default character. The room is 2 bytes a unit, 3 for UTF-8, 5 for UTF-7:
+// a lone unit between direct characters takes "+", three base64 letters and
+// "-".
 std::string Narrow(const char16_t* units, size_t u, UINT page) {
   std::string out;
   if (!units || u == 0) return out;
-  size_t per = page == CP_UTF8 ? 3 : page == kUtf7 ? 4 : 2;
+  size_t per = page == CP_UTF8 ? 3 : page == kUtf7 ? 5 : 2;
   if (u * per > static_cast<size_t>(kMaxStringLength)) {
     ZelkError(ERR_OUT_OF_MEMORY);
     return out;

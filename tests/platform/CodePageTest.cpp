@@ -1,4 +1,4 @@
-// Windows-1252 and UTF-8 conversions with the Win32 count semantics.
+// Windows-1252, UTF-8 and UTF-7 conversions with the Win32 count semantics.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -191,6 +191,115 @@ TEST(WideStringTest, LengthCountsUnits) {
   EXPECT_EQ(lstrlenW(u""), 0);
   EXPECT_EQ(lstrlenW(nullptr), 0);
   EXPECT_EQ(sizeof(WCHAR), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+const UINT kUtf7 = 65000;
+
+std::string ToUtf7(const std::u16string& text) {
+  int n = WideCharToMultiByte(kUtf7, 0, reinterpret_cast<LPCWCH>(text.data()), static_cast<int>(text.size()),
+                              nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) {
+    EXPECT_EQ(WideCharToMultiByte(kUtf7, 0, reinterpret_cast<LPCWCH>(text.data()), static_cast<int>(text.size()),
+                                  &out[0], n, nullptr, nullptr),
+              n);
+  }
+  return out;
+}
+
+// The units of the UTF-7 bytes; `ok` is false when the conversion failed.
+std::u16string FromUtf7(const std::string& bytes, bool& ok) {
+  WCHAR wide[64];
+  int n = MultiByteToWideChar(kUtf7, 0, bytes.data(), static_cast<int>(bytes.size()), wide, 64);
+  ok = n > 0;
+  return std::u16string(wide, static_cast<size_t>(n > 0 ? n : 0));
+}
+
+// Each text and its exact encoding: letters, digits, white space and
+// '(),-./:? stand for themselves, a plus sign outside a run is "+-", and every
+// other unit goes into a base64 run that "-" always closes.
+const struct {
+  std::u16string text;
+  std::string utf7;
+} kUtf7Cases[] = {
+    {u"Hi Mom -\u263A-!", "Hi Mom -+Jjo--+ACE-"},
+    {u"A\u2262\u0391.", "A+ImIDkQ-."},
+    {u"\u65E5\u672C\u8A9E", "+ZeVnLIqe-"},
+    {u"\u00A3", "+AKM-"},
+    {u"\u00A3+", "+AKMAKw-"},  // inside a run the plus is base64 too
+    {u"1 + 1", "1 +- 1"},
+    {u"~\\", "+AH4AXA-"},
+    {u"\U0001F600", "+2D3eAA-"},  // a surrogate pair is two units
+    {u"(a,b)/c:d?'e'\t\r\n", "(a,b)/c:d?'e'\t\r\n"},
+};
+
+TEST(Utf7Test, EncodesAndDecodesExactly) {
+  for (const auto& c : kUtf7Cases) {
+    EXPECT_EQ(ToUtf7(c.text), c.utf7);
+    bool ok = false;
+    EXPECT_EQ(FromUtf7(c.utf7, ok), c.text) << c.utf7;
+    EXPECT_TRUE(ok) << c.utf7;
+  }
+}
+
+TEST(Utf7Test, DecodesTheFormsOtherEncodersWrite) {
+  const struct {
+    std::string utf7;
+    std::u16string text;
+  } cases[] = {
+      {"A+ImIDkQ.", u"A\u2262\u0391."},  // a run closed by a character that is not base64
+      {"+AKM", u"\u00A3"},               // a run ended by the end of the text
+      {"+AKM-+AKM-", u"\u00A3\u00A3"},
+      {"Hi Mom -+Jjo--!", u"Hi Mom -\u263A-!"},  // optional punctuation written as itself
+      {"+AKM--", u"\u00A3-"},            // only the first "-" closes the run
+  };
+  for (const auto& c : cases) {
+    bool ok = false;
+    EXPECT_EQ(FromUtf7(c.utf7, ok), c.text) << c.utf7;
+    EXPECT_TRUE(ok) << c.utf7;
+  }
+}
+
+TEST(Utf7Test, IllFormedInputFails) {
+  const char* cases[] = {
+      "+AK-",   // 12 bits: a unit cut short
+      "+A",     // 6 bits left at the end
+      "+AKN-",  // the padding bits are not zero
+      "+!",     // a plus sign opening nothing
+      "x+",
+      "a\xA3",  // not 7-bit
+  };
+  for (const char* c : cases) {
+    WCHAR wide[8];
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(kUtf7, 0, c, static_cast<int>(strlen(c)), wide, 8), 0) << c;
+    EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION) << c;
+  }
+}
+
+TEST(Utf7Test, CountsFlagsAndDefaultChar) {
+  // -1 converts the terminator, which is written as itself.
+  WCHAR wide[4];
+  ASSERT_EQ(MultiByteToWideChar(kUtf7, 0, "+AKM-", -1, wide, 4), 2);
+  EXPECT_EQ(std::u16string(wide, 2), std::u16string(u"\u00A3\0", 2));
+  char narrow[8];
+  ASSERT_EQ(WideCharToMultiByte(kUtf7, 0, u"\u00A3", -1, narrow, sizeof narrow, nullptr, nullptr), 6);
+  EXPECT_STREQ(narrow, "+AKM-");
+  // One unit can take five bytes: four are too few.
+  EXPECT_EQ(WideCharToMultiByte(kUtf7, 0, u"\u00A3", 1, narrow, 4, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(MultiByteToWideChar(kUtf7, MB_ERR_INVALID_CHARS, "a", 1, wide, 4), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
+  EXPECT_EQ(MultiByteToWideChar(kUtf7, MB_PRECOMPOSED, "a", 1, wide, 4), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
+  EXPECT_EQ(WideCharToMultiByte(kUtf7, WC_COMPOSITECHECK, u"a", 1, narrow, 4, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
+  EXPECT_EQ(WideCharToMultiByte(kUtf7, 0, u"a", 1, narrow, 4, "?", nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 }  // namespace

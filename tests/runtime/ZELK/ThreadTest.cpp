@@ -40,7 +40,12 @@ class TestInterpreter : public Interpreter {
     std::lock_guard<std::mutex> hold(Out->Lock);
     Out->Errors += text;
   }
-  Processor* CreateProcessor(int) override { return new TestInterpreter(Owner::GetPVC(), Out); }
+  // Kind 1 is a plain processor: no thread window, and nothing in its
+  // destructor takes the lock.
+  Processor* CreateProcessor(int kind) override {
+    if (kind == 1) return Processor::CreateProcessor(kind);
+    return new TestInterpreter(Owner::GetPVC(), Out);
+  }
 
   Sink* Out;
 };
@@ -93,8 +98,11 @@ class ThreadTest : public ::testing::Test {
   uint32_t Start(const char* functionSource, Variable argument = Variable()) {
     Variable function = Eval(functionSource);
     uint32_t id = Main->OpenThread(function, argument, 0);
+    // The thread shares these values; they change only under the lock.
+    Main->EnterCriticalSection();
     function.Clear();
     argument.Clear();
+    Main->LeaveCriticalSection();
     return id;
   }
 
@@ -373,12 +381,117 @@ TEST_F(ThreadTest, EndAllThreadsEndsEveryThread) {
 
 TEST_F(ThreadTest, AThreadToldToEndWithoutWakingFinishesOnItsTimer) {
   uint32_t id = Start("return <| |>;");
-  Processor* processor = dynamic_cast<Processor*>(Registry->FindZelk(id));
-  ASSERT_NE(nullptr, processor);
+  ASSERT_NE(0u, id);
   ::Sleep(20);
-  processor->OnEnd();  // no message is posted: the one-second timer wakes it
+  // Whatever the registry hands out is used under the lock.
+  Main->EnterCriticalSection();
+  Owner* processor = Registry->FindZelk(id);
+  if (processor) processor->OnEnd();  // no message is posted: the one-second timer wakes it
+  Main->LeaveCriticalSection();
+  ASSERT_NE(nullptr, processor);
   EXPECT_TRUE(Within(2500, [] { return Processor::GetRunningThreads() == 0; }));
   EXPECT_EQ(nullptr, Registry->FindZelk(id));
+}
+
+// Threads that end at once (by themselves, or told to by the first use
+// below) while this thread keeps using them through the registry, under the
+// lock, as KillThread, RunOnOtherThread and the naming of a new thread do:
+// every processor found must still be whole (ASan sees a use after free
+// otherwise), and every thread goes within a bounded time.
+TEST_F(ThreadTest, AThreadEndingAtOnceStaysValidForWhoeverFoundIt) {
+  Variable ends = Eval("return <| end; |>;");
+  Variable waits = Eval("return <| |>;");
+  Variable call = Eval("return <| param x; return x; |>;");
+  Variable argument;
+  argument = 5;
+  int found = 0;
+  for (int kind = 0; kind < 2; ++kind) {
+    for (int round = 0; round < 40; ++round) {
+      uint32_t id = Main->OpenThread(round % 2 ? waits : ends, argument, kind);
+      ASSERT_NE(0u, id);
+      bool gone = false;
+      for (DWORD start = ::GetTickCount(); !gone && ::GetTickCount() - start < 10000;) {
+        Main->EnterCriticalSection();
+        Owner* target = Registry->FindZelk(id);
+        if (target) {
+          ++found;
+          EXPECT_EQ(id, target->GetThreadID());
+          target->SetThreadName("ending");
+          target->OnEnd();
+          ::PostThreadMessageA(target->GetThreadID(), WM_NULL, 0, 0);
+        }
+        Registry->SetStopOnError(0);
+        Variable result;
+        Main->RunOnOtherThread(result, id, call, argument);
+        result.Clear();
+        Main->ClearErrorStatus();
+        Main->ClearLastError();
+        Main->LeaveCriticalSection();
+        // Gives the ending thread its turn at the lock, which a loop that
+        // takes it back at once could keep from it.
+        ::Sleep(0);
+        gone = target == nullptr;
+      }
+      EXPECT_TRUE(gone) << "kind " << kind << ", round " << round;
+    }
+  }
+  EXPECT_TRUE(Within(10000, [] { return Processor::GetRunningThreads() == 0; }));
+  EXPECT_EQ(1, Registry->GetNumbThreads());
+  // Each thread that waited was found at least once.
+  EXPECT_GE(found, 40);
+  ends.Clear();
+  waits.Clear();
+  call.Clear();
+}
+
+// A retired processor is gone for every other thread: FindZelk, the
+// broadcasts and ClearZelkList pass it over. Its own thread still finds it
+// as the calling processor until it is unregistered.
+TEST_F(ThreadTest, ARetiredProcessorIsSeenOnlyByItsOwnThread) {
+  Sink other;
+  Owner* retired = nullptr;
+  Owner* ownView = nullptr;
+  Owner* foundView = nullptr;
+  HANDLE retire = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE checked = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE finish = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  DWORD threadID = 0;
+  std::thread worker([&] {
+    threadID = ::GetCurrentThreadId();
+    TestInterpreter* processor = new TestInterpreter(Registry, &other);
+    retired = processor;
+    ::WaitForSingleObject(retire, 5000);
+    Registry->RetireZelk(processor);
+    ownView = GetOwner();
+    foundView = Registry->FindZelk(threadID);
+    ::SetEvent(checked);
+    ::WaitForSingleObject(finish, 5000);
+    processor->EnterCriticalSection();
+    delete processor;
+  });
+  ASSERT_TRUE(Within(3000, [&] { return Registry->GetNumbThreads() == 2; }));
+  Registry->SetPrimaryCom(retired);
+  ::SetEvent(retire);
+  ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(checked, 5000));
+  EXPECT_EQ(retired, ownView);
+  EXPECT_EQ(nullptr, foundView);
+  EXPECT_EQ(nullptr, Registry->FindZelk(threadID));
+  EXPECT_EQ(nullptr, Registry->GetPrimaryCom());
+  // Still registered and counted; a broadcast or emptying the list does
+  // not touch it.
+  EXPECT_EQ(2, Registry->GetNumbThreads());
+  Registry->BreakAllThreads();
+  Registry->ClearZelkList();
+  EXPECT_EQ(2, Registry->GetNumbThreads());
+  EXPECT_EQ(0u, retired->GetBreakStatus());
+  EXPECT_EQ(0u, retired->GetEndFlagStatus());
+  Main->ResetEnd();
+  ::SetEvent(finish);
+  worker.join();
+  EXPECT_EQ(1, Registry->GetNumbThreads());
+  ::CloseHandle(retire);
+  ::CloseHandle(checked);
+  ::CloseHandle(finish);
 }
 
 // The host's shut-down without EndAllThreads: deleting the main

@@ -100,6 +100,10 @@ const TraceCase kConversionCases[] = {
      "new w = instance WString(8364); w = " W("'\x80'") "; new s = \"\"; s->String(w, 65001);"
      "trace s->Len(), \"|\", s->GetByte(0), s->GetByte(1), s->GetByte(2), \"|\", U8(s);",
      "3|\xE2\x82\xAC|<20ac>"},
+    {"a lone pound sign takes all five UTF-7 bytes and comes back",
+     "new w = " W("\"\xA3\"") "; new s = \"\"; s->String(w, 65000); trace s, \"|\", s->Len(), \"|\";"
+     "new b = instance WString(s, 65000); trace U(b), \"|\", b->Len();",
+     "+AKM-|5|<a3>|1"},
     {"CharToWChar and WCharToChar",
      "trace CharToWChar('A'), \"|\", CharToWChar('\x80'), \"|\", WCharToChar(8364), \"|\", WCharToChar(20013), \"|\","
      "WCharToChar(65 + 65536), \"|\", CharToWChar('\x81');",
