@@ -91,12 +91,6 @@ int32_t VarRegister::GetAssID() {
 
 // ---------------------------------------------------------------- writing
 
-void VarRegister::BecomeOwnValue() {
-  if (Mode == kOwnValue) return;
-  Mode = kOwnValue;
-  Value.SetEmptyType();
-}
-
 VarRegister& VarRegister::operator=(char c) {
   BecomeOwnValue();
   Value = c;
@@ -110,12 +104,6 @@ VarRegister& VarRegister::operator=(unsigned char c) {
 }
 
 VarRegister& VarRegister::operator=(unsigned short n) {
-  BecomeOwnValue();
-  Value = n;
-  return *this;
-}
-
-VarRegister& VarRegister::operator=(int n) {
   BecomeOwnValue();
   Value = n;
   return *this;
@@ -174,13 +162,6 @@ VarRegister& VarRegister::Load(const Variable& value) {
   return *this;
 }
 
-VarRegister& VarRegister::PointTo(Variable* place) {
-  if (Mode == kOwnValue) Value.Clear();
-  Mode = kPlace;
-  Target = place;
-  return *this;
-}
-
 void VarRegister::ToTemp() {
   if (Mode == kOwnValue) return;
   Mode = kOwnValue;
@@ -207,48 +188,4 @@ void VarRegister::ToTransfer() {
     default:
       break;
   }
-}
-
-VarRegister& VarRegister::operator=(VarRegister& other) {
-  if (this == &other) return *this;
-  if (Mode == kOwnValue) Value.Clear();
-  switch (other.Mode) {
-    case kOwnValue:
-      Mode = kPlace;
-      Target = &other.Value;
-      break;
-    case kPlace:
-    case kConstant:
-      Mode = other.Mode;
-      Target = other.Target;
-      break;
-    case kByRef:
-      Mode = kPlace;
-      Target = other.Target;
-      break;
-    default:
-      break;
-  }
-  return *this;
-}
-
-void VarRegister::Move(VarRegister& other) {
-  if (this == &other) return;
-  if (other.Mode == kOwnValue) {
-    Mode = kOwnValue;
-    Value.Move(other.Value);
-    return;
-  }
-  if (Mode == kOwnValue) Value.Clear();
-  Mode = other.Mode;
-  Target = other.Target;
-  other.Mode = kOwnValue;
-}
-
-void VarRegister::Clear() {
-  if (Mode == kOwnValue && Value.Type > ZV_FLOAT) {
-    Value._Clear();
-    return;
-  }
-  Mode = kOwnValue;
 }

@@ -224,6 +224,12 @@ void Variable::_Assign(const Variable& other) {
   if (source == this) return;
   if (IsParkedRecord(*this)) return;
   uint16_t type = Type;
+  // A double over a double keeps its block: the result is the same value,
+  // without releasing one block and allocating another.
+  if (type == ZV_DOUBLE && source->Type == ZV_DOUBLE) {
+    *Payload.d = *source->Payload.d;
+    return;
+  }
   if (type == ZV_STRING && source->Type == ZV_STRING && !Payload.o->_IsBusy()) {
     static_cast<VString*>(Payload.o)->Copy(*static_cast<VString*>(source->Payload.o));
     return;
@@ -259,7 +265,7 @@ Variable& Variable::operator=(unsigned char c) {
   return *this;
 }
 
-Variable& Variable::operator=(int n) {
+Variable& Variable::_AssignInt(int32_t n) {
   if (IsParkedRecord(*this)) return *this;
   Clear();
   Payload.l = n;
@@ -280,6 +286,10 @@ Variable& Variable::operator=(float f) {
 }
 
 Variable& Variable::operator=(double d) {
+  if (Type == ZV_DOUBLE) {
+    *Payload.d = d;
+    return *this;
+  }
   if (IsParkedRecord(*this)) return *this;
   Clear();
   Payload.d = static_cast<double*>(HMALLOC(sizeof(double)));
@@ -320,7 +330,7 @@ Variable& Variable::operator=(Object* object) {
 
 // ---------------------------------------------------------------- moving
 
-void Variable::Move(Variable& source) {
+void Variable::_Move(Variable& source) {
   if (this == &source) return;
   Variable old;
   if (Type > ZV_FLOAT) {

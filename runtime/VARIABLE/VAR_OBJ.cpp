@@ -120,7 +120,7 @@ int Variable::IsTrue() const {
   return 0;
 }
 
-void Variable::SetBool(int flag) {
+void Variable::_SetBool(int flag) {
   if (IsOwningType(Type) && Payload.o->IsRemoved()) return;
   Clear();
   Payload.l = flag ? 1 : 0;

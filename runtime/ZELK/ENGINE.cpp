@@ -260,12 +260,6 @@ void Engine::Pop(int32_t n) {
   while (n-- > 0) PopOne();
 }
 
-void Engine::PopOne() {
-  if (Top <= StackBottom) return;
-  Top->Clear();
-  --Top;
-}
-
 // Instruction pushes are not tested against the call limit (the frame
 // reserved room for them); this test only keeps a push inside the block.
 int Engine::PushRegister(VarRegister& source) {

@@ -247,7 +247,11 @@ class Engine : public CodeGenerator {
   // Pushes one register (moved in); 0 after error 61.
   int PushRegister(VarRegister& source);
   // Pops one register, releasing its own value.
-  void PopOne();
+  void PopOne() {
+    if (Top <= StackBottom) return;
+    Top->Clear();
+    --Top;
+  }
   // The accumulator designates the place (its own heap value released).
   void LoadReference(Variable* place, uint16_t mode = VarRegister::kPlace);
   // The accumulator takes an own value (its old own value released).
@@ -266,7 +270,8 @@ class Engine : public CodeGenerator {
   // One instruction of the running code at ip (which it may advance past a
   // second item), by the operand class of its opcode; internal error 2 for
   // an opcode without a handler or an instruction cut off by the code's end.
-  void DispatchInstruction(BCode& code, int32_t& ip);
+  // Used (and defined) only by the main loop, which takes it in.
+  inline void DispatchInstruction(BCode& code, int32_t& ip);
   // Waits at a stop at ip with bit 31 of the instruction pointer set.
   void StopAt(int32_t& ip);
   // The common part of LoadGlobalVar and PushGlobalVar.
@@ -483,16 +488,34 @@ class Engine : public CodeGenerator {
   static Variable& ValueOf(VarRegister& reg) { return reg.GetVar(); }
   // The accumulator designates the place in the mode (its own heap value
   // released first).
-  void LoadPlace(Variable* place, uint16_t mode = VarRegister::kPlace);
+  void LoadPlace(Variable* place, uint16_t mode = VarRegister::kPlace) {
+    Accumulator.PointTo(place);
+    if (mode == VarRegister::kConstant) Accumulator.SetConst();
+    else if (mode == VarRegister::kByRef) Accumulator.SetRef();
+  }
   // Pushes a register that designates the place in the mode.
-  void PushRef(Variable* place, uint16_t mode = VarRegister::kPlace);
+  // Instructions push without a depth test: the stack keeps headroom above
+  // the depth at which calls are refused.
+  void PushRef(Variable* place, uint16_t mode = VarRegister::kPlace) {
+    ++Top;
+    Top->PointTo(place);
+    if (mode == VarRegister::kConstant) Top->SetConst();
+    else if (mode == VarRegister::kByRef) Top->SetRef();
+  }
   // Releases the top register's own value and pops it.
-  void DropTop();
+  void DropTop() {
+    Top->Clear();
+    --Top;
+  }
   // The variable a store writes to: the one the accumulator designates as
   // an lvalue; null after error 22, with the value register dropped.
   Variable* StoreDestination();
   // The accumulator's own value, emptied, for a result to be written into.
-  Variable& AccResult();
+  Variable& AccResult() {
+    Variable& result = Accumulator.GetTemp();
+    result.Clear();
+    return result;
+  }
 
   // ---- helpers of the call, class and definition handlers
   // Pushes one register per element of a spread vector that the caller has

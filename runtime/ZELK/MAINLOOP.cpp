@@ -52,6 +52,42 @@ const char* NameText(uint16_t name) {
 
 // ---------------------------------------------------------------- the loop
 
+// The slots of the class markers, of the prologue template and of codes
+// past the table are empty: byte code that holds one did not come from the
+// compiler, and calling the empty slot would crash. Defined before the loop,
+// its one caller, so that the loop takes it in.
+inline void Engine::DispatchInstruction(BCode& code, int32_t& ip) {
+  CodeItem* items = code.GetCodeArray();
+  const CodeItem& head = items[ip];
+  uint32_t op = head.Word & kOpcodeMask;
+  OpHandler handler = op < kBinaryCodeCount ? OP[op] : nullptr;
+  if (!handler) {
+    char text[40];
+    snprintf(text, sizeof text, "opcode %u", (unsigned)op);
+    ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", text);
+    return;
+  }
+  if (op < kFirstOneOperand) {
+    (this->*handler)();
+    return;
+  }
+  if (op < kFirstTwoOperand) {
+    (this->*reinterpret_cast<OpHandler1>(handler))(head.Operand);
+    return;
+  }
+  if (ip + 1 >= code.GetCodeLen()) {
+    ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", nullptr);
+    return;
+  }
+  int32_t firstOperand = head.Operand;
+  ++ip;
+  const CodeItem& second = items[ip];
+  if (op < kFirstThreeOperand)
+    (this->*reinterpret_cast<OpHandler2>(handler))((int32_t)second.Word, second.Operand);
+  else
+    (this->*reinterpret_cast<OpHandler3>(handler))(firstOperand, (int32_t)second.Word, second.Operand);
+}
+
 void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32_t n) {
   const char* savedFileName = FileName;
   BCode* savedCode = CurCode;
@@ -112,32 +148,47 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
   // stack past its end.
   VarRegister* const statementTop = Top;
 
-  while (!BreakStatus && !ErrorStatus && ip < code->GetCodeLen()) {
-    if (ip < 0) {
+  for (;;) {
+    if (BreakStatus || ErrorStatus) break;
+    // One unsigned comparison passes every position inside the code; the
+    // end (a return included) and a negative position are told apart only
+    // when it fails.
+    int32_t length = code->GetCodeLen();
+    if ((uint32_t)ip >= (uint32_t)length) {
+      if (ip >= length) break;
       ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", nullptr);
       break;
     }
-    if (RequestToCriticalSection > 0) AllowToRunAnotherThreads();
-    if (RequestToInterrupt) CheckForInterrupt();
 
+    // The conditions that make an instruction wait (a thread waiting for
+    // the lock, an interrupt request, a break point, a step, a stop, idle
+    // processing) are rare: they are tested together, and only when one of
+    // them holds are they taken in their order one by one.
     CodeItem& item = code->GetCodeArray()[ip];
-    if (item.Word & kBreakPoint) {
-      StopRequest = 1;
-      if (item.Word & kTempBreakPoint) item.Word &= ~(kBreakPoint | kTempBreakPoint);
-    }
-    if (StepMode || ReturnStop == 1) {
-      if (StepMode == 2 || code->GetDebug((uint16_t)ip) != lastStopLine) {
+    if ((RequestToCriticalSection.load(std::memory_order_relaxed) > 0) | (RequestToInterrupt.Get() != 0) |
+        ((item.Word & kBreakPoint) != 0) | ((StepMode | ReturnStop | StopRequest | IdleEnabled) != 0)) {
+      if (RequestToCriticalSection > 0) AllowToRunAnotherThreads();
+      if (RequestToInterrupt) CheckForInterrupt();
+      // A handed-over lock or an interrupt may have changed the code.
+      CodeItem& current = code->GetCodeArray()[ip];
+      if (current.Word & kBreakPoint) {
         StopRequest = 1;
-        StepMode = 0;
-        ReturnStop = 0;
+        if (current.Word & kTempBreakPoint) current.Word &= ~(kBreakPoint | kTempBreakPoint);
       }
-    }
-    if (StopRequest) {
-      lastStopLine = code->GetDebug((uint16_t)ip);
-      StopAt(ip);
-      if (BreakStatus) break;
-    } else if (IdleEnabled) {
-      Idle();
+      if (StepMode || ReturnStop == 1) {
+        if (StepMode == 2 || code->GetDebug((uint16_t)ip) != lastStopLine) {
+          StopRequest = 1;
+          StepMode = 0;
+          ReturnStop = 0;
+        }
+      }
+      if (StopRequest) {
+        lastStopLine = code->GetDebug((uint16_t)ip);
+        StopAt(ip);
+        if (BreakStatus) break;
+      } else if (IdleEnabled) {
+        Idle();
+      }
     }
 
     DispatchInstruction(*code, ip);
@@ -165,41 +216,6 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
   FileName = savedFileName;
   function->ResetBusy();
   if (function->IsRemoved() && !function->_IsBusy()) function->Clear();
-}
-
-// The slots of the class markers, of the prologue template and of codes
-// past the table are empty: byte code that holds one did not come from the
-// compiler, and calling the empty slot would crash.
-void Engine::DispatchInstruction(BCode& code, int32_t& ip) {
-  CodeItem* items = code.GetCodeArray();
-  const CodeItem& head = items[ip];
-  uint32_t op = head.Word & kOpcodeMask;
-  OpHandler handler = op < kBinaryCodeCount ? OP[op] : nullptr;
-  if (!handler) {
-    char text[40];
-    snprintf(text, sizeof text, "opcode %u", (unsigned)op);
-    ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", text);
-    return;
-  }
-  if (op < kFirstOneOperand) {
-    (this->*handler)();
-    return;
-  }
-  if (op < kFirstTwoOperand) {
-    (this->*reinterpret_cast<OpHandler1>(handler))(head.Operand);
-    return;
-  }
-  if (ip + 1 >= code.GetCodeLen()) {
-    ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", nullptr);
-    return;
-  }
-  int32_t firstOperand = head.Operand;
-  ++ip;
-  const CodeItem& second = items[ip];
-  if (op < kFirstThreeOperand)
-    (this->*reinterpret_cast<OpHandler2>(handler))((int32_t)second.Word, second.Operand);
-  else
-    (this->*reinterpret_cast<OpHandler3>(handler))(firstOperand, (int32_t)second.Word, second.Operand);
 }
 
 void Engine::StopAt(int32_t& ip) {

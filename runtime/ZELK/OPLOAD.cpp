@@ -127,37 +127,11 @@ void CopyField(Variable& destination, Variable& source, int temporary) {
 
 // ---------------------------------------------------------------- shared steps
 
-void Engine::LoadPlace(Variable* place, uint16_t mode) {
-  Accumulator.PointTo(place);
-  if (mode == VarRegister::kConstant) Accumulator.SetConst();
-  else if (mode == VarRegister::kByRef) Accumulator.SetRef();
-}
-
-// Instructions push without a depth test: the stack keeps headroom above the
-// depth at which calls are refused.
-void Engine::PushRef(Variable* place, uint16_t mode) {
-  ++Top;
-  Top->PointTo(place);
-  if (mode == VarRegister::kConstant) Top->SetConst();
-  else if (mode == VarRegister::kByRef) Top->SetRef();
-}
-
-void Engine::DropTop() {
-  Top->Clear();
-  --Top;
-}
-
 Variable* Engine::StoreDestination() {
   if (Accumulator.GetType() & (VarRegister::kPlace | VarRegister::kByRef)) return &Accumulator.GetVar();
   ZelkError(ERR_MUST_BE_LVALUE);
   DropTop();
   return nullptr;
-}
-
-Variable& Engine::AccResult() {
-  Variable& result = Accumulator.GetTemp();
-  result.Clear();
-  return result;
 }
 
 // ---------------------------------------------------------------- pushes

@@ -79,7 +79,11 @@ class VarRegister {
   VarRegister& operator=(char c);
   VarRegister& operator=(unsigned char c);
   VarRegister& operator=(unsigned short n);
-  VarRegister& operator=(int n);
+  VarRegister& operator=(int n) {
+    BecomeOwnValue();
+    Value = n;
+    return *this;
+  }
   VarRegister& operator=(unsigned int n);
   VarRegister& operator=(float f);
   VarRegister& operator=(double d);
@@ -95,7 +99,12 @@ class VarRegister {
     return Value;
   }
   VarRegister& Load(const Variable& value);
-  VarRegister& PointTo(Variable* place);
+  VarRegister& PointTo(Variable* place) {
+    if (Mode == kOwnValue) Value.Clear();
+    Mode = kPlace;
+    Target = place;
+    return *this;
+  }
   void SetConst() {
     if (Mode == kPlace) Mode = kConstant;
   }
@@ -106,11 +115,49 @@ class VarRegister {
   void ToTransfer();
   // Designates what the other holds or designates; copies no value. This
   // register must not outlive the other's own value when it designates it.
-  VarRegister& operator=(VarRegister& other);
-  void Move(VarRegister& other);
+  VarRegister& operator=(VarRegister& other) {
+    if (this == &other) return *this;
+    if (Mode == kOwnValue) Value.Clear();
+    switch (other.Mode) {
+      case kOwnValue:
+        Mode = kPlace;
+        Target = &other.Value;
+        break;
+      case kPlace:
+      case kConstant:
+        Mode = other.Mode;
+        Target = other.Target;
+        break;
+      case kByRef:
+        Mode = kPlace;
+        Target = other.Target;
+        break;
+      default:
+        break;
+    }
+    return *this;
+  }
+  void Move(VarRegister& other) {
+    if (this == &other) return;
+    if (other.Mode == kOwnValue) {
+      Mode = kOwnValue;
+      Value.Move(other.Value);
+      return;
+    }
+    if (Mode == kOwnValue) Value.Clear();
+    Mode = other.Mode;
+    Target = other.Target;
+    other.Mode = kOwnValue;
+  }
   // Releases heap data of the own value; otherwise just stops designating
   // (a small own value stays).
-  void Clear();
+  void Clear() {
+    if (Mode == kOwnValue && Value.Type > ZV_FLOAT) {
+      Value._Clear();
+      return;
+    }
+    Mode = kOwnValue;
+  }
   // Mode 0 with an empty own value.
   void ClearVar() {
     Mode = kOwnValue;
@@ -139,7 +186,11 @@ class VarRegister {
   // Copies a value into the own value (the step shared by Load and ToTemp).
   void CopyIn(const Variable& source);
   // Mode 0 with the heap data of the own value released, ready for a scalar.
-  void BecomeOwnValue();
+  void BecomeOwnValue() {
+    if (Mode == kOwnValue) return;
+    Mode = kOwnValue;
+    Value.SetEmptyType();
+  }
 
   uint16_t Mode;     // kOwnValue, kPlace, kByRef or kConstant
   Variable Value;    // the own value in mode 0; owns no heap data otherwise

@@ -140,7 +140,15 @@ class Variable {
   }
   Variable& operator=(char c);
   Variable& operator=(unsigned char c);
-  Variable& operator=(int n);
+  // Over a simple value an int is written in place; a heap value first goes
+  // through _AssignInt, which releases it (or refuses a parked record).
+  Variable& operator=(int n) {
+    if (Type > ZV_FLOAT) return _AssignInt(n);
+    Payload.l = n;
+    Type = ZV_INT;
+    return *this;
+  }
+  Variable& _AssignInt(int32_t n);
   Variable& operator=(unsigned int n);
   Variable& operator=(unsigned short n);
   Variable& operator=(float f);
@@ -148,7 +156,20 @@ class Variable {
   Variable& operator=(const char* text);
   Variable& operator=(Variable* target);
   Variable& operator=(Object* object);
-  void Move(Variable& source);
+  // Takes over the source's value, leaving the source empty. Over a simple
+  // value, a source that owns no heap object (a simple value, a double's
+  // block, a pointer) is a bitwise copy; the rest is _Move's.
+  void Move(Variable& source) {
+    if (Type <= ZV_FLOAT && !IsOwningType(source.Type)) {
+      Type = source.Type;
+      Payload.u = source.Payload.u;
+      ClassID = source.ClassID;
+      if (this != &source) source.Type = ZV_EMPTY;
+      return;
+    }
+    _Move(source);
+  }
+  void _Move(Variable& source);
   void Swap(Variable& other);
   void UpdateSelf();
   void ReplaceObject(Variable& source);
@@ -179,7 +200,15 @@ class Variable {
   int IsTrue() const;
   void SetTrue() { SetBool(1); }
   void SetFalse() { SetBool(0); }
-  void SetBool(int flag);
+  void SetBool(int flag) {
+    if (Type > ZV_FLOAT) {
+      _SetBool(flag);
+      return;
+    }
+    Payload.l = flag ? 1 : 0;
+    Type = ZV_BOOLEAN;
+  }
+  void _SetBool(int flag);
 
   // ---- type questions and direct access
   int IsNumber() const { return IsNumberType(Type); }
