@@ -6,44 +6,20 @@
 // memory outside the input.
 #include <stddef.h>
 #include <stdint.h>
-#include <string.h>
 
-#include "Engine.h"
-#include "Owner.h"
 #include "Packing.h"
+#include "QuietEngine.h"
 #include "Variable.h"
-#include "ZVConnect.h"
 
-namespace {
-
-// An engine that keeps quiet: most inputs raise errors, and printing them
-// would drown the fuzzer's own output.
-class QuietEngine : public Engine {
- public:
-  explicit QuietEngine(ZVConnect* registry) : Engine(registry) {}
-  void ErrorOutput(const char*) override {}
-  void DataOutput(const char*) override {}
-};
-
-// Made once before the first input; it lives until the process ends.
-QuietEngine* engine = nullptr;
-
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  Owner::SetIniFileName("/nonexistent/zelk-fuzz.ini");
-  engine = new QuietEngine(new ZVConnect);
-  return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return QuietEngine::Start(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 0x100000) return 0;
-  Variable packed(ZV_STRING, (int32_t)size);
-  if (size) memcpy(packed.GetData(), data, size);
+  if (size > kLargestInput) return 0;
+  Variable packed = InputString(data, size);
   Variable value;
   VarPack::LZWDecomp(value, packed);
-  engine->ClearErrorStatus();
+  QuietEngine::Clear();
   VarPack::GetPackSize(packed);
-  engine->ClearErrorStatus();
+  QuietEngine::Clear();
   return 0;
 }

@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "Owner.h"
 #include "Packing.h"
 #include "Processor.h"
+#include "ProcessorHarness.h"
+#include "TestFiles.h"
 #include "VarRegister.h"
 #include "Variable.h"
 #include "ZVConnect.h"
@@ -28,72 +29,24 @@
 
 namespace {
 
-std::string ProgramFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(0, path, sizeof path);
-  std::string folder(path, n);
-  return folder.substr(0, folder.find_last_of('/') + 1);
-}
-
 std::string Container() { return ProgramFolder() + "zktestlib.so"; }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// A processor that keeps what it prints and whose own module can be set.
-class LoaderProcessor : public Processor {
- public:
-  explicit LoaderProcessor(ZVConnect* registry) : Processor(registry) {}
-  void ErrorOutput(const char* text) override {
-    if (text) Err += text;
-  }
-  void DataOutput(const char* text) override {
-    if (text) Out += text;
-  }
-  HINSTANCE GetInstance() override { return Instance; }
-
-  // Runs the text as a script function; the error code of the run.
-  int Run(const char* source) {
-    VarRegister result;
-    int error = RunFunction(result, source, nullptr, 0);
-    result.Clear();
-    return error;
-  }
-
-  std::string Out;
-  std::string Err;
-  HINSTANCE Instance = 0;
-};
-
-class ContainerTest : public ::testing::Test {
+class ContainerTest : public ProcessorFixture<> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zelk-modules-XXXXXX";
-    Folder = mkdtemp(pattern) ? pattern : "";
     ASSERT_FALSE(Folder.empty());
-    Owner::SetIniFileName((Folder + "/absent.ini").c_str());
-    Registry = new ZVConnect;
-    P = new LoaderProcessor(Registry);
+    ProcessorFixture::SetUp();
   }
   void TearDown() override {
     // The table of loaded libraries lives as long as the process.
-    P->FreeDLL("zktestlib");
-    delete P;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-    for (const std::string& file : Files) remove(file.c_str());
-    rmdir(Folder.c_str());
+    if (P) P->FreeDLL("zktestlib");
+    ProcessorFixture::TearDown();
   }
 
   // A copy of the container whose resources the edit changes.
   std::string EditedCopy(const std::string& name, void (*edit)(std::vector<zk::ResourceItem>&)) {
     const std::string path = Folder + "/" + name;
     std::ofstream(path, std::ios::binary) << ReadFile(Container());
-    Files.push_back(path);
     std::vector<uint8_t> section;
     std::vector<zk::ResourceItem> items;
     EXPECT_TRUE(zk::ReadImageResources(path.c_str(), section));
@@ -104,10 +57,8 @@ class ContainerTest : public ::testing::Test {
     return path;
   }
 
-  std::string Folder;
-  std::vector<std::string> Files;
-  ZVConnect* Registry = nullptr;
-  LoaderProcessor* P = nullptr;
+  TempFolder Temp;
+  const std::string Folder = Temp.Path();
 };
 
 std::vector<uint8_t> BytesOf(const Variable& packed) {

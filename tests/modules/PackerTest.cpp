@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "MemBuffer.h"
-#include "Owner.h"
 #include "Packing.h"
 #include "Processor.h"
+#include "ProcessorHarness.h"
+#include "TestFiles.h"
 #include "VarRegister.h"
 #include "Variable.h"
 #include "ZVConnect.h"
@@ -26,46 +27,11 @@
 
 namespace {
 
-std::string ProgramFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(0, path, sizeof path);
-  std::string folder(path, n);
-  return folder.substr(0, folder.find_last_of('/') + 1);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-class QuietProcessor : public Processor {
- public:
-  explicit QuietProcessor(ZVConnect* registry) : Processor(registry) {}
-  void ErrorOutput(const char* text) override {
-    if (text) Err += text;
-  }
-  void DataOutput(const char*) override {}
-  std::string Err;
-};
-
-class PackerTest : public ::testing::Test {
+class PackerTest : public ProcessorFixture<> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zelk-packer-XXXXXX";
-    Folder = mkdtemp(pattern) ? pattern : "";
     ASSERT_FALSE(Folder.empty());
-    Owner::SetIniFileName((Folder + "/absent.ini").c_str());
-    Registry = new ZVConnect;
-    P = new QuietProcessor(Registry);
-  }
-  void TearDown() override {
-    delete P;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-    std::string command = "rm -rf '" + Folder + "'";
-    EXPECT_EQ(system(command.c_str()), 0);
+    ProcessorFixture::SetUp();
   }
 
   // Runs zkpack in the test's folder; its exit status.
@@ -75,9 +41,8 @@ class PackerTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string Folder;
-  ZVConnect* Registry = nullptr;
-  QuietProcessor* P = nullptr;
+  TempFolder Temp;
+  const std::string Folder = Temp.Path();
 };
 
 TEST_F(PackerTest, ValueIsThePackedModuleOfOneSource) {

@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "TempFolder.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST(PathFindFileNameTest, FindsTheLastPart) {
 
 class FileCallTest : public ::testing::Test {
  protected:
-  // The folder in Windows form: C:\tmp\zelk-platform-XXXXXX
+  // The folder in Windows form: C:\tmp\zelk-test-XXXXXX
   std::string WindowsForm(const std::string& native) {
     std::string path = "C:" + native;
     for (char& c : path) {

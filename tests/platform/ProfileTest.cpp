@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "TempFolder.h"
+#include "TestFiles.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "TestFiles.h"
 #include "platform/winresource.h"
 
 namespace {
@@ -184,29 +184,11 @@ TEST(ResourceSection, SharedDataIsRefused) {
 
 // ---------------------------------------------------------------- images
 
-std::string ProgramFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(0, path, sizeof path);
-  std::string folder(path, n);
-  return folder.substr(0, folder.find_last_of('/') + 1);
-}
-
 class ImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Image = ReadFile(ProgramFolder() + "zktestlib.so");
     ASSERT_GT(Image.size(), 1000u) << "zktestlib.so is built beside the tests";
-  }
-
-  static std::string ReadFile(const std::string& path) {
-    std::string content;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return content;
-    char block[4096];
-    size_t n;
-    while ((n = fread(block, 1, sizeof block, file)) > 0) content.append(block, n);
-    fclose(file);
-    return content;
   }
 
   // A copy of the container under a name of its own.

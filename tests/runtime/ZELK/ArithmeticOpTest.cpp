@@ -18,9 +18,9 @@
 
 #include "BCODE.h"
 #include "Engine.h"
+#include "HandEngine.h"
 #include "OPDEF.h"
 #include "Object.h"
-#include "Owner.h"
 #include "ScriptHarness.h"
 #include "VarRegister.h"
 #include "Variable.h"
@@ -29,92 +29,7 @@
 
 namespace {
 
-// An engine whose registers the test sets up itself; the handlers run
-// through the dispatch table.
-class CalcEngine : public Engine {
- public:
-  explicit CalcEngine(ZVConnect* registry) : Engine(registry) {}
-  void ErrorOutput(const char* text) override { Lines.push_back(text); }
-  void DataOutput(const char*) override {}
-
-  void Run(uint32_t op) { (this->*OP[op])(); }
-  VarRegister& Acc() { return Accumulator; }
-  Variable& AccValue() { return Accumulator.GetVar(); }
-  void PushTemp(const Variable& value) {
-    ++Top;
-    Top->Load(value);
-  }
-  void PushAt(Variable* place) { PushRef(place); }
-  void AccTemp(const Variable& value) { Accumulator.Load(value); }
-  void AccAt(Variable* place, uint16_t mode = VarRegister::kPlace) { LoadPlace(place, mode); }
-
-  void Reset() {
-    while (Top > StackBottom) DropTop();
-    Accumulator.Clear();
-    Accumulator.ClearVar();
-    ClearErrorStatus();
-    ClearLastError();
-    Lines.clear();
-  }
-  uint16_t Error() const { return (GetErrorStatus() & kErrorPending) ? GetLastError() : 0; }
-  std::string Detail() const { return GetErrorEx() ? GetErrorEx() : ""; }
-
-  std::vector<std::string> Lines;
-};
-
-std::string TempPath(const char* name) {
-  return ::testing::TempDir() + "arithmetic_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-}
-
-// A value as "type payload", e.g. "int 4", "char 44", "String abc".
-std::string Show(const Variable& value) {
-  char text[64];
-  switch (value.GetType()) {
-    case ZV_EMPTY: return "empty";
-    case ZV_BOOLEAN: return value.GetLong() ? "boolean true" : "boolean false";
-    case ZV_CHAR: snprintf(text, sizeof text, "char %u", value.GetChar()); return text;
-    case ZV_INT: snprintf(text, sizeof text, "int %d", (int)value.GetLong()); return text;
-    case ZV_FLOAT: snprintf(text, sizeof text, "float %g", value.GetFloat()); return text;
-    case ZV_DOUBLE: snprintf(text, sizeof text, "double %g", value.GetDouble()); return text;
-    case ZV_STRING: return std::string("String ") + value.GetData();
-    case ZV_VECTOR: snprintf(text, sizeof text, "Vector %d", (int)value.GetDim()); return text;
-    case ZV_POINTER: return "pointer";
-    case ZV_REFER: return "reference";
-    default: snprintf(text, sizeof text, "type %u", value.GetType()); return text;
-  }
-}
-
-Variable Char(unsigned char c) { return Variable(c); }
-Variable Int(int32_t n) { return Variable(n); }
-Variable Float(float f) { return Variable(f); }
-Variable Double(double d) { return Variable(d); }
-Variable Bool(int flag) {
-  Variable value;
-  value.SetBool(flag);
-  return value;
-}
-Variable Text(const char* text) { return Variable(ZV_STRING, text); }
-
-class ArithmeticOpTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Owner::SetIniFileName(TempPath("absent.ini").c_str());
-    Registry = new ZVConnect;
-    Processor = new CalcEngine(Registry);
-    ASSERT_TRUE(Processor->HasStack());
-    Base = Processor->GetDepth();
-  }
-  void TearDown() override {
-    Processor->Reset();
-    delete Processor;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
-
-  ZVConnect* Registry = nullptr;
-  CalcEngine* Processor = nullptr;
-  int32_t Base = 0;
-};
+class ArithmeticOpTest : public HandEngineFixture<> {};
 
 // ---------------------------------------------------------------- binary operators
 
@@ -175,16 +90,16 @@ TEST_F(ArithmeticOpTest, BinaryOperatorsLeaveTheResultAndPopBoth) {
     Processor->Reset();
     Variable left = c.left();
     Variable right = c.right();
-    std::string label = std::string(GetOpcodeName(c.op)) + " " + Show(left) + ", " + Show(right);
+    std::string label = std::string(GetOpcodeName(c.op)) + " " + ShowValue(left) + ", " + ShowValue(right);
     Processor->PushAt(&left);
     Processor->PushTemp(right);
     Processor->Run(c.op);
     EXPECT_EQ(Processor->Error(), c.error) << label;
     EXPECT_EQ(Processor->GetDepth(), Base) << label;
     EXPECT_EQ(Processor->Acc().GetType(), VarRegister::kOwnValue) << label;
-    if (c.result) EXPECT_EQ(Show(Processor->AccValue()), c.result) << label;
+    if (c.result) EXPECT_EQ(ShowValue(Processor->AccValue()), c.result) << label;
     // The operands are never changed.
-    EXPECT_EQ(Show(left), Show(c.left())) << label;
+    EXPECT_EQ(ShowValue(left), ShowValue(c.left())) << label;
   }
 }
 
@@ -193,7 +108,7 @@ TEST_F(ArithmeticOpTest, ResultReplacesAnOwnHeapValue) {
   Processor->PushTemp(Int(2));
   Processor->PushTemp(Int(3));
   Processor->Run(BC_MUL);
-  EXPECT_EQ(Show(Processor->AccValue()), "int 6");
+  EXPECT_EQ(ShowValue(Processor->AccValue()), "int 6");
 }
 
 // ---------------------------------------------------------------- logic
@@ -227,8 +142,8 @@ TEST_F(ArithmeticOpTest, LogicalOperatorsWorkOnBooleansOnly) {
     Processor->PushTemp(c.left());
     Processor->PushTemp(c.right());
     Processor->Run(c.op);
-    std::string label = std::string(GetOpcodeName(c.op)) + " " + Show(c.left()) + ", " + Show(c.right());
-    EXPECT_EQ(Show(Processor->AccValue()), c.result) << label;
+    std::string label = std::string(GetOpcodeName(c.op)) + " " + ShowValue(c.left()) + ", " + ShowValue(c.right());
+    EXPECT_EQ(ShowValue(Processor->AccValue()), c.result) << label;
     EXPECT_EQ(Processor->Error(), c.error) << label;
     EXPECT_EQ(Processor->GetDepth(), Base) << label;
   }
@@ -273,8 +188,8 @@ TEST_F(ArithmeticOpTest, ComparisonsGiveBooleansAndCmpAnInt) {
     Processor->PushTemp(c.left());
     Processor->PushTemp(c.right());
     Processor->Run(c.op);
-    std::string label = std::string(GetOpcodeName(c.op)) + " " + Show(c.left()) + ", " + Show(c.right());
-    EXPECT_EQ(Show(Processor->AccValue()), c.result) << label;
+    std::string label = std::string(GetOpcodeName(c.op)) + " " + ShowValue(c.left()) + ", " + ShowValue(c.right());
+    EXPECT_EQ(ShowValue(Processor->AccValue()), c.result) << label;
     EXPECT_EQ(Processor->Error(), 0) << label;
     EXPECT_EQ(Processor->GetDepth(), Base) << label;
   }
@@ -287,8 +202,8 @@ TEST_F(ArithmeticOpTest, ConcatCopiesTheLeftAndAppendsTheRight) {
   Processor->PushAt(&left);
   Processor->PushTemp(Text("cd"));
   Processor->Run(BC_CONCAT);
-  EXPECT_EQ(Show(Processor->AccValue()), "String abcd");
-  EXPECT_EQ(Show(left), "String ab");
+  EXPECT_EQ(ShowValue(Processor->AccValue()), "String abcd");
+  EXPECT_EQ(ShowValue(left), "String ab");
   EXPECT_EQ(Processor->GetDepth(), Base);
 
   // A char or int on the right appends its byte.
@@ -296,8 +211,8 @@ TEST_F(ArithmeticOpTest, ConcatCopiesTheLeftAndAppendsTheRight) {
   Processor->PushTemp(Text("n="));
   Processor->PushAt(&right);
   Processor->Run(BC_CONCAT);
-  EXPECT_EQ(Show(Processor->AccValue()), "String n=A");
-  EXPECT_EQ(Show(right), "int 65");
+  EXPECT_EQ(ShowValue(Processor->AccValue()), "String n=A");
+  EXPECT_EQ(ShowValue(right), "int 65");
   EXPECT_EQ(Processor->Error(), 0);
 }
 
@@ -307,10 +222,10 @@ TEST_F(ArithmeticOpTest, IncrementChangesTheVariableInPlace) {
   Variable counter = Char(255), number = Double(1.5);
   Processor->AccAt(&counter);
   Processor->Run(BC_INC);
-  EXPECT_EQ(Show(counter), "char 0");
+  EXPECT_EQ(ShowValue(counter), "char 0");
   Processor->AccAt(&number);
   Processor->Run(BC_DEC);
-  EXPECT_EQ(Show(number), "double 0.5");
+  EXPECT_EQ(ShowValue(number), "double 0.5");
   EXPECT_EQ(&Processor->AccValue(), &number);
 }
 
@@ -320,8 +235,8 @@ TEST_F(ArithmeticOpTest, IncrementOfAConstantLeavesTheConstant) {
   Variable literal = Int(5);
   Processor->AccAt(&literal, VarRegister::kConstant);
   Processor->Run(BC_INC);
-  EXPECT_EQ(Show(literal), "int 5");
-  EXPECT_EQ(Show(Processor->AccValue()), "int 6");
+  EXPECT_EQ(ShowValue(literal), "int 5");
+  EXPECT_EQ(ShowValue(Processor->AccValue()), "int 6");
 }
 
 TEST_F(ArithmeticOpTest, IncrementOfAStringIsError31) {
@@ -388,14 +303,14 @@ TEST_F(ArithmeticOpTest, UnaryOperatorsAndConversions) {
     for (bool designated : {false, true}) {
       Processor->Reset();
       Variable variable = c.value();
-      std::string before = Show(variable);
+      std::string before = ShowValue(variable);
       std::string label = std::string(GetOpcodeName(c.op)) + " " + before + (designated ? " (variable)" : "");
       if (designated) Processor->AccAt(&variable);
       else Processor->AccTemp(variable);
       Processor->Run(c.op);
       EXPECT_EQ(Processor->Error(), c.error) << label;
-      if (c.result) EXPECT_EQ(Show(Processor->AccValue()), c.result) << label;
-      EXPECT_EQ(Show(variable), before) << label;
+      if (c.result) EXPECT_EQ(ShowValue(Processor->AccValue()), c.result) << label;
+      EXPECT_EQ(ShowValue(variable), before) << label;
     }
   }
 }
@@ -406,7 +321,7 @@ TEST_F(ArithmeticOpTest, AddressOfAStringIsAPointerToIt) {
   Variable text = Text("pointed");
   Processor->AccAt(&text);
   Processor->Run(BC_TAKEADDR);
-  ASSERT_EQ(Show(Processor->AccValue()), "pointer");
+  ASSERT_EQ(ShowValue(Processor->AccValue()), "pointer");
   EXPECT_EQ(Processor->Acc().GetType(), VarRegister::kOwnValue);
   EXPECT_EQ(Processor->AccValue().GetObject(), text.GetObject());
 
@@ -421,7 +336,7 @@ TEST_F(ArithmeticOpTest, ReferenceToAVectorIsAReferenceValue) {
   Variable vector(ZV_VECTOR, 2);
   Processor->AccAt(&vector);
   Processor->Run(BC_TAKEMPOINTER);
-  EXPECT_EQ(Show(Processor->AccValue()), "reference");
+  EXPECT_EQ(ShowValue(Processor->AccValue()), "reference");
   EXPECT_EQ(Processor->AccValue().GetObject(), vector.GetObject());
 }
 
@@ -442,7 +357,7 @@ TEST_F(ArithmeticOpTest, AddressOfATemporaryIsError22) {
     Processor->AccTemp(Text("temporary"));
     Processor->Run(op);
     EXPECT_EQ(Processor->Error(), ERR_MUST_BE_LVALUE) << GetOpcodeName(op);
-    EXPECT_EQ(Show(Processor->AccValue()), "String temporary") << GetOpcodeName(op);
+    EXPECT_EQ(ShowValue(Processor->AccValue()), "String temporary") << GetOpcodeName(op);
   }
 }
 
@@ -458,29 +373,11 @@ TEST_F(ArithmeticOpTest, TakeRefMarksOnlyAnLvalue) {
 
 // ---------------------------------------------------------------- scripts
 
-class ArithmeticScriptTest : public ScriptTest {
- protected:
-  // The trace output of the text, which must run without error.
-  std::string Trace(const char* source) {
-    E->ClearOutput();
-    int error = E->Run(source);
-    EXPECT_EQ(error, 0) << source << "\n" << E->Errors();
-    return E->Output();
-  }
-  int Fails(const char* source) {
-    E->ClearOutput();
-    return E->Run(source);
-  }
-};
-
-struct ScriptCase {
-  const char* source;
-  const char* output;
-};
+class ArithmeticScriptTest : public ScriptTest {};
 
 // Arithmetic on every number kind, in the order char, int, float, double,
 // then mixed kinds (promoted by the value library).
-const ScriptCase kArithmeticScripts[] = {
+const OutputCase kArithmeticScripts[] = {
     {"new c = char(250); trace int(c + char(10)), int(char(3) - char(5)), int(char(200) / char(3));", "425466"},
     {"trace 7 / 2, -7 % 2, 7 % -2, 6 * 7, 2147483647 + 1;", "3-1142-2147483648"},
     {"new i = -2147483647 - 1; new j = -1; trace i / j, i % j;", "-21474836480"},
@@ -493,7 +390,7 @@ const ScriptCase kArithmeticScripts[] = {
 };
 
 // Comparisons of every kind, booleans and the three-way compare.
-const ScriptCase kComparisonScripts[] = {
+const OutputCase kComparisonScripts[] = {
     {"trace 1 < 2, 2 <= 1, 3 > 2, 3 >= 4, 1 == 1, 1 != 1;", "TRUEFALSETRUEFALSETRUEFALSE"},
     {"trace char(200) < char(100), char(200) > char(100);", "FALSETRUE"},
     {"trace 2 == 2.0, 1 < 1.5, double(2) == 2;", "TRUETRUETRUE"},
@@ -502,7 +399,7 @@ const ScriptCase kComparisonScripts[] = {
 };
 
 // Concatenation copies the left operand; texts, numbers' bytes and vectors.
-const ScriptCase kConcatScripts[] = {
+const OutputCase kConcatScripts[] = {
     {"new a = \"ab\"; new b = a @ \"cd\"; trace a, \"-\", b;", "ab-abcd"},
     {"trace \"x\" @ 'A' @ \"y\";", "xAy"},
     {"new v = << 1 >> @ << 2, 3 >>; trace v;", "<< 1, 2, 3 >>"},
@@ -510,15 +407,15 @@ const ScriptCase kConcatScripts[] = {
 };
 
 TEST_F(ArithmeticScriptTest, ArithmeticOnEveryNumberKind) {
-  for (const ScriptCase& c : kArithmeticScripts) EXPECT_EQ(Trace(c.source), c.output) << c.source;
+  ExpectTraces(kArithmeticScripts, std::size(kArithmeticScripts));
 }
 
 TEST_F(ArithmeticScriptTest, Comparisons) {
-  for (const ScriptCase& c : kComparisonScripts) EXPECT_EQ(Trace(c.source), c.output) << c.source;
+  ExpectTraces(kComparisonScripts, std::size(kComparisonScripts));
 }
 
 TEST_F(ArithmeticScriptTest, Concatenation) {
-  for (const ScriptCase& c : kConcatScripts) EXPECT_EQ(Trace(c.source), c.output) << c.source;
+  ExpectTraces(kConcatScripts, std::size(kConcatScripts));
 }
 
 // Objects take part through their operator methods.

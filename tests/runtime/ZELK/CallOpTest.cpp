@@ -613,22 +613,11 @@ TEST_F(CallOpTest, VectorLiteralMovesTemporariesAndCopiesVariables) {
 
 // ---------------------------------------------------------------- end to end
 
-struct FlowCase {
-  const char* what;
-  const char* source;
-  const char* output;
-  int error;
-};
+class FlowScriptTest : public EndToEndTest {};
 
-class FlowScriptTest : public ScriptTest, public ::testing::WithParamInterface<FlowCase> {};
+TEST_P(FlowScriptTest, Runs) { RunCase(); }
 
-TEST_P(FlowScriptTest, Runs) {
-  const FlowCase& c = GetParam();
-  EXPECT_EQ(c.error, E->Run(c.source)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(c.output, E->Output()) << c.what;
-}
-
-const FlowCase kFlowScripts[] = {
+const EndToEndCase kFlowScripts[] = {
     {"if and else", "new a = 1; if (a == 1) { trace \"one\"; } else { trace \"other\"; }", "one", 0},
     {"for, while with continue, do-while",
      "for (new i = 0; i < 3; i += 1) { trace i; }\n"

@@ -575,22 +575,11 @@ TEST_F(LevelTest, EvaluatedCodeReadsAndWritesTheLevelsVariables) {
 
 // ---------------------------------------------------------------- end to end
 
-struct ScriptCase {
-  const char* what;
-  const char* source;
-  const char* output;
-  int error;
-};
+class ClassScriptTest : public EndToEndTest {};
 
-class ClassScriptTest : public ScriptTest, public ::testing::WithParamInterface<ScriptCase> {};
+TEST_P(ClassScriptTest, Runs) { RunCase(); }
 
-TEST_P(ClassScriptTest, Runs) {
-  const ScriptCase& c = GetParam();
-  EXPECT_EQ(c.error, E->Run(c.source)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(c.output, E->Output()) << c.what;
-}
-
-const ScriptCase kClassScripts[] = {
+const EndToEndCase kClassScripts[] = {
     {"multiple inheritance, constructor and qualified calls",
      "class A { a; }; class B { b; }; class C : A, B { c; };\n"
      "new C::C(int, int) = <| param x, y; self.a = x; self.b = y; |>;\n"

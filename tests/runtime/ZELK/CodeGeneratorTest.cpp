@@ -15,9 +15,9 @@
 
 #include "BCODE.h"
 #include "CodeGenerator.h"
+#include "CompilerHarness.h"
 #include "OPDEF.h"
 #include "OPERATOR.h"
-#include "Owner.h"
 #include "TABLES.h"
 #include "Token.h"
 #include "Tree.h"
@@ -30,62 +30,15 @@ namespace {
 
 // A processor that keeps its error lines and exposes the generator's
 // protected parts a test needs.
-class Compiler : public CodeGenerator {
+class Compiler : public LineRecorder<CodeGenerator> {
  public:
-  explicit Compiler(ZVConnect* registry) : CodeGenerator(registry) {}
-  void ErrorOutput(const char* text) override { Lines.push_back(text); }
+  using LineRecorder::LineRecorder;
   using CodeGenerator::Generate;
   const LabTable& GetLabels() const { return Labels; }
-
-  std::vector<std::string> Lines;
 };
 
-std::string NameText(int32_t id) {
-  const char* name = id > 0 && id <= 0xFFFF ? Token::_GetIDName((uint16_t)id) : nullptr;
-  return name ? name : std::to_string(id);
-}
-
-// Whether the operand of an instruction is a name ID.
-bool HasNameOperand(uint32_t code) {
-  return code == BC_MAKEGLOBAL || code == BC_VARDELETE || code == BC_UNDEFCLASS;
-}
-
-// A one-line form of the code: "NAME operand" per instruction, the name
-// without its "BC_"; a two-item instruction adds "{word,operand}" of its
-// second item with class and member IDs as names (a count stays a number).
-std::string Dump(BCode& code) {
-  std::string out;
-  for (int32_t i = 0; i < code.GetCodeLen();) {
-    const CodeItem& item = code.GetCodeArray()[i];
-    uint32_t op = item.Word & kOpcodeMask;
-    if (!out.empty()) out += "; ";
-    out += GetOpcodeName(op) + 3;
-    out += " " + (HasNameOperand(op) ? NameText(item.Operand) : std::to_string(item.Operand));
-    if (IsTwoItemCode(op) && i + 1 < code.GetCodeLen()) {
-      const CodeItem& second = code.GetCodeArray()[i + 1];
-      std::string first = op == BC_CREATE ? std::to_string((int32_t)second.Word)
-                                          : (second.Word ? NameText((int32_t)second.Word) : "0");
-      out += " {" + first + "," + (second.Operand ? NameText(second.Operand) : "0") + "}";
-      i += 2;
-    } else {
-      i += 1;
-    }
-  }
-  return out;
-}
-
-std::string TempPath(const char* name) {
-  return ::testing::TempDir() + "codegen_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-}
-
-class CodeGeneratorTest : public ::testing::Test {
+class CodeGeneratorTest : public RegistryFixture<Compiler, Vocabulary::Fresh> {
  protected:
-  void SetUp() override {
-    Owner::SetIniFileName(TempPath("absent.ini").c_str());
-    Registry = new ZVConnect;
-    delete new Compiler(Registry);  // a fresh vocabulary for every test
-    Processor = new Compiler(Registry);
-  }
   void TearDown() override {
     for (auto it = Classes.rbegin(); it != Classes.rend(); ++it) {
       VarClass* cls = *it;
@@ -95,9 +48,7 @@ class CodeGeneratorTest : public ::testing::Test {
     }
     ClassRegistry::ClearClassCache();
     delete Code;
-    delete Processor;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
+    RegistryFixture::TearDown();
   }
 
   // Parses the text (folding constants) and compiles it into a new Code;
@@ -117,7 +68,7 @@ class CodeGeneratorTest : public ::testing::Test {
     Processor->ClearErrorStatus();
     Processor->ClearLastError();
     Processor->Generate(Text.data(), (int32_t)Text.size(), 0, root, *Code, classContext);
-    return Dump(*Code);
+    return DumpCode(*Code, true);
   }
   uint16_t Error() const { return (Processor->GetErrorStatus() & kErrorPending) ? Processor->GetLastError() : 0; }
   std::string Detail() const { return Processor->GetErrorEx() ? Processor->GetErrorEx() : ""; }
@@ -139,8 +90,6 @@ class CodeGeneratorTest : public ::testing::Test {
     return cls;
   }
 
-  ZVConnect* Registry = nullptr;
-  Compiler* Processor = nullptr;
   BCode* Code = nullptr;
   std::string Text;
   std::vector<VarClass*> Classes;

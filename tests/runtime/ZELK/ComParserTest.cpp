@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ComParser.h"
+#include "CompilerHarness.h"
 #include "OPERATOR.h"
-#include "Owner.h"
 #include "Token.h"
 #include "Tree.h"
 #include "Variable.h"
@@ -22,10 +22,9 @@ namespace {
 
 // Records the printed error lines and the instances handed over by
 // "#define".
-class RecordingParser : public ComParser {
+class RecordingParser : public LineRecorder<ComParser> {
  public:
-  explicit RecordingParser(ZVConnect* registry) : ComParser(registry) {}
-  void ErrorOutput(const char* text) override { Lines.push_back(text); }
+  using LineRecorder::LineRecorder;
   void ExecuteInstance(Tree& tree) override {
     Instances++;
     PhaseAtInstance = GetPhase();
@@ -34,82 +33,42 @@ class RecordingParser : public ComParser {
   }
   int32_t Expand() const { return ExpandFlag; }
 
-  std::vector<std::string> Lines;
   int Instances = 0;
   int32_t PhaseAtInstance = -1;
 };
 
-std::string TempPath(const char* name) {
-  return ::testing::TempDir() + "comparser_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-}
-
-// A one-line form of a tree: names and values as they are written,
-// operators as CODE(children).
-std::string Dump(const Tree& node) {
-  switch (node.GetType()) {
-    case TREE_EMPTY:
-      return "EMPTY";
-    case TREE_NAME:
-      return Token::GetIDName((uint16_t)node.Node().GetLong());
-    case TREE_VALUE: {
-      if (node.Node().GetType() == ZV_EMPTY) return "VALUE()";
-      Buffer text;
-      node.Node().Print(text);
-      return text.GetData();
-    }
-    default:
-      break;
-  }
-  std::string out = GetOperatorName(node.GetCode());
-  out += "(";
-  for (int32_t i = 0; i < node.NumbChilds(); i++) {
-    if (i) out += ", ";
-    out += Dump(*node.GetChilds()[i]);
-  }
-  return out + ")";
-}
-
-class ComParserTest : public ::testing::Test {
+class ComParserTest : public RegistryFixture<RecordingParser, Vocabulary::Fresh> {
  protected:
   void SetUp() override {
-    Owner::SetIniFileName(TempPath("absent.ini").c_str());
-    Registry = new ZVConnect;
-    delete new RecordingParser(Registry);  // a fresh vocabulary for every test
-    Parser = new RecordingParser(Registry);
+    RegistryFixture::SetUp();
     Token::Constants.Clear();
   }
   void TearDown() override {
     Token::Constants.Clear();
-    delete Parser;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
+    RegistryFixture::TearDown();
   }
 
   // The text into Root, with a clean error state.
   void ParseOnly(const std::string& text, int evaluate = 1) {
     Text = text;
-    Parser->ClearErrorStatus();
-    Parser->ClearLastError();
-    Parser->Lines.clear();
+    Processor->ClearReports();
     Root.Clear();
-    Parser->Parse(Text.data(), (int32_t)Text.size(), Root, evaluate);
+    Processor->Parse(Text.data(), (int32_t)Text.size(), Root, evaluate);
   }
   // The dump of the whole text's tree.
   std::string Parse(const std::string& text, int evaluate = 1) {
     ParseOnly(text, evaluate);
-    return Dump(Root);
+    return DumpTree(Root);
   }
   // The dump of the only statement of the text, or of the root when the
   // text has another number of statements.
   std::string Statement(const std::string& text, int evaluate = 1) {
     std::string all = Parse(text, evaluate);
     if (Root.NumbChilds() != 1) return all;
-    return Dump(*Root.GetChilds()[0]);
+    return DumpTree(*Root.GetChilds()[0]);
   }
   uint16_t ID(const char* name) { return Token::GetNameID(name); }
 
-  ZVConnect* Registry = nullptr;
-  RecordingParser* Parser = nullptr;
   std::string Text;
   Tree Root;
 };
@@ -206,17 +165,17 @@ const TreeCase kStatements[] = {
 TEST_F(ComParserTest, StatementTrees) {
   for (const TreeCase& c : kStatements) {
     EXPECT_EQ(Statement(c.text), c.tree) << c.text;
-    EXPECT_EQ(Parser->GetErrorStatus(), 0u) << c.text;
-    EXPECT_TRUE(Parser->Lines.empty()) << c.text << ": " << (Parser->Lines.empty() ? "" : Parser->Lines[0]);
+    EXPECT_EQ(Processor->GetErrorStatus(), 0u) << c.text;
+    EXPECT_TRUE(Processor->Lines.empty()) << c.text << ": " << (Processor->Lines.empty() ? "" : Processor->Lines[0]);
   }
 }
 
 TEST_F(ComParserTest, EmptyTextsAndEmptyStatements) {
   EXPECT_EQ(Parse(""), "CMD_BLOCK()");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   EXPECT_EQ(Parse("  // nothing but a comment\n"), "CMD_BLOCK()");
   EXPECT_EQ(Parse(";;"), "CMD_BLOCK(EMPTY, EMPTY)");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   EXPECT_EQ(Parse("a; ; b;"), "CMD_BLOCK(a, EMPTY, b)");
   EXPECT_EQ(Root.GetType(), TREE_OPERATOR);
   EXPECT_EQ(Root.GetCode(), CMD_BLOCK);
@@ -225,7 +184,7 @@ TEST_F(ComParserTest, EmptyTextsAndEmptyStatements) {
 TEST_F(ComParserTest, LabelAndStatementOnOneLine) {
   EXPECT_EQ(Parse("again: x = 1; goto again;"),
             "CMD_BLOCK(OP_COLUMN(again), OP_ASSIGN(x, 1), CMD_GOTO(again))");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   // The label of a then-branch is the whole branch.
   EXPECT_EQ(Parse("if (a) l: b;"), "CMD_BLOCK(CMD_IF(a, CMD_BLOCK(OP_COLUMN(l)), EMPTY), b)");
 }
@@ -245,16 +204,16 @@ TEST_F(ComParserTest, NodesCarryTheirLines) {
 TEST_F(ComParserTest, ClassDeclarations) {
   EXPECT_EQ(Statement("class A : B, C { x; y; global: z; };"),
             "CMD_CLASS(OP_COLUMN(A, B, C), EMPTY, x, y, CMD_STATIC(z))");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   EXPECT_EQ(Statement("rclass A { };"), "CMD_REDEFCLASS(A, EMPTY)");
   EXPECT_EQ(Statement("class A { global: };"), "CMD_CLASS(A, EMPTY, CMD_STATIC())");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   EXPECT_EQ(Statement("class { };"), "CMD_CLASS(EMPTY, EMPTY)");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
 
   // The pending function comment becomes child 1, and is then taken.
   Parse("/** A point. **/\nclass P { x; };\nclass Q { };");
-  ASSERT_EQ(Parser->GetErrorStatus(), 0u);
+  ASSERT_EQ(Processor->GetErrorStatus(), 0u);
   ASSERT_EQ(Root.NumbChilds(), 2);
   Tree& comment = *Root.GetChilds()[0]->GetChilds()[1];
   ASSERT_EQ(comment.GetType(), TREE_VALUE);
@@ -265,7 +224,7 @@ TEST_F(ComParserTest, ClassDeclarations) {
 
 TEST_F(ComParserTest, DefineWithAndWithoutEvaluate) {
   EXPECT_EQ(Parse("#define N 2*3\nx = N;"), "CMD_BLOCK(EMPTY, OP_ASSIGN(x, 6))");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   ConstTableItem* item = Token::Constants.Look(ID("N"));
   ASSERT_NE(item, nullptr);
   ASSERT_EQ(item->Definition.GetType(), TREE_VALUE);
@@ -273,18 +232,18 @@ TEST_F(ComParserTest, DefineWithAndWithoutEvaluate) {
   EXPECT_EQ(item->Definition.Node().GetLong(), 6);
   // The same definition again changes nothing and warns of nothing.
   Parse("#define N 6");
-  EXPECT_TRUE(Parser->Lines.empty());
+  EXPECT_TRUE(Processor->Lines.empty());
   // "#undef" takes it away again.
   EXPECT_EQ(Parse("#undef N\nx = N;"), "CMD_BLOCK(EMPTY, OP_ASSIGN(x, N))");
   EXPECT_EQ(Token::Constants.Look(ID("N")), nullptr);
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
 
   // Without evaluating, the definition is a node and names stay names.
   Token::Constants.Clear();
   EXPECT_EQ(Statement("#define N 2*3", 0), "CMD_DEFINE(N, OP_MUL(2, 3))");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   EXPECT_EQ(Token::Constants.Look(ID("N")), nullptr);
-  EXPECT_EQ(Parser->Expand(), 0);
+  EXPECT_EQ(Processor->Expand(), 0);
   Parse("#define M 5");
   EXPECT_EQ(Parse("x = M + 1;", 0), "CMD_BLOCK(OP_ASSIGN(x, OP_ADD(M, 1)))");
   EXPECT_EQ(Parse("x = M + 1;", 1), "CMD_BLOCK(OP_ASSIGN(x, 6))");
@@ -297,21 +256,21 @@ TEST_F(ComParserTest, DefineWithAndWithoutEvaluate) {
 TEST_F(ComParserTest, RedefinitionWarningNamesTheDefineLine) {
   Parse("#define N 1");
   Parse("a;\n#define N\n  2\n");
-  ASSERT_EQ(Parser->Lines.size(), 1u);
-  EXPECT_NE(Parser->Lines[0].find("Line: 2"), std::string::npos) << Parser->Lines[0];
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  ASSERT_EQ(Processor->Lines.size(), 1u);
+  EXPECT_NE(Processor->Lines[0].find("Line: 2"), std::string::npos) << Processor->Lines[0];
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
 }
 
 TEST_F(ComParserTest, DefineOfAnInstanceGoesToTheEngine) {
-  Parser->SetPhase(kPhaseRun);
+  Processor->SetPhase(kPhaseRun);
   EXPECT_EQ(Parse("#define OBJ instance A(1 + 1)\nx = OBJ;"), "CMD_BLOCK(EMPTY, OP_ASSIGN(x, 77))");
-  EXPECT_EQ(Parser->Instances, 1);
-  EXPECT_EQ(Parser->PhaseAtInstance, kPhaseParse);
+  EXPECT_EQ(Processor->Instances, 1);
+  EXPECT_EQ(Processor->PhaseAtInstance, kPhaseParse);
   // Parse restores the phase it found.
-  EXPECT_EQ(Parser->GetPhase(), kPhaseRun);
-  Parser->SetPhase(kPhaseGenerate);
+  EXPECT_EQ(Processor->GetPhase(), kPhaseRun);
+  Processor->SetPhase(kPhaseGenerate);
   Parse("a b");
-  EXPECT_EQ(Parser->GetPhase(), kPhaseGenerate);
+  EXPECT_EQ(Processor->GetPhase(), kPhaseGenerate);
 }
 
 // A named constant's tree is copied at every use by a recursive walk: a
@@ -320,26 +279,26 @@ TEST_F(ComParserTest, DeepDefinitionsAreRefused) {
   std::string chain = "#define E a";
   for (int i = 0; i < 100000; i++) chain += "+1";
   ParseOnly(chain + "\nx = E;");
-  EXPECT_EQ(Parser->GetLastError(), ERR_STACK_OVERFLOW);
-  EXPECT_EQ(Parser->Lines.size(), 1u);
+  EXPECT_EQ(Processor->GetLastError(), ERR_STACK_OVERFLOW);
+  EXPECT_EQ(Processor->Lines.size(), 1u);
   EXPECT_EQ(Token::Constants.Look(ID("E")), nullptr);
 
   std::string shorter = "#define F a";
   for (int i = 0; i < 500; i++) shorter += "+1";
   ParseOnly(shorter + "\nx = F;");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   EXPECT_NE(Token::Constants.Look(ID("F")), nullptr);
   // A long chain of constants folds to one value first.
   std::string folded = "#define G 1";
   for (int i = 0; i < 100000; i++) folded += "+1";
   ParseOnly(folded + "\nx = G;");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
-  EXPECT_EQ(Dump(*Root.GetChilds()[1]), "OP_ASSIGN(x, 100001)");
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
+  EXPECT_EQ(DumpTree(*Root.GetChilds()[1]), "OP_ASSIGN(x, 100001)");
 }
 
 TEST_F(ComParserTest, DefineAliasCyclesEnd) {
   Parse("#define a b\n#define b a\nx = a + b;");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   ASSERT_EQ(Root.NumbChilds(), 3);
 }
 
@@ -422,14 +381,14 @@ const ErrorCase kErrors[] = {
 TEST_F(ComParserTest, ErrorsCarryCodeAndDetailText) {
   for (const ErrorCase& c : kErrors) {
     Parse(c.text);
-    EXPECT_EQ(Parser->GetErrorStatus(), (uint32_t)kErrorPending) << c.text;
-    ASSERT_FALSE(Parser->Lines.empty()) << c.text;
+    EXPECT_EQ(Processor->GetErrorStatus(), (uint32_t)kErrorPending) << c.text;
+    ASSERT_FALSE(Processor->Lines.empty()) << c.text;
     // The first report is the expected one; ErrorEx holds the last one.
-    const std::string first = Parser->Lines[0];
-    EXPECT_NE(first.find(Parser->GetErrorName((uint16_t)c.code)), std::string::npos) << c.text << ": " << first;
-    if (Parser->Lines.size() == 1) {
-      EXPECT_EQ(Parser->GetLastError(), c.code) << c.text;
-      EXPECT_STREQ(Parser->GetErrorEx(), c.detail) << c.text;
+    const std::string first = Processor->Lines[0];
+    EXPECT_NE(first.find(Processor->GetErrorName((uint16_t)c.code)), std::string::npos) << c.text << ": " << first;
+    if (Processor->Lines.size() == 1) {
+      EXPECT_EQ(Processor->GetLastError(), c.code) << c.text;
+      EXPECT_STREQ(Processor->GetErrorEx(), c.detail) << c.text;
     }
   }
 }
@@ -439,9 +398,9 @@ TEST_F(ComParserTest, ErrorsCarryCodeAndDetailText) {
 TEST_F(ComParserTest, FirstReportDetails) {
   for (const ErrorCase& c : kErrors) {
     Parse(c.text);
-    if (Parser->Lines.size() <= 1) continue;
+    if (Processor->Lines.size() <= 1) continue;
     // Several reports: the first names the expected text in its line.
-    const std::string first = Parser->Lines[0];
+    const std::string first = Processor->Lines[0];
     if (*c.detail) {
       EXPECT_NE(first.find(c.detail), std::string::npos) << c.text << ": " << first;
     }
@@ -450,52 +409,52 @@ TEST_F(ComParserTest, FirstReportDetails) {
 
 TEST_F(ComParserTest, DoWithoutClosingParenthesisIsReported) {
   Parse("do { a; } while (b");
-  ASSERT_EQ(Parser->Lines.size(), 1u);
-  EXPECT_EQ(Parser->GetLastError(), ERR_LOST_ERROR);
-  EXPECT_STREQ(Parser->GetErrorEx(), ")");
-  EXPECT_EQ(Parser->GetErrorStatus(), (uint32_t)kErrorPending);
+  ASSERT_EQ(Processor->Lines.size(), 1u);
+  EXPECT_EQ(Processor->GetLastError(), ERR_LOST_ERROR);
+  EXPECT_STREQ(Processor->GetErrorEx(), ")");
+  EXPECT_EQ(Processor->GetErrorStatus(), (uint32_t)kErrorPending);
 }
 
 TEST_F(ComParserTest, CaseAfterDefault) {
   Parse("switch (x) { case 1: a; default: b; case 2: c; }\nd;");
-  ASSERT_EQ(Parser->Lines.size(), 1u);
-  EXPECT_EQ(Parser->GetLastError(), ERR_LOST_ERROR);
-  EXPECT_STREQ(Parser->GetErrorEx(), "}");
+  ASSERT_EQ(Processor->Lines.size(), 1u);
+  EXPECT_EQ(Processor->GetLastError(), ERR_LOST_ERROR);
+  EXPECT_STREQ(Processor->GetErrorEx(), "}");
   // The parse went on after the switch.
   ASSERT_EQ(Root.NumbChilds(), 2);
-  EXPECT_EQ(Dump(*Root.GetChilds()[1]), "d");
+  EXPECT_EQ(DumpTree(*Root.GetChilds()[1]), "d");
 }
 
 TEST_F(ComParserTest, StrayTokensInASwitchMoveOn) {
   Parse("switch (x) { a = 1; { b; } c; case 1: d; e f g; default: h; }\ni;");
-  ASSERT_GE(Parser->Lines.size(), 1u);
-  EXPECT_NE(Parser->Lines[0].find(Parser->GetErrorName(ERR_LOST_ERROR)), std::string::npos);
-  EXPECT_EQ(Parser->GetErrorStatus(), (uint32_t)kErrorPending);
+  ASSERT_GE(Processor->Lines.size(), 1u);
+  EXPECT_NE(Processor->Lines[0].find(Processor->GetErrorName(ERR_LOST_ERROR)), std::string::npos);
+  EXPECT_EQ(Processor->GetErrorStatus(), (uint32_t)kErrorPending);
   ASSERT_EQ(Root.NumbChilds(), 2);
-  EXPECT_EQ(Dump(*Root.GetChilds()[1]), "i");
+  EXPECT_EQ(DumpTree(*Root.GetChilds()[1]), "i");
   // Only stray tokens up to the end of the text.
   Parse("switch (x) { a b c ) ; ]");
-  EXPECT_EQ(Parser->GetErrorStatus(), (uint32_t)kErrorPending);
+  EXPECT_EQ(Processor->GetErrorStatus(), (uint32_t)kErrorPending);
   Parse("switch (x) { ) ) ) }");
-  EXPECT_EQ(Parser->GetErrorStatus(), (uint32_t)kErrorPending);
-  EXPECT_EQ(Parser->Lines.size(), 1u);
+  EXPECT_EQ(Processor->GetErrorStatus(), (uint32_t)kErrorPending);
+  EXPECT_EQ(Processor->Lines.size(), 1u);
 }
 
 TEST_F(ComParserTest, RecoveryReportsSeveralDifferentErrors) {
   Parse("a b;\nelse;\nx = 1;\n}\ny = (;\n");
   // 16 ";", 17 "else", 15 for the stray "}" and 16 ")".
-  ASSERT_EQ(Parser->Lines.size(), 4u);
-  EXPECT_NE(Parser->Lines[0].find(Parser->GetErrorName(ERR_LOST_ERROR)), std::string::npos);
-  EXPECT_NE(Parser->Lines[1].find(Parser->GetErrorName(ERR_WRONG_POSITION)), std::string::npos);
-  EXPECT_NE(Parser->Lines[2].find(Parser->GetErrorName(ERR_SYNTAX_ERROR)), std::string::npos);
-  EXPECT_NE(Parser->Lines[2].find("Line: 4"), std::string::npos) << Parser->Lines[2];
-  EXPECT_NE(Parser->Lines[3].find(Parser->GetErrorName(ERR_LOST_ERROR)), std::string::npos);
-  EXPECT_STREQ(Parser->GetErrorEx(), ")");
-  EXPECT_EQ(Parser->GetErrorStatus(), (uint32_t)kErrorPending);
+  ASSERT_EQ(Processor->Lines.size(), 4u);
+  EXPECT_NE(Processor->Lines[0].find(Processor->GetErrorName(ERR_LOST_ERROR)), std::string::npos);
+  EXPECT_NE(Processor->Lines[1].find(Processor->GetErrorName(ERR_WRONG_POSITION)), std::string::npos);
+  EXPECT_NE(Processor->Lines[2].find(Processor->GetErrorName(ERR_SYNTAX_ERROR)), std::string::npos);
+  EXPECT_NE(Processor->Lines[2].find("Line: 4"), std::string::npos) << Processor->Lines[2];
+  EXPECT_NE(Processor->Lines[3].find(Processor->GetErrorName(ERR_LOST_ERROR)), std::string::npos);
+  EXPECT_STREQ(Processor->GetErrorEx(), ")");
+  EXPECT_EQ(Processor->GetErrorStatus(), (uint32_t)kErrorPending);
   // The good statement in between is in the tree.
   bool found = false;
   for (int32_t i = 0; i < Root.NumbChilds(); i++)
-    if (Dump(*Root.GetChilds()[i]) == "OP_ASSIGN(x, 1)") found = true;
+    if (DumpTree(*Root.GetChilds()[i]) == "OP_ASSIGN(x, 1)") found = true;
   EXPECT_TRUE(found);
 }
 
@@ -505,8 +464,8 @@ TEST_F(ComParserTest, BadCharactersEndTheParse) {
                           "if ($) a;", "do a; while ($);", "f(int, $);", "\x01;"};
   for (const char* text : kTexts) {
     ParseOnly(text);
-    EXPECT_EQ(Parser->GetErrorStatus(), (uint32_t)kErrorPending) << text;
-    EXPECT_FALSE(Parser->Lines.empty()) << text;
+    EXPECT_EQ(Processor->GetErrorStatus(), (uint32_t)kErrorPending) << text;
+    EXPECT_FALSE(Processor->Lines.empty()) << text;
   }
 }
 
@@ -538,14 +497,14 @@ TEST_F(ComParserTest, RandomTextsAlwaysEnd) {
 
 TEST_F(ComParserTest, ErrorsStopFoldingAndANewParseStartsClean) {
   Parse("x = 1 + 2; a b;");
-  EXPECT_EQ(Parser->GetErrorStatus(), (uint32_t)kErrorPending);
-  EXPECT_EQ(Dump(*Root.GetChilds()[0]), "OP_ASSIGN(x, OP_ADD(1, 2))");
+  EXPECT_EQ(Processor->GetErrorStatus(), (uint32_t)kErrorPending);
+  EXPECT_EQ(DumpTree(*Root.GetChilds()[0]), "OP_ASSIGN(x, OP_ADD(1, 2))");
   // A parse that starts with an error pending does nothing.
   Text = "y;";
   Tree other;
-  Parser->Parse(Text.data(), (int32_t)Text.size(), other, 1);
-  EXPECT_EQ(Dump(other), "CMD_BLOCK()");
-  EXPECT_EQ(Parser->GetErrorStatus(), (uint32_t)kErrorPending);
+  Processor->Parse(Text.data(), (int32_t)Text.size(), other, 1);
+  EXPECT_EQ(DumpTree(other), "CMD_BLOCK()");
+  EXPECT_EQ(Processor->GetErrorStatus(), (uint32_t)kErrorPending);
 }
 
 // Hostile nesting ends in error 61 instead of exhausting the stack.
@@ -570,9 +529,9 @@ TEST_F(ComParserTest, DeepStatementNestingIsBounded) {
     for (int i = 0; i < 100000; i++) text += nest.opener;
     text += nest.body;
     ParseOnly(text);
-    EXPECT_EQ(Parser->GetLastError(), ERR_STACK_OVERFLOW) << nest.opener;
-    EXPECT_EQ(Parser->Lines.size(), 1u) << nest.opener;
-    EXPECT_EQ(Parser->GetErrorStatus(), (uint32_t)kErrorPending) << nest.opener;
+    EXPECT_EQ(Processor->GetLastError(), ERR_STACK_OVERFLOW) << nest.opener;
+    EXPECT_EQ(Processor->Lines.size(), 1u) << nest.opener;
+    EXPECT_EQ(Processor->GetErrorStatus(), (uint32_t)kErrorPending) << nest.opener;
   }
   // Nesting inside the limit parses.
   std::string nested;
@@ -580,7 +539,7 @@ TEST_F(ComParserTest, DeepStatementNestingIsBounded) {
   nested += "b;";
   for (int i = 0; i < 200; i++) nested += " }";
   ParseOnly(nested + " c;");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   EXPECT_EQ(Root.NumbChilds(), 2);
   // The deepest statements hold the deepest expressions.
   std::string deepest;
@@ -589,14 +548,14 @@ TEST_F(ComParserTest, DeepStatementNestingIsBounded) {
   deepest += "x";
   for (int i = 0; i < 500; i++) deepest += ")";
   ParseOnly(deepest + ";");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   ParseOnly(deepest + "; if (a) b;");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   ParseOnly("if (a) " + deepest + ";");
-  EXPECT_EQ(Parser->GetLastError(), ERR_STACK_OVERFLOW);
+  EXPECT_EQ(Processor->GetLastError(), ERR_STACK_OVERFLOW);
   // The next parse is not affected.
   EXPECT_EQ(Parse("a;"), "CMD_BLOCK(a)");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
 }
 
 TEST_F(ComParserTest, ElseIfChainsBuildTheNestedTree) {
@@ -604,9 +563,9 @@ TEST_F(ComParserTest, ElseIfChainsBuildTheNestedTree) {
   for (int i = 0; i < 300; i++) text += " else if (a) b;";
   text += " else c; d;";
   ParseOnly(text);
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   ASSERT_EQ(Root.NumbChilds(), 2);
-  EXPECT_EQ(Dump(*Root.GetChilds()[1]), "d");
+  EXPECT_EQ(DumpTree(*Root.GetChilds()[1]), "d");
   Tree* node = Root.GetChilds()[0];
   int arms = 0;
   while (node->GetType() == TREE_OPERATOR && node->GetCode() == CMD_IF) {
@@ -616,24 +575,24 @@ TEST_F(ComParserTest, ElseIfChainsBuildTheNestedTree) {
     node = other->GetChilds()[0];
   }
   EXPECT_EQ(arms, 301);
-  EXPECT_EQ(Dump(*node), "c");
+  EXPECT_EQ(DumpTree(*node), "c");
 }
 
 TEST_F(ComParserTest, ManyStatementsAndLongExpressions) {
   std::string text;
   for (int i = 0; i < 20000; i++) text += "a = a + 1;\n";
   ParseOnly(text);
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   EXPECT_EQ(Root.NumbChilds(), 20000);
   std::string chain = "x = a";
   for (int i = 0; i < 50000; i++) chain += " + a";
   ParseOnly(chain + ";");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
 }
 
 TEST_F(ComParserTest, CopiesKeepThePhase) {
-  Parser->SetPhase(kPhaseGenerate);
-  RecordingParser copy(*Parser);
+  Processor->SetPhase(kPhaseGenerate);
+  RecordingParser copy(*Processor);
   EXPECT_EQ(copy.GetPhase(), kPhaseGenerate);
   ComParser other(Registry);
   other = copy;

@@ -33,26 +33,13 @@ class HookedEngine : public ScriptEngine {
   std::string Rewrite;
 };
 
-class CompileOnDemandTest : public ::testing::Test {
+class CompileOnDemandTest : public EngineTest<HookedEngine> {
  protected:
-  void SetUp() override {
-    Owner::SetIniFileName((::testing::TempDir() + "compileondemand_absent.ini").c_str());
-    Registry = new ZVConnect;
-    E = new HookedEngine(Registry);
-  }
-  void TearDown() override {
-    delete E;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
   static bool HasOpcode(BCode* code, uint32_t op) {
     for (int32_t i = 0; i < code->GetCodeLen(); i++)
       if ((code->GetCode((uint16_t)i).Word & kOpcodeMask) == op) return true;
     return false;
   }
-
-  ZVConnect* Registry = nullptr;
-  HookedEngine* E = nullptr;
 };
 
 TEST_F(CompileOnDemandTest, FirstCallCompilesAndTheSecondReusesTheCode) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ComParser.h"
+#include "CompilerHarness.h"
 #include "OPERATOR.h"
-#include "Owner.h"
 #include "Token.h"
 #include "Tree.h"
 #include "Variable.h"
@@ -21,76 +21,39 @@
 
 namespace {
 
-class FoldingParser : public ComParser {
+class FoldingParser : public LineRecorder<ComParser> {
  public:
-  explicit FoldingParser(ZVConnect* registry) : ComParser(registry) {}
-  void ErrorOutput(const char* text) override { Lines.push_back(text); }
+  using LineRecorder::LineRecorder;
   using ComParser::DEF_Execute;
   using ComParser::Execute;
   using ComParser::ExecuteBinary;
   using ComParser::ExecuteUnary;
   using ComParser::ExecuteVector;
-
-  std::vector<std::string> Lines;
 };
 
-std::string TempPath(const char* name) {
-  return ::testing::TempDir() + "constfold_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-}
-
-std::string Dump(const Tree& node) {
-  switch (node.GetType()) {
-    case TREE_EMPTY:
-      return "EMPTY";
-    case TREE_NAME:
-      return Token::GetIDName((uint16_t)node.Node().GetLong());
-    case TREE_VALUE: {
-      Buffer text;
-      node.Node().Print(text);
-      return text.GetData();
-    }
-    default:
-      break;
-  }
-  std::string out = GetOperatorName(node.GetCode());
-  out += "(";
-  for (int32_t i = 0; i < node.NumbChilds(); i++) {
-    if (i) out += ", ";
-    out += Dump(*node.GetChilds()[i]);
-  }
-  return out + ")";
-}
-
-class ConstantFoldTest : public ::testing::Test {
+class ConstantFoldTest : public RegistryFixture<FoldingParser, Vocabulary::Fresh> {
  protected:
   void SetUp() override {
-    Owner::SetIniFileName(TempPath("absent.ini").c_str());
-    Registry = new ZVConnect;
-    delete new FoldingParser(Registry);  // a fresh vocabulary for every test
-    Parser = new FoldingParser(Registry);
+    RegistryFixture::SetUp();
     Token::Constants.Clear();
     // The engine predefines the boolean constants; here the test does.
     Variable yes;
     yes.SetBool(1);
     Variable no;
     no.SetBool(0);
-    Parser->SetConstant(Token::GetNameID("true"), yes);
-    Parser->SetConstant(Token::GetNameID("false"), no);
+    Processor->SetConstant(Token::GetNameID("true"), yes);
+    Processor->SetConstant(Token::GetNameID("false"), no);
   }
   void TearDown() override {
     Token::Constants.Clear();
-    delete Parser;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
+    RegistryFixture::TearDown();
   }
 
   void ParseText(const std::string& text, int evaluate = 1) {
     Text = text;
-    Parser->ClearErrorStatus();
-    Parser->ClearLastError();
-    Parser->Lines.clear();
+    Processor->ClearReports();
     Root.Clear();
-    Parser->Parse(Text.data(), (int32_t)Text.size(), Root, evaluate);
+    Processor->Parse(Text.data(), (int32_t)Text.size(), Root, evaluate);
   }
   // The folded right side of "x = expression;".
   const Tree& Fold(const std::string& expression) {
@@ -101,10 +64,8 @@ class ConstantFoldTest : public ::testing::Test {
     if (assignment.NumbChilds() != 2) return none;
     return *assignment.GetChilds()[1];
   }
-  std::string FoldDump(const std::string& expression) { return Dump(Fold(expression)); }
+  std::string FoldDump(const std::string& expression) { return DumpTree(Fold(expression)); }
 
-  ZVConnect* Registry = nullptr;
-  FoldingParser* Parser = nullptr;
   std::string Text;
   Tree Root;
 };
@@ -116,7 +77,7 @@ TEST_F(ConstantFoldTest, SameTypeArithmetic) {
   EXPECT_EQ(sum.NumbChilds(), 0);
   EXPECT_EQ(sum.Node().GetType(), ZV_INT);
   EXPECT_EQ(sum.Node().GetLong(), 3);
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
 
   const Tree& rest = Fold("7 % 2");
   ASSERT_EQ(rest.GetType(), TREE_VALUE);
@@ -149,12 +110,12 @@ TEST_F(ConstantFoldTest, MixedTypesPromote) {
   EXPECT_EQ(mixed.Node().GetType(), literal);
   EXPECT_DOUBLE_EQ(mixed.Node().GetDoubleNumb(), 3.5);
   // A double operand makes the result a double.
-  Parser->SetConstant(Token::GetNameID("HALF"), Variable(0.5));
+  Processor->SetConstant(Token::GetNameID("HALF"), Variable(0.5));
   const Tree& wide = Fold("1 + HALF");
   ASSERT_EQ(wide.GetType(), TREE_VALUE);
   EXPECT_EQ(wide.Node().GetType(), ZV_DOUBLE);
   EXPECT_DOUBLE_EQ(wide.Node().GetDouble(), 1.5);
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
 
   const Tree& chars = Fold("'a' + 1");
   ASSERT_EQ(chars.GetType(), TREE_VALUE);
@@ -192,7 +153,7 @@ TEST_F(ConstantFoldTest, ComparisonsGiveBooleans) {
     ASSERT_EQ(result.GetType(), TREE_VALUE) << c.text;
     EXPECT_EQ(result.Node().GetType(), ZV_BOOLEAN) << c.text;
     EXPECT_EQ(result.Node().GetLong() != 0, c.answer != 0) << c.text;
-    EXPECT_EQ(Parser->GetErrorStatus(), 0u) << c.text;
+    EXPECT_EQ(Processor->GetErrorStatus(), 0u) << c.text;
   }
   const Tree& order = Fold("1 <> 2");
   ASSERT_EQ(order.GetType(), TREE_VALUE);
@@ -205,8 +166,8 @@ TEST_F(ConstantFoldTest, ComparisonsGiveBooleans) {
 TEST_F(ConstantFoldTest, ComparisonsWithNaNAreFalseExceptUnequal) {
   // NaN and one as doubles, as a "#define" would hold them: two values of
   // one type are compared by the folding itself.
-  Parser->SetConstant(Token::GetNameID("NAN"), Variable(std::nan("")));
-  Parser->SetConstant(Token::GetNameID("ONE"), Variable(1.0));
+  Processor->SetConstant(Token::GetNameID("NAN"), Variable(std::nan("")));
+  Processor->SetConstant(Token::GetNameID("ONE"), Variable(1.0));
   const char* kFalse[] = {"NAN < ONE", "NAN > ONE", "NAN <= ONE", "ONE >= NAN", "NAN == NAN"};
   for (const char* text : kFalse) {
     const Tree& result = Fold(text);
@@ -216,7 +177,7 @@ TEST_F(ConstantFoldTest, ComparisonsWithNaNAreFalseExceptUnequal) {
   }
   EXPECT_EQ(Fold("NAN != NAN").Node().GetLong(), 1);
   EXPECT_EQ(Fold("NAN != ONE").Node().GetLong(), 1);
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
 }
 
 TEST_F(ConstantFoldTest, LogicNeedsBooleans) {
@@ -224,29 +185,29 @@ TEST_F(ConstantFoldTest, LogicNeedsBooleans) {
   ASSERT_EQ(negation.GetType(), TREE_VALUE);
   EXPECT_EQ(negation.Node().GetType(), ZV_BOOLEAN);
   EXPECT_EQ(negation.Node().GetLong(), 1);
-  EXPECT_EQ(Parser->GetLastError(), ERR_MUST_BE_BOOLEAN);
-  EXPECT_EQ(Parser->GetErrorStatus(), (uint32_t)kErrorPending);
-  EXPECT_EQ(Parser->Lines.size(), 1u);
+  EXPECT_EQ(Processor->GetLastError(), ERR_MUST_BE_BOOLEAN);
+  EXPECT_EQ(Processor->GetErrorStatus(), (uint32_t)kErrorPending);
+  EXPECT_EQ(Processor->Lines.size(), 1u);
 
   const Tree& both = Fold("true && 5");
   ASSERT_EQ(both.GetType(), TREE_VALUE);
   EXPECT_EQ(both.Node().GetType(), ZV_BOOLEAN);
   EXPECT_EQ(both.Node().GetLong(), 0);
-  EXPECT_EQ(Parser->GetLastError(), ERR_MUST_BE_BOOLEAN);
+  EXPECT_EQ(Processor->GetLastError(), ERR_MUST_BE_BOOLEAN);
 
   // Only the operand that decides is checked.
   Fold("false && 5");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   EXPECT_EQ(Fold("false && 5").Node().GetLong(), 0);
   Fold("true || 5");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   EXPECT_EQ(Fold("true || 5").Node().GetLong(), 1);
   EXPECT_EQ(Fold("5 || true").Node().GetLong(), 1);
-  EXPECT_EQ(Parser->GetLastError(), ERR_MUST_BE_BOOLEAN);
+  EXPECT_EQ(Processor->GetLastError(), ERR_MUST_BE_BOOLEAN);
   EXPECT_EQ(Fold("false || 5").Node().GetLong(), 0);
-  EXPECT_EQ(Parser->GetLastError(), ERR_MUST_BE_BOOLEAN);
+  EXPECT_EQ(Processor->GetLastError(), ERR_MUST_BE_BOOLEAN);
   EXPECT_EQ(Fold("1 ^^ true").Node().GetLong(), 1);
-  EXPECT_EQ(Parser->GetLastError(), ERR_MUST_BE_BOOLEAN);
+  EXPECT_EQ(Processor->GetLastError(), ERR_MUST_BE_BOOLEAN);
 
   const struct {
     const char* text;
@@ -258,7 +219,7 @@ TEST_F(ConstantFoldTest, LogicNeedsBooleans) {
   };
   for (const auto& c : kClean) {
     const Tree& result = Fold(c.text);
-    EXPECT_EQ(Parser->GetErrorStatus(), 0u) << c.text;
+    EXPECT_EQ(Processor->GetErrorStatus(), 0u) << c.text;
     if (c.answer < 0) {
       EXPECT_EQ(result.GetType(), TREE_OPERATOR) << c.text;
       continue;
@@ -271,16 +232,16 @@ TEST_F(ConstantFoldTest, LogicNeedsBooleans) {
 
 TEST_F(ConstantFoldTest, FoldingErrorsNameTheNodeLine) {
   ParseText("a = 1;\nb = 2;\nc = !5;\n");
-  ASSERT_EQ(Parser->Lines.size(), 1u);
-  EXPECT_NE(Parser->Lines[0].find("Line: 3,"), std::string::npos) << Parser->Lines[0];
+  ASSERT_EQ(Processor->Lines.size(), 1u);
+  EXPECT_NE(Processor->Lines[0].find("Line: 3,"), std::string::npos) << Processor->Lines[0];
 }
 
 TEST_F(ConstantFoldTest, DivisionByZeroIsReportedAsAtRunTime) {
   Fold("1 / 0");
-  EXPECT_EQ(Parser->GetLastError(), ERR_DIVIDE_BY_ZERO);
-  EXPECT_EQ(Parser->GetErrorStatus() & kErrorPending, (uint32_t)kErrorPending);
+  EXPECT_EQ(Processor->GetLastError(), ERR_DIVIDE_BY_ZERO);
+  EXPECT_EQ(Processor->GetErrorStatus() & kErrorPending, (uint32_t)kErrorPending);
   Fold("5 % 0");
-  EXPECT_EQ(Parser->GetLastError(), ERR_DIVIDE_BY_ZERO);
+  EXPECT_EQ(Processor->GetLastError(), ERR_DIVIDE_BY_ZERO);
 }
 
 TEST_F(ConstantFoldTest, ConcatenationAndOtherOperatorsAreNotFolded) {
@@ -290,19 +251,19 @@ TEST_F(ConstantFoldTest, ConcatenationAndOtherOperatorsAreNotFolded) {
   EXPECT_EQ(FoldDump("1 + 2 + a"), "OP_ADD(3, a)");
   EXPECT_EQ(FoldDump("a + 1 + 2"), "OP_ADD(OP_ADD(a, 1), 2)");
   EXPECT_EQ(FoldDump("1 ? 2 + 3 : 4"), "OP_QMARK(1, 5, 4)");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
 }
 
 TEST_F(ConstantFoldTest, StatementsAreFoldedInside) {
   ParseText("if (1 < 2) { y = 2 * 3; } else { return -1; }\nwhile (a) b = 3 + 4;");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   ASSERT_EQ(Root.NumbChilds(), 2);
-  EXPECT_EQ(Dump(*Root.GetChilds()[0]),
+  EXPECT_EQ(DumpTree(*Root.GetChilds()[0]),
             "CMD_IF(TRUE, CMD_BLOCK(OP_ASSIGN(y, 6)), CMD_BLOCK(CMD_RETURN(-1)))");
-  EXPECT_EQ(Dump(*Root.GetChilds()[1]), "CMD_WHILE(a, CMD_BLOCK(OP_ASSIGN(b, 7)))");
+  EXPECT_EQ(DumpTree(*Root.GetChilds()[1]), "CMD_WHILE(a, CMD_BLOCK(OP_ASSIGN(b, 7)))");
   // Without evaluating nothing folds.
   ParseText("y = 2 * 3;", 0);
-  EXPECT_EQ(Dump(*Root.GetChilds()[0]), "OP_ASSIGN(y, OP_MUL(2, 3))");
+  EXPECT_EQ(DumpTree(*Root.GetChilds()[0]), "OP_ASSIGN(y, OP_MUL(2, 3))");
 }
 
 TEST_F(ConstantFoldTest, VectorLiterals) {
@@ -316,7 +277,7 @@ TEST_F(ConstantFoldTest, VectorLiterals) {
   EXPECT_EQ(items[1].GetLong(), 3);
   EXPECT_EQ(items[2].GetType(), ZV_CHAR);
   EXPECT_EQ(items[2].GetChar(), 'c');
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
 
   EXPECT_EQ(FoldDump("<< 1, x >>"), "OP_MAKEVECTOR(1, x)");
   const Tree& nested = Fold("<< << 1, 2 >>, \"s\" >>");
@@ -334,15 +295,15 @@ TEST_F(ConstantFoldTest, VectorLiterals) {
 
 TEST_F(ConstantFoldTest, DefineValuesAreFolded) {
   ParseText("#define N 2 * 3\n#define M N + 1\nx = M * N;");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
-  EXPECT_EQ(Dump(*Root.GetChilds()[2]), "OP_ASSIGN(x, 42)");
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
+  EXPECT_EQ(DumpTree(*Root.GetChilds()[2]), "OP_ASSIGN(x, 42)");
   ConstTableItem* m = Token::Constants.Look(Token::GetNameID("M"));
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->Definition.GetType(), TREE_VALUE);
   EXPECT_EQ(m->Definition.Node().GetLong(), 7);
   // A faulty value defines nothing.
   ParseText("#define BAD !5\n");
-  EXPECT_EQ(Parser->GetLastError(), ERR_MUST_BE_BOOLEAN);
+  EXPECT_EQ(Processor->GetLastError(), ERR_MUST_BE_BOOLEAN);
   EXPECT_EQ(Token::Constants.Look(Token::GetNameID("BAD")), nullptr);
 }
 
@@ -360,7 +321,7 @@ TEST_F(ConstantFoldTest, TheFoldingOperationsOnTheirOwn) {
   Tree* right = new Tree(&tree);
   right->SetNode(Variable((int32_t)1));
   tree.Add(right);
-  Parser->ExecuteBinary(OP_ADD, tree);
+  Processor->ExecuteBinary(OP_ADD, tree);
   ASSERT_EQ(tree.GetType(), TREE_VALUE);
   EXPECT_EQ(tree.Node().GetLong(), 11);
 
@@ -369,20 +330,20 @@ TEST_F(ConstantFoldTest, TheFoldingOperationsOnTheirOwn) {
   Tree* operand = new Tree(&unary);
   operand->SetNode(Variable(2.5f));
   unary.Add(operand);
-  Parser->ExecuteUnary(OP_MINUS, unary);
+  Processor->ExecuteUnary(OP_MINUS, unary);
   ASSERT_EQ(unary.GetType(), TREE_VALUE);
   EXPECT_FLOAT_EQ(unary.Node().GetFloat(), -2.5f);
 
   Tree vector;
   vector.SetNode(OP_MAKEVECTOR);
-  Parser->ExecuteVector(vector);
+  Processor->ExecuteVector(vector);
   ASSERT_EQ(vector.GetType(), TREE_VALUE);
   EXPECT_EQ(vector.Node().GetType(), ZV_VECTOR);
 
   // A name stays a name; an operator of names is left alone.
   Tree name;
   name.SetNode((uint16_t)Token::GetNameID("q"));
-  Parser->Execute(name);
+  Processor->Execute(name);
   EXPECT_EQ(name.GetType(), TREE_NAME);
 }
 
@@ -423,14 +384,14 @@ TEST_F(ConstantFoldTest, DeepTreesFoldWithoutRecursion) {
   std::string chain = "1";
   for (int i = 0; i < 100000; i++) chain += "+1";
   const Tree& sum = Fold(chain);
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   ASSERT_EQ(sum.GetType(), TREE_VALUE);
   EXPECT_EQ(sum.Node().GetLong(), 100001);
 
   std::string unfolded = "a";
   for (int i = 0; i < 100000; i++) unfolded += "+1";
   ParseText("x = " + unfolded + ";");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
 }
 
 }  // namespace
@@ -443,6 +404,6 @@ TEST_F(ConstantFoldTest, FloatingRemaindersAreLeftToRunTime) {
     const Tree& rest = Fold(text);
     EXPECT_EQ(rest.GetType(), TREE_OPERATOR) << text;
     EXPECT_EQ(rest.GetCode(), OP_REST) << text;
-    EXPECT_EQ(Parser->GetErrorStatus(), 0u) << text;
+    EXPECT_EQ(Processor->GetErrorStatus(), 0u) << text;
   }
 }

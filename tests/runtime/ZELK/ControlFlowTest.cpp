@@ -11,9 +11,9 @@
 
 #include "BCODE.h"
 #include "CodeGenerator.h"
+#include "CompilerHarness.h"
 #include "LabTable.h"
 #include "OPDEF.h"
-#include "Owner.h"
 #include "Token.h"
 #include "Tree.h"
 #include "ZVConnect.h"
@@ -21,44 +21,11 @@
 
 namespace {
 
-class FlowCompiler : public CodeGenerator {
- public:
-  explicit FlowCompiler(ZVConnect* registry) : CodeGenerator(registry) {}
-  void ErrorOutput(const char* text) override { Lines.push_back(text); }
-  std::vector<std::string> Lines;
-};
-
-// "NAME operand" per instruction, the name without "BC_".
-std::string Dump(BCode& code) {
-  std::string out;
-  for (int32_t i = 0; i < code.GetCodeLen();) {
-    const CodeItem& item = code.GetCodeArray()[i];
-    uint32_t op = item.Word & kOpcodeMask;
-    if (!out.empty()) out += "; ";
-    out += GetOpcodeName(op) + 3;
-    out += " " + std::to_string(item.Operand);
-    i += IsTwoItemCode(op) ? 2 : 1;
-  }
-  return out;
-}
-
-std::string TempPath(const char* name) {
-  return ::testing::TempDir() + "controlflow_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-}
-
-class ControlFlowTest : public ::testing::Test {
+class ControlFlowTest : public RegistryFixture<LineRecorder<CodeGenerator>, Vocabulary::Fresh> {
  protected:
-  void SetUp() override {
-    Owner::SetIniFileName(TempPath("absent.ini").c_str());
-    Registry = new ZVConnect;
-    delete new FlowCompiler(Registry);  // a fresh vocabulary for every test
-    Processor = new FlowCompiler(Registry);
-  }
   void TearDown() override {
     delete Code;
-    delete Processor;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
+    RegistryFixture::TearDown();
   }
 
   std::string Compile(const std::string& text) {
@@ -73,13 +40,11 @@ class ControlFlowTest : public ::testing::Test {
     Code = new BCode;
     Processor->ClearErrorStatus();
     Processor->Generate(Text.data(), (int32_t)Text.size(), 0, root, *Code, 0);
-    return Dump(*Code);
+    return DumpCode(*Code, false);
   }
   uint16_t Error() const { return (Processor->GetErrorStatus() & kErrorPending) ? Processor->GetLastError() : 0; }
   std::string LastLine() const { return Processor->Lines.empty() ? "" : Processor->Lines.back(); }
 
-  ZVConnect* Registry = nullptr;
-  FlowCompiler* Processor = nullptr;
   BCode* Code = nullptr;
   std::string Text;
 };

@@ -10,8 +10,8 @@
 
 #include "BCODE.h"
 #include "Func.h"
-#include "Owner.h"
 #include "Processor.h"
+#include "ProcessorHarness.h"
 #include "TABLES.h"
 #include "Token.h"
 #include "VarClass.h"
@@ -22,26 +22,11 @@
 
 namespace {
 
-class DebugProcessor : public Processor {
+class DebugProcessor : public ScriptProcessor {
  public:
-  explicit DebugProcessor(ZVConnect* registry) : Processor(registry) {}
-  void ErrorOutput(const char* text) override {
-    if (text) Err += text;
-  }
-  void DataOutput(const char*) override {}
+  explicit DebugProcessor(ZVConnect* registry) : ScriptProcessor(registry) {}
   using Engine::EnableCallTrace;
-  std::string Err;
 };
-
-std::vector<std::string> Texts(Variable& list) {
-  std::vector<std::string> texts;
-  if (!(list.GetType() & ZV_VECTOR)) return texts;
-  for (int32_t i = 0; i < list.GetDim(); i++) {
-    const char* text = list.GetArray()[i].GetData();
-    texts.push_back(text ? text : "<none>");
-  }
-  return texts;
-}
 
 std::string Text(const char* text) { return text ? text : "<null>"; }
 
@@ -68,14 +53,14 @@ void ProbeHandler(VarRegister& result, VarRegister*, int, void* context) {
   Probe.Depth = p.GetStackDepth();
   Variable list;
   p.GetStackList(list);
-  Probe.Stack = Texts(list);
+  Probe.Stack = ListTexts(list);
   Probe.Current = Text(p.GetCurrentFunctionName());
   Probe.Source = Text(p.GetCurrentFunctionSrc());
   Probe.NameOfGlobal = Text(p.NameOf(p.GetGlobalVar("g")));
   p.GetVarList(list, 0);
-  Probe.Vars = Texts(list);
+  Probe.Vars = ListTexts(list);
   p.GetFuncList(list, 0);
-  Probe.Funcs = Texts(list);
+  Probe.Funcs = ListTexts(list);
   Probe.NativeLine = p.GetCurLineOnLevel(-1);
   Probe.FrameSize0 = p.GetFrameSize(0);
   Probe.FrameSize1 = p.GetFrameSize(1);
@@ -94,36 +79,18 @@ void ProbeHandler(VarRegister& result, VarRegister*, int, void* context) {
   result.GetTemp() = (int32_t)0;
 }
 
-class DebuggerTest : public ::testing::Test {
+class DebuggerTest : public ProcessorFixture<DebugProcessor> {
  protected:
   void SetUp() override {
-    Owner::SetIniFileName((::testing::TempDir() + "debug_absent.ini").c_str());
-    Registry = new ZVConnect;
-    P = new DebugProcessor(Registry);
-    ASSERT_TRUE(P->HasStack());
+    ProcessorFixture::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(1, P->SetCFunction(ProbeHandler, "Probe(int)"));
     Probe = Seen();
-  }
-  void TearDown() override {
-    P->ClearErrorStatus();
-    delete P;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
-  int Run(const char* source) {
-    VarRegister result;
-    int code = P->RunFunction(result, source, nullptr, 0);
-    result.Clear();
-    return code;
   }
   VFunc* Function(const char* global) {
     Variable* value = P->GetGlobalVar(global);
     return value ? value->GetFunction() : nullptr;
   }
-  uint16_t Error() const { return P->GetErrorStatus() ? P->GetLastError() : 0; }
-
-  ZVConnect* Registry = nullptr;
-  DebugProcessor* P = nullptr;
 };
 
 TEST_F(DebuggerTest, NothingRunning) {

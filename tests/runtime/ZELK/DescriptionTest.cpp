@@ -14,9 +14,9 @@
 #include "BCODE.h"
 #include "Buffer.h"
 #include "CodeGenerator.h"
+#include "CompilerHarness.h"
 #include "OPDEF.h"
 #include "OPERATOR.h"
-#include "Owner.h"
 #include "TestServices.h"
 #include "Token.h"
 #include "Tree.h"
@@ -29,10 +29,9 @@
 namespace {
 
 // Records the printed error lines and opens the protected generators.
-class DescriptionGenerator : public CodeGenerator {
+class DescriptionGenerator : public LineRecorder<CodeGenerator> {
  public:
-  explicit DescriptionGenerator(ZVConnect* registry) : CodeGenerator(registry) {}
-  void ErrorOutput(const char* text) override { Lines.push_back(text); }
+  using LineRecorder::LineRecorder;
   void Attach(BCode* code) { CurCode = code; }
 
   using CodeGenerator::CreateParamDescription;
@@ -41,13 +40,7 @@ class DescriptionGenerator : public CodeGenerator {
   using CodeGenerator::GenerateDELETE;
   using CodeGenerator::GenerateMethodAccess;
   using CodeGenerator::PrintParamItem;
-
-  std::vector<std::string> Lines;
 };
-
-std::string TempPath(const char* name) {
-  return ::testing::TempDir() + "description_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-}
 
 uint16_t ID(const char* name) { return Token::GetNameID(name); }
 
@@ -115,49 +108,41 @@ struct Method {
   std::vector<int> Transfer;
 };
 
-class DescriptionTest : public ::testing::Test {
+class DescriptionTest : public RegistryFixture<DescriptionGenerator, Vocabulary::Fresh> {
  protected:
-  void SetUp() override {
-    Owner::SetIniFileName(TempPath("absent.ini").c_str());
-    Registry = new ZVConnect;
-    delete new DescriptionGenerator(Registry);  // a fresh vocabulary for every test
-    Gen = new DescriptionGenerator(Registry);
-  }
   void TearDown() override {
-    Gen->Attach(nullptr);
-    delete Gen;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
+    Processor->Attach(nullptr);
+    RegistryFixture::TearDown();
   }
 
   // Parses and compiles the text as one function; false when it did not
   // parse (the parse is then a failure of the test).
   bool Compile(const char* text) {
     Tree root;
-    Gen->Parse(text, (int32_t)strlen(text), root, 1);
-    if (Gen->GetErrorStatus()) {
-      ADD_FAILURE() << "does not parse: " << text << " (error " << Gen->GetLastError() << ")";
+    Processor->Parse(text, (int32_t)strlen(text), root, 1);
+    if (Processor->GetErrorStatus()) {
+      ADD_FAILURE() << "does not parse: " << text << " (error " << Processor->GetLastError() << ")";
       return false;
     }
-    Gen->Generate(const_cast<char*>(text), (int32_t)strlen(text), 0, root, Code, 0);
+    Processor->Generate(const_cast<char*>(text), (int32_t)strlen(text), 0, root, Code, 0);
     return true;
   }
 
   // Parses the text whose first statement is a signature.
   Tree& ParseSignature(const char* text) {
-    Gen->ClearErrorStatus();
+    Processor->ClearErrorStatus();
     Root.Clear();
-    Gen->Parse(text, (int32_t)strlen(text), Root, 1);
-    EXPECT_EQ(0u, Gen->GetErrorStatus()) << text;
+    Processor->Parse(text, (int32_t)strlen(text), Root, 1);
+    EXPECT_EQ(0u, Processor->GetErrorStatus()) << text;
     EXPECT_EQ(1, Root.NumbChilds()) << text;
     return *Root.GetChilds()[0];
   }
 
   // The last printed error line, which names the source position of an
   // internal error.
-  std::string LastLine() const { return Gen->Lines.empty() ? std::string() : Gen->Lines.back(); }
+  std::string LastLine() const { return Processor->Lines.empty() ? std::string() : Processor->Lines.back(); }
 
-  uint16_t Error() const { return (Gen->GetErrorStatus() & kErrorPending) ? Gen->GetLastError() : 0; }
+  uint16_t Error() const { return (Processor->GetErrorStatus() & kErrorPending) ? Processor->GetLastError() : 0; }
 
   // The first instruction with the code; a failure when there is none.
   Instruction Find(uint32_t opcode) {
@@ -190,8 +175,6 @@ class DescriptionTest : public ::testing::Test {
     return out;
   }
 
-  ZVConnect* Registry = nullptr;
-  DescriptionGenerator* Gen = nullptr;
   BCode Code;
   Tree Root;
 };
@@ -291,13 +274,13 @@ TEST_F(ClassTreeTest, PartThatIsNoNameIsError18AndEmitsNothing) {
       AddValue(*statics, 5);
     }
     BCode code;
-    Gen->ClearErrorStatus();
-    Gen->Attach(&code);
-    Gen->GenerateClassDefinition(node, BC_DEFCLASS);
+    Processor->ClearErrorStatus();
+    Processor->Attach(&code);
+    Processor->GenerateClassDefinition(node, BC_DEFCLASS);
     EXPECT_EQ(ERR_MUST_BE_NAME, Error());
     EXPECT_EQ(0, code.GetCodeLen());
     EXPECT_EQ(0, code.GetNumbConst());
-    Gen->Attach(nullptr);
+    Processor->Attach(nullptr);
   }
 }
 
@@ -352,16 +335,16 @@ TEST_F(DescriptionTest, TypesThatCannotStandThereAreErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
-    Gen->ClearErrorStatus();
+    Processor->ClearErrorStatus();
     Tree& signature = ParseSignature(c.Text);
     ASSERT_EQ(CMD_METHOD, signature.GetCode());
     IntBuffer words(16);
-    Gen->CreateParamDescription(signature, words, 1);
+    Processor->CreateParamDescription(signature, words, 1);
     EXPECT_EQ(c.Error, Error());
     EXPECT_EQ(c.Words, std::vector<uint16_t>(words.GetData(), words.GetData() + words.GetLen()));
     // With an error active no transfer bytes are made.
     Buffer bytes(16);
-    Gen->CreateParamTransfer(signature, bytes, 1);
+    Processor->CreateParamTransfer(signature, bytes, 1);
     EXPECT_EQ(0, bytes.GetLen());
   }
 }
@@ -369,9 +352,9 @@ TEST_F(DescriptionTest, TypesThatCannotStandThereAreErrors) {
 TEST_F(DescriptionTest, ParameterThatIsNoTypeEmitsFillerWhileGenerating) {
   Tree& signature = ParseSignature("C::m(int, x);");
   BCode code;
-  Gen->Attach(&code);
+  Processor->Attach(&code);
   Buffer bytes(16);
-  Gen->CreateParamTransfer(signature, bytes, 1);
+  Processor->CreateParamTransfer(signature, bytes, 1);
   EXPECT_EQ(ERR_SYNTAX_ERROR, Error());
   EXPECT_EQ(1, bytes.GetLen());  // the int before it
   ASSERT_EQ(1, code.GetCodeLen());
@@ -427,8 +410,8 @@ TEST_F(DescriptionTest, ScopeOfNoTwoNamesIsError18) {
   ASSERT_EQ(OP_DCOLUMN, scope.GetCode());
   scope.GetChilds()[0]->SetNode(Variable((int32_t)3));
   BCode code;
-  Gen->Attach(&code);
-  Gen->GenerateMethodAccess(signature, 0);
+  Processor->Attach(&code);
+  Processor->GenerateMethodAccess(signature, 0);
   EXPECT_EQ(ERR_MUST_BE_NAME, Error());
   EXPECT_EQ(0, code.GetCodeLen());
 }
@@ -436,8 +419,8 @@ TEST_F(DescriptionTest, ScopeOfNoTwoNamesIsError18) {
 TEST_F(DescriptionTest, SignatureOfNoMethodIsError15) {
   Tree& signature = ParseSignature("m(int);");
   BCode code;
-  Gen->Attach(&code);
-  Gen->GenerateMethodAccess(signature, 1);
+  Processor->Attach(&code);
+  Processor->GenerateMethodAccess(signature, 1);
   EXPECT_EQ(ERR_SYNTAX_ERROR, Error());
   EXPECT_EQ(std::vector<uint32_t>{BC_NOP}, Opcodes(code));
 }
@@ -499,8 +482,8 @@ TEST_F(DescriptionTest, DeletingWhatLoadsNothingLeavesEarlierCodeAlone) {
   deletion.Add(new Tree(signature, &deletion));
   BCode code;
   code.AddCode(BC_LDMETHOD, 0, 0);
-  Gen->Attach(&code);
-  Gen->GenerateDELETE(deletion);
+  Processor->Attach(&code);
+  Processor->GenerateDELETE(deletion);
   EXPECT_EQ(ERR_MUST_BE_NAME, Error());
   EXPECT_EQ((std::vector<uint32_t>{BC_LDMETHOD, BC_NOP}), Opcodes(code));
 }
@@ -541,7 +524,7 @@ TEST_F(DescriptionTest, EventOrHandlerWithoutMethodIsError15) {
   for (const char* text : {"event 5, m;", "handler 7, 3"}) {
     SCOPED_TRACE(text);
     Code.Clear();
-    Gen->ClearErrorStatus();
+    Processor->ClearErrorStatus();
     Compile(text);
     EXPECT_EQ(ERR_SYNTAX_ERROR, Error());
   }
@@ -571,14 +554,14 @@ TEST_F(DescriptionTest, PrintParamsOfWords) {
     Buffer out;
     std::vector<unsigned short> words = c.Words;
     std::vector<char> refer = c.Refer;
-    Gen->PrintParams(words.empty() ? nullptr : words.data(), (int32_t)words.size(),
+    Processor->PrintParams(words.empty() ? nullptr : words.data(), (int32_t)words.size(),
                      refer.empty() ? nullptr : refer.data(), out);
     EXPECT_STREQ(c.Text, out.GetData());
     EXPECT_EQ(0, Error());
   }
   unsigned short word = 8;
   Buffer none;
-  Gen->PrintParams(&word, 0, nullptr, none);
+  Processor->PrintParams(&word, 0, nullptr, none);
   EXPECT_STREQ("void", none.GetData());
 }
 
@@ -596,10 +579,10 @@ TEST_F(DescriptionTest, WordWithoutTextIsInternalError2AndPrintingGoesOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
-    Gen->ClearErrorStatus();
+    Processor->ClearErrorStatus();
     Buffer out;
     std::vector<unsigned short> words = c.Words;
-    Gen->PrintParams(words.data(), (int32_t)words.size(), nullptr, out);
+    Processor->PrintParams(words.data(), (int32_t)words.size(), nullptr, out);
     EXPECT_STREQ(c.Text, out.GetData());
     EXPECT_EQ(ERR_INNER_ERROR, Error());
     const std::string line = LastLine();
@@ -611,7 +594,7 @@ TEST_F(DescriptionTest, PrintParamItemAdvancesPastTheWordsItUses) {
   unsigned short words[] = {4096, 2048, 1, 8};
   int32_t index = 0;
   Buffer out;
-  Gen->PrintParamItem(out, words, index, 4);
+  Processor->PrintParamItem(out, words, index, 4);
   EXPECT_STREQ("pointer object Vector", out.GetData());
   EXPECT_EQ(2, index);
 }
@@ -642,7 +625,7 @@ TEST_F(ArgumentPrintTest, PrintParamsOfRegisters) {
   Variable number((int32_t)5);
   VarRegister args[2] = {VarRegister(number), VarRegister(&reference)};
   Buffer out;
-  Gen->PrintParams(args, 2, out);
+  Processor->PrintParams(args, 2, out);
   EXPECT_STREQ("int, object Point", out.GetData());
   EXPECT_EQ(0, Error());
 }
@@ -676,20 +659,20 @@ TEST_F(ArgumentPrintTest, TypeOfEachValue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
     Buffer out;
-    Gen->PrintParamItem(out, c.Value);
+    Processor->PrintParamItem(out, c.Value);
     EXPECT_STREQ(c.Text, out.GetData());
     EXPECT_EQ(0, Error());
   }
   Variable flag;
   flag.SetTrue();
   Buffer out;
-  Gen->PrintParamItem(out, flag);
+  Processor->PrintParamItem(out, flag);
   EXPECT_STREQ("boolean", out.GetData());
 }
 
 TEST_F(ArgumentPrintTest, NoRegistersAndUnknownType) {
   Buffer none;
-  Gen->PrintParams((VarRegister*)nullptr, 0, none);
+  Processor->PrintParams((VarRegister*)nullptr, 0, none);
   EXPECT_STREQ("void", none.GetData());
 
   // 60 stands for any number in parameter lists but is no value's type.
@@ -698,7 +681,7 @@ TEST_F(ArgumentPrintTest, NoRegistersAndUnknownType) {
   Variable number((int32_t)1);
   VarRegister args[2] = {VarRegister(&odd), VarRegister(&number)};
   Buffer out;
-  Gen->PrintParams(args, 2, out);
+  Processor->PrintParams(args, 2, out);
   odd.SetEmptyType();
   EXPECT_STREQ(", int", out.GetData());
   EXPECT_EQ(ERR_INNER_ERROR, Error());

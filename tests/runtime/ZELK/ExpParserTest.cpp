@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "CompilerHarness.h"
 #include "ExpParser.h"
 #include "OPERATOR.h"
-#include "Owner.h"
 #include "Token.h"
 #include "Tree.h"
 #include "Variable.h"
@@ -22,83 +22,35 @@ namespace {
 
 // Records the printed error lines and lets a test choose the file and
 // function that the position names.
-class RecordingParser : public ExpParser {
+class RecordingParser : public LineRecorder<ExpParser> {
  public:
-  explicit RecordingParser(ZVConnect* registry) : ExpParser(registry) {}
-  void ErrorOutput(const char* text) override { Lines.push_back(text); }
+  using LineRecorder::LineRecorder;
   const char* GetFileName() override { return File.empty() ? nullptr : File.c_str(); }
   const char* _GetCurrentFunctionName() override {
     return Function.empty() ? nullptr : Function.c_str();
   }
   using ExpParser::ParseE;
 
-  std::vector<std::string> Lines;
   std::string File;
   std::string Function;
 };
 
-std::string TempPath(const char* name) {
-  return ::testing::TempDir() + "expparser_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-}
-
-// A one-line form of a tree: names and values as they are written,
-// operators as CODE(children).
-std::string Dump(const Tree& node) {
-  std::string out;
-  switch (node.GetType()) {
-    case TREE_EMPTY:
-      return "EMPTY";
-    case TREE_NAME:
-      return Token::GetIDName((uint16_t)node.Node().GetLong());
-    case TREE_VALUE: {
-      Buffer text;
-      node.Node().Print(text);
-      return text.GetData();
-    }
-    default:
-      break;
-  }
-  out = GetOperatorName(node.GetCode());
-  out += "(";
-  for (int32_t i = 0; i < node.NumbChilds(); i++) {
-    if (i) out += ", ";
-    out += Dump(*node.GetChilds()[i]);
-  }
-  return out + ")";
-}
-
-class ExpParserTest : public ::testing::Test {
+class ExpParserTest : public RegistryFixture<RecordingParser, Vocabulary::Fresh> {
  protected:
-  void SetUp() override {
-    Owner::SetIniFileName(TempPath("absent.ini").c_str());
-    Registry = new ZVConnect;
-    delete new RecordingParser(Registry);  // a fresh vocabulary for every test
-    Parser = new RecordingParser(Registry);
-  }
-  void TearDown() override {
-    delete Parser;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
-
   void Start(const std::string& text) {
     Text = text;
-    Parser->ClearErrorStatus();
-    Parser->ClearLastError();
-    Parser->Lines.clear();
-    Parser->Initialize(Text.data(), (int32_t)Text.size());
-    Parser->GetToken();
+    Processor->ClearReports();
+    Processor->Initialize(Text.data(), (int32_t)Text.size());
+    Processor->GetToken();
   }
   // The dump of the first expression of the text.
   std::string Parse(const std::string& text) {
     Start(text);
     Tree tree;
-    Parser->ParseE(tree, 0);
-    return Dump(tree);
+    Processor->ParseE(tree, 0);
+    return DumpTree(tree);
   }
 
-  ZVConnect* Registry = nullptr;
-  RecordingParser* Parser = nullptr;
   std::string Text;
 };
 
@@ -173,15 +125,15 @@ const TreeCase kTrees[] = {
 TEST_F(ExpParserTest, TreesFollowPrecedenceAndAssociativity) {
   for (const TreeCase& c : kTrees) {
     EXPECT_EQ(Parse(c.text), c.tree) << c.text;
-    EXPECT_EQ(Parser->GetErrorStatus(), 0u) << c.text;
+    EXPECT_EQ(Processor->GetErrorStatus(), 0u) << c.text;
   }
 }
 
 TEST_F(ExpParserTest, ExpressionStopsBeforeTheDelimiter) {
   EXPECT_EQ(Parse("a + b; c"), "OP_ADD(a, b)");
-  EXPECT_EQ(Parser->GetType(), TT_SEMICOL);
+  EXPECT_EQ(Processor->GetType(), TT_SEMICOL);
   EXPECT_EQ(Parse("a b"), "a");
-  EXPECT_EQ(Parser->GetType(), TT_NAME);
+  EXPECT_EQ(Processor->GetType(), TT_NAME);
 }
 
 struct ErrorCase {
@@ -221,18 +173,18 @@ const ErrorCase kErrors[] = {
 TEST_F(ExpParserTest, ErrorsCarryCodeAndMissingText) {
   for (const ErrorCase& c : kErrors) {
     Parse(c.text);
-    EXPECT_EQ(Parser->GetErrorStatus() & kErrorPending, kErrorPending) << c.text;
-    EXPECT_EQ(Parser->GetLastError(), c.code) << c.text;
-    EXPECT_STREQ(Parser->GetErrorEx(), c.detail) << c.text;
-    EXPECT_EQ(Parser->Lines.size(), 1u) << c.text;
+    EXPECT_EQ(Processor->GetErrorStatus() & kErrorPending, kErrorPending) << c.text;
+    EXPECT_EQ(Processor->GetLastError(), c.code) << c.text;
+    EXPECT_STREQ(Processor->GetErrorEx(), c.detail) << c.text;
+    EXPECT_EQ(Processor->Lines.size(), 1u) << c.text;
   }
 }
 
 TEST_F(ExpParserTest, KeywordsGoToParseC) {
   // The type keyword is skipped here and leaves the node empty.
   EXPECT_EQ(Parse("int"), "EMPTY");
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
-  EXPECT_EQ(Parser->GetType(), TT_END);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetType(), TT_END);
 }
 
 std::string PositionOf(const std::string& line) {
@@ -242,29 +194,29 @@ std::string PositionOf(const std::string& line) {
 
 TEST_F(ExpParserTest, PositionNamesFunctionLineAndSource) {
   Parse("a + b +\n  c * ;\nd");
-  ASSERT_EQ(Parser->Lines.size(), 1u);
-  EXPECT_EQ(PositionOf(Parser->Lines[0]), "Zelk Function: 'UNKNOWN',  Line: 2,    c * ;\r\n");
+  ASSERT_EQ(Processor->Lines.size(), 1u);
+  EXPECT_EQ(PositionOf(Processor->Lines[0]), "Zelk Function: 'UNKNOWN',  Line: 2,    c * ;\r\n");
 
-  Parser->Function = "main";
+  Processor->Function = "main";
   Parse("x +\r\n)");
-  ASSERT_EQ(Parser->Lines.size(), 1u);
-  EXPECT_EQ(PositionOf(Parser->Lines[0]), "Zelk Function: 'main',  Line: 2,  )\r\n");
+  ASSERT_EQ(Processor->Lines.size(), 1u);
+  EXPECT_EQ(PositionOf(Processor->Lines[0]), "Zelk Function: 'main',  Line: 2,  )\r\n");
 }
 
 TEST_F(ExpParserTest, PositionNamesFileAndCountsTheFirstLine) {
-  Parser->File = "lib.zk";
-  Parser->SetFirstLine(10);
+  Processor->File = "lib.zk";
+  Processor->SetFirstLine(10);
   Parse("\n f(a");
-  ASSERT_EQ(Parser->Lines.size(), 1u);
-  EXPECT_EQ(PositionOf(Parser->Lines[0]), "Zelk File: 'lib.zk',  Line: 12,   f(a\r\n");
+  ASSERT_EQ(Processor->Lines.size(), 1u);
+  EXPECT_EQ(PositionOf(Processor->Lines[0]), "Zelk File: 'lib.zk',  Line: 12,   f(a\r\n");
 }
 
 TEST_F(ExpParserTest, LongNamesAndLinesStayInsideTheWorkArea) {
-  Parser->File = std::string(1000, 'f');
-  Parser->Function = std::string(1000, 'g');
+  Processor->File = std::string(1000, 'f');
+  Processor->Function = std::string(1000, 'g');
   Parse("a + " + std::string(600, ' ') + ";");
-  ASSERT_EQ(Parser->Lines.size(), 1u);
-  const std::string position = PositionOf(Parser->Lines[0]);
+  ASSERT_EQ(Processor->Lines.size(), 1u);
+  const std::string position = PositionOf(Processor->Lines[0]);
   EXPECT_LT(position.size(), 256u + 256u);
   EXPECT_EQ(position.find("Zelk File: '" + std::string(96, 'f') + "',  Line: 1,  a + "), 0u);
 }
@@ -273,53 +225,53 @@ TEST_F(ExpParserTest, RecoveryReportsOnlyTheNextDifferentError) {
   Start("f(a,) ; g(b,) ; h(c");
   for (int statement = 0; statement < 3; statement++) {
     Tree tree;
-    Parser->ParseE(tree, 0);
-    Parser->TryRecoverError();
+    Processor->ParseE(tree, 0);
+    Processor->TryRecoverError();
     if (statement < 2) {
-      EXPECT_EQ(Parser->GetErrorStatus(), (uint32_t)kRecoveryMode);
+      EXPECT_EQ(Processor->GetErrorStatus(), (uint32_t)kRecoveryMode);
       // Recovery stops at a delimiter and leaves it current.
-      while (Parser->GetType() != TT_SEMICOL && Parser->GetType() != TT_END) Parser->GetToken();
-      Parser->GetToken();
+      while (Processor->GetType() != TT_SEMICOL && Processor->GetType() != TT_END) Processor->GetToken();
+      Processor->GetToken();
     }
   }
-  ASSERT_EQ(Parser->Lines.size(), 2u);
-  EXPECT_NE(Parser->Lines[0].find(Parser->GetErrorName(ERR_SYNTAX_ERROR)), std::string::npos);
-  EXPECT_NE(Parser->Lines[1].find(Parser->GetErrorName(ERR_LOST_ERROR)), std::string::npos);
-  EXPECT_EQ(Parser->GetType(), TT_END);
+  ASSERT_EQ(Processor->Lines.size(), 2u);
+  EXPECT_NE(Processor->Lines[0].find(Processor->GetErrorName(ERR_SYNTAX_ERROR)), std::string::npos);
+  EXPECT_NE(Processor->Lines[1].find(Processor->GetErrorName(ERR_LOST_ERROR)), std::string::npos);
+  EXPECT_EQ(Processor->GetType(), TT_END);
 }
 
 TEST_F(ExpParserTest, RecoveryWithoutAnErrorChangesNothing) {
   Start("a b ;");
   Tree tree;
-  Parser->ParseE(tree, 0);
-  Parser->TryRecoverError();
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
-  EXPECT_EQ(Parser->GetType(), TT_NAME);
+  Processor->ParseE(tree, 0);
+  Processor->TryRecoverError();
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetType(), TT_NAME);
 }
 
 TEST_F(ExpParserTest, RecoverySkipsToTheClosingToken) {
   Start("a + if x y ) z");
   Tree tree;
-  Parser->ParseE(tree, 0);
-  Parser->TryRecoverError();
-  EXPECT_EQ(Parser->GetType(), TT_RPAREN);
-  EXPECT_EQ(Parser->GetToken(), TT_NAME);
+  Processor->ParseE(tree, 0);
+  Processor->TryRecoverError();
+  EXPECT_EQ(Processor->GetType(), TT_RPAREN);
+  EXPECT_EQ(Processor->GetToken(), TT_NAME);
 }
 
 // Hostile nesting ends in an error instead of exhausting the stack.
 TEST_F(ExpParserTest, DeepNestingIsBounded) {
   Parse(std::string(100000, '(') + "a");
-  EXPECT_EQ(Parser->GetLastError(), ERR_STACK_OVERFLOW);
+  EXPECT_EQ(Processor->GetLastError(), ERR_STACK_OVERFLOW);
   Parse(std::string(100000, '-') + "a");
-  EXPECT_EQ(Parser->GetLastError(), ERR_STACK_OVERFLOW);
+  EXPECT_EQ(Processor->GetLastError(), ERR_STACK_OVERFLOW);
   std::string chain;
   for (int i = 0; i < 50000; i++) chain += "a=";
   Parse(chain + "a");
-  EXPECT_EQ(Parser->GetLastError(), ERR_STACK_OVERFLOW);
+  EXPECT_EQ(Processor->GetLastError(), ERR_STACK_OVERFLOW);
 
   std::string nested = std::string(200, '(') + "a" + std::string(200, ')');
   Parse(nested);
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
 }
 
 TEST_F(ExpParserTest, LeftChainsAreNotNested) {
@@ -327,11 +279,11 @@ TEST_F(ExpParserTest, LeftChainsAreNotNested) {
   for (int i = 0; i < 20000; i++) chain += "+a";
   Start(chain);
   Tree tree;
-  Parser->ParseE(tree, 0);
-  EXPECT_EQ(Parser->GetErrorStatus(), 0u);
+  Processor->ParseE(tree, 0);
+  EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   // The chain grows to the left: the right operand is always the name.
   EXPECT_EQ(tree.GetCode(), OP_ADD);
-  EXPECT_EQ(Dump(*tree.GetChilds()[1]), "a");
+  EXPECT_EQ(DumpTree(*tree.GetChilds()[1]), "a");
 }
 
 TEST_F(ExpParserTest, TableLookUps) {

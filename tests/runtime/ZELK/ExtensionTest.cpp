@@ -14,6 +14,8 @@
 #include <string>
 
 #include "Processor.h"
+#include "ProcessorHarness.h"
+#include "TestFiles.h"
 #include "VarRegister.h"
 #include "Variable.h"
 #include "Func.h"
@@ -23,29 +25,13 @@
 
 namespace {
 
-class ExtProcessor : public Processor {
+class ExtProcessor : public ScriptProcessor {
  public:
-  explicit ExtProcessor(ZVConnect* registry) : Processor(registry) {}
-  void ErrorOutput(const char* text) override {
-    if (text) Err += text;
-  }
-  void DataOutput(const char* text) override {
-    if (text) Out += text;
-  }
+  using ScriptProcessor::ScriptProcessor;
   using Processor::IsZelkDLL;
-  std::string Out;
-  std::string Err;
 };
 
-// The folder of this program, where the test libraries are.
-std::string LibraryFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(0, path, sizeof path);
-  std::string folder(path, n);
-  return folder.substr(0, folder.find_last_of('/') + 1);
-}
-
-std::string Library(const std::string& tag) { return LibraryFolder() + "zkext_" + tag + ".so"; }
+std::string Library(const std::string& tag) { return ProgramFolder() + "zkext_" + tag + ".so"; }
 
 // A path as the loader writes it in its messages.
 std::string Written(std::string path) {
@@ -64,19 +50,8 @@ int HookCalls(const std::string& tag) {
   return n;
 }
 
-class ExtensionTest : public ::testing::Test {
+class ExtensionTest : public ProcessorFixture<ExtProcessor> {
  protected:
-  void SetUp() override {
-    Owner::SetIniFileName((::testing::TempDir() + "extension_absent.ini").c_str());
-    Registry = new ZVConnect;
-    P = new ExtProcessor(Registry);
-  }
-  void TearDown() override {
-    P->ClearErrorStatus();
-    delete P;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
 
   // The error pending now, 0 when none; the error state is cleared.
   int TakeError() {
@@ -94,9 +69,6 @@ class ExtensionTest : public ::testing::Test {
     return value;
   }
   int32_t Eval(const std::string& source) { return Eval(source.c_str()); }
-
-  ZVConnect* Registry = nullptr;
-  ExtProcessor* P = nullptr;
 };
 
 struct IdentificationCase {
@@ -142,7 +114,7 @@ TEST_F(ExtensionTest, EachIdentificationTextLoadsOrFailsAsItShould) {
 }
 
 TEST_F(ExtensionTest, AMissingFileIsError62WithTheWindowsError) {
-  std::string path = LibraryFolder() + "zkext_absent.so";
+  std::string path = ProgramFolder() + "zkext_absent.so";
   EXPECT_EQ(0, P->LoadDLL(path.c_str()));
   EXPECT_EQ(ERR_CANT_LOAD_MODULE, TakeError());
   EXPECT_NE(std::string::npos, P->Err.find(Written(path) + ", WINAPI Error# 126")) << P->Err;
@@ -150,7 +122,7 @@ TEST_F(ExtensionTest, AMissingFileIsError62WithTheWindowsError) {
 }
 
 TEST_F(ExtensionTest, TheSameFileNameInAnyCaseLoadsOnce) {
-  const std::string folder = LibraryFolder();
+  const std::string folder = ProgramFolder();
   ASSERT_EQ(1, P->LoadDLL((folder + "zkext_v37.so").c_str()));
   EXPECT_EQ(0, P->LoadDLL((folder + "ZKEXT_V37.SO").c_str()));
   EXPECT_EQ(0, TakeError());
@@ -208,7 +180,7 @@ TEST_F(ExtensionTest, FreeingUnbindsEverythingBoundIntoTheLibrary) {
 TEST_F(ExtensionTest, FreeTakesTheFileNameAsWritten) {
   ASSERT_EQ(1, P->LoadDLL(Library("v35").c_str()));
   EXPECT_EQ(0, P->FreeDLL("ZKEXT_V35.so"));
-  EXPECT_EQ(1, P->FreeDLL((LibraryFolder() + "zkext_v35.so").c_str()));
+  EXPECT_EQ(1, P->FreeDLL((ProgramFolder() + "zkext_v35.so").c_str()));
 }
 
 TEST_F(ExtensionTest, MethodsSpecListsSignaturesAndLeavesNoBinding) {
@@ -271,7 +243,7 @@ TEST_F(ExtensionTest, ReloadCopiesTheFileAndLoadsTheCopy) {
   EXPECT_EQ(1, P->FreeDLL("zkext_reloaded.so"));
   remove(target.c_str());
 
-  EXPECT_EQ(0, P->ReLoadDLL((LibraryFolder() + "zkext_absent.so").c_str(), target.c_str()));
+  EXPECT_EQ(0, P->ReLoadDLL((ProgramFolder() + "zkext_absent.so").c_str(), target.c_str()));
   EXPECT_EQ(ERR_FILE_OPEN_ERROR, TakeError());
 }
 

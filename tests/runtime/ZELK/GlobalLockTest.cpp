@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "CompilerHarness.h"
 #include "Owner.h"
 #include "ZVConnect.h"
 
@@ -40,21 +41,8 @@ bool FreeForOthers() {
   return taken;
 }
 
-class GlobalLockTest : public ::testing::Test {
+class GlobalLockTest : public RegistryFixture<LockOwner> {
  protected:
-  void SetUp() override {
-    Owner::SetIniFileName((::testing::TempDir() + "lock_absent.ini").c_str());
-    Registry = new ZVConnect;
-    Processor = new LockOwner(Registry);
-  }
-  void TearDown() override {
-    delete Processor;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
-
-  ZVConnect* Registry = nullptr;
-  LockOwner* Processor = nullptr;
 };
 
 TEST_F(GlobalLockTest, NestedEntriesTakeTheOSLockOnce) {

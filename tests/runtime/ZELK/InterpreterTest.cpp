@@ -16,6 +16,7 @@
 #include "Interpreter.h"
 #include "MemBuffer.h"
 #include "Owner.h"
+#include "TestFiles.h"
 #include "Token.h"
 #include "VarRegister.h"
 #include "Variable.h"
@@ -56,13 +57,6 @@ std::string Printed(const Variable& value) {
   Buffer text(128);
   value.Print(text);
   return text.GetData();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 class InterpreterTest : public ::testing::Test {

@@ -18,9 +18,9 @@
 
 #include "BCODE.h"
 #include "Engine.h"
+#include "HandEngine.h"
 #include "OPDEF.h"
 #include "Object.h"
-#include "Owner.h"
 #include "ScriptHarness.h"
 #include "Token.h"
 #include "VarRegister.h"
@@ -30,119 +30,32 @@
 
 namespace {
 
-// An engine whose registers, frame and code the test sets up itself; the
-// handlers run through the dispatch table.
-class HandEngine : public Engine {
+// The hand-built engine with the table filling and the class and name
+// look-ups that the table's own tests reach.
+class TableEngine : public HandEngine {
  public:
-  explicit HandEngine(ZVConnect* registry) : Engine(registry) {}
-  void ErrorOutput(const char* text) override { Lines.push_back(text); }
-  void DataOutput(const char*) override {}
-
-  void Run(uint32_t op) { (this->*OP[op])(); }
-  void Run(uint32_t op, int32_t a) { (this->*reinterpret_cast<OpHandler1>(OP[op]))(a); }
-  void Run(uint32_t op, int32_t a, int32_t b) { (this->*reinterpret_cast<OpHandler2>(OP[op]))(a, b); }
+  using HandEngine::HandEngine;
   void FillTable() { InitOPTab(); }
   // Opcodes with the handler their slot must hold.
   static std::vector<std::pair<uint32_t, OpHandler>> SpotChecks() {
     return {
-        {BC_NOP, reinterpret_cast<OpHandler>(&HandEngine::Nop)},
-        {BC_ADD, reinterpret_cast<OpHandler>(&HandEngine::Add)},
-        {BC_TAKEMPOINTER, reinterpret_cast<OpHandler>(&HandEngine::TakeMPointer)},
-        {BC_TYPEOF, reinterpret_cast<OpHandler>(&HandEngine::TypeOf)},
-        {BC_CAST, reinterpret_cast<OpHandler>(&HandEngine::Cast)},
-        {BC_LDVAR, reinterpret_cast<OpHandler>(&HandEngine::LoadVar)},
-        {BC_LDTHISMEMBER, reinterpret_cast<OpHandler>(&HandEngine::LoadThisMember)},
-        {BC_EVENT, reinterpret_cast<OpHandler>(&HandEngine::Event)},
-        {BC_CREATE, reinterpret_cast<OpHandler>(&HandEngine::CreateInstance)},
-        {BC_MESSAGE, reinterpret_cast<OpHandler>(&HandEngine::Message)},
+        {BC_NOP, reinterpret_cast<OpHandler>(&TableEngine::Nop)},
+        {BC_ADD, reinterpret_cast<OpHandler>(&TableEngine::Add)},
+        {BC_TAKEMPOINTER, reinterpret_cast<OpHandler>(&TableEngine::TakeMPointer)},
+        {BC_TYPEOF, reinterpret_cast<OpHandler>(&TableEngine::TypeOf)},
+        {BC_CAST, reinterpret_cast<OpHandler>(&TableEngine::Cast)},
+        {BC_LDVAR, reinterpret_cast<OpHandler>(&TableEngine::LoadVar)},
+        {BC_LDTHISMEMBER, reinterpret_cast<OpHandler>(&TableEngine::LoadThisMember)},
+        {BC_EVENT, reinterpret_cast<OpHandler>(&TableEngine::Event)},
+        {BC_CREATE, reinterpret_cast<OpHandler>(&TableEngine::CreateInstance)},
+        {BC_MESSAGE, reinterpret_cast<OpHandler>(&TableEngine::Message)},
     };
   }
   VarClass* Look(uint16_t classID) { return LookClass(classID); }
   bool TakeName(int32_t& classID, int32_t& nameID, bool split) { return TakeNameFromStack(classID, nameID, split); }
-
-  VarRegister& Acc() { return Accumulator; }
-  Variable& AccValue() { return Accumulator.GetVar(); }
-  VarRegister& TopRegister() { return *Top; }
-  // A temporary (own value) pushed, or a register designating a place.
-  void PushTemp(const Variable& value) {
-    ++Top;
-    Top->Load(value);
-  }
-  void PushAt(Variable* place, uint16_t mode = VarRegister::kPlace) { PushRef(place, mode); }
-  void AccTemp(const Variable& value) { Accumulator.Load(value); }
-  void AccAt(Variable* place, uint16_t mode = VarRegister::kPlace) { LoadPlace(place, mode); }
-
-  // A frame above the registers pushed so far (those become its arguments):
-  // five header registers and the locals, all empty.
-  void OpenFrame(int32_t locals, int32_t extraArgs) {
-    FrameBase = Top + 1;
-    for (int32_t i = 0; i < kFrameHeader + locals; ++i) PushTemp(Variable());
-    ExtraArgs = extraArgs;
-  }
-  Variable& Local(int32_t index) { return FrameBase[kFrameHeader + index].GetVar(); }
-  void SetCode(BCode* code) { CurCode = code; }
-
-  void Reset() {
-    while (Top > StackBottom) DropTop();
-    Accumulator.Clear();
-    Accumulator.ClearVar();
-    FrameBase = nullptr;
-    CurCode = nullptr;
-    ExtraArgs = 0;
-    ClearErrorStatus();
-    ClearLastError();
-    Lines.clear();
-  }
-  uint16_t Error() const { return (GetErrorStatus() & kErrorPending) ? GetLastError() : 0; }
-  std::string Detail() const { return GetErrorEx() ? GetErrorEx() : ""; }
-
-  std::vector<std::string> Lines;
 };
 
-std::string TempPath(const char* name) {
-  return ::testing::TempDir() + "loadstore_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-}
-
-// A value as "type payload", e.g. "int 4", "char 44", "String abc".
-std::string Show(const Variable& value) {
-  char text[64];
-  switch (value.GetType()) {
-    case ZV_EMPTY: return "empty";
-    case ZV_BOOLEAN: return value.GetLong() ? "boolean true" : "boolean false";
-    case ZV_CHAR: snprintf(text, sizeof text, "char %u", value.GetChar()); return text;
-    case ZV_INT: snprintf(text, sizeof text, "int %d", (int)value.GetLong()); return text;
-    case ZV_FLOAT: snprintf(text, sizeof text, "float %g", value.GetFloat()); return text;
-    case ZV_DOUBLE: snprintf(text, sizeof text, "double %g", value.GetDouble()); return text;
-    case ZV_STRING: return std::string("String ") + value.GetData();
-    case ZV_VECTOR: snprintf(text, sizeof text, "Vector %d", (int)value.GetDim()); return text;
-    default: snprintf(text, sizeof text, "type %u", value.GetType()); return text;
-  }
-}
-
-Variable Char(unsigned char c) { return Variable(c); }
-Variable Int(int32_t n) { return Variable(n); }
-Variable Text(const char* text) { return Variable(ZV_STRING, text); }
-
-class LoadStoreOpTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Owner::SetIniFileName(TempPath("absent.ini").c_str());
-    Registry = new ZVConnect;
-    Processor = new HandEngine(Registry);
-    ASSERT_TRUE(Processor->HasStack());
-    Base = Processor->GetDepth();
-  }
-  void TearDown() override {
-    Processor->Reset();
-    delete Processor;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
-
-  ZVConnect* Registry = nullptr;
-  HandEngine* Processor = nullptr;
-  int32_t Base = 0;
-};
+class LoadStoreOpTest : public HandEngineFixture<TableEngine> {};
 
 // ---------------------------------------------------------------- the table
 
@@ -153,7 +66,7 @@ TEST_F(LoadStoreOpTest, TableFillsEverySlotButTheMarkers) {
     EXPECT_EQ(Engine::OP[code] == nullptr, marker) << GetOpcodeName(code);
   }
   // Spot checks of the order, across the operand classes.
-  for (const auto& check : HandEngine::SpotChecks())
+  for (const auto& check : TableEngine::SpotChecks())
     EXPECT_TRUE(Engine::OP[check.first] == check.second) << GetOpcodeName(check.first);
 }
 
@@ -232,11 +145,11 @@ TEST_F(LoadStoreOpTest, LoadsDesignateFrameSlotsAndConstants) {
 
   Processor->Run(BC_LDCONST, index);
   EXPECT_EQ(Processor->Acc().GetType(), VarRegister::kConstant);
-  EXPECT_EQ(Show(Processor->AccValue()), "int 42");
+  EXPECT_EQ(ShowValue(Processor->AccValue()), "int 42");
 
   Processor->Run(BC_LDPARVAR, -1);
   EXPECT_EQ(Processor->Acc().GetType(), VarRegister::kPlace);
-  EXPECT_EQ(Show(Processor->AccValue()), "int 11");
+  EXPECT_EQ(ShowValue(Processor->AccValue()), "int 11");
 
   int32_t depth = Processor->GetDepth();
   Processor->Run(BC_PUSHVAR, 1);
@@ -252,7 +165,7 @@ TEST_F(LoadStoreOpTest, ParameterSlotsSkipExtraArguments) {
   Processor->PushTemp(Int(2));  // extra argument
   Processor->OpenFrame(0, 1);
   Processor->Run(BC_LDPARVAR, -1);
-  EXPECT_EQ(Show(Processor->AccValue()), "int 1");
+  EXPECT_EQ(ShowValue(Processor->AccValue()), "int 1");
 }
 
 TEST_F(LoadStoreOpTest, ParameterPassedByReferenceStaysAReference) {
@@ -278,10 +191,10 @@ TEST_F(LoadStoreOpTest, PushMovesATemporaryAndHandsOverADesignation) {
   Processor->AccTemp(Text("moved"));
   Processor->Run(BC_PUSH);
   EXPECT_EQ(Processor->TopRegister().GetType(), VarRegister::kOwnValue);
-  EXPECT_EQ(Show(Processor->TopRegister().GetVar()), "String moved");
+  EXPECT_EQ(ShowValue(Processor->TopRegister().GetVar()), "String moved");
   // The String's object now belongs to the register's value.
   EXPECT_EQ(Processor->TopRegister().GetVar().GetObject()->GetSelf(), &Processor->TopRegister().GetVar());
-  EXPECT_EQ(Show(Processor->AccValue()), "empty");
+  EXPECT_EQ(ShowValue(Processor->AccValue()), "empty");
 
   Variable local = Int(3);
   Processor->AccAt(&local);
@@ -307,7 +220,7 @@ TEST_F(LoadStoreOpTest, AssignMovesATemporaryAndCopiesAVariable) {
   Processor->PushTemp(Text("temporary"));
   Processor->AccAt(&target);
   Processor->Run(BC_ASSIGN);
-  EXPECT_EQ(Show(target), "String temporary");
+  EXPECT_EQ(ShowValue(target), "String temporary");
   EXPECT_EQ(target.GetObject()->GetSelf(), &target);
   EXPECT_EQ(Processor->GetDepth(), Base);
   // The result of the assignment is the destination.
@@ -316,8 +229,8 @@ TEST_F(LoadStoreOpTest, AssignMovesATemporaryAndCopiesAVariable) {
   Processor->PushAt(&source);
   Processor->AccAt(&target);
   Processor->Run(BC_ASSIGN);
-  EXPECT_EQ(Show(target), "String text");
-  EXPECT_EQ(Show(source), "String text");
+  EXPECT_EQ(ShowValue(target), "String text");
+  EXPECT_EQ(ShowValue(source), "String text");
 }
 
 TEST_F(LoadStoreOpTest, MoveEmptiesAVariableButCopiesAConstant) {
@@ -325,14 +238,14 @@ TEST_F(LoadStoreOpTest, MoveEmptiesAVariableButCopiesAConstant) {
   Processor->PushAt(&source);
   Processor->AccAt(&target);
   Processor->Run(BC_MOVE);
-  EXPECT_EQ(Show(target), "String taken");
-  EXPECT_EQ(Show(source), "empty");
+  EXPECT_EQ(ShowValue(target), "String taken");
+  EXPECT_EQ(ShowValue(source), "empty");
 
   Processor->PushAt(&literal, VarRegister::kConstant);
   Processor->AccAt(&target);
   Processor->Run(BC_MOVE);
-  EXPECT_EQ(Show(target), "int 4");
-  EXPECT_EQ(Show(literal), "int 4");
+  EXPECT_EQ(ShowValue(target), "int 4");
+  EXPECT_EQ(ShowValue(literal), "int 4");
 }
 
 // Every store refuses a destination that is an expression result or a
@@ -350,7 +263,7 @@ TEST_F(LoadStoreOpTest, StoreIntoATemporaryOrConstantIsError22) {
       Processor->Run(op);
       EXPECT_EQ(Processor->Error(), ERR_MUST_BE_LVALUE) << GetOpcodeName(op);
       EXPECT_EQ(Processor->GetDepth(), Base) << GetOpcodeName(op);
-      EXPECT_EQ(Show(literal), "int 1") << GetOpcodeName(op);
+      EXPECT_EQ(ShowValue(literal), "int 1") << GetOpcodeName(op);
     }
   }
 }
@@ -400,7 +313,7 @@ TEST_F(LoadStoreOpTest, CompoundAssignmentsChangeTheDestination) {
     Processor->AccAt(&target);
     Processor->Run(c.op);
     std::string label = std::string(GetOpcodeName(c.op)) + " giving " + c.result;
-    EXPECT_EQ(Show(target), c.result) << label;
+    EXPECT_EQ(ShowValue(target), c.result) << label;
     EXPECT_EQ(Processor->Error(), c.error) << label;
     EXPECT_EQ(Processor->GetDepth(), Base) << label;
     EXPECT_EQ(&Processor->AccValue(), &target) << label;
@@ -412,15 +325,15 @@ TEST_F(LoadStoreOpTest, ConcatAsAndConnectAsAppend) {
   Processor->PushTemp(Text("cd"));
   Processor->AccAt(&text);
   Processor->Run(BC_CONCATAS);
-  EXPECT_EQ(Show(text), "String abcd");
+  EXPECT_EQ(ShowValue(text), "String abcd");
 
   Variable element = Int(5);
   Processor->PushAt(&element);
   Processor->AccAt(&vector);
   Processor->Run(BC_CONNECTAS);
   ASSERT_EQ(vector.GetDim(), 2);
-  EXPECT_EQ(Show(vector[1]), "int 5");
-  EXPECT_EQ(Show(element), "int 5");
+  EXPECT_EQ(ShowValue(vector[1]), "int 5");
+  EXPECT_EQ(ShowValue(element), "int 5");
   EXPECT_EQ(Processor->GetDepth(), Base);
   EXPECT_EQ(Processor->Error(), 0);
 }
@@ -432,8 +345,8 @@ TEST_F(LoadStoreOpTest, CopyIntoAPlainOrEmptyDestinationReplacesIt) {
   Processor->PushAt(&source);
   Processor->AccAt(&target);
   Processor->Run(BC_COPY);
-  EXPECT_EQ(Show(target), "String text");
-  EXPECT_EQ(Show(source), "String text");
+  EXPECT_EQ(ShowValue(target), "String text");
+  EXPECT_EQ(ShowValue(source), "String text");
   EXPECT_EQ(Processor->GetDepth(), Base);
 }
 
@@ -447,8 +360,8 @@ TEST_F(LoadStoreOpTest, CopyKeepsTheDestinationsVectorAndText) {
   Processor->Run(BC_COPY);
   EXPECT_EQ(target.GetObject(), kept);
   ASSERT_EQ(target.GetDim(), 2);
-  EXPECT_EQ(Show(target[0]), "int 7");
-  EXPECT_EQ(Show(target[1]), "String x");
+  EXPECT_EQ(ShowValue(target[0]), "int 7");
+  EXPECT_EQ(ShowValue(target[1]), "String x");
   EXPECT_EQ(source.GetDim(), 2);
 
   Variable words = Text("old");
@@ -457,7 +370,7 @@ TEST_F(LoadStoreOpTest, CopyKeepsTheDestinationsVectorAndText) {
   Processor->AccAt(&words);
   Processor->Run(BC_COPY);
   EXPECT_EQ(words.GetObject(), kept);
-  EXPECT_EQ(Show(words), "String new");
+  EXPECT_EQ(ShowValue(words), "String new");
 }
 
 // ---------------------------------------------------------------- indexing
@@ -487,7 +400,7 @@ TEST_F(LoadStoreOpTest, IndexingATemporaryVectorTakesTheElement) {
   Processor->PushTemp(Int(1));
   Processor->Run(BC_SQ);
   EXPECT_EQ(Processor->Acc().GetType(), VarRegister::kOwnValue);
-  EXPECT_EQ(Show(Processor->AccValue()), "String kept");
+  EXPECT_EQ(ShowValue(Processor->AccValue()), "String kept");
   EXPECT_EQ(Processor->AccValue().GetObject()->GetSelf(), &Processor->AccValue());
 }
 
@@ -512,26 +425,9 @@ TEST_F(LoadStoreOpTest, IndexingAnIntIsError77) {
 
 // ---------------------------------------------------------------- scripts
 
-class LoadStoreScriptTest : public ScriptTest {
- protected:
-  std::string Trace(const char* source) {
-    E->ClearOutput();
-    int error = E->Run(source);
-    EXPECT_EQ(error, 0) << source << "\n" << E->Errors();
-    return E->Output();
-  }
-  int Fails(const char* source) {
-    E->ClearOutput();
-    return E->Run(source);
-  }
-};
+class LoadStoreScriptTest : public ScriptTest {};
 
-struct ScriptCase {
-  const char* source;
-  const char* output;
-};
-
-const ScriptCase kStoreScripts[] = {
+const OutputCase kStoreScripts[] = {
     // assignment copies, `<-` moves (a literal is copied), `:=` copies into
     {"new a = \"x\"; new b = a; b @= \"y\"; trace a, b;", "xxy"},
     {"new a = \"x\"; new b <- a; trace b, typeof(a);", "xempty"},
@@ -554,7 +450,7 @@ const ScriptCase kStoreScripts[] = {
     {"trace << 4, 5, 6 >>[2];", "6"},
 };
 
-const ScriptCase kMemberScripts[] = {
+const OutputCase kMemberScripts[] = {
     {"class P1 { a; b; }; new p = instance P1; p.a = 4; p.b = \"t\"; trace p.a, p.b;", "4t"},
     {"class P2 { a; b; }; new p = instance P2; p.a = 1; p.a += 2; p.a *= 5; trace p.a;", "15"},
     {"class P3 { a; }; new p = instance P3; p.a = 4; new n = \"a\"; trace p.*n;", "4"},
@@ -577,11 +473,11 @@ const ScriptCase kMemberScripts[] = {
 };
 
 TEST_F(LoadStoreScriptTest, StoresAndCompoundAssignments) {
-  for (const ScriptCase& c : kStoreScripts) EXPECT_EQ(Trace(c.source), c.output) << c.source;
+  ExpectTraces(kStoreScripts, std::size(kStoreScripts));
 }
 
 TEST_F(LoadStoreScriptTest, MembersFieldsAndClassMembers) {
-  for (const ScriptCase& c : kMemberScripts) EXPECT_EQ(Trace(c.source), c.output) << c.source;
+  ExpectTraces(kMemberScripts, std::size(kMemberScripts));
 }
 
 TEST_F(LoadStoreScriptTest, FailuresReportTheirErrors) {

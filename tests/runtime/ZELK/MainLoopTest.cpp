@@ -41,18 +41,11 @@ class StoppingEngine : public ScriptEngine {
   std::atomic<int> Stopped{0};
 };
 
-class MainLoopTest : public ::testing::Test {
+class MainLoopTest : public EngineTest<StoppingEngine> {
  protected:
-  void SetUp() override {
-    Owner::SetIniFileName((::testing::TempDir() + "mainloop_absent.ini").c_str());
-    Registry = new ZVConnect;
-    E = new StoppingEngine(Registry);
-  }
   void TearDown() override {
     E->Pop(-1);
-    delete E;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
+    EngineTest::TearDown();
   }
   // A script function that runs the hand-made items.
   Variable HandMade(const std::vector<CodeItem>& items) {
@@ -68,9 +61,6 @@ class MainLoopTest : public ::testing::Test {
     EXPECT_NE(nullptr, E->CompileFunction(*function.GetFunction(), 0));
     return function;
   }
-
-  ZVConnect* Registry = nullptr;
-  StoppingEngine* E = nullptr;
 };
 
 // ---------------------------------------------------------------- dispatch

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "CompilerHarness.h"
 #include "Owner.h"
 #include "Token.h"
 #include "Variable.h"
@@ -17,36 +18,16 @@
 
 namespace {
 
-class RecordingToken : public Token {
+class RecordingToken : public LineRecorder<Token> {
  public:
-  explicit RecordingToken(ZVConnect* registry) : Token(registry) {}
-  void ErrorOutput(const char* text) override { Lines.push_back(text); }
-  std::vector<std::string> Lines;
+  using LineRecorder::LineRecorder;
 };
-
-std::string TempPath(const char* name) {
-  return ::testing::TempDir() + "nameid_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-}
 
 // A registry with a primary Token whose vocabulary is fresh: a primary Token
 // made and destroyed first releases whatever an earlier test left.
-class NameIDTest : public ::testing::Test {
+class NameIDTest : public RegistryFixture<RecordingToken, Vocabulary::Fresh> {
  protected:
-  void SetUp() override {
-    Owner::SetIniFileName(TempPath("absent.ini").c_str());
-    Registry = new ZVConnect;
-    delete new RecordingToken(Registry);
-    Processor = new RecordingToken(Registry);
-  }
-  void TearDown() override {
-    delete Processor;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
   bool ErrorPending() const { return (Processor->GetErrorStatus() & kErrorPending) != 0; }
-
-  ZVConnect* Registry = nullptr;
-  RecordingToken* Processor = nullptr;
 };
 
 struct Fixed {

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -21,13 +20,12 @@
 #include "BCODE.h"
 #include "Func.h"
 #include "Owner.h"
+#include "ScriptCorpus.h"
 #include "ScriptHarness.h"
 #include "Variable.h"
 #include "ZVConnect.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Outcome {
   int Error = 0;
@@ -231,17 +229,6 @@ TEST_F(NativeDebugTest, StopWaitsInNativeCodeAsInTheMainLoop) {
 
 // ---------------------------------------------------------------- the script corpus
 
-fs::path CorpusFolder() { return fs::path(__FILE__).parent_path() / ".." / ".." / "scripts" / "run"; }
-
-std::vector<std::string> CorpusScripts() {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(CorpusFolder(), error))
-    if (entry.path().extension() == ".zk") names.push_back(entry.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class NativeCorpusTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(NativeCorpusTest, NativeRunsLikeTheMainLoop) {
@@ -252,14 +239,7 @@ TEST_P(NativeCorpusTest, NativeRunsLikeTheMainLoop) {
   ExpectSameRuns(text.str());
 }
 
-std::string ScriptName(const ::testing::TestParamInfo<std::string>& info) {
-  std::string name = info.param;
-  for (char& c : name)
-    if (!isalnum((unsigned char)c)) c = '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Corpus, NativeCorpusTest, ::testing::ValuesIn(CorpusScripts()), ScriptName);
+INSTANTIATE_TEST_SUITE_P(Corpus, NativeCorpusTest, ::testing::ValuesIn(CorpusScripts()), CorpusTestName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NativeCorpusTest);
 
 }  // namespace

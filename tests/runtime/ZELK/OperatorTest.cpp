@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "CompilerHarness.h"
 #include "OPDEF.h"
 #include "OPERATOR.h"
 #include "Owner.h"
@@ -144,33 +145,14 @@ const OperatorRow kOperators[] = {
     {119, "KWD_THIS", "self", 23},
 };
 
-std::string TempPath(const char* name) {
-  return ::testing::TempDir() + "operator_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-}
-
-class RecordingOwner : public Owner {
+class RecordingOwner : public LineRecorder<Owner> {
  public:
-  explicit RecordingOwner(ZVConnect* registry) : Owner(registry) {}
-  void ErrorOutput(const char* text) override { Lines.push_back(text); }
-  std::vector<std::string> Lines;
+  using LineRecorder::LineRecorder;
 };
 
-class OperatorTest : public ::testing::Test {
+class OperatorTest : public RegistryFixture<RecordingOwner> {
  protected:
-  void SetUp() override {
-    Owner::SetIniFileName(TempPath("absent.ini").c_str());
-    Registry = new ZVConnect;
-    Processor = new RecordingOwner(Registry);
-  }
-  void TearDown() override {
-    delete Processor;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
   bool ErrorPending() const { return (Processor->GetErrorStatus() & kErrorPending) != 0; }
-
-  ZVConnect* Registry = nullptr;
-  RecordingOwner* Processor = nullptr;
 };
 
 TEST_F(OperatorTest, EveryCodeHasItsNameTextAndClass) {

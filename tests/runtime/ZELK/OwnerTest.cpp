@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "CompilerHarness.h"
 #include "Owner.h"
 #include "ZVConnect.h"
 #include "ZelkError.h"
@@ -16,11 +17,9 @@
 namespace {
 
 // An Owner that keeps its output lines and can play a script error handler.
-class RecordingOwner : public Owner {
+class RecordingOwner : public LineRecorder<Owner> {
  public:
-  explicit RecordingOwner(ZVConnect* registry) : Owner(registry) {}
-
-  void ErrorOutput(const char* text) override { Lines.push_back(text); }
+  using LineRecorder::LineRecorder;
   void GlobalErrorHandler(int32_t code, const char* text) override {
     HandlerCodes.push_back(code);
     DetailDuringHandler.assign(GetErrorEx(), ErrorEx.GetLen());
@@ -28,7 +27,6 @@ class RecordingOwner : public Owner {
   }
   void PrintParamItem(Buffer& out, const Variable&) override { out.AddData("value"); }
 
-  std::vector<std::string> Lines;
   std::vector<int32_t> HandlerCodes;
   std::string DetailDuringHandler;
   bool ClearInHandler = false;
@@ -36,27 +34,8 @@ class RecordingOwner : public Owner {
 
 std::string Prefix() { return "ThreadID = " + std::to_string((int)GetCurrentThreadId()) + "; "; }
 
-// Every fixture of the engine tests reads its ini file from a private path,
-// so that no test depends on files beside the test program.
-std::string TempPath(const char* name) {
-  return ::testing::TempDir() + "owner_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-}
-
-class OwnerTest : public ::testing::Test {
+class OwnerTest : public RegistryFixture<RecordingOwner> {
  protected:
-  void SetUp() override {
-    Owner::SetIniFileName(TempPath("absent.ini").c_str());
-    Registry = new ZVConnect;
-    Processor = new RecordingOwner(Registry);
-  }
-  void TearDown() override {
-    delete Processor;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
-
-  ZVConnect* Registry = nullptr;
-  RecordingOwner* Processor = nullptr;
 };
 
 struct MessageCase {

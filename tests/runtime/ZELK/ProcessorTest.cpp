@@ -11,8 +11,8 @@
 
 #include "Buffer.h"
 #include "Func.h"
-#include "Owner.h"
 #include "Processor.h"
+#include "ProcessorHarness.h"
 #include "Token.h"
 #include "VarClass.h"
 #include "VarRegister.h"
@@ -22,15 +22,9 @@
 
 namespace {
 
-class TestProcessor : public Processor {
+class TestProcessor : public ScriptProcessor {
  public:
-  explicit TestProcessor(ZVConnect* registry) : Processor(registry) {}
-  void ErrorOutput(const char* text) override {
-    if (text) Err += text;
-  }
-  void DataOutput(const char* text) override {
-    if (text) Out += text;
-  }
+  explicit TestProcessor(ZVConnect* registry) : ScriptProcessor(registry) {}
   void OnEndThread() override {
     ++EndNotices;
     Processor::OnEndThread();
@@ -52,8 +46,6 @@ class TestProcessor : public Processor {
   using Engine::PopOne;
   using Engine::PushRegister;
 
-  std::string Out;
-  std::string Err;
   int EndNotices = 0;
 };
 
@@ -64,28 +56,8 @@ std::string Printed(const Variable& value) {
   return out.GetData();
 }
 
-class ProcessorTest : public ::testing::Test {
+class ProcessorTest : public ProcessorFixture<TestProcessor> {
  protected:
-  void SetUp() override {
-    Owner::SetIniFileName((::testing::TempDir() + "processor_absent.ini").c_str());
-    Registry = new ZVConnect;
-    P = new TestProcessor(Registry);
-    ASSERT_TRUE(P->HasStack());
-  }
-  void TearDown() override {
-    P->ClearErrorStatus();
-    delete P;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
-
-  // Runs the text; the code RunFunction answers.
-  int Run(const char* source) {
-    VarRegister result;
-    int code = P->RunFunction(result, source, nullptr, 0);
-    result.Clear();
-    return code;
-  }
   Variable& Global(const char* name) {
     Variable* value = P->GetGlobalVar(name);
     EXPECT_NE(nullptr, value) << name;
@@ -93,9 +65,6 @@ class ProcessorTest : public ::testing::Test {
     return value ? *value : none;
   }
   uint16_t Error() const { return P->GetErrorStatus() ? P->GetLastError() : 0; }
-
-  ZVConnect* Registry = nullptr;
-  TestProcessor* P = nullptr;
 };
 
 // ---------------------------------------------------------------- functions

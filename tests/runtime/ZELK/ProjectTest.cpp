@@ -13,6 +13,7 @@
 #include "Engine.h"
 #include "Owner.h"
 #include "Processor.h"
+#include "ProcessorHarness.h"
 #include "RC5.h"
 #include "Token.h"
 #include "VarRegister.h"
@@ -22,15 +23,9 @@
 
 namespace {
 
-class FileProcessor : public Processor {
+class FileProcessor : public ScriptProcessor {
  public:
-  explicit FileProcessor(ZVConnect* registry) : Processor(registry) {}
-  void ErrorOutput(const char* text) override {
-    if (text) Err += text;
-  }
-  void DataOutput(const char* text) override {
-    if (text) Out += text;
-  }
+  explicit FileProcessor(ZVConnect* registry) : ScriptProcessor(registry) {}
   int32_t Depth() const { return GetDepth(); }
   bool InUpdate() const { return InUpdateMode(); }
   using Processor::ConvertFileNameToFunctionName;
@@ -42,9 +37,6 @@ class FileProcessor : public Processor {
     ReturnStop = block;
   }
   int32_t Words() const { return StopRequest * 100 + StepMode * 10 + ReturnStop; }
-
-  std::string Out;
-  std::string Err;
 };
 
 // The fixture sources lie next to this file.
@@ -65,29 +57,13 @@ std::string WriteTemp(const char* name, const std::string& text) {
   return path;
 }
 
-class ProjectTest : public ::testing::Test {
+class ProjectTest : public ProcessorFixture<FileProcessor> {
  protected:
-  void SetUp() override {
-    Owner::SetIniFileName((::testing::TempDir() + "project_absent.ini").c_str());
-    Registry = new ZVConnect;
-    P = new FileProcessor(Registry);
-    ASSERT_TRUE(P->HasStack());
-  }
-  void TearDown() override {
-    P->ClearErrorStatus();
-    delete P;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
-
   int32_t GlobalLong(const char* name) {
     Variable* value = P->GetGlobalVar(name);
     return value ? value->GetLong() : -1;
   }
   bool HasGlobal(const char* name) { return P->GetGlobalVar(name) != nullptr; }
-
-  ZVConnect* Registry = nullptr;
-  FileProcessor* P = nullptr;
 };
 
 // ---------------------------------------------------------------- RunFile

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "Func.h"
-#include "Owner.h"
 #include "Processor.h"
+#include "ProcessorHarness.h"
 #include "Token.h"
 #include "VarClass.h"
 #include "Variable.h"
@@ -21,15 +21,9 @@
 
 namespace {
 
-class ScriptProcessor : public Processor {
+class LockedProcessor : public ScriptProcessor {
  public:
-  explicit ScriptProcessor(ZVConnect* registry) : Processor(registry) {}
-  void DataOutput(const char* text) override {
-    if (text) Out += text;
-  }
-  void ErrorOutput(const char* text) override {
-    if (text) Err += text;
-  }
+  using ScriptProcessor::ScriptProcessor;
   // Runs the text as a script function under the global lock; the error
   // code the run left, 0 when none.
   int Run(const char* source) {
@@ -44,28 +38,9 @@ class ScriptProcessor : public Processor {
     ResetEnd();
     return code;
   }
-
-  std::string Out;
-  std::string Err;
 };
 
-class RedefineScriptTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Owner::SetIniFileName((::testing::TempDir() + "redefine_absent.ini").c_str());
-    Registry = new ZVConnect;
-    P = new ScriptProcessor(Registry);
-    ASSERT_TRUE(P->HasStack());
-  }
-  void TearDown() override {
-    delete P;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
-
-  ScriptProcessor* P = nullptr;
-  ZVConnect* Registry = nullptr;
-};
+class RedefineScriptTest : public ProcessorFixture<LockedProcessor> {};
 
 struct ScriptCase {
   const char* Title;

@@ -12,8 +12,8 @@
 #include "CodeGenerator.h"
 #include "Func.h"
 #include "Method.h"
-#include "Owner.h"
 #include "Processor.h"
+#include "ProcessorHarness.h"
 #include "TABLES.h"
 #include "Token.h"
 #include "VarClass.h"
@@ -23,32 +23,6 @@
 #include "ZelkError.h"
 
 namespace {
-
-class ReflectProcessor : public Processor {
- public:
-  explicit ReflectProcessor(ZVConnect* registry) : Processor(registry) {}
-  void ErrorOutput(const char* text) override {
-    if (text) Err += text;
-  }
-  void DataOutput(const char*) override {}
-  std::string Err;
-};
-
-std::vector<std::string> Texts(Variable& list) {
-  std::vector<std::string> texts;
-  if (!(list.GetType() & ZV_VECTOR)) return texts;
-  for (int32_t i = 0; i < list.GetDim(); i++) {
-    const char* text = list.GetArray()[i].GetData();
-    texts.push_back(text ? text : "<none>");
-  }
-  return texts;
-}
-
-bool Contains(const std::vector<std::string>& texts, const std::string& text) {
-  for (const std::string& t : texts)
-    if (t == text) return true;
-  return false;
-}
 
 // Three classes: A with a field, a class member, a destructor, a copy
 // constructor and a method; B inheriting from A; M1 and M2 derived from a
@@ -70,53 +44,39 @@ const char kScript[] =
     "global gf; gf = <| return 1; |>;\n"
     "global gp; gp = &gf;\n";
 
-class ReflectionTest : public ::testing::Test {
+class ReflectionTest : public ProcessorFixture<> {
  protected:
   void SetUp() override {
-    Owner::SetIniFileName((::testing::TempDir() + "reflect_absent.ini").c_str());
-    Registry = new ZVConnect;
-    P = new ReflectProcessor(Registry);
-    ASSERT_TRUE(P->HasStack());
-    VarRegister result;
-    ASSERT_EQ(0, P->RunFunction(result, kScript, nullptr, 0)) << P->Err;
-    result.Clear();
+    ProcessorFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(0, Run(kScript)) << P->Err;
   }
-  void TearDown() override {
-    P->ClearErrorStatus();
-    delete P;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
-  uint16_t Error() const { return P->GetErrorStatus() ? P->GetLastError() : 0; }
   void ClearError() {
     P->ClearErrorStatus();
     P->ClearLastError();
   }
   VarClass* Class(const char* name) { return ClassRegistry::_GetClass(Token::GetNameID(name)); }
-
-  ZVConnect* Registry = nullptr;
-  ReflectProcessor* P = nullptr;
 };
 
 TEST_F(ReflectionTest, GlobalListsSeparateFunctionsFromVariables) {
   Variable vars, funcs;
   P->GetGlobalVarList(vars);
   P->GetGlobalFuncList(funcs);
-  const auto v = Texts(vars), f = Texts(funcs);
-  EXPECT_TRUE(Contains(v, "gv"));
+  const auto v = ListTexts(vars), f = ListTexts(funcs);
+  EXPECT_TRUE(HasText(v, "gv"));
   // A pointer to a function is a variable.
-  EXPECT_TRUE(Contains(v, "gp"));
-  EXPECT_FALSE(Contains(v, "gf"));
-  EXPECT_TRUE(Contains(f, "gf(...)"));
-  EXPECT_FALSE(Contains(f, "gp(...)"));
-  EXPECT_TRUE(Contains(f, "A::cf(...)"));
+  EXPECT_TRUE(HasText(v, "gp"));
+  EXPECT_FALSE(HasText(v, "gf"));
+  EXPECT_TRUE(HasText(f, "gf(...)"));
+  EXPECT_FALSE(HasText(f, "gp(...)"));
+  EXPECT_TRUE(HasText(f, "A::cf(...)"));
   for (const std::string& text : f) EXPECT_NE(std::string::npos, text.find('(')) << text;
   // The frame lists at a negative level are the global lists.
   Variable frameVars, frameFuncs;
   P->GetVarList(frameVars, -1);
   P->GetFuncList(frameFuncs, -1);
-  EXPECT_EQ(v, Texts(frameVars));
-  EXPECT_EQ(f, Texts(frameFuncs));
+  EXPECT_EQ(v, ListTexts(frameVars));
+  EXPECT_EQ(f, ListTexts(frameFuncs));
 }
 
 TEST_F(ReflectionTest, ClassListLeavesPrivateClassesOutOnRequest) {
@@ -124,11 +84,11 @@ TEST_F(ReflectionTest, ClassListLeavesPrivateClassesOutOnRequest) {
   Variable all, open;
   P->GetClassList(all);
   P->GetClassList(open, 0);
-  const auto a = Texts(all), o = Texts(open);
-  EXPECT_TRUE(Contains(a, "A"));
-  EXPECT_TRUE(Contains(a, "B"));
-  EXPECT_TRUE(Contains(o, "A"));
-  EXPECT_FALSE(Contains(o, "B"));
+  const auto a = ListTexts(all), o = ListTexts(open);
+  EXPECT_TRUE(HasText(a, "A"));
+  EXPECT_TRUE(HasText(a, "B"));
+  EXPECT_TRUE(HasText(o, "A"));
+  EXPECT_FALSE(HasText(o, "B"));
   EXPECT_EQ((int32_t)o.size(), open.GetDim());
   EXPECT_EQ(a.size(), o.size() + 1);
 }
@@ -145,15 +105,15 @@ TEST_F(ReflectionTest, ModulesAreListedOnceInOrderAndSelectClasses) {
   EXPECT_NE(std::string::npos, alphaName.find("alpha"));
   Variable modules;
   P->GetModuleList(modules);
-  const auto m = Texts(modules);
+  const auto m = ListTexts(modules);
   ASSERT_FALSE(m.empty());
   for (size_t i = 1; i < m.size(); i++) EXPECT_LT(m[i - 1], m[i]);
-  EXPECT_TRUE(Contains(m, alphaName));
-  EXPECT_TRUE(Contains(m, betaName));
+  EXPECT_TRUE(HasText(m, alphaName));
+  EXPECT_TRUE(HasText(m, betaName));
 
   Variable inBeta, upper;
   P->GetClassList(inBeta, betaName.c_str(), 1);
-  auto classes = Texts(inBeta);
+  auto classes = ListTexts(inBeta);
   std::sort(classes.begin(), classes.end());
   EXPECT_EQ((std::vector<std::string>{"A", "Z"}), classes);
   std::string shouted = betaName;
@@ -172,16 +132,16 @@ TEST_F(ReflectionTest, MethodListNamesOwnEntriesAndHidesPrivateOnes) {
   P->GetMethodList(all, "A");
   P->GetMethodList(open, "A", 0);
   P->GetMethodList(derived, "B");
-  const auto l = Texts(all);
+  const auto l = ListTexts(all);
   ASSERT_GE(l.size(), 3u);
   EXPECT_EQ("~A(void)", l[0]);
   EXPECT_EQ("A(copy)", l[1]);
-  EXPECT_TRUE(Contains(l, "m(int)"));
-  EXPECT_TRUE(Contains(l, "hidden(void)"));
-  EXPECT_FALSE(Contains(Texts(open), "hidden(void)"));
+  EXPECT_TRUE(HasText(l, "m(int)"));
+  EXPECT_TRUE(HasText(l, "hidden(void)"));
+  EXPECT_FALSE(HasText(ListTexts(open), "hidden(void)"));
   EXPECT_EQ(all.GetDim() - 1, open.GetDim());
   // Inherited methods are not listed.
-  EXPECT_EQ((std::vector<std::string>{"n(void)"}), Texts(derived));
+  EXPECT_EQ((std::vector<std::string>{"n(void)"}), ListTexts(derived));
 }
 
 TEST_F(ReflectionTest, IsMethodRecognisesEveryKindOfDeclaration) {
@@ -213,7 +173,7 @@ TEST_F(ReflectionTest, IsMethodKeepsAnEarlierError) {
 TEST_F(ReflectionTest, MembersAndClassMembers) {
   Variable fields;
   P->GetMemberList(fields, "B");
-  EXPECT_EQ((std::vector<std::string>{"A::a", "B::b"}), Texts(fields));
+  EXPECT_EQ((std::vector<std::string>{"A::a", "B::b"}), ListTexts(fields));
   struct Case {
     const char* member;
     int expected;
@@ -236,7 +196,7 @@ TEST_F(ReflectionTest, MembersAndClassMembers) {
 TEST_F(ReflectionTest, Parents) {
   Variable list, count, name;
   P->GetParentsList(list, "LR");
-  EXPECT_EQ((std::vector<std::string>{"L", "R"}), Texts(list));
+  EXPECT_EQ((std::vector<std::string>{"L", "R"}), ListTexts(list));
   P->GetNumbParents(count, "LR");
   EXPECT_EQ(2, count.GetLongNumb());
   P->GetNumbParents(count, "Z");

@@ -22,6 +22,7 @@
 #include "Func.h"
 #include "Interpreter.h"
 #include "Owner.h"
+#include "ScriptCorpus.h"
 #include "VarRegister.h"
 #include "Variable.h"
 #include "ZVConnect.h"
@@ -52,17 +53,6 @@ class CorpusHost : public Interpreter {
 // Scripts whose run shows a fault of the engine, each with the reason.
 const std::map<std::string, std::string> kKnownFaults = {
 };
-
-fs::path CorpusFolder() { return fs::path(__FILE__).parent_path() / ".." / ".." / "scripts" / "run"; }
-
-std::vector<std::string> CorpusScripts() {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(CorpusFolder(), error))
-    if (entry.path().extension() == ".zk") names.push_back(entry.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string ReadText(const fs::path& path, bool& found) {
   std::ifstream file(path, std::ios::binary);
@@ -121,14 +111,7 @@ TEST_P(ScriptCorpusTest, PrintsItsExpectedOutput) {
   EXPECT_EQ(expected, printed) << name;
 }
 
-std::string ScriptName(const ::testing::TestParamInfo<std::string>& info) {
-  std::string name = info.param;
-  for (char& c : name)
-    if (!isalnum((unsigned char)c)) c = '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Corpus, ScriptCorpusTest, ::testing::ValuesIn(CorpusScripts()), ScriptName);
+INSTANTIATE_TEST_SUITE_P(Corpus, ScriptCorpusTest, ::testing::ValuesIn(CorpusScripts()), CorpusTestName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ScriptCorpusTest);
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "CompilerHarness.h"
 #include "Func.h"
-#include "Owner.h"
 #include "Token.h"
 #include "Tree.h"
 #include "Variable.h"
@@ -21,10 +21,9 @@
 namespace {
 
 // Records where the lexer stood when each error was reported.
-class LexingToken : public Token {
+class LexingToken : public LineRecorder<Token> {
  public:
-  explicit LexingToken(ZVConnect* registry) : Token(registry) {}
-  void ErrorOutput(const char* text) override { Lines.push_back(text); }
+  using LineRecorder::LineRecorder;
   void PrintErrorPosition() override {
     ReportPositions.push_back(GetPosition());
     ReportLines.push_back(GetLineNumber());
@@ -33,63 +32,44 @@ class LexingToken : public Token {
   int32_t CommentPending() const { return CommentFlag; }
   std::string PendingComment() const { return Comment.GetData(); }
 
-  std::vector<std::string> Lines;
   std::vector<int32_t> ReportPositions;
   std::vector<int32_t> ReportLines;
 };
-
-std::string TempPath(const char* name) {
-  return ::testing::TempDir() + "token_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-}
 
 struct Lexed {
   ZELK_TOKEN_TYPE kind;
   int32_t line;  // line at the token start
 };
 
-class TokenTest : public ::testing::Test {
+class TokenTest : public RegistryFixture<LexingToken, Vocabulary::Fresh> {
  protected:
-  void SetUp() override {
-    Owner::SetIniFileName(TempPath("absent.ini").c_str());
-    Registry = new ZVConnect;
-    delete new LexingToken(Registry);  // a fresh vocabulary for every test
-    Lexer = new LexingToken(Registry);
-  }
-  void TearDown() override {
-    delete Lexer;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
-
   void Start(const std::string& text) {
     Text = text;
-    Lexer->ClearErrorStatus();
-    Lexer->ClearLastError();
-    Lexer->Initialize(Text.data(), (int32_t)Text.size());
+    Processor->ClearErrorStatus();
+    Processor->ClearLastError();
+    Processor->Initialize(Text.data(), (int32_t)Text.size());
   }
   // The kinds up to and including TT_END (at most 64).
   std::vector<ZELK_TOKEN_TYPE> Kinds(const std::string& text) {
     Start(text);
     std::vector<ZELK_TOKEN_TYPE> kinds;
     for (int i = 0; i < 64; ++i) {
-      kinds.push_back(Lexer->GetToken());
+      kinds.push_back(Processor->GetToken());
       if (kinds.back() == TT_END) break;
     }
     return kinds;
   }
   ZELK_TOKEN_TYPE First(const std::string& text) {
     Start(text);
-    return Lexer->GetToken();
+    return Processor->GetToken();
   }
-  bool ErrorPending() const { return (Lexer->GetErrorStatus() & kErrorPending) != 0; }
+  bool ErrorPending() const { return (Processor->GetErrorStatus() & kErrorPending) != 0; }
   std::string StringValue() {
-    Variable& v = Lexer->GetValue();
+    Variable& v = Processor->GetValue();
     return std::string(v.GetData(), v.GetLen());
   }
 
   std::string Text;
-  ZVConnect* Registry = nullptr;
-  LexingToken* Lexer = nullptr;
 };
 
 // ---------------------------------------------------------------- spellings
@@ -126,9 +106,9 @@ const SpellingCase kSpellings[] = {
 TEST_F(TokenTest, EverySpellingGivesItsKindAndItsVocabularyID) {
   for (const SpellingCase& c : kSpellings) {
     EXPECT_EQ(First(c.text), c.kind) << c.text;
-    EXPECT_EQ(Lexer->GetName(), c.nameID) << c.text;
-    EXPECT_EQ(Lexer->GetPosition(), (int32_t)strlen(c.text)) << c.text;
-    EXPECT_EQ(Lexer->GetToken(), TT_END) << c.text;
+    EXPECT_EQ(Processor->GetName(), c.nameID) << c.text;
+    EXPECT_EQ(Processor->GetPosition(), (int32_t)strlen(c.text)) << c.text;
+    EXPECT_EQ(Processor->GetToken(), TT_END) << c.text;
     EXPECT_FALSE(ErrorPending()) << c.text;
   }
 }
@@ -163,18 +143,18 @@ TEST_F(TokenTest, ACharacterThatBeginsNoTokenIsError39WithoutAdvancing) {
   for (const char* text : {"$", "`", "\v", "\f", "\\"}) {
     EXPECT_EQ(First(text), TT_BAD) << (int)text[0];
     EXPECT_TRUE(ErrorPending());
-    EXPECT_EQ(Lexer->GetLastError(), ERR_BAD_TOKEN);
-    EXPECT_EQ(Lexer->GetPosition(), 0);
+    EXPECT_EQ(Processor->GetLastError(), ERR_BAD_TOKEN);
+    EXPECT_EQ(Processor->GetPosition(), 0);
   }
-  Lexer->ReportPositions.clear();
-  Lexer->ReportLines.clear();
+  Processor->ReportPositions.clear();
+  Processor->ReportLines.clear();
   Start("a\n  $");
-  Lexer->GetToken();
-  EXPECT_EQ(Lexer->GetToken(), TT_BAD);
-  ASSERT_EQ(Lexer->ReportPositions.size(), 1u);
-  EXPECT_EQ(Lexer->ReportPositions[0], 4);
-  EXPECT_EQ(Lexer->ReportLines[0], 1);
-  EXPECT_EQ(Lexer->GetOldPosition(), 4);
+  Processor->GetToken();
+  EXPECT_EQ(Processor->GetToken(), TT_BAD);
+  ASSERT_EQ(Processor->ReportPositions.size(), 1u);
+  EXPECT_EQ(Processor->ReportPositions[0], 4);
+  EXPECT_EQ(Processor->ReportLines[0], 1);
+  EXPECT_EQ(Processor->GetOldPosition(), 4);
 }
 
 // ---------------------------------------------------------------- white space and lines
@@ -183,42 +163,42 @@ TEST_F(TokenTest, WhiteSpaceIsSkippedAndLineFeedsCountLines) {
   Start("a\r\n\tb \x1a c\n\n  d");
   const Lexed expected[] = {{TT_NAME, 0}, {TT_NAME, 1}, {TT_NAME, 1}, {TT_NAME, 3}, {TT_END, 3}};
   for (const Lexed& e : expected) {
-    EXPECT_EQ(Lexer->GetToken(), e.kind);
-    EXPECT_EQ(Lexer->GetLineNumber(), e.line);
+    EXPECT_EQ(Processor->GetToken(), e.kind);
+    EXPECT_EQ(Processor->GetLineNumber(), e.line);
   }
   EXPECT_EQ(Kinds("").back(), TT_END);
   EXPECT_EQ(Kinds(std::string("a\0b", 3)), (std::vector<ZELK_TOKEN_TYPE>{TT_NAME, TT_END}));
 }
 
 TEST_F(TokenTest, TheFirstLineIsKeptAcrossTextsAndAddedToTheCurrentLine) {
-  Lexer->SetFirstLine(40);
+  Processor->SetFirstLine(40);
   Start("x\ny");
-  Lexer->GetToken();
-  Lexer->GetToken();
-  EXPECT_EQ(Lexer->GetLineNumber(), 1);
-  EXPECT_EQ(Lexer->GetCurLine(), 41);
-  EXPECT_EQ(Lexer->GetFirstLine(), 40);
+  Processor->GetToken();
+  Processor->GetToken();
+  EXPECT_EQ(Processor->GetLineNumber(), 1);
+  EXPECT_EQ(Processor->GetCurLine(), 41);
+  EXPECT_EQ(Processor->GetFirstLine(), 40);
   Start("z");
-  EXPECT_EQ(Lexer->GetLineNumber(), 0);
-  EXPECT_EQ(Lexer->GetCurLine(), 40);
+  EXPECT_EQ(Processor->GetLineNumber(), 0);
+  EXPECT_EQ(Processor->GetCurLine(), 40);
 }
 
 TEST_F(TokenTest, GoBackReadsTheSameTokenAgain) {
   Start("alpha\n  beta");
-  Lexer->GetToken();
-  EXPECT_EQ(Lexer->GetToken(), TT_NAME);
-  const uint16_t beta = Lexer->GetName();
-  EXPECT_EQ(Lexer->GetOldPosition(), 8);
-  EXPECT_EQ(Lexer->GetPosition(), 12);
-  Lexer->GoBack();
-  EXPECT_EQ(Lexer->GetPosition(), 8);
-  EXPECT_EQ(Lexer->GetLineNumber(), 1);
-  EXPECT_EQ(Lexer->GetToken(), TT_NAME);
-  EXPECT_EQ(Lexer->GetName(), beta);
-  Lexer->SetPosition(0);
-  EXPECT_EQ(Lexer->GetOldPosition(), 0);
-  EXPECT_EQ(Lexer->GetToken(), TT_NAME);
-  EXPECT_STREQ(Token::GetIDName(Lexer->GetName()), "alpha");
+  Processor->GetToken();
+  EXPECT_EQ(Processor->GetToken(), TT_NAME);
+  const uint16_t beta = Processor->GetName();
+  EXPECT_EQ(Processor->GetOldPosition(), 8);
+  EXPECT_EQ(Processor->GetPosition(), 12);
+  Processor->GoBack();
+  EXPECT_EQ(Processor->GetPosition(), 8);
+  EXPECT_EQ(Processor->GetLineNumber(), 1);
+  EXPECT_EQ(Processor->GetToken(), TT_NAME);
+  EXPECT_EQ(Processor->GetName(), beta);
+  Processor->SetPosition(0);
+  EXPECT_EQ(Processor->GetOldPosition(), 0);
+  EXPECT_EQ(Processor->GetToken(), TT_NAME);
+  EXPECT_STREQ(Token::GetIDName(Processor->GetName()), "alpha");
 }
 
 // ---------------------------------------------------------------- names and keywords
@@ -264,11 +244,11 @@ TEST_F(TokenTest, KeywordsReadAsTheirKindsAndAnyTokenReadsThemAsNames) {
   for (const KeywordCase& c : kKeywordCases) {
     EXPECT_EQ(First(c.text), c.kind) << c.text;
     Start(c.text);
-    EXPECT_EQ(Lexer->GetAnyToken(), TT_NAME) << c.text;
+    EXPECT_EQ(Processor->GetAnyToken(), TT_NAME) << c.text;
   }
   // A "#" form carries no name ID either way.
   EXPECT_EQ(First("#define"), TT_KW_DEFINE);
-  EXPECT_EQ(Lexer->GetName(), 0);
+  EXPECT_EQ(Processor->GetName(), 0);
   EXPECT_EQ(First("Trace"), TT_NAME);
 }
 
@@ -280,23 +260,23 @@ TEST_F(TokenTest, NamesCarryTheirIDsCutTo33Characters) {
   for (const SequenceCase& c : cases) EXPECT_EQ(Kinds(c.text), c.kinds) << c.text;
   const std::string base(33, 'q');
   EXPECT_EQ(First(base + "tail"), TT_NAME);
-  EXPECT_EQ(Lexer->GetName(), Token::GetNameID(base.c_str()));
-  EXPECT_EQ(Lexer->GetPosition(), 37);
+  EXPECT_EQ(Processor->GetName(), Token::GetNameID(base.c_str()));
+  EXPECT_EQ(Processor->GetPosition(), 37);
   EXPECT_EQ(First("Vector"), TT_NAME);
-  EXPECT_EQ(Lexer->GetName(), 1);
+  EXPECT_EQ(Processor->GetName(), 1);
 }
 
 TEST_F(TokenTest, AHashNameThatIsNoKeywordIsANameWithID0) {
   EXPECT_EQ(First("#include x"), TT_NAME);
-  EXPECT_EQ(Lexer->GetName(), 0);
-  EXPECT_EQ(Lexer->GetPosition(), 8);
+  EXPECT_EQ(Processor->GetName(), 0);
+  EXPECT_EQ(Processor->GetPosition(), 8);
   Start("#define");
-  EXPECT_EQ(Lexer->GetAnyToken(), TT_NAME);
-  EXPECT_EQ(Lexer->GetName(), 0);
+  EXPECT_EQ(Processor->GetAnyToken(), TT_NAME);
+  EXPECT_EQ(Processor->GetName(), 0);
 }
 
 TEST_F(TokenTest, WithTheExpandFlagClearANameStaysAName) {
-  Lexer->SetExpand(0);
+  Processor->SetExpand(0);
   EXPECT_EQ(First("value"), TT_NAME);
   EXPECT_EQ(First("while"), TT_KW_WHILE);
 }
@@ -312,38 +292,38 @@ class ConstantTest : public TokenTest {
   uint16_t ID(const char* name) { return Token::GetNameID(name); }
   size_t Warnings() const {
     size_t n = 0;
-    for (const std::string& line : Lexer->Lines) n += line.find("->WARNING: ") != std::string::npos;
+    for (const std::string& line : Processor->Lines) n += line.find("->WARNING: ") != std::string::npos;
     return n;
   }
 };
 
 TEST_F(ConstantTest, AValueConstantReadsAsACopyOfItsValue) {
-  Lexer->SetConstant(ID("LIMIT"), Variable((int32_t)12));
+  Processor->SetConstant(ID("LIMIT"), Variable((int32_t)12));
   EXPECT_EQ(First("LIMIT"), TT_CONSTANT);
-  EXPECT_EQ(Lexer->GetValue().GetType(), ZV_INT);
-  EXPECT_EQ(Lexer->GetValue().GetLong(), 12);
-  ASSERT_NE(Lexer->GetTree(), nullptr);
-  EXPECT_EQ(Lexer->GetTree()->GetType(), TREE_VALUE);
+  EXPECT_EQ(Processor->GetValue().GetType(), ZV_INT);
+  EXPECT_EQ(Processor->GetValue().GetLong(), 12);
+  ASSERT_NE(Processor->GetTree(), nullptr);
+  EXPECT_EQ(Processor->GetTree()->GetType(), TREE_VALUE);
   Start("LIMIT");
-  EXPECT_EQ(Lexer->GetAnyToken(), TT_NAME);
-  Lexer->SetExpand(0);
+  EXPECT_EQ(Processor->GetAnyToken(), TT_NAME);
+  Processor->SetExpand(0);
   EXPECT_EQ(First("LIMIT"), TT_NAME);
-  EXPECT_EQ(Lexer->GetName(), ID("LIMIT"));
+  EXPECT_EQ(Processor->GetName(), ID("LIMIT"));
 }
 
 TEST_F(ConstantTest, ANameConstantStandsForTheOtherNameKeywordsIncluded) {
   Tree loop;
   loop.SetNode(ID("while"));
-  Lexer->SetConstant(ID("repeat"), loop);
+  Processor->SetConstant(ID("repeat"), loop);
   Tree other;
   other.SetNode(ID("target"));
-  Lexer->SetConstant(ID("alias"), other);
+  Processor->SetConstant(ID("alias"), other);
   Tree further;
   further.SetNode(ID("alias"));
-  Lexer->SetConstant(ID("alias2"), further);
+  Processor->SetConstant(ID("alias2"), further);
   EXPECT_EQ(First("repeat"), TT_KW_WHILE);
   EXPECT_EQ(First("alias2"), TT_NAME);
-  EXPECT_EQ(Lexer->GetName(), ID("target"));
+  EXPECT_EQ(Processor->GetName(), ID("target"));
 }
 
 TEST_F(ConstantTest, AnExpressionConstantReadsAsItsTree) {
@@ -352,13 +332,13 @@ TEST_F(ConstantTest, AnExpressionConstantReadsAsItsTree) {
   Tree* one = new Tree;
   one->SetNode(Variable((int32_t)1));
   sum.Add(one);
-  Lexer->SetConstant(ID("EXPR"), sum);
+  Processor->SetConstant(ID("EXPR"), sum);
   EXPECT_EQ(First("EXPR"), TT_CONSTTREE);
-  ASSERT_NE(Lexer->GetTree(), nullptr);
-  EXPECT_TRUE(*Lexer->GetTree() == sum);
-  EXPECT_NE(Lexer->GetTree(), &sum);
+  ASSERT_NE(Processor->GetTree(), nullptr);
+  EXPECT_TRUE(*Processor->GetTree() == sum);
+  EXPECT_NE(Processor->GetTree(), &sum);
   Tree empty;
-  Lexer->SetConstant(ID("NOTHING"), empty);
+  Processor->SetConstant(ID("NOTHING"), empty);
   EXPECT_EQ(First("NOTHING"), TT_CONSTTREE);
 }
 
@@ -366,11 +346,11 @@ TEST_F(ConstantTest, ACycleOfNameDefinitionsEndsAsAName) {
   Tree toB, toA;
   toB.SetNode(ID("cycleB"));
   toA.SetNode(ID("cycleA"));
-  Lexer->SetConstant(ID("cycleA"), toB);
-  Lexer->SetConstant(ID("cycleB"), toA);
+  Processor->SetConstant(ID("cycleA"), toB);
+  Processor->SetConstant(ID("cycleB"), toA);
   EXPECT_EQ(First("cycleA x"), TT_NAME);
-  EXPECT_EQ(Lexer->GetToken(), TT_NAME);
-  EXPECT_EQ(Lexer->GetToken(), TT_END);
+  EXPECT_EQ(Processor->GetToken(), TT_NAME);
+  EXPECT_EQ(Processor->GetToken(), TT_END);
 }
 
 TEST_F(ConstantTest, RedefiningWithAnotherDefinitionWarns34) {
@@ -392,49 +372,49 @@ TEST_F(ConstantTest, RedefiningWithAnotherDefinitionWarns34) {
   };
   for (const Case& c : cases) {
     Token::Constants.Clear();
-    Lexer->Lines.clear();
-    Lexer->SetConstant(ID("K"), c.first);
-    Lexer->SetConstant(ID("K"), c.second);
+    Processor->Lines.clear();
+    Processor->SetConstant(ID("K"), c.first);
+    Processor->SetConstant(ID("K"), c.second);
     EXPECT_EQ(Warnings(), c.warnings) << c.first.GetType();
     EXPECT_FALSE(ErrorPending());
     if (c.warnings) {
-      EXPECT_NE(Lexer->Lines.back().find(Lexer->GetErrorName(ERR_REDEFINE_CONSTANT)), std::string::npos)
-          << Lexer->Lines.back();
-      EXPECT_NE(Lexer->Lines.back().find("'K'"), std::string::npos) << Lexer->Lines.back();
+      EXPECT_NE(Processor->Lines.back().find(Processor->GetErrorName(ERR_REDEFINE_CONSTANT)), std::string::npos)
+          << Processor->Lines.back();
+      EXPECT_NE(Processor->Lines.back().find("'K'"), std::string::npos) << Processor->Lines.back();
     }
     First("K");
-    EXPECT_EQ(Lexer->GetValue().GetType(), c.second.GetType());
+    EXPECT_EQ(Processor->GetValue().GetType(), c.second.GetType());
   }
   Token::Constants.Clear();
-  Lexer->Lines.clear();
+  Processor->Lines.clear();
   Tree a, b;
   a.SetNode(ID("x"));
   b.SetNode(ID("y"));
-  Lexer->SetConstant(ID("T"), a);
-  Lexer->SetConstant(ID("T"), a);
+  Processor->SetConstant(ID("T"), a);
+  Processor->SetConstant(ID("T"), a);
   EXPECT_EQ(Warnings(), 0u);
-  Lexer->SetConstant(ID("T"), b);
+  Processor->SetConstant(ID("T"), b);
   EXPECT_EQ(Warnings(), 1u);
   EXPECT_EQ(First("T"), TT_NAME);
-  EXPECT_EQ(Lexer->GetName(), ID("y"));
+  EXPECT_EQ(Processor->GetName(), ID("y"));
 }
 
 TEST_F(ConstantTest, ResetEmptiesTheConstantsAndReadNumberResolvesThem) {
-  Lexer->SetConstant(ID("SIZE"), Variable((int32_t)8));
+  Processor->SetConstant(ID("SIZE"), Variable((int32_t)8));
   Variable target;
-  EXPECT_EQ(Lexer->ReadNumber(target, "-SIZE", 5), 1);
+  EXPECT_EQ(Processor->ReadNumber(target, "-SIZE", 5), 1);
   EXPECT_EQ(target.GetLong(), -8);
-  Lexer->Reset();
+  Processor->Reset();
   EXPECT_EQ(Token::Constants.GetnItems(), 0);
   EXPECT_EQ(First("SIZE"), TT_NAME);
 }
 
 TEST_F(ConstantTest, ThePrimaryTokenEmptiesTheConstants) {
-  Lexer->SetConstant(ID("GONE"), Variable((int32_t)1));
-  delete Lexer;
-  Lexer = nullptr;
+  Processor->SetConstant(ID("GONE"), Variable((int32_t)1));
+  delete Processor;
+  Processor = nullptr;
   EXPECT_EQ(Token::Constants.GetnItems(), 0);
-  Lexer = new LexingToken(Registry);
+  Processor = new LexingToken(Registry);
 }
 
 // ---------------------------------------------------------------- numbers
@@ -479,7 +459,7 @@ TEST_F(TokenTest, NumberLiteralsGetTheirTypesAndValues) {
   };
   for (const NumberCase& c : cases) {
     EXPECT_EQ(First(c.text), TT_CONSTANT) << c.text;
-    Variable& v = Lexer->GetValue();
+    Variable& v = Processor->GetValue();
     EXPECT_EQ(v.GetType(), c.type) << c.text;
     if (c.type == ZV_INT) {
       EXPECT_EQ(v.GetLong(), (int32_t)c.value) << c.text;
@@ -488,8 +468,8 @@ TEST_F(TokenTest, NumberLiteralsGetTheirTypesAndValues) {
     } else {
       EXPECT_EQ(v.GetDouble(), c.value) << c.text;
     }
-    EXPECT_EQ(Lexer->GetPosition(), c.length) << c.text;
-    EXPECT_EQ(Lexer->GetName(), 0) << c.text;
+    EXPECT_EQ(Processor->GetPosition(), c.length) << c.text;
+    EXPECT_EQ(Processor->GetName(), 0) << c.text;
     EXPECT_FALSE(ErrorPending()) << c.text;
   }
 }
@@ -503,9 +483,9 @@ TEST_F(TokenTest, WhatFollowsANumberBeginsTheNextToken) {
   };
   for (const SequenceCase& c : cases) EXPECT_EQ(Kinds(c.text), c.kinds) << c.text;
   Start("0x123456789");
-  Lexer->GetToken();
-  Lexer->GetToken();
-  EXPECT_EQ(Lexer->GetValue().GetLong(), 9);
+  Processor->GetToken();
+  Processor->GetToken();
+  EXPECT_EQ(Processor->GetValue().GetLong(), 9);
 }
 
 // ---------------------------------------------------------------- characters
@@ -524,20 +504,20 @@ TEST_F(TokenTest, CharacterLiteralsAndTheirEscapes) {
   };
   for (const CharCase& c : cases) {
     EXPECT_EQ(First(c.text), TT_CONSTANT) << c.text;
-    EXPECT_EQ(Lexer->GetValue().GetType(), ZV_CHAR) << c.text;
-    EXPECT_EQ(Lexer->GetValue().GetChar(), c.value) << c.text;
-    EXPECT_EQ(Lexer->GetPosition(), (int32_t)strlen(c.text)) << c.text;
+    EXPECT_EQ(Processor->GetValue().GetType(), ZV_CHAR) << c.text;
+    EXPECT_EQ(Processor->GetValue().GetChar(), c.value) << c.text;
+    EXPECT_EQ(Processor->GetPosition(), (int32_t)strlen(c.text)) << c.text;
     EXPECT_FALSE(ErrorPending()) << c.text;
   }
   EXPECT_EQ(First("'\n'"), TT_CONSTANT);
-  EXPECT_EQ(Lexer->GetLineNumber(), 1);
+  EXPECT_EQ(Processor->GetLineNumber(), 1);
 }
 
 TEST_F(TokenTest, BadCharacterLiteralsAreError15) {
   for (const char* text : {"'\\300'", "'\\q'", "'ab'", "'a", "''", "'"}) {
     First(text);
     EXPECT_TRUE(ErrorPending()) << text;
-    EXPECT_EQ(Lexer->GetLastError(), ERR_SYNTAX_ERROR) << text;
+    EXPECT_EQ(Processor->GetLastError(), ERR_SYNTAX_ERROR) << text;
   }
 }
 
@@ -564,16 +544,16 @@ TEST_F(TokenTest, StringLiteralsHoldExactlyTheBytesCollected) {
   };
   for (const StringCase& c : cases) {
     EXPECT_EQ(First(c.text), TT_CONSTANT) << c.text;
-    EXPECT_EQ(Lexer->GetValue().GetType(), ZV_STRING) << c.text;
+    EXPECT_EQ(Processor->GetValue().GetType(), ZV_STRING) << c.text;
     EXPECT_EQ(StringValue(), c.value) << c.text;
-    EXPECT_EQ(Lexer->GetPosition(), (int32_t)c.text.size()) << c.text;
-    EXPECT_EQ(Lexer->GetName(), 0) << c.text;
+    EXPECT_EQ(Processor->GetPosition(), (int32_t)c.text.size()) << c.text;
+    EXPECT_EQ(Processor->GetName(), 0) << c.text;
     EXPECT_FALSE(ErrorPending()) << c.text;
   }
   Start("\"a\nb\nc\" x");
-  Lexer->GetToken();
-  EXPECT_EQ(Lexer->GetToken(), TT_NAME);
-  EXPECT_EQ(Lexer->GetLineNumber(), 2);
+  Processor->GetToken();
+  EXPECT_EQ(Processor->GetToken(), TT_NAME);
+  EXPECT_EQ(Processor->GetLineNumber(), 2);
 }
 
 // ---------------------------------------------------------------- byte lists
@@ -589,9 +569,9 @@ TEST_F(TokenTest, ByteListsAreStrings) {
   };
   for (const StringCase& c : cases) {
     EXPECT_EQ(First(c.text), TT_CONSTANT) << c.text;
-    EXPECT_EQ(Lexer->GetValue().GetType(), ZV_STRING) << c.text;
+    EXPECT_EQ(Processor->GetValue().GetType(), ZV_STRING) << c.text;
     EXPECT_EQ(StringValue(), c.value) << c.text;
-    EXPECT_EQ(Lexer->GetPosition(), (int32_t)c.text.size()) << c.text;
+    EXPECT_EQ(Processor->GetPosition(), (int32_t)c.text.size()) << c.text;
     EXPECT_FALSE(ErrorPending()) << c.text;
   }
 }
@@ -612,17 +592,17 @@ TEST_F(TokenTest, BadByteListsReportTheirErrors) {
       {"#1,\n", ERR_NON_CLOSED_STRING, 0, 0},
   };
   for (const ErrorCase& c : cases) {
-    Lexer->ReportPositions.clear();
-    Lexer->ReportLines.clear();
+    Processor->ReportPositions.clear();
+    Processor->ReportLines.clear();
     Start(c.text);
     ZELK_TOKEN_TYPE kind;
-    do kind = Lexer->GetToken();
+    do kind = Processor->GetToken();
     while (kind != TT_END && !ErrorPending());
     EXPECT_TRUE(ErrorPending()) << c.text;
-    EXPECT_EQ(Lexer->GetLastError(), c.code) << c.text;
-    ASSERT_EQ(Lexer->ReportPositions.size(), 1u) << c.text;
-    EXPECT_EQ(Lexer->ReportPositions[0], c.position) << c.text;
-    EXPECT_EQ(Lexer->ReportLines[0], c.line) << c.text;
+    EXPECT_EQ(Processor->GetLastError(), c.code) << c.text;
+    ASSERT_EQ(Processor->ReportPositions.size(), 1u) << c.text;
+    EXPECT_EQ(Processor->ReportPositions[0], c.position) << c.text;
+    EXPECT_EQ(Processor->ReportLines[0], c.line) << c.text;
   }
 }
 
@@ -637,25 +617,25 @@ TEST_F(TokenTest, UnclosedFormsReportFromTheTokenStart) {
       {"x {| abc", ERR_NON_CLOSED_FUNCTION, 2, 0},
   };
   for (const ErrorCase& c : cases) {
-    Lexer->ReportPositions.clear();
-    Lexer->ReportLines.clear();
+    Processor->ReportPositions.clear();
+    Processor->ReportLines.clear();
     Start(c.text);
-    EXPECT_EQ(Lexer->GetToken(), TT_NAME) << c.text;
-    Lexer->GetToken();
+    EXPECT_EQ(Processor->GetToken(), TT_NAME) << c.text;
+    Processor->GetToken();
     EXPECT_TRUE(ErrorPending()) << c.text;
-    EXPECT_EQ(Lexer->GetLastError(), c.code) << c.text;
-    EXPECT_STREQ(Lexer->GetErrorEx(), "") << c.text;
-    ASSERT_EQ(Lexer->ReportPositions.size(), 1u) << c.text;
-    EXPECT_EQ(Lexer->ReportPositions[0], c.position) << c.text;
-    EXPECT_EQ(Lexer->ReportLines[0], c.line) << c.text;
-    EXPECT_EQ(Lexer->GetPosition(), c.position) << c.text;
+    EXPECT_EQ(Processor->GetLastError(), c.code) << c.text;
+    EXPECT_STREQ(Processor->GetErrorEx(), "") << c.text;
+    ASSERT_EQ(Processor->ReportPositions.size(), 1u) << c.text;
+    EXPECT_EQ(Processor->ReportPositions[0], c.position) << c.text;
+    EXPECT_EQ(Processor->ReportLines[0], c.line) << c.text;
+    EXPECT_EQ(Processor->GetPosition(), c.position) << c.text;
   }
   Start("\"abc");
-  EXPECT_EQ(Lexer->GetToken(), TT_CONSTANT);
+  EXPECT_EQ(Processor->GetToken(), TT_CONSTANT);
   EXPECT_EQ(StringValue(), "abc");
   Start("<| abc");
-  EXPECT_EQ(Lexer->GetToken(), TT_CONSTANT);
-  EXPECT_EQ(Lexer->GetValue().GetType(), ZV_EMPTY);
+  EXPECT_EQ(Processor->GetToken(), TT_CONSTANT);
+  EXPECT_EQ(Processor->GetValue().GetType(), ZV_EMPTY);
 }
 
 // ---------------------------------------------------------------- comments
@@ -672,46 +652,46 @@ TEST_F(TokenTest, CommentsAreSkippedByGetTokenAndNestByLevel) {
   Start("a /* 1\n2 */ b // c\n d");
   const Lexed expected[] = {{TT_NAME, 0}, {TT_NAME, 1}, {TT_NAME, 2}};
   for (const Lexed& e : expected) {
-    EXPECT_EQ(Lexer->GetToken(), e.kind);
-    EXPECT_EQ(Lexer->GetLineNumber(), e.line);
+    EXPECT_EQ(Processor->GetToken(), e.kind);
+    EXPECT_EQ(Processor->GetLineNumber(), e.line);
   }
 }
 
 TEST_F(TokenTest, AnyTokenReturnsCommentsAndTheFunctionCommentWaits) {
   Start("/* c */ // d\n/** doc **/");
-  EXPECT_EQ(Lexer->GetAnyToken(), TT_COMMENT);
-  EXPECT_EQ(Lexer->GetAnyToken(), TT_COMMENT);
-  EXPECT_EQ(Lexer->GetLineNumber(), 1);
-  EXPECT_EQ(Lexer->GetAnyToken(), TT_FUNCCOMMENT);
-  EXPECT_EQ(Lexer->CommentPending(), 1);
-  EXPECT_EQ(Lexer->PendingComment(), " doc ");
-  EXPECT_EQ(Lexer->GetAnyToken(), TT_END);
+  EXPECT_EQ(Processor->GetAnyToken(), TT_COMMENT);
+  EXPECT_EQ(Processor->GetAnyToken(), TT_COMMENT);
+  EXPECT_EQ(Processor->GetLineNumber(), 1);
+  EXPECT_EQ(Processor->GetAnyToken(), TT_FUNCCOMMENT);
+  EXPECT_EQ(Processor->CommentPending(), 1);
+  EXPECT_EQ(Processor->PendingComment(), " doc ");
+  EXPECT_EQ(Processor->GetAnyToken(), TT_END);
 }
 
 // ---------------------------------------------------------------- function literals
 
 TEST_F(TokenTest, FunctionLiteralsHoldTheirTextLineAndComment) {
-  Lexer->SetFirstLine(10);
+  Processor->SetFirstLine(10);
   Start("\n/** about f **/ <| a <| b |> c\n|> {| x |}");
-  EXPECT_EQ(Lexer->GetToken(), TT_CONSTANT);
-  Variable& f = Lexer->GetValue();
+  EXPECT_EQ(Processor->GetToken(), TT_CONSTANT);
+  Variable& f = Processor->GetValue();
   EXPECT_EQ(f.GetType(), ZV_SFUNC);
   EXPECT_EQ(std::string(f.GetData(), f.GetLen()), " a <| b |> c\n");
   ASSERT_NE(f.GetFunction(), nullptr);
   EXPECT_EQ(f.GetFunction()->GetStartLine(), 11);
   EXPECT_EQ(f.GetFunction()->GetFileName(), nullptr);
   EXPECT_STREQ(f.GetFunction()->GetComment(), " about f ");
-  EXPECT_EQ(Lexer->CommentPending(), 0);
-  EXPECT_EQ(Lexer->GetLineNumber(), 2);
+  EXPECT_EQ(Processor->CommentPending(), 0);
+  EXPECT_EQ(Processor->GetLineNumber(), 2);
 
-  EXPECT_EQ(Lexer->GetToken(), TT_CONSTANT);
-  Variable& r = Lexer->GetValue();
+  EXPECT_EQ(Processor->GetToken(), TT_CONSTANT);
+  Variable& r = Processor->GetValue();
   EXPECT_EQ(r.GetType(), ZV_RFUNC);
   EXPECT_EQ(std::string(r.GetData(), r.GetLen()), " x ");
   ASSERT_NE(r.GetFunction(), nullptr);
   EXPECT_EQ(r.GetFunction()->GetStartLine(), 12);
   EXPECT_EQ(r.GetFunction()->GetComment(), nullptr);
-  EXPECT_EQ(Lexer->GetToken(), TT_END);
+  EXPECT_EQ(Processor->GetToken(), TT_END);
   EXPECT_FALSE(ErrorPending());
 }
 
@@ -731,8 +711,8 @@ TEST_F(TokenTest, ReadNumberTakesOneSignedNumber) {
   };
   for (const ReadCase& c : cases) {
     Variable target;
-    Lexer->ClearErrorStatus();
-    EXPECT_EQ(Lexer->ReadNumber(target, c.text, (int32_t)strlen(c.text)), 1) << c.text;
+    Processor->ClearErrorStatus();
+    EXPECT_EQ(Processor->ReadNumber(target, c.text, (int32_t)strlen(c.text)), 1) << c.text;
     EXPECT_EQ(target.GetType(), c.type) << c.text;
     EXPECT_EQ(target.GetDoubleNumb(), c.value) << c.text;
     EXPECT_FALSE(ErrorPending()) << c.text;
@@ -742,10 +722,10 @@ TEST_F(TokenTest, ReadNumberTakesOneSignedNumber) {
 TEST_F(TokenTest, ReadNumberRefusesWhatIsNotOneNumberWithError75) {
   for (const char* text : {"x", "", "-", "1 2", "1x"}) {
     Variable target((int32_t)99);
-    Lexer->ClearErrorStatus();
-    EXPECT_EQ(Lexer->ReadNumber(target, text, (int32_t)strlen(text)), 0) << text;
+    Processor->ClearErrorStatus();
+    EXPECT_EQ(Processor->ReadNumber(target, text, (int32_t)strlen(text)), 0) << text;
     EXPECT_TRUE(ErrorPending()) << text;
-    EXPECT_EQ(Lexer->GetLastError(), ERR_MUST_BE_NUMBER) << text;
+    EXPECT_EQ(Processor->GetLastError(), ERR_MUST_BE_NUMBER) << text;
     if (!strchr(text, '1')) {
       EXPECT_EQ(target.GetLong(), 99) << text;
     }
@@ -756,34 +736,34 @@ TEST_F(TokenTest, ReadNumberRefusesWhatIsNotOneNumberWithError75) {
 
 TEST_F(TokenTest, CopiesCarryTheLexerStateWithBuffersOfTheirOwn) {
   Start("alpha \"text\" beta");
-  Lexer->GetToken();
-  Lexer->GetToken();
-  LexingToken copy(*Lexer);
+  Processor->GetToken();
+  Processor->GetToken();
+  LexingToken copy(*Processor);
   EXPECT_EQ(copy.GetType(), TT_CONSTANT);
-  EXPECT_EQ(copy.GetPosition(), Lexer->GetPosition());
+  EXPECT_EQ(copy.GetPosition(), Processor->GetPosition());
   EXPECT_EQ(std::string(copy.GetValue().GetData(), copy.GetValue().GetLen()), "text");
-  EXPECT_NE(copy.GetValue().GetData(), Lexer->GetValue().GetData());
+  EXPECT_NE(copy.GetValue().GetData(), Processor->GetValue().GetData());
   EXPECT_EQ(copy.GetToken(), TT_NAME);
   EXPECT_STREQ(Token::GetIDName(copy.GetName()), "beta");
-  EXPECT_EQ(Lexer->GetType(), TT_CONSTANT);
+  EXPECT_EQ(Processor->GetType(), TT_CONSTANT);
 
   Start("/** note **/ <| |>");
-  Lexer->GetAnyToken();
-  LexingToken withComment(*Lexer);
+  Processor->GetAnyToken();
+  LexingToken withComment(*Processor);
   EXPECT_EQ(withComment.GetToken(), TT_CONSTANT);
   EXPECT_STREQ(withComment.GetValue().GetFunction()->GetComment(), " note ");
-  EXPECT_EQ(Lexer->CommentPending(), 1);
+  EXPECT_EQ(Processor->CommentPending(), 1);
 }
 
 TEST_F(TokenTest, ResetClearsTheErrorAndThePendingComment) {
   Start("/** c **/ $");
-  Lexer->GetToken();
-  Lexer->GetToken();
+  Processor->GetToken();
+  Processor->GetToken();
   ASSERT_TRUE(ErrorPending());
-  ASSERT_EQ(Lexer->CommentPending(), 1);
-  Lexer->Reset();
+  ASSERT_EQ(Processor->CommentPending(), 1);
+  Processor->Reset();
   EXPECT_FALSE(ErrorPending());
-  EXPECT_EQ(Lexer->CommentPending(), 0);
+  EXPECT_EQ(Processor->CommentPending(), 0);
 }
 
 TEST_F(TokenTest, ClosingTokenTexts) {
@@ -797,10 +777,10 @@ TEST_F(TokenTest, ClosingTokenTexts) {
 }
 
 TEST_F(TokenTest, ThePrimaryTokenEmptiesTheKeywordTable) {
-  delete Lexer;
-  Lexer = nullptr;
+  delete Processor;
+  Processor = nullptr;
   EXPECT_EQ(Token::ComTable.GetnItems(), 0);
-  Lexer = new LexingToken(Registry);
+  Processor = new LexingToken(Registry);
   EXPECT_EQ(First("while"), TT_KW_WHILE);
   EXPECT_EQ(Token::GetNameID("while"), 70);
 }

@@ -18,22 +18,11 @@
 
 namespace {
 
-struct EngineCase {
-  const char* what;
-  const char* source;
-  const char* output;
-  int error;
-};
+class ValueModelOnEngineTest : public EndToEndTest {};
 
-class ValueModelOnEngineTest : public ScriptTest, public ::testing::WithParamInterface<EngineCase> {};
+TEST_P(ValueModelOnEngineTest, Runs) { RunCase(); }
 
-TEST_P(ValueModelOnEngineTest, Runs) {
-  const EngineCase& c = GetParam();
-  EXPECT_EQ(c.error, E->Run(c.source)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(c.output, E->Output()) << c.what;
-}
-
-std::string CaseName(const ::testing::TestParamInfo<EngineCase>& info) {
+std::string CaseName(const ::testing::TestParamInfo<EndToEndCase>& info) {
   std::string name;
   for (const char* p = info.param.what; *p; ++p)
     if (isalnum((unsigned char)*p)) name += *p;
@@ -41,7 +30,7 @@ std::string CaseName(const ::testing::TestParamInfo<EngineCase>& info) {
 }
 
 // A new object: its constructor runs once, on fields that start empty.
-const EngineCase kConstruction[] = {
+const EndToEndCase kConstruction[] = {
     {"ConstructorRunsOnceOnEmptyFields",
      "class K { f; g; }; new K::K(void) = <| trace \"K:\", typeof(.f), \" \"; .g = 3; |>;\n"
      "new k = instance K(); trace k.g, \" \", typeof(k.f);",
@@ -54,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Construction, ValueModelOnEngineTest, ::testing::Values
 // Destruction: the destructors run once, the class's own first, while the
 // fields are still readable; a released object that pointers reach is
 // rebuilt as a Dump and stays so until the last pointer goes.
-const EngineCase kDestruction[] = {
+const EndToEndCase kDestruction[] = {
     {"DestructorsRunDerivedFirstWithTheFieldsReadable",
      "class B { b; }; class D : B { d; };\n"
      "new B::~B(void) = <| trace \"~B\", .b, \" \"; |>; new D::~D(void) = <| trace \"~D\", .d, \" \"; |>;\n"
@@ -84,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Destruction, ValueModelOnEngineTest, ::testing::ValuesI
 // Copies: without copy constructors every field of every part is copied
 // into a new object; a copy constructor of an ancestor runs instead of the
 // copy of that ancestor's fields, the last ancestor first.
-const EngineCase kCopies[] = {
+const EndToEndCase kCopies[] = {
     {"CopyWithoutCopyConstructorsCopiesEveryField",
      "class A { a; }; class B : A { b; }; new x = instance B(); x.a = 1; x.b = 2;\n"
      "new y = x; y.a = 7; trace y.a, y.b, \" \", x.a, x.b, \" \", typeof(y);",
@@ -106,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Copies, ValueModelOnEngineTest, ::testing::ValuesIn(kCo
 
 // A class change keeps the fields of the same identity (the common
 // ancestor's) and releases the others, running their destructors.
-const EngineCase kCasts[] = {
+const EndToEndCase kCasts[] = {
     {"CastKeepsCommonFieldsAndReleasesTheOthers",
      "class P { y; }; class B : P { x; }; class C : P { z; }; class Kept { k; };\n"
      "new Kept::~Kept(void) = <| trace \"~Kept \"; |>;\n"
@@ -118,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Casts, ValueModelOnEngineTest, ::testing::ValuesIn(kCas
 
 // Operator methods of objects, and objects read as numbers through their
 // conversion methods.
-const EngineCase kOperators[] = {
+const EndToEndCase kOperators[] = {
     {"BinaryAndUnaryOperatorMethods",
      "class M { v; }; new M::M(int) = <| param n; .v = n; |>;\n"
      "new M::+(object M) = <| param o; return instance M(.v + o.v); |>;\n"

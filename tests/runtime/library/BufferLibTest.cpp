@@ -11,9 +11,9 @@
 #include <regex>
 #include <string>
 
-#include "../../platform/TempFolder.h"
 #include "ScriptCases.h"
 #include "ScriptHarness.h"
+#include "TestFiles.h"
 #include "ZelkBind.h"
 #include "ZelkError.h"
 
@@ -66,8 +66,7 @@ class BufferTraceTest : public BufferTest, public ::testing::WithParamInterface<
 
 TEST_P(BufferTraceTest, Traces) {
   const TraceCase& c = GetParam();
-  EXPECT_EQ(0, RunIn(c.source)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(c.output, E->Output()) << c.what;
+  ExpectTrace(*E, c, RunIn(c.source), c.output);
 }
 
 class BufferErrorTest : public BufferTest, public ::testing::WithParamInterface<ErrorCase> {};
@@ -75,8 +74,7 @@ class BufferErrorTest : public BufferTest, public ::testing::WithParamInterface<
 TEST_P(BufferErrorTest, ReportsAndChangesNothing) {
   const ErrorCase& c = GetParam();
   RunIn(c.source);
-  EXPECT_TRUE(Reports(E->Errors(), c.error)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(c.output, E->Output()) << c.what;
+  ExpectReport(*E, c, c.output);
 }
 
 const TraceCase kBufferCases[] = {

@@ -20,22 +20,13 @@ extern const int kDateTimeMethodCount;
 
 namespace {
 
-class DateTimeTraceTest : public ScriptTest, public ::testing::WithParamInterface<TraceCase> {};
+class DateTimeTraceTest : public TraceCaseTest {};
 
-TEST_P(DateTimeTraceTest, Traces) {
-  const TraceCase& c = GetParam();
-  EXPECT_EQ(0, E->Run(c.source)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(c.output, E->Output()) << c.what;
-}
+TEST_P(DateTimeTraceTest, Traces) { RunCase(); }
 
-class DateTimeErrorTest : public ScriptTest, public ::testing::WithParamInterface<ErrorCase> {};
+class DateTimeErrorTest : public ErrorCaseTest {};
 
-TEST_P(DateTimeErrorTest, ReportsAndChangesNothing) {
-  const ErrorCase& c = GetParam();
-  E->Run(c.source);
-  EXPECT_TRUE(Reports(E->Errors(), c.error)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(c.output, E->Output()) << c.what;
-}
+TEST_P(DateTimeErrorTest, ReportsAndChangesNothing) { RunCase(); }
 
 // Traces one date as "DD/MM/YYYY dow doy julian".
 #define SHOW_DATE                                                                                           \

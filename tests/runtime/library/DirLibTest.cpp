@@ -12,9 +12,9 @@
 
 #include <string>
 
-#include "../../platform/TempFolder.h"
 #include "ScriptCases.h"
 #include "ScriptHarness.h"
+#include "TestFiles.h"
 #include "ValueServices.h"
 #include "ZelkBind.h"
 #include "ZelkError.h"
@@ -89,8 +89,7 @@ class DirTraceTest : public DirTest, public ::testing::WithParamInterface<TraceC
 
 TEST_P(DirTraceTest, Traces) {
   const TraceCase& c = GetParam();
-  EXPECT_EQ(0, RunIn(c.source)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(Expected(c.output), E->Output()) << c.what;
+  ExpectTrace(*E, c, RunIn(c.source), Expected(c.output));
 }
 
 class DirErrorTest : public DirTest, public ::testing::WithParamInterface<ErrorCase> {};
@@ -98,8 +97,7 @@ class DirErrorTest : public DirTest, public ::testing::WithParamInterface<ErrorC
 TEST_P(DirErrorTest, ReportsAndChangesNothing) {
   const ErrorCase& c = GetParam();
   RunIn(c.source);
-  EXPECT_TRUE(Reports(E->Errors(), c.error)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(Expected(c.output), E->Output()) << c.what;
+  ExpectReport(*E, c, Expected(c.output));
 }
 
 const TraceCase kDirCases[] = {

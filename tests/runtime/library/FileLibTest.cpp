@@ -17,11 +17,11 @@
 #include <string>
 #include <thread>
 
-#include "../../platform/TempFolder.h"
 #include "Interpreter.h"
-#include "Owner.h"
+#include "InterpreterHarness.h"
 #include "ScriptCases.h"
 #include "ScriptHarness.h"
+#include "TestFiles.h"
 #include "VarRegister.h"
 #include "ZVConnect.h"
 #include "ZelkBind.h"
@@ -57,8 +57,7 @@ TEST_P(FileTraceTest, Traces) {
   const TraceCase& c = GetParam();
   Dir.Write("abc.txt", "abcdefghij");
   Dir.Write("lines.txt", "one\r\ntwo\n\nthree\rfour\r\nlast");
-  EXPECT_EQ(0, RunIn(c.source)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(Expected(c.output), E->Output()) << c.what;
+  ExpectTrace(*E, c, RunIn(c.source), Expected(c.output));
 }
 
 const TraceCase kTraceCases[] = {
@@ -183,8 +182,7 @@ TEST_P(FileErrorTest, ReportsTheError) {
   const ErrorCase& c = GetParam();
   Dir.Write("abc.txt", "abcdefghij");
   E->Run(InFolder(c.source, Dir.Path()).c_str());
-  EXPECT_TRUE(Reports(E->Errors(), c.error)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(Expected(c.output), E->Output()) << c.what;
+  ExpectReport(*E, c, Expected(c.output));
 }
 
 #define ON_ERROR "onerror { trace \"caught\"; return; }; "
@@ -374,59 +372,8 @@ TEST_F(FileTest, TemporaryNames) {
 
 // ---------------------------------------------------------------- threads
 
-// An interpreter (the processor kind that owns script threads) whose
-// threads print into one shared text.
-struct Sink {
-  std::mutex Lock;
-  std::string Text;
-  std::string Errors;
-};
-
-class SinkInterpreter : public Interpreter {
- public:
-  SinkInterpreter(ZVConnect* registry, Sink* sink) : Interpreter(registry), Out(sink) {}
-  void DataOutput(const char* text) override {
-    std::lock_guard<std::mutex> hold(Out->Lock);
-    if (text) Out->Text += text;
-  }
-  void ErrorOutput(const char* text) override {
-    std::lock_guard<std::mutex> hold(Out->Lock);
-    if (text) Out->Errors += text;
-  }
-  Processor* CreateProcessor(int) override { return new SinkInterpreter(Owner::GetPVC(), Out); }
-
-  Sink* Out;
-};
-
-class FileThreadTest : public ::testing::Test {
+class FileThreadTest : public InterpreterFixture {
  protected:
-  void SetUp() override {
-    Owner::SetIniFileName((::testing::TempDir() + "filethread_absent.ini").c_str());
-    Registry = new ZVConnect;
-    Main = new SinkInterpreter(Registry, &Out);
-  }
-  void TearDown() override {
-    Registry->EndAllThreads();
-    for (int i = 0; i < 500 && Processor::GetRunningThreads() != 0; ++i) usleep(10000);
-    EXPECT_EQ(0, Processor::GetRunningThreads());
-    Registry->Clear();
-    delete Main;
-    Registry->ClearZelkList();
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
-  int Run(const std::string& source) {
-    VarRegister result;
-    int code = Main->RunFunction(result, source.c_str(), nullptr, 0);
-    Main->EnterCriticalSection();
-    result.Clear();
-    Main->LeaveCriticalSection();
-    return code;
-  }
-
-  Sink Out;
-  ZVConnect* Registry = nullptr;
-  SinkInterpreter* Main = nullptr;
   TempFolder Dir;
 };
 

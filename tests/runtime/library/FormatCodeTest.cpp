@@ -16,6 +16,7 @@
 #include "ScriptCases.h"
 #include "Func.h"
 #include "ScriptHarness.h"
+#include "TestFiles.h"
 #include "Variable.h"
 
 namespace {
@@ -39,13 +40,6 @@ std::string Literal(const std::string& text) {
 }
 
 fs::path Here() { return fs::path(__FILE__).parent_path(); }
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 std::vector<fs::path> Sources(const fs::path& folder) {
   std::vector<fs::path> files;

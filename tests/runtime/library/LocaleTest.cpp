@@ -15,29 +15,11 @@
 
 namespace {
 
-struct ScriptCase {
-  const char* source;
-  const char* output;
-};
-
 class LocaleTest : public ScriptTest {
  protected:
   void TearDown() override {
     if (!IniPath.empty()) remove(IniPath.c_str());
     ScriptTest::TearDown();
-  }
-  std::string Trace(const char* source) {
-    E->ClearOutput();
-    int error = E->Run(source);
-    EXPECT_EQ(error, 0) << source << "\n" << E->Errors();
-    return E->Output();
-  }
-  int Fails(const char* source) {
-    E->ClearOutput();
-    return E->Run(source);
-  }
-  void ExpectTraces(const ScriptCase* cases, size_t n) {
-    for (size_t i = 0; i < n; ++i) EXPECT_EQ(Trace(cases[i].source), cases[i].output) << cases[i].source;
   }
   // The ini file of the test, with the given contents.
   void UseIni(const char* contents) {
@@ -78,7 +60,7 @@ TEST_F(LocaleTest, NumberZeros) {
 }
 
 TEST_F(LocaleTest, ClockDimSwapAndTypeTests) {
-  const ScriptCase cases[] = {
+  const OutputCase cases[] = {
       {"new t = Clock(); trace typeof(t), \" \", t >= 0;", "double TRUE"},
       {"new v = << >>; trace GetDim(5), \" \", GetDim(v), \" \", GetDim(<< 1, 2, 3 >>), \" \", GetDim(\"abc\");",
        "-1 0 3 -1"},
@@ -94,7 +76,7 @@ TEST_F(LocaleTest, ClockDimSwapAndTypeTests) {
 }
 
 TEST_F(LocaleTest, PrintAndScan) {
-  const ScriptCase cases[] = {
+  const OutputCase cases[] = {
       {"trace Print(TRUE, 3), \"|\", Print(), \"|\", Print(\"a\", << 1, 2 >>);", "TRUE3||a<< 1, 2 >>"},
       {"trace PrintString(\"a\\\"b\\\\c\");", "\"a\\\"b\\\\c\""},
       {"new s = \"x\" @ char(9) @ char(1) @ char(127); trace PrintString(s);", "\"x\t\\A\\x7f\""},
@@ -108,7 +90,7 @@ TEST_F(LocaleTest, PrintAndScan) {
 
 // Case mapping and classes, codes given as numbers.
 TEST_F(LocaleTest, CharacterFunctions) {
-  const ScriptCase cases[] = {
+  const OutputCase cases[] = {
       {"trace int(ToUpper('a')), \" \", int(ToUpper('Z')), \" \", int(ToUpper(char(184))), \" \","
        " int(ToUpper(char(224))), \" \", int(ToUpper(char(255))), \" \", int(ToUpper(char(200))), \" \","
        " int(ToUpper('1'));",

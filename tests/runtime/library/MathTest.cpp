@@ -20,22 +20,13 @@ extern const int kMathFunctionCount;
 
 namespace {
 
-class MathTraceTest : public ScriptTest, public ::testing::WithParamInterface<TraceCase> {};
+class MathTraceTest : public TraceCaseTest {};
 
-TEST_P(MathTraceTest, Traces) {
-  const TraceCase& c = GetParam();
-  EXPECT_EQ(0, E->Run(c.source)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(c.output, E->Output()) << c.what;
-}
+TEST_P(MathTraceTest, Traces) { RunCase(); }
 
-class MathErrorTest : public ScriptTest, public ::testing::WithParamInterface<ErrorCase> {};
+class MathErrorTest : public ErrorCaseTest {};
 
-TEST_P(MathErrorTest, Reports) {
-  const ErrorCase& c = GetParam();
-  E->Run(c.source);
-  EXPECT_TRUE(Reports(E->Errors(), c.error)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(c.output, E->Output()) << c.what;
-}
+TEST_P(MathErrorTest, Reports) { RunCase(); }
 
 const TraceCase kTraceCases[] = {
     {"Sqrt keeps the precision class: int and float give float, double gives double",

@@ -16,30 +16,10 @@
 
 namespace {
 
-struct ScriptCase {
-  const char* source;
-  const char* output;
-};
-
-class PrintfTest : public ScriptTest {
- protected:
-  std::string Trace(const char* source) {
-    E->ClearOutput();
-    int error = E->Run(source);
-    EXPECT_EQ(error, 0) << source << "\n" << E->Errors();
-    return E->Output();
-  }
-  int Fails(const char* source) {
-    E->ClearOutput();
-    return E->Run(source);
-  }
-  void ExpectTraces(const ScriptCase* cases, size_t n) {
-    for (size_t i = 0; i < n; ++i) EXPECT_EQ(Trace(cases[i].source), cases[i].output) << cases[i].source;
-  }
-};
+class PrintfTest : public ScriptTest {};
 
 TEST_F(PrintfTest, IntegerAndCharacterConversions) {
-  const ScriptCase cases[] = {
+  const OutputCase cases[] = {
       {"trace Printf(\"%d%%\", 7);", "7%"},
       {"trace Printf(\"[%5d|%05d|%ld|%x|%8x]\", 7, -42, 123, 255, -1);", "[    7|-0042|123|ff|ffffffff]"},
       {"trace Printf(\"%d %d\", char(65), 2.9);", "65 2"},
@@ -55,7 +35,7 @@ TEST_F(PrintfTest, IntegerAndCharacterConversions) {
 // Real conversions; exponents have three digits at least, and the width
 // counts them.
 TEST_F(PrintfTest, RealConversions) {
-  const ScriptCase cases[] = {
+  const OutputCase cases[] = {
       {"trace Printf(\"%f|%.2f|%8.3f\", 1.5, double(2.125), -1);", "1.500000|2.12|  -1.000"},
       {"trace Printf(\"%e|%.2e|%e\", 1.5, double(-12345.678), double(1e100));",
        "1.500000e+000|-1.23e+004|1.000000e+100"},
@@ -69,7 +49,7 @@ TEST_F(PrintfTest, RealConversions) {
 }
 
 TEST_F(PrintfTest, TextConversions) {
-  const ScriptCase cases[] = {
+  const OutputCase cases[] = {
       {"trace Printf(\"%5s|\", \"ab\");", "ab   |"},
       {"trace Printf(\"%.2s|%s|%4.1s|\", \"abc\", \"xyz\", \"q\");", "ab|xyz|q   |"},
       {"trace Printf(\"%s|%3s|\", 5, \"long\");", "(null)|long|"},
@@ -89,7 +69,7 @@ TEST_F(PrintfTest, PointerAndDumpConversions) {
 
 // `v` runs the class's own Print, else shows the value.
 TEST_F(PrintfTest, ValueConversionUsesPrintMethods) {
-  const ScriptCase cases[] = {
+  const OutputCase cases[] = {
       {"class P1 { a; }; new P1::Print(void) = <| return \"<p1:\" @ .a @ \">\"; |>;"
        " new p = instance P1; p.a = \"x\"; trace Printf(\"%v|%v|%v\", p, 3, << 1 >>);",
        "<p1:x>|3|<< 1 >>"},

@@ -10,10 +10,10 @@
 
 #include <string>
 
-#include "../../platform/TempFolder.h"
 #include "Engine.h"
 #include "ScriptCases.h"
 #include "ScriptHarness.h"
+#include "TestFiles.h"
 #include "Token.h"
 #include "Variable.h"
 #include "ZelkError.h"
@@ -24,22 +24,13 @@ namespace {
 
 TEST(SerialLibTable, BindsThirteenRecordsAsOneTable) { EXPECT_EQ(kSerializationFunctionCount, 13); }
 
-class SerialTraceTest : public ScriptTest, public ::testing::WithParamInterface<TraceCase> {};
+class SerialTraceTest : public TraceCaseTest {};
 
-TEST_P(SerialTraceTest, Traces) {
-  const TraceCase& c = GetParam();
-  EXPECT_EQ(0, E->Run(c.source)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(c.output, E->Output()) << c.what;
-}
+TEST_P(SerialTraceTest, Traces) { RunCase(); }
 
-class SerialErrorTest : public ScriptTest, public ::testing::WithParamInterface<ErrorCase> {};
+class SerialErrorTest : public ErrorCaseTest {};
 
-TEST_P(SerialErrorTest, ReportsTheErrorAndAnswersNothing) {
-  const ErrorCase& c = GetParam();
-  E->Run(c.source);
-  EXPECT_TRUE(Reports(E->Errors(), c.error)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(c.output, E->Output()) << c.what;
-}
+TEST_P(SerialErrorTest, ReportsTheErrorAndAnswersNothing) { RunCase(); }
 
 // The whole chain: `v` is serialized, the block packed and encoded, and `r`
 // rebuilt from the way back.

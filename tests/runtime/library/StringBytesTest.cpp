@@ -17,22 +17,13 @@
 
 namespace {
 
-class StringBytesTraceTest : public ScriptTest, public ::testing::WithParamInterface<TraceCase> {};
+class StringBytesTraceTest : public TraceCaseTest {};
 
-TEST_P(StringBytesTraceTest, Traces) {
-  const TraceCase& c = GetParam();
-  EXPECT_EQ(0, E->Run(c.source)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(c.output, E->Output()) << c.what;
-}
+TEST_P(StringBytesTraceTest, Traces) { RunCase(); }
 
-class StringBytesErrorTest : public ScriptTest, public ::testing::WithParamInterface<ErrorCase> {};
+class StringBytesErrorTest : public ErrorCaseTest {};
 
-TEST_P(StringBytesErrorTest, ReportsAndChangesNothing) {
-  const ErrorCase& c = GetParam();
-  E->Run(c.source);
-  EXPECT_TRUE(Reports(E->Errors(), c.error)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(c.output, E->Output()) << c.what;
-}
+TEST_P(StringBytesErrorTest, ReportsAndChangesNothing) { RunCase(); }
 
 const TraceCase kByteCases[] = {
     {"GetByte, PutByte and GetLastByte",

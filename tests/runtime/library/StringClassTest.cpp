@@ -17,22 +17,13 @@
 
 namespace {
 
-class StringTraceTest : public ScriptTest, public ::testing::WithParamInterface<TraceCase> {};
+class StringTraceTest : public TraceCaseTest {};
 
-TEST_P(StringTraceTest, Traces) {
-  const TraceCase& c = GetParam();
-  EXPECT_EQ(0, E->Run(c.source)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(c.output, E->Output()) << c.what;
-}
+TEST_P(StringTraceTest, Traces) { RunCase(); }
 
-class StringErrorTest : public ScriptTest, public ::testing::WithParamInterface<ErrorCase> {};
+class StringErrorTest : public ErrorCaseTest {};
 
-TEST_P(StringErrorTest, ReportsAndChangesNothing) {
-  const ErrorCase& c = GetParam();
-  E->Run(c.source);
-  EXPECT_TRUE(Reports(E->Errors(), c.error)) << c.what << "\n" << E->Errors();
-  EXPECT_EQ(c.output, E->Output()) << c.what;
-}
+TEST_P(StringErrorTest, ReportsAndChangesNothing) { RunCase(); }
 
 const TraceCase kTextCases[] = {
     {"constructors set the text from a number, a text, a function's text and a char",

@@ -14,7 +14,6 @@
 #include <windows.h>
 
 #include "Engine.h"
-#include "Owner.h"
 #include "ScriptHarness.h"
 #include "ZelkBind.h"
 #include "ZelkError.h"
@@ -35,28 +34,7 @@ int CountRecords(const CFuncDef* table) {
   return n;
 }
 
-struct ScriptCase {
-  const char* source;
-  const char* output;
-};
-
-class SystemObjectTest : public ScriptTest {
- protected:
-  // The trace output of a text that must run cleanly.
-  std::string Trace(const char* source) {
-    E->ClearOutput();
-    int error = E->Run(source);
-    EXPECT_EQ(error, 0) << source << "\n" << E->Errors();
-    return E->Output();
-  }
-  int Fails(const char* source) {
-    E->ClearOutput();
-    return E->Run(source);
-  }
-  void ExpectTraces(const ScriptCase* cases, size_t n) {
-    for (size_t i = 0; i < n; ++i) EXPECT_EQ(Trace(cases[i].source), cases[i].output) << cases[i].source;
-  }
-};
+class SystemObjectTest : public ScriptTest {};
 
 // ---------------------------------------------------------------- registration
 
@@ -81,7 +59,7 @@ TEST_F(SystemObjectTest, RegistrationIsClean) {
 }
 
 TEST_F(SystemObjectTest, ModuleTextDefinitions) {
-  const ScriptCase cases[] = {
+  const OutputCase cases[] = {
       {"trace typeof(Zelk), \" \", Zelk->OnClose();", "Zelk TRUE"},
       {"trace PRIORITY_CLASS_NORMAL, \" \", PRIORITY_CLASS_IDLE, \" \", PRIORITY_CLASS_HIGH, \" \","
        " PRIORITY_CLASS_REALTIME;",
@@ -120,7 +98,7 @@ TEST_F(SystemObjectTest, FailingModuleTextDoesNotSkipTheNext) {
 // ---------------------------------------------------------------- library and code switches
 
 TEST_F(SystemObjectTest, LibraryAndCodeSwitchMethods) {
-  const ScriptCase cases[] = {
+  const OutputCase cases[] = {
       {"trace typeof(Zelk->GetNameOfLoadingDLL());", "empty"},
       {"trace Zelk->GetDLLList(), \" \", Zelk->Free(\"absent.so\");", "<<  >> FALSE"},
       {"class Mod1 { a; }; trace Zelk->GetModuleName(\"Mod1\"); Zelk->SetModuleName(\"Mod1\", \"tools\");"
@@ -145,7 +123,7 @@ TEST_F(SystemObjectTest, LibraryAndCodeSwitchMethods) {
 TEST_F(SystemObjectTest, SetErrorRecordsTheCode) {
   EXPECT_EQ(Fails("Zelk->SetError(52);"), ERR_WRONG_FORMAT);
   EXPECT_EQ(Fails("Zelk->SetError(65536 + 7);"), ERR_OVERFLOW_ERROR);
-  const ScriptCase cases[] = {
+  const OutputCase cases[] = {
       {"onerror { trace Zelk->GetError(), \" \", Zelk->CGetErrorEx(); return; } Zelk->SetError(52, \"bad\");",
        "52 bad"},
       {"onerror { trace Zelk->GetError(), \" [\", Zelk->CGetErrorEx(), \"]\"; return; } Zelk->SetError(3);",
@@ -158,7 +136,7 @@ TEST_F(SystemObjectTest, SetErrorRecordsTheCode) {
 // A detail that is no plain text travels serialized: it comes back equal,
 // and the message line leaves it out.
 TEST_F(SystemObjectTest, SerializedDetails) {
-  const ScriptCase cases[] = {
+  const OutputCase cases[] = {
       {"new v = << 1, \"a\", << 2.5 >> >>; onerror { new d = Zelk->CGetErrorEx(); trace typeof(d), \" \", d == v;"
        " return; } Zelk->SetError(52, v);",
        "Vector TRUE"},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Method.h"
+#include "ScriptCases.h"
 #include "ScriptHarness.h"
 #include "TABLES.h"
 #include "VarClass.h"
@@ -13,37 +14,7 @@
 
 namespace {
 
-// A script and the exact text its trace statements print.
-struct OutputCase {
-  const char* Name;
-  const char* Source;
-  const char* Output;
-};
-
-// A script that must stop with the error, and what it traced before.
-struct ErrorCase {
-  const char* Source;
-  int Error;
-  const char* Output;
-};
-
-class VectorClassTest : public ScriptTest {
- protected:
-  void ExpectOutputs(const OutputCase* cases, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      E->ClearOutput();
-      EXPECT_EQ(0, E->Run(cases[i].Source)) << cases[i].Name << "\n" << E->Errors();
-      EXPECT_EQ(cases[i].Output, E->Output()) << cases[i].Name;
-    }
-  }
-  void ExpectErrors(const ErrorCase* cases, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      E->ClearOutput();
-      EXPECT_EQ(cases[i].Error, E->Run(cases[i].Source)) << cases[i].Source << "\n" << E->Errors();
-      EXPECT_EQ(cases[i].Output, E->Output()) << cases[i].Source;
-    }
-  }
-};
+class VectorClassTest : public ScriptCaseTest {};
 
 // Every one of the 45 binding records reaches the class: 44 method
 // overloads and the copy constructor.
@@ -54,7 +25,7 @@ TEST_F(VectorClassTest, BindsAllFortyFiveRecords) {
   EXPECT_NE(nullptr, cls->GetCopyConstructor());
 }
 
-const OutputCase kMainPaths[] = {
+const TraceCase kMainPaths[] = {
     {"construction and length",
      "new a = instance Vector(0); new b = instance Vector(3); new c = instance Vector(2, 3);"
      "new d = instance Vector(2, 0); new e = instance Vector(2, 1, 2);"
@@ -133,7 +104,7 @@ const OutputCase kMainPaths[] = {
 
 TEST_F(VectorClassTest, MainPaths) { ExpectOutputs(kMainPaths, sizeof kMainPaths / sizeof kMainPaths[0]); }
 
-const ErrorCase kErrors[] = {
+const StopCase kErrors[] = {
     // SetLen, Last and indexing.
     {"new v = << 1 >>; v->SetLen(-1);", 3, ""},
     {"new v = instance Vector(0); trace 1; v->Last();", 8, "1"},
@@ -171,6 +142,6 @@ const ErrorCase kErrors[] = {
     {"class VE3 : Vector { x; }; new o = instance VE3(); o->Vector(2, -1);", 3, ""},
 };
 
-TEST_F(VectorClassTest, Errors) { ExpectErrors(kErrors, sizeof kErrors / sizeof kErrors[0]); }
+TEST_F(VectorClassTest, Errors) { ExpectStops(kErrors, sizeof kErrors / sizeof kErrors[0]); }
 
 }  // namespace

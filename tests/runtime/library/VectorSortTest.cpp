@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "ScriptCases.h"
 #include "ScriptHarness.h"
 #include "Variable.h"
 
@@ -16,37 +17,9 @@ void _vQSort(Variable* v, int32_t lo, int32_t hi, int dir);
 
 namespace {
 
-struct OutputCase {
-  const char* Name;
-  const char* Source;
-  const char* Output;
-};
+class VectorSortTest : public ScriptCaseTest {};
 
-struct ErrorCase {
-  const char* Source;
-  int Error;
-  const char* Output;
-};
-
-class VectorSortTest : public ScriptTest {
- protected:
-  void ExpectOutputs(const OutputCase* cases, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      E->ClearOutput();
-      EXPECT_EQ(0, E->Run(cases[i].Source)) << cases[i].Name << "\n" << E->Errors();
-      EXPECT_EQ(cases[i].Output, E->Output()) << cases[i].Name;
-    }
-  }
-  void ExpectErrors(const ErrorCase* cases, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      E->ClearOutput();
-      EXPECT_EQ(cases[i].Error, E->Run(cases[i].Source)) << cases[i].Source << "\n" << E->Errors();
-      EXPECT_EQ(cases[i].Output, E->Output()) << cases[i].Source;
-    }
-  }
-};
-
-const OutputCase kSorts[] = {
+const TraceCase kSorts[] = {
     {"plain sort",
      "new e = instance Vector(0); e->QSort(); new o = << 5 >>; o->QSort(TRUE); trace e->Len(), o, \"|\";"
      "new v = << 3, 1, 2 >>; v->QSort(TRUE); trace v, \"|\"; v->QSort(); trace v, \"|\";"
@@ -105,7 +78,7 @@ const OutputCase kSorts[] = {
 
 TEST_F(VectorSortTest, SortsAndSearches) { ExpectOutputs(kSorts, sizeof kSorts / sizeof kSorts[0]); }
 
-const ErrorCase kErrors[] = {
+const StopCase kErrors[] = {
     {"new v = << 3, 1, 2 >>; v->QSort(0, 5, FALSE);", 3, ""},
     {"new v = << 3, 1, 2 >>; v->QSort(-1, 1, TRUE);", 3, ""},
     {"new v = << 3, 1, 2 >>; v->QSort(0, 3, <| param a, b; return a - b; |>);", 3, ""},
@@ -125,12 +98,12 @@ const ErrorCase kErrors[] = {
     {"g2->QSort(); trace g2;", 0, "<< 1, 2, 3, 4, 5 >>"},
 };
 
-TEST_F(VectorSortTest, Errors) { ExpectErrors(kErrors, sizeof kErrors / sizeof kErrors[0]); }
+TEST_F(VectorSortTest, Errors) { ExpectStops(kErrors, sizeof kErrors / sizeof kErrors[0]); }
 
 // Comparison and test functions that resize the vector they work on: the
 // elements in work are held outside the vector meanwhile, so nothing reads
 // a freed array, and every element is back afterwards.
-const OutputCase kResizingCallbacks[] = {
+const TraceCase kResizingCallbacks[] = {
     {"sort with a function that appends",
      "new v = << 5, 3, 4, 1, 2 >>; v->QSort(<| param a, b, w; w ,= 0; w->SetLen(w->Len() + 50); return a - b; |>);"
      "trace v->Left(5), \" \", v->Len() > 100, \" \", v->Find(1), \"|\";"

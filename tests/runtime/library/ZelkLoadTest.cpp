@@ -15,9 +15,10 @@
 
 #include <string>
 
-#include "Owner.h"
 #include "Processor.h"
+#include "ProcessorHarness.h"
 #include "ScriptCases.h"
+#include "TestFiles.h"
 #include "VarRegister.h"
 #include "Variable.h"
 #include "ZVConnect.h"
@@ -29,57 +30,18 @@ extern const CFuncDef kZelkLoaderFunctions[];
 
 namespace {
 
-std::string ProgramFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(0, path, sizeof path);
-  std::string folder(path, n);
-  return folder.substr(0, folder.find_last_of('/') + 1);
-}
-
-class ScriptProcessor : public Processor {
- public:
-  explicit ScriptProcessor(ZVConnect* registry) : Processor(registry) {}
-  void ErrorOutput(const char* text) override {
-    if (text) Err += text;
-  }
-  void DataOutput(const char* text) override {
-    if (text) Out += text;
-  }
-  HINSTANCE GetInstance() override { return Instance; }
-
-  std::string Out;
-  std::string Err;
-  HINSTANCE Instance = 0;
-};
-
-class ZelkLoadTest : public ::testing::Test {
+class ZelkLoadTest : public ProcessorFixture<> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zelk-load-XXXXXX";
-    Folder = mkdtemp(pattern) ? pattern : "";
     ASSERT_FALSE(Folder.empty());
-    Owner::SetIniFileName((Folder + "/absent.ini").c_str());
-    Registry = new ZVConnect;
-    P = new ScriptProcessor(Registry);
-  }
-  void TearDown() override {
-    delete P;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-    for (const std::string& file : Files) remove(file.c_str());
-    rmdir(Folder.c_str());
+    ProcessorFixture::SetUp();
   }
 
   // Runs the text with the placeholders @BIN@ (this program's folder) and
   // @TMP@ (the test's own folder) filled in; the error code of the run.
   int Run(const std::string& text) {
-    std::string source = Filled(text);
-    P->Out.clear();
-    P->Err.clear();
-    VarRegister result;
-    int error = P->RunFunction(result, source.c_str(), nullptr, 0);
-    result.Clear();
-    return error;
+    P->ClearOutput();
+    return P->Run(Filled(text).c_str());
   }
 
   std::string Filled(std::string text) {
@@ -90,14 +52,7 @@ class ZelkLoadTest : public ::testing::Test {
     return text;
   }
 
-  void Write(const std::string& name, const std::string& text) {
-    const std::string path = Folder + "/" + name;
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
-    Files.push_back(path);
-  }
+  void Write(const std::string& name, const std::string& text) { ASSERT_TRUE(WriteFile(Temp / name, text)) << name; }
 
   void ExpectTraces(const TraceCase* cases, size_t n) {
     for (size_t i = 0; i < n; ++i) {
@@ -106,10 +61,8 @@ class ZelkLoadTest : public ::testing::Test {
     }
   }
 
-  std::string Folder;
-  std::vector<std::string> Files;
-  ZVConnect* Registry = nullptr;
-  ScriptProcessor* P = nullptr;
+  TempFolder Temp;
+  const std::string Folder = Temp.Path();
 };
 
 TEST(ZelkLoaderTable, RecordsInBindingOrder) {
@@ -153,7 +106,6 @@ TEST_F(ZelkLoadTest, LibraryMethods) {
 }
 
 TEST_F(ZelkLoadTest, ReLoadCopiesAndLoadsTheCopy) {
-  Files.push_back(Folder + "/zkcopy.so");
   EXPECT_EQ(Run("trace Zelk->ReLoad(\"@BIN@zkext_v30.so\", \"@TMP@zkcopy.so\"), \"|\", ExtAdd_v30(1, 1);"), 0)
       << P->Err;
   EXPECT_EQ(P->Out, "TRUE|1002");

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "Func.h"
-#include "Owner.h"
 #include "Processor.h"
+#include "ProcessorHarness.h"
 #include "ScriptCases.h"
 #include "ScriptHarness.h"
 #include "VarRegister.h"
@@ -27,19 +27,6 @@
 extern const CFuncDef kZelkReflectFunctions[];
 
 namespace {
-
-class ReflectProcessor : public Processor {
- public:
-  explicit ReflectProcessor(ZVConnect* registry) : Processor(registry) {}
-  void ErrorOutput(const char* text) override {
-    if (text) Err += text;
-  }
-  void DataOutput(const char* text) override {
-    if (text) Out += text;
-  }
-  std::string Out;
-  std::string Err;
-};
 
 const char kClasses[] =
     "class A { a; global: ca; };\n"
@@ -53,50 +40,24 @@ ZelkHandler HandlerOf(const char* signature) {
   return nullptr;
 }
 
-std::vector<std::string> Texts(const Variable& list) {
-  std::vector<std::string> texts;
-  for (int32_t i = 0; (list.GetType() & ZV_VECTOR) && i < list.GetDim(); i++) {
-    const char* text = list.GetArray()[i].GetData();
-    texts.push_back(text ? text : "<none>");
-  }
-  return texts;
-}
-
 Variable Boolean(int flag) {
   Variable value;
   value.SetBool(flag);
   return value;
 }
 
-bool Has(const std::vector<std::string>& texts, const std::string& text) {
-  for (const std::string& t : texts)
-    if (t == text) return true;
-  return false;
-}
-
-class ZelkReflectTest : public ::testing::Test {
+class ZelkReflectTest : public ProcessorFixture<> {
  protected:
   void SetUp() override {
-    Owner::SetIniFileName((::testing::TempDir() + "zelkreflect_absent.ini").c_str());
-    Registry = new ZVConnect;
-    P = new ReflectProcessor(Registry);
+    ProcessorFixture::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(Run(kClasses), 0) << P->Err;
-  }
-  void TearDown() override {
-    P->ClearErrorStatus();
-    delete P;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
   }
   // The error code of the run, 0 when it ran cleanly; output and error
   // lines of this run only.
   int Run(const char* source) {
-    P->Out.clear();
-    P->Err.clear();
-    VarRegister result;
-    int code = P->RunFunction(result, source, nullptr, 0);
-    result.Clear();
-    return code;
+    P->ClearOutput();
+    return P->Run(source);
   }
   void ExpectTraces(const TraceCase* cases, size_t n) {
     for (size_t i = 0; i < n; ++i) {
@@ -123,9 +84,6 @@ class ZelkReflectTest : public ::testing::Test {
     answer = result.GetVar();
     result.Clear();
   }
-
-  ZVConnect* Registry = nullptr;
-  ReflectProcessor* P = nullptr;
 };
 
 TEST(ZelkReflectTable, RecordCount) {
@@ -216,23 +174,23 @@ TEST_F(ZelkReflectTest, ProcessWideLists) {
   ASSERT_EQ(Run("global g = 5;"), 0);
   Variable list;
   Call("Zelk::GetConstList(void)", {}, list);
-  EXPECT_TRUE(Has(Texts(list), "ERR_OUT_OF_MEMORY"));
-  EXPECT_TRUE(Has(Texts(list), "PRIORITY_NORMAL"));
+  EXPECT_TRUE(HasText(ListTexts(list), "ERR_OUT_OF_MEMORY"));
+  EXPECT_TRUE(HasText(ListTexts(list), "PRIORITY_NORMAL"));
 
   Variable globals(-1);
   Call("Zelk::GetVarList(int)", {&globals}, list);
-  EXPECT_TRUE(Has(Texts(list), "g"));
-  EXPECT_FALSE(Has(Texts(list), "Sin(any)"));
+  EXPECT_TRUE(HasText(ListTexts(list), "g"));
+  EXPECT_FALSE(HasText(ListTexts(list), "Sin(any)"));
   Call("Zelk::GetFuncList(number)", {&globals}, list);
-  EXPECT_TRUE(Has(Texts(list), "Sin(any)"));
-  EXPECT_FALSE(Has(Texts(list), "g"));
+  EXPECT_TRUE(HasText(ListTexts(list), "Sin(any)"));
+  EXPECT_FALSE(HasText(ListTexts(list), "g"));
 
   Call("Zelk::GetClassList(void)", {}, list);
-  EXPECT_TRUE(Has(Texts(list), "A"));
-  EXPECT_TRUE(Has(Texts(list), "String"));
+  EXPECT_TRUE(HasText(ListTexts(list), "A"));
+  EXPECT_TRUE(HasText(ListTexts(list), "String"));
   Variable root(ZV_STRING, "root"), elsewhere(ZV_STRING, "elsewhere"), yes = Boolean(1);
   Call("Zelk::GetClassList(refer object String, boolean)", {&root, &yes}, list);
-  EXPECT_TRUE(Has(Texts(list), "B"));
+  EXPECT_TRUE(HasText(ListTexts(list), "B"));
   Call("Zelk::GetClassList(refer object String, boolean)", {&elsewhere, &yes}, list);
   EXPECT_EQ(list.GetType(), ZV_VECTOR);
   EXPECT_EQ(list.GetDim(), 0);

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "Interpreter.h"
+#include "InterpreterHarness.h"
 #include "Owner.h"
 #include "ScriptCases.h"
 #include "VarRegister.h"
@@ -24,85 +25,13 @@ extern const CFuncDef kZelkThreadFunctions[];
 
 namespace {
 
-// What every interpreter of a test printed; threads share one sink.
-struct Sink {
-  std::mutex Lock;
-  std::string Text;
-  std::string Errors;
-};
-
-class SinkInterpreter : public Interpreter {
- public:
-  SinkInterpreter(ZVConnect* registry, Sink* sink) : Interpreter(registry), Out(sink) {}
-  void DataOutput(const char* text) override {
-    std::lock_guard<std::mutex> hold(Out->Lock);
-    if (text) Out->Text += text;
-  }
-  void ErrorOutput(const char* text) override {
-    std::lock_guard<std::mutex> hold(Out->Lock);
-    if (text) Out->Errors += text;
-  }
-  Processor* CreateProcessor(int) override { return new SinkInterpreter(Owner::GetPVC(), Out); }
-
-  Sink* Out;
-};
-
-// Polls the condition for at most the given time.
-template <class Condition>
-bool Within(int milliseconds, Condition condition) {
-  DWORD start = ::GetTickCount();
-  while (!condition()) {
-    if (::GetTickCount() - start > (DWORD)milliseconds) return false;
-    ::Sleep(2);
-  }
-  return true;
-}
-
-class ZelkThreadTest : public ::testing::Test {
+class ZelkThreadTest : public InterpreterFixture {
  protected:
-  void SetUp() override {
-    Owner::SetIniFileName((::testing::TempDir() + "zelkthread_absent.ini").c_str());
-    Registry = new ZVConnect;
-    Main = new SinkInterpreter(Registry, &Out);
-  }
-  void TearDown() override {
-    Main->SetExclusiveCriticalSectionUsage(0);
-    Registry->EndAllThreads();
-    EXPECT_TRUE(Within(5000, [] { return Processor::GetRunningThreads() == 0; }));
-    Registry->Clear();
-    delete Main;
-    Registry->ClearZelkList();
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
-
-  // Runs the text on the main interpreter: the error code of the run.
-  int Run(const char* source) {
-    VarRegister result;
-    int code = Main->RunFunction(result, source, nullptr, 0);
-    Main->EnterCriticalSection();
-    result.Clear();
-    Main->LeaveCriticalSection();
-    return code;
-  }
   // The trace output of a text that must run cleanly.
   std::string Trace(const char* source) {
     Clear();
     EXPECT_EQ(0, Run(source)) << source << "\n" << Errors();
     return Output();
-  }
-  std::string Output() {
-    std::lock_guard<std::mutex> hold(Out.Lock);
-    return Out.Text;
-  }
-  std::string Errors() {
-    std::lock_guard<std::mutex> hold(Out.Lock);
-    return Out.Errors;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> hold(Out.Lock);
-    Out.Text.clear();
-    Out.Errors.clear();
   }
   // A global's integer value (-1 when it does not exist).
   int Global(const char* name) {
@@ -118,10 +47,6 @@ class ZelkThreadTest : public ::testing::Test {
     EXPECT_EQ(0, Run("global worker = Zelk->OpenThread(<| param v; |>, << >>);")) << Errors();
     return Global("worker");
   }
-
-  Sink Out;
-  ZVConnect* Registry = nullptr;
-  SinkInterpreter* Main = nullptr;
 };
 
 int CountRecords(const CFuncDef* table) {

@@ -71,16 +71,6 @@ int ScriptEngine::RunFile(const char* path) {
   return RunValue(function);
 }
 
-void ScriptTest::SetUp() {
-  Owner::SetIniFileName(AbsentIniPath().c_str());
-  Registry = new ZVConnect;
-  E = new ScriptEngine(Registry);
-}
+AbsentIniFile::AbsentIniFile() { Owner::SetIniFileName(AbsentIniPath().c_str()); }
 
-void ScriptTest::TearDown() {
-  delete E;
-  E = nullptr;
-  delete Registry;
-  Registry = nullptr;
-  Owner::SetIniFileName(nullptr);
-}
+AbsentIniFile::~AbsentIniFile() { Owner::SetIniFileName(nullptr); }

@@ -10,7 +10,14 @@
 // starts fresh.
 //
 // `ScriptTest` is the fixture most tests want: a registry that reads no ini
-// file beside the test program, and one ScriptEngine per test.
+// file beside the test program, and one ScriptEngine per test, with the
+// helpers that run a text and look at its `trace` output. `EngineTest` is
+// the same for an engine of a kind derived from ScriptEngine.
+//
+// `AbsentIniFile` points the registry at an ini file that does not exist
+// for as long as it lives, so that the defaults hold whatever lies beside
+// the test program; a fixture that builds its own registry keeps one as a
+// member.
 //
 // The engine's protected calls that engine tests drive directly are made
 // public here, so a test can push arguments, call values and look at the
@@ -19,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stddef.h>
 #include <stdint.h>
 
+#include <iterator>
 #include <list>
 #include <string>
 
@@ -91,11 +100,73 @@ class ScriptEngine : public Engine {
   std::list<std::string> Files;  // file names that functions borrow
 };
 
-class ScriptTest : public ::testing::Test {
- protected:
-  void SetUp() override;
-  void TearDown() override;
+class AbsentIniFile {
+ public:
+  AbsentIniFile();
+  ~AbsentIniFile();
+  AbsentIniFile(const AbsentIniFile&) = delete;
+  AbsentIniFile& operator=(const AbsentIniFile&) = delete;
+};
 
+// A script and the exact text its `trace` statements print.
+struct OutputCase {
+  const char* source;
+  const char* output;
+};
+
+template <class EngineType = ScriptEngine>
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Registry = new ZVConnect;
+    E = new EngineType(Registry);
+  }
+  void TearDown() override {
+    delete E;
+    E = nullptr;
+    delete Registry;
+    Registry = nullptr;
+  }
+
+  // The trace output of a text that must run cleanly.
+  std::string Trace(const char* source) {
+    E->ClearOutput();
+    int error = E->Run(source);
+    EXPECT_EQ(error, 0) << source << "\n" << E->Errors();
+    return E->Output();
+  }
+  // The error code of a run that is meant to fail (0 when it did not).
+  int Fails(const char* source) {
+    E->ClearOutput();
+    return E->Run(source);
+  }
+  // Each case's text must run cleanly and print exactly its output.
+  void ExpectTraces(const OutputCase* cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) EXPECT_EQ(Trace(cases[i].source), cases[i].output) << cases[i].source;
+  }
+
+  AbsentIniFile Ini;  // first member: in place before the registry is built
   ZVConnect* Registry = nullptr;
-  ScriptEngine* E = nullptr;
+  EngineType* E = nullptr;
+};
+
+class ScriptTest : public EngineTest<> {};
+
+// A script run end to end: the error code the run must answer (0: a clean
+// run) and the exact text it must print on the way.
+struct EndToEndCase {
+  const char* what;
+  const char* source;
+  const char* output;
+  int error;
+};
+
+// One test per case of a table of EndToEndCase.
+class EndToEndTest : public ScriptTest, public ::testing::WithParamInterface<EndToEndCase> {
+ protected:
+  void RunCase() {
+    const EndToEndCase& c = GetParam();
+    EXPECT_EQ(c.error, E->Run(c.source)) << c.what << "\n" << E->Errors();
+    EXPECT_EQ(c.output, E->Output()) << c.what;
+  }
 };
