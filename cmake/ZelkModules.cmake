@@ -1,7 +1,7 @@
 # Library-module containers and applications carried in a host's image.
 #
 # zelk_add_library_module(NAME SOURCES src...) builds the container NAME.so
-# (lower-case, no lib prefix) from the container stub into the build's bin
+# (lower-case, no lib prefix) from the container library into the build's bin
 # folder, where LoadLibraryA finds a bare name beside the programs and the
 # run-time libraries, and then packs the sources into it with zkpack. A
 # source may be preceded by -l (listed in small letters) or -u (carried but
@@ -11,7 +11,7 @@
 #
 # zelk_embed_application(TARGET SOURCES src...) packs the sources into the
 # executable TARGET after every link of it, the same way.
-set(ZELK_CONTAINER_STUB ${CMAKE_CURRENT_LIST_DIR}/../modules/stub/ContainerStub.cpp)
+set(ZELK_CONTAINER_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../modules/container/ContainerLibrary.cpp)
 
 # The packer's arguments for the sources, and the files they name.
 function(_zelk_pack_arguments out_args out_files)
@@ -32,7 +32,7 @@ function(zelk_add_library_module name)
   cmake_parse_arguments(M "" "" "SOURCES" ${ARGN})
   string(TOLOWER "${name}" file)
   _zelk_pack_arguments(args files ${M_SOURCES})
-  add_library(${name} MODULE ${ZELK_CONTAINER_STUB})
+  add_library(${name} MODULE ${ZELK_CONTAINER_SOURCE})
   set_target_properties(${name} PROPERTIES
     PREFIX "" OUTPUT_NAME ${file} SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin

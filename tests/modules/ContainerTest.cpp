@@ -1,5 +1,5 @@
 // Library-module containers end to end: the container zktestlib.so that the
-// build makes from tests/modules/data (the stub, packed by zkpack), its
+// build makes from tests/modules/data (the container library, packed by zkpack), its
 // identification call, the resources it carries, the loader that runs its
 // modules, and reading single values from resources.
 //
@@ -84,7 +84,7 @@ std::vector<uint8_t> PackedList(const std::vector<const char*>& names) {
   return BytesOf(packed);
 }
 
-// ---------------------------------------------------------------- the stub
+// ---------------------------------------------------------------- identification
 
 typedef char* (*IdentificationProc)(char* buffer, int size);
 

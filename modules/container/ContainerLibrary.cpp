@@ -1,4 +1,4 @@
-// The stub of a library-module container: a shared object with no logic of
+// The library of a library-module container: a shared object with no logic of
 // its own. Its modules are resources placed behind its image by zkpack; it
 // only answers the run time's identification call (ordinal 2) and keeps its
 // own instance.
