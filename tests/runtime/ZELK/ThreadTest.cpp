@@ -245,13 +245,15 @@ TEST_F(ThreadTest, TwoCountingThreadsInterleave) {
   Eval("global done = 0, ready = 0, c0 = 0, c1 = 0, last = -1, switches = 0;");
   // Each waits until both are running, then counts until both have counted
   // to 1000, noting every time the turn passed from the other thread to it.
-  // A thread that the operating system holds back for a while only makes
-  // the other one wait for it; the guard keeps a broken hand-over from
-  // looping for ever.
+  // A thread may count only while it is fewer than 10 ahead of the other, so
+  // reaching 1000 needs the turn to pass back and forth however the
+  // operating system schedules them: a thread it holds back only makes the
+  // other one wait. A broken hand-over never finishes, which the bounded
+  // wait below reports; the guard ends the loops for the tear-down.
   const char* counter =
       "return <| param me; ready += 1; while (ready < 2) { } new guard = 0;"
-      " while ((c0 < 1000 || c1 < 1000) && guard < 2000000) {"
-      "   if (me == 0) c0 += 1; else c1 += 1;"
+      " while ((c0 < 1000 || c1 < 1000) && guard < 100000000) {"
+      "   if (me == 0) { if (c0 < c1 + 10) c0 += 1; } else { if (c1 < c0 + 10) c1 += 1; }"
       "   guard += 1;"
       "   if (last != me) { switches += 1; last = me; } }"
       " done += 1; |>;";
@@ -264,9 +266,9 @@ TEST_F(ThreadTest, TwoCountingThreadsInterleave) {
   EXPECT_EQ("", Out.Errors);
   EXPECT_GE(Global("c0"), 1000);
   EXPECT_GE(Global("c1"), 1000);
-  // The turn went from one to the other and back: each thread ran again
-  // after the other had run.
-  EXPECT_GE(Global("switches"), 3);
+  // A turn counts at most 20 (from 10 behind to 10 ahead), so the 2000
+  // counts took at least 100 turns.
+  EXPECT_GE(Global("switches"), 2000 / 20);
 }
 
 TEST_F(ThreadTest, CallOnAnotherThreadRunsThereAndReturnsItsResult) {
