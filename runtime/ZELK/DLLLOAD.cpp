@@ -70,10 +70,13 @@ Proc Ordinal(HMODULE module, int ordinal) {
 
 // The file name as the loader takes it: at most 260 characters, forward
 // slashes turned into backslashes.
-void ConvertName(const char* name, char* path) {
-  size_t n = 0;
-  for (; name[n] && n < kPathLimit; n++) path[n] = name[n] == '/' ? '\\' : name[n];
-  path[n] = '\0';
+// The library's file name in the run time's form (see ConvertFileName); a
+// name too long for it would name another file once cut, so loading it is
+// refused with error 62 naming it.
+bool ConvertName(const char* name, char* path) {
+  if (ConvertFileName(path, name)) return true;
+  ZelkError(ERR_CANT_LOAD_MODULE, name);
+  return false;
 }
 
 // The part after the last backslash or colon.
@@ -121,9 +124,9 @@ FILE* OpenFile(const char* path, const char* mode) { return fopen(ZkNativePath(p
 
 int Processor::LoadDLL(const char* name) {
   if (!name) return 0;
-  EnterCriticalSection();
   char path[kPathLimit + 1];
-  ConvertName(name, path);
+  if (!ConvertName(name, path)) return 0;
+  EnterCriticalSection();
   char* file = FileNamePart(path);
   LowerInPlace(file);
   char* saved = CurrentDLLName;
@@ -324,9 +327,9 @@ int Processor::LoadDLLComments(const char* path) {
 
 int Processor::LoadCDLLMethods(Variable& result, const char* name) {
   if (!name) return 0;
-  EnterCriticalSection();
   char path[kPathLimit + 1];
-  ConvertName(name, path);
+  if (!ConvertName(name, path)) return 0;
+  EnterCriticalSection();
   char* file = FileNamePart(path);
   LowerInPlace(file);
   char* saved = CurrentDLLName;
@@ -384,7 +387,7 @@ void Processor::LoadDLLMethodsWithoutReg(Variable& result, HMODULE module) {
 int Processor::GetDLLMethodsSpec(const char* name, Variable& result) {
   if (!name) return 0;
   char path[kPathLimit + 1];
-  ConvertName(name, path);
+  if (!ConvertName(name, path)) return 0;
   HMODULE module = LoadLibraryA(path);
   if (!module) {
     char text[kPathLimit + 64];
@@ -427,7 +430,7 @@ int Processor::GetDLLMethodsSpec(const char* name, Variable& result) {
 int Processor::UpdateDLL(const char* name) {
   if (!name) return 0;
   char path[kPathLimit + 1];
-  ConvertName(name, path);
+  if (!ConvertName(name, path)) return 0;
   char* saved = CurrentDLLName;
   CurrentDLLName = FileNamePart(path);
   const int32_t mode = RedefinitionFlag;
@@ -441,8 +444,7 @@ int Processor::UpdateDLL(const char* name) {
 int Processor::ReLoadDLL(const char* source, const char* target) {
   if (!source || !target) return 0;
   char from[kPathLimit + 1], to[kPathLimit + 1];
-  ConvertName(source, from);
-  ConvertName(target, to);
+  if (!ConvertName(source, from) || !ConvertName(target, to)) return 0;
   // A target in the table is mapped: writing over it would change the code
   // of a loaded library under its callers. It would not be loaded again
   // anyway.
@@ -473,7 +475,8 @@ int Processor::ReLoadDLL(const char* source, const char* target) {
 int Processor::FreeDLL(const char* name) {
   if (!name) return 0;
   char path[kPathLimit + 1];
-  ConvertName(name, path);
+  // A name too long to convert names no library in the table.
+  if (!ConvertFileName(path, name)) return 0;
   const char* file = FileNamePart(path);
   DLLTableItem* entry = DLL.Look(file);
   if (!entry || strcmp(entry->Key, file) != 0) return 0;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include <windows.h>
+#include "platform/windir.h"
 #include "platform/winmap.h"
 
 #include "LibArgs.h"
@@ -107,10 +108,9 @@ int32_t ProcessClock() { return (int32_t)ZkProcessClock(); }
 // The temporary folder, with its closing separator; empty when the name
 // does not fit the 260 characters of a path.
 std::string TemporaryFolder() {
-  const char* folder = getenv("TMPDIR");
-  std::string path = folder && *folder ? folder : "/tmp";
-  if (path.back() != '/') path += '/';
-  return path.size() <= (size_t)kFileNameLimit ? path : std::string();
+  char path[kFileNameLimit + 1];
+  DWORD n = GetTempPathA(sizeof path, path);
+  return n > 0 && n <= (DWORD)kFileNameLimit ? std::string(path, n) : std::string();
 }
 
 bool EndsWithSeparator(const std::string& path) { return !path.empty() && (path.back() == '\\' || path.back() == '/'); }

@@ -230,12 +230,14 @@ const char* PairText(Variable& pair, int index) {
 
 // ---------------------------------------------------------------- file names
 
-int ConvertFileName(char* out, const Variable& name) {
-  std::string text = NameText(name);
+int ConvertFileName(char* out, const Variable& name) { return ConvertFileName(out, NameText(name).c_str()); }
+
+int ConvertFileName(char* out, const char* name) {
+  const size_t n = name ? strlen(name) : 0;
   out[0] = 0;
-  if (text.size() > (size_t)kFileNameLimit) return 0;
-  for (size_t i = 0; i < text.size(); ++i) out[i] = text[i] == '/' ? '\\' : text[i];
-  out[text.size()] = 0;
+  if (n > (size_t)kFileNameLimit) return 0;
+  for (size_t i = 0; i < n; ++i) out[i] = name[i] == '/' ? '\\' : name[i];
+  out[n] = 0;
   return 1;
 }
 

@@ -28,6 +28,8 @@ constexpr int kFileNameLimit = 260;
 // would name another file once cut, so it is refused: `out` gets the empty
 // text and the answer is 0. 1 otherwise. Reports nothing itself.
 int ConvertFileName(char* out, const Variable& name);
+// The same for a name given as text (null gives the empty text).
+int ConvertFileName(char* out, const char* name);
 
 // Copies the source file to the target byte for byte and gives the target
 // the source's modification time. The copy is written beside the target

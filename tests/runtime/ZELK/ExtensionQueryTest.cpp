@@ -81,3 +81,35 @@ TEST_F(ExtensionQueryTest, AskingALoadedLibraryForItsMethodsKeepsItsBindings) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name longer than a converted file name may be would name another file
+// once cut: every way of loading it is refused with error 62, and nothing
+// enters the table of loaded libraries.
+TEST_F(ExtensionQueryTest, OverLongLibraryNamesAreRefused) {
+  const std::string name = std::string(300, 'a') + ".so";
+  const std::string kept = name.substr(0, 260);
+  Variable result;
+  EXPECT_EQ(0, P->LoadDLL(name.c_str()));
+  EXPECT_EQ(ERR_CANT_LOAD_MODULE, P->GetLastError());
+  P->ClearErrorStatus();
+  P->ClearLastError();
+  EXPECT_EQ(0, P->LoadCDLLMethods(result, name.c_str()));
+  EXPECT_EQ(ERR_CANT_LOAD_MODULE, P->GetLastError());
+  P->ClearErrorStatus();
+  P->ClearLastError();
+  EXPECT_EQ(0, P->UpdateDLL(name.c_str()));
+  EXPECT_EQ(ERR_CANT_LOAD_MODULE, P->GetLastError());
+  P->ClearErrorStatus();
+  P->ClearLastError();
+  EXPECT_EQ(0, P->ReLoadDLL(Library("v37a").c_str(), name.c_str()));
+  EXPECT_EQ(ERR_CANT_LOAD_MODULE, P->GetLastError());
+  P->ClearErrorStatus();
+  P->ClearLastError();
+  EXPECT_EQ(0, P->FreeDLL(name.c_str()));
+  EXPECT_EQ(0, P->GetDLLHandle(kept.c_str()));
+  result.Clear();
+}
+
+}  // namespace
