@@ -28,6 +28,7 @@
 #include "pwBase.h"
 #include "pwComplex.h"
 #include "pwFixed3.h"
+#include "pwOverlap.h"
 #include "pwVector.h"
 
 template <class TT>
@@ -161,12 +162,16 @@ class pwMatrix : public pwPArray {
   // Becomes the window holding a reference to block, taken before the old
   // one goes, so a window on this matrix's own block stays alive.
   void Share(void* block, TT* data, int lines, int columns, int tabInLine, int tabInColumn);
-  // Replaces the storage by a filled fresh line-after-line block.
-  void Adopt(TT* block, int lines, int columns);
+  // Replaces the storage by fresh line-after-line storage holding m's
+  // values, filled before the old storage goes (m may be this matrix or view
+  // it); m has elements.
+  void AdoptCopyOf(const pwMatrix& m);
   // The matrix itself, or a private copy of m in tmp when m's elements lie in
   // this matrix's memory in another layout.
   const pwMatrix& Unaliased(const pwMatrix& m, pwMatrix& tmp) const;
   void CheckShape(const pwMatrix& m) const;
+  // The bytes the elements span; the matrix has elements.
+  pwSpan Span() const { return pwSpan(Data, sizeof(TT), InLineStep, Columns).Along(InColumnStep, Lines); }
 
   TT* Data;          // element (0, 0): inside the block, in wrapped memory, or null
   int InLineStep;    // TabInLine: elements from column j to column j + 1

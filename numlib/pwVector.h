@@ -30,6 +30,7 @@
 #include "pwBase.h"
 #include "pwComplex.h"
 #include "pwFixed3.h"
+#include "pwOverlap.h"
 #include "pwSimpleArray.h"
 
 template <class TT>
@@ -260,8 +261,12 @@ class pwVector : public pwPArray {
   // reference is taken before the old one goes, so a window on this
   // vector's own block stays alive.
   void Share(void* block, TT* data, int n, int stride);
-  // Replaces the storage by a filled fresh block of n elements, stride 1.
-  void Adopt(TT* block, int n);
+  // Replaces the storage by a finished block of n elements, stride 1.
+  void Adopt(pwBlockBuilder<TT>& block, int n);
+  // Replaces the storage by a fresh block of stride 1 holding v's values,
+  // filled before the old storage goes (v may be this vector or view it);
+  // v has elements.
+  void AdoptCopyOf(const pwVector& v);
   // The length change shared by resize, ReSet, RemoveLast and the appends.
   void Reshape(int m);
   // The vector itself, or a private copy of v in tmp when v's elements lie in
@@ -269,6 +274,8 @@ class pwVector : public pwPArray {
   // read v as it was.
   const pwVector& Unaliased(const pwVector& v, pwVector& tmp) const;
   void CheckLength(const pwVector& v) const;
+  // The bytes the elements span; the vector has elements.
+  pwSpan Span() const { return pwSpan(Data, sizeof(TT), Stride, Length); }
   // The element index that an iterator designates, or -1.
   int IndexOf(const TT* p) const;
 
