@@ -180,17 +180,12 @@ void pwMatrix<TT>::operator=(const pwMatrix& m) {
     AdoptCopyOf(m);  // filled before the old storage goes, which m may be a view of
     return;
   }
-  pwMatrix tmp;
-  const pwMatrix& src = Unaliased(m, tmp);
-  for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) (*this)(i, j) = src(i, j);
+  WithMatrix(m, [](TT& e, const TT& y) { e = y; });
 }
 
 template <class TT>
 void pwMatrix<TT>::Fill(const TT& x) {
-  const TT value(x);  // x may be one of the elements
-  for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) (*this)(i, j) = value;
+  WithValue(x, [](TT& e, const TT& y) { e = y; });
 }
 
 // ---- views
@@ -234,55 +229,53 @@ void pwMatrix<TT>::CheckShape(const pwMatrix& m) const {
 }
 
 template <class TT>
-pwMatrix<TT>& pwMatrix<TT>::operator+=(const TT& x) {
+template <class Step>
+pwMatrix<TT>& pwMatrix<TT>::WithValue(const TT& x, Step step) {
   const TT value(x);  // x may be one of the elements
   for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) (*this)(i, j) = (*this)(i, j) + value;
+    for (int j = 0; j < Columns; ++j) step((*this)(i, j), value);
   return *this;
+}
+
+template <class TT>
+template <class Step>
+pwMatrix<TT>& pwMatrix<TT>::WithMatrix(const pwMatrix& m, Step step) {
+  CheckShape(m);
+  pwMatrix tmp;
+  const pwMatrix& src = Unaliased(m, tmp);
+  for (int i = 0; i < Lines; ++i)
+    for (int j = 0; j < Columns; ++j) step((*this)(i, j), src(i, j));
+  return *this;
+}
+
+template <class TT>
+pwMatrix<TT>& pwMatrix<TT>::operator+=(const TT& x) {
+  return WithValue(x, [](TT& e, const TT& y) { e = e + y; });
 }
 
 template <class TT>
 pwMatrix<TT>& pwMatrix<TT>::operator-=(const TT& x) {
-  const TT value(x);
-  for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) (*this)(i, j) = (*this)(i, j) - value;
-  return *this;
+  return WithValue(x, [](TT& e, const TT& y) { e = e - y; });
 }
 
 template <class TT>
 pwMatrix<TT>& pwMatrix<TT>::operator*=(const TT& x) {
-  const TT value(x);
-  for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) (*this)(i, j) = (*this)(i, j) * value;
-  return *this;
+  return WithValue(x, [](TT& e, const TT& y) { e = e * y; });
 }
 
 template <class TT>
 pwMatrix<TT>& pwMatrix<TT>::operator/=(const TT& x) {
-  const TT value(x);
-  for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) (*this)(i, j) = (*this)(i, j) / value;
-  return *this;
+  return WithValue(x, [](TT& e, const TT& y) { e = e / y; });
 }
 
 template <class TT>
 pwMatrix<TT>& pwMatrix<TT>::operator+=(const pwMatrix& m) {
-  CheckShape(m);
-  pwMatrix tmp;
-  const pwMatrix& src = Unaliased(m, tmp);
-  for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) (*this)(i, j) = (*this)(i, j) + src(i, j);
-  return *this;
+  return WithMatrix(m, [](TT& e, const TT& y) { e = e + y; });
 }
 
 template <class TT>
 pwMatrix<TT>& pwMatrix<TT>::operator-=(const pwMatrix& m) {
-  CheckShape(m);
-  pwMatrix tmp;
-  const pwMatrix& src = Unaliased(m, tmp);
-  for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) (*this)(i, j) = (*this)(i, j) - src(i, j);
-  return *this;
+  return WithMatrix(m, [](TT& e, const TT& y) { e = e - y; });
 }
 
 // ---- new matrices

@@ -170,6 +170,14 @@ class pwMatrix : public pwPArray {
   // this matrix's memory in another layout.
   const pwMatrix& Unaliased(const pwMatrix& m, pwMatrix& tmp) const;
   void CheckShape(const pwMatrix& m) const;
+  // step(element, x) for every element line by line, x copied first (it may
+  // be one of the elements).
+  template <class Step>
+  pwMatrix& WithValue(const TT& x, Step step);
+  // step(element (i, j), m's element (i, j)) for every element line by line
+  // after the shape check, m read as it was before the first write.
+  template <class Step>
+  pwMatrix& WithMatrix(const pwMatrix& m, Step step);
   // The bytes the elements span; the matrix has elements.
   pwSpan Span() const { return pwSpan(Data, sizeof(TT), InLineStep, Columns).Along(InColumnStep, Lines); }
 

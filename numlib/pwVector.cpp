@@ -206,15 +206,12 @@ void pwVector<TT>::operator=(const pwVector& v) {
     AdoptCopyOf(v);  // filled before the old storage goes, which v may be a view of
     return;
   }
-  pwVector tmp;
-  const pwVector& src = Unaliased(v, tmp);
-  for (int i = 0; i < Length; ++i) Data[i * Stride] = src.Data[i * src.Stride];
+  WithVector(v, [](TT& e, const TT& y) { e = y; });
 }
 
 template <class TT>
 void pwVector<TT>::Fill(const TT& x) {
-  const TT value(x);  // x may be one of the elements
-  for (int i = 0; i < Length; ++i) Data[i * Stride] = value;
+  WithValue(x, [](TT& e, const TT& y) { e = y; });
 }
 
 // ---- length changes
@@ -350,87 +347,75 @@ void pwVector<TT>::CheckLength(const pwVector& v) const {
 }
 
 template <class TT>
-pwVector<TT>& pwVector<TT>::operator+=(const TT& x) {
+template <class Step>
+pwVector<TT>& pwVector<TT>::WithValue(const TT& x, Step step) {
   const TT value(x);  // x may be one of the elements
-  for (int i = 0; i < Length; ++i) Data[i * Stride] = Data[i * Stride] + value;
+  for (int i = 0; i < Length; ++i) step(Data[i * Stride], value);
   return *this;
+}
+
+template <class TT>
+template <class Step>
+pwVector<TT>& pwVector<TT>::WithVector(const pwVector& v, Step step) {
+  CheckLength(v);
+  pwVector tmp;
+  const pwVector& src = Unaliased(v, tmp);
+  for (int i = 0; i < Length; ++i) step(Data[i * Stride], src.Data[i * src.Stride]);
+  return *this;
+}
+
+template <class TT>
+pwVector<TT>& pwVector<TT>::operator+=(const TT& x) {
+  return WithValue(x, [](TT& e, const TT& y) { e = e + y; });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::operator-=(const TT& x) {
-  const TT value(x);
-  for (int i = 0; i < Length; ++i) Data[i * Stride] = Data[i * Stride] - value;
-  return *this;
+  return WithValue(x, [](TT& e, const TT& y) { e = e - y; });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::operator*=(const TT& x) {
-  const TT value(x);
-  for (int i = 0; i < Length; ++i) Data[i * Stride] *= value;
-  return *this;
+  return WithValue(x, [](TT& e, const TT& y) { e *= y; });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::operator/=(const TT& x) {
-  const TT value(x);
-  for (int i = 0; i < Length; ++i) Data[i * Stride] /= value;
-  return *this;
+  return WithValue(x, [](TT& e, const TT& y) { e /= y; });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::operator+=(const pwVector& v) {
-  CheckLength(v);
-  pwVector tmp;
-  const pwVector& src = Unaliased(v, tmp);
-  for (int i = 0; i < Length; ++i) Data[i * Stride] = Data[i * Stride] + src.Data[i * src.Stride];
-  return *this;
+  return WithVector(v, [](TT& e, const TT& y) { e = e + y; });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::operator-=(const pwVector& v) {
-  CheckLength(v);
-  pwVector tmp;
-  const pwVector& src = Unaliased(v, tmp);
-  for (int i = 0; i < Length; ++i) Data[i * Stride] = Data[i * Stride] - src.Data[i * src.Stride];
-  return *this;
+  return WithVector(v, [](TT& e, const TT& y) { e = e - y; });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::Mul(const pwVector& v) {
-  CheckLength(v);
-  pwVector tmp;
-  const pwVector& src = Unaliased(v, tmp);
-  for (int i = 0; i < Length; ++i) Data[i * Stride] *= src.Data[i * src.Stride];
-  return *this;
+  return WithVector(v, [](TT& e, const TT& y) { e *= y; });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::Div(const pwVector& v) {
-  CheckLength(v);
-  pwVector tmp;
-  const pwVector& src = Unaliased(v, tmp);
-  for (int i = 0; i < Length; ++i) Data[i * Stride] /= src.Data[i * src.Stride];
-  return *this;
+  return WithVector(v, [](TT& e, const TT& y) { e /= y; });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::Min(const pwVector& v) {
-  CheckLength(v);
-  pwVector tmp;
-  const pwVector& src = Unaliased(v, tmp);
-  for (int i = 0; i < Length; ++i)
-    if (src.Data[i * src.Stride] < Data[i * Stride]) Data[i * Stride] = src.Data[i * src.Stride];
-  return *this;
+  return WithVector(v, [](TT& e, const TT& y) {
+    if (y < e) e = y;
+  });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::Max(const pwVector& v) {
-  CheckLength(v);
-  pwVector tmp;
-  const pwVector& src = Unaliased(v, tmp);
-  for (int i = 0; i < Length; ++i)
-    if (src.Data[i * src.Stride] > Data[i * Stride]) Data[i * Stride] = src.Data[i * src.Stride];
-  return *this;
+  return WithVector(v, [](TT& e, const TT& y) {
+    if (y > e) e = y;
+  });
 }
 
 // ---- products and norms

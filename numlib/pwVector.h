@@ -274,6 +274,14 @@ class pwVector : public pwPArray {
   // read v as it was.
   const pwVector& Unaliased(const pwVector& v, pwVector& tmp) const;
   void CheckLength(const pwVector& v) const;
+  // step(element, x) for every element in index order, x copied first (it
+  // may be one of the elements).
+  template <class Step>
+  pwVector& WithValue(const TT& x, Step step);
+  // step(element i, v's element i) for every i after the length check, v
+  // read as it was before the first write.
+  template <class Step>
+  pwVector& WithVector(const pwVector& v, Step step);
   // The bytes the elements span; the vector has elements.
   pwSpan Span() const { return pwSpan(Data, sizeof(TT), Stride, Length); }
   // The element index that an iterator designates, or -1.
