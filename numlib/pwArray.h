@@ -321,7 +321,8 @@ class pwArray : public pwSimpleArray<T> {
   template <class Op>
   pwArray& Apply(const pwArray& b, Op op) {
     CheckRange(b);
-    pwEachPair(this->Data, b.Data, this->Length, [op](T& element, const T& operand) { element = op(element, operand); });
+    pwEachPair(this->Data, b.Data, this->Length,
+               [op](T& element, const T& operand) { element = op(element, operand); });
     return *this;
   }
   template <class Op>

@@ -15,7 +15,9 @@
 // (`Pointer`) may lie anywhere inside the block (a window), or in memory that
 // no block owns (then the block pointer is 0, "extern shared"). The bounds
 // checks compare the two. The byte image is left to the classes that have
-// one; pwPArray's versions throw.
+// one; pwPArray's versions throw. The block operations that need the element
+// type (release, hold, a fresh block) are member templates here, so that
+// pwSimpleArray, pwVector and pwMatrix share one body of each.
 //
 // The counts are plain integers: objects and their blocks are used by one
 // thread at a time.

@@ -53,7 +53,8 @@ struct pwWrappingArithmetic {
   static T Mul(const T& a, const T& b) { return static_cast<T>(static_cast<W>(a) * static_cast<W>(b)); }
   // The divisor has passed CheckDivisor.
   static T Div(const T& a, const T& b) {
-    if (std::is_signed<T>::value && b == static_cast<T>(-1)) return static_cast<T>(static_cast<W>(0) - static_cast<W>(a));
+    if (std::is_signed<T>::value && b == static_cast<T>(-1))
+      return static_cast<T>(static_cast<W>(0) - static_cast<W>(a));
     return static_cast<T>(a / b);
   }
   static void CheckDivisor(const T& b) {

@@ -11,7 +11,9 @@
 // frees (SetDirectly). As with the vectors, copy construction and return by
 // value share; assignment copies values into the existing storage while the
 // shape stays, so every view of that storage sees them; a change of shape
-// gives fresh storage. A matrix with either size 0 has no elements.
+// gives fresh storage. A matrix with either size 0 has no elements. Blocks
+// and overlaps are handled as for the vectors, by the pieces all arrays of
+// numerix share (pwPArray's block operations, pwBlockBuilder, pwSpan).
 //
 // Compiled for double, pwComplex and pwTVec3<double> in numerix; element
 // arithmetic is the element type's (complex, or component by component for

@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "pwElementOps.h"
-#include "pwOverlap.h"
 #include "pwMatrix.h"
+#include "pwOverlap.h"
 
 namespace {
 

@@ -17,8 +17,9 @@
 // The one rule that the length-changing operations keep is that they never
 // write the storage they leave: a shared block, the array a window views and
 // wrapped memory look afterwards as they looked before. So each of them
-// builds the complete new block first, copy-constructing the kept elements
-// straight into their final places, and only then gives back the old one.
+// builds the complete new block first (pwBlockBuilder), copy-constructing the
+// kept elements straight into their final places, and only then gives back
+// the old one.
 // That order also keeps a source alive that views this array's own elements.
 // What writes in place does so on purpose: assignment between equal lengths,
 // Fill, the rotations, InverseOrder and Replace by as many elements as it

@@ -13,7 +13,10 @@
 // length allocates a block of exactly the new length with stride 1 and copies
 // the elements out of the old block before letting it go. The trade-off is
 // constant-time passing and slicing against O(n) appends: there is no spare
-// capacity.
+// capacity. The block handling is the one all arrays of numerix share
+// (pwPArray's block operations, pwBlockBuilder); element-wise work whose
+// operand overlaps the target in another layout reads a private copy of the
+// operand (pwSpan tells).
 //
 // Column and line vectors differ only in the products they take part in;
 // storage and element operations live in pwVector. The templates are compiled
