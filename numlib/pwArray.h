@@ -6,7 +6,9 @@
 // a < b when every a[i] < b[i], so two arrays can be neither < nor >=. The
 // order is the element type's own: moduli for pwComplex, both components for
 // pwVec2. Operands of different lengths are refused ("Different range"),
-// except by == and !=, which merely answer. Results are new owning arrays
+// except by == and !=, which merely answer. An operand of the operators in
+// place may be a window that overlaps the array; it is read as it was before
+// the first write (pwEachPair), as the vectors and matrices read theirs. Results are new owning arrays
 // that share nothing with the operands. Element arithmetic goes through
 // pwElementOps, which makes the integer types wrap and refuses an integer
 // division by zero.
@@ -315,10 +317,12 @@ class pwArray : public pwSimpleArray<T> {
     return r;
   }
 
+  // b may be a window that overlaps this array: it is read as it was.
   template <class Op>
   pwArray& Apply(const pwArray& b, Op op) {
     CheckRange(b);
-    for (int i = 0; i < this->Length; ++i) this->Data[i] = op(this->Data[i], b.Data[i]);
+    pwEachPair(this->Data, b.Data, this->Length,
+               [op](T& element, const T& operand) { element = op(element, operand); });
     return *this;
   }
   template <class Op>

@@ -15,7 +15,9 @@
 // (`Pointer`) may lie anywhere inside the block (a window), or in memory that
 // no block owns (then the block pointer is 0, "extern shared"). The bounds
 // checks compare the two. The byte image is left to the classes that have
-// one; pwPArray's versions throw.
+// one; pwPArray's versions throw. The block operations that need the element
+// type (release, hold, a fresh block) are member templates here, so that
+// pwSimpleArray, pwVector and pwMatrix share one body of each.
 //
 // The counts are plain integers: objects and their blocks are used by one
 // thread at a time.
@@ -139,6 +141,38 @@ class PW_EXPORT pwPArray : public pwRefCount {
   // Set and clear the block pointer without touching any count.
   void InitMem(void* p) { Block = p; }
   void FreeMem() { Block = 0; }
+
+  // ---- the block handling that every array class shares, for its element
+  // type T. None of them touches the window (data pointer, lengths, steps).
+  // Gives back the reference held (the last one destroys the elements and
+  // frees the block); the block pointer becomes 0.
+  template <class T>
+  void ReleaseBlock() {
+    T* block = static_cast<T*>(Block);
+    Block = 0;
+    pwDeleteWithRef(block);
+  }
+  // Holds block p (a data pointer of pwNewWithRef or of a pwBlockBuilder,
+  // or 0) instead of the current one: the body of every SetMem. The new
+  // reference is taken first, so a p that is no block throws and leaves the
+  // object as it was, and the old block may be the one that kept p alive.
+  template <class T>
+  void HoldBlock(void* p) {
+    if (p == Block) return;
+    if (p) pwIncMemRef(p);
+    ReleaseBlock<T>();
+    Block = p;
+  }
+  // A fresh block of n elements, count 1, held without giving back the
+  // current one (callers have released it, or hold none); n <= 0 throws and
+  // changes nothing.
+  template <class T>
+  T* NewBlock(int n) {
+    T* block;
+    pwNewWithRef(block, n);
+    Block = block;
+    return block;
+  }
 
  private:
   // Whether the bytes the elements touch, [Pointer + ByteNegativeLength,

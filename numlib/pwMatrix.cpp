@@ -2,7 +2,8 @@
 
 #include <string.h>
 
-#include "pwLinearOps.h"
+#include "pwElementOps.h"
+#include "pwOverlap.h"
 
 namespace {
 
@@ -64,11 +65,7 @@ pwMatrix<TT>::~pwMatrix() {
 
 template <class TT>
 void pwMatrix<TT>::New(int lines, int columns) {
-  int count = ElementCount(lines, columns);
-  TT* block;
-  pwNewWithRef(block, count);  // a count of 0 is refused here
-  InitMem(block);
-  Data = block;
+  Data = this->template NewBlock<TT>(ElementCount(lines, columns));  // a count of 0 is refused here
   Lines = lines;
   Columns = columns;
   InLineStep = 1;
@@ -77,17 +74,12 @@ void pwMatrix<TT>::New(int lines, int columns) {
 
 template <class TT>
 void pwMatrix<TT>::Free() {
-  TT* block = static_cast<TT*>(GetMem());
-  FreeMem();
-  pwDeleteWithRef(block);
+  this->template ReleaseBlock<TT>();
 }
 
 template <class TT>
 void pwMatrix<TT>::SetMem(void* p) {
-  if (p == GetMem()) return;
-  if (p) pwIncMemRef(p);
-  Free();
-  InitMem(p);
+  this->template HoldBlock<TT>(p);
 }
 
 template <class TT>
@@ -101,14 +93,11 @@ void pwMatrix<TT>::Share(void* block, TT* data, int lines, int columns, int tabI
 }
 
 template <class TT>
-void pwMatrix<TT>::Adopt(TT* block, int lines, int columns) {
-  Free();
-  InitMem(block);
-  Data = block;
-  Lines = lines;
-  Columns = columns;
-  InLineStep = 1;
-  InColumnStep = columns;
+void pwMatrix<TT>::AdoptCopyOf(const pwMatrix& m) {
+  pwBlockBuilder<TT> block(ElementCount(m.Lines, m.Columns));
+  for (int i = 0; i < m.Lines; ++i) block.CopyFrom(&m(i, 0), m.Columns, m.InLineStep);
+  TT* elements = block.Release();
+  Share(elements, elements, m.Lines, m.Columns, 1, m.Columns);
 }
 
 // ---- storage
@@ -168,24 +157,14 @@ void pwMatrix<TT>::Copy() {
     Clear();
     return;
   }
-  TT* block;
-  pwNewWithRef(block, Lines * Columns);
-  for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) block[i * Columns + j] = (*this)(i, j);
-  Adopt(block, Lines, Columns);
+  AdoptCopyOf(*this);
 }
 
 template <class TT>
 const pwMatrix<TT>& pwMatrix<TT>::Unaliased(const pwMatrix& m, pwMatrix& tmp) const {
   if (Lines <= 0 || Columns <= 0 || m.Lines <= 0 || m.Columns <= 0) return m;
   if (m.Data == Data && m.InLineStep == InLineStep && m.InColumnStep == InColumnStep) return m;
-  int size = sizeof(TT);
-  pwSpan mine(Data, size), theirs(m.Data, size);
-  mine.Extend(InLineStep, Columns, size);
-  mine.Extend(InColumnStep, Lines, size);
-  theirs.Extend(m.InLineStep, m.Columns, size);
-  theirs.Extend(m.InColumnStep, m.Lines, size);
-  if (!mine.Overlaps(theirs)) return m;
+  if (!Span().Overlaps(m.Span())) return m;
   tmp = m;  // tmp is empty: fresh storage
   return tmp;
 }
@@ -198,25 +177,15 @@ void pwMatrix<TT>::operator=(const pwMatrix& m) {
       Clear();
       return;
     }
-    // Filled before the old storage goes, which m may be a view of.
-    TT* block;
-    pwNewWithRef(block, m.Lines * m.Columns);
-    for (int i = 0; i < m.Lines; ++i)
-      for (int j = 0; j < m.Columns; ++j) block[i * m.Columns + j] = m(i, j);
-    Adopt(block, m.Lines, m.Columns);
+    AdoptCopyOf(m);  // filled before the old storage goes, which m may be a view of
     return;
   }
-  pwMatrix tmp;
-  const pwMatrix& src = Unaliased(m, tmp);
-  for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) (*this)(i, j) = src(i, j);
+  WithMatrix(m, [](TT& e, const TT& y) { e = y; });
 }
 
 template <class TT>
 void pwMatrix<TT>::Fill(const TT& x) {
-  const TT value(x);  // x may be one of the elements
-  for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) (*this)(i, j) = value;
+  WithValue(x, [](TT& e, const TT& y) { e = y; });
 }
 
 // ---- views
@@ -260,77 +229,75 @@ void pwMatrix<TT>::CheckShape(const pwMatrix& m) const {
 }
 
 template <class TT>
-pwMatrix<TT>& pwMatrix<TT>::operator+=(const TT& x) {
+template <class Step>
+pwMatrix<TT>& pwMatrix<TT>::WithValue(const TT& x, Step step) {
   const TT value(x);  // x may be one of the elements
   for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) (*this)(i, j) = (*this)(i, j) + value;
+    for (int j = 0; j < Columns; ++j) step((*this)(i, j), value);
   return *this;
+}
+
+template <class TT>
+template <class Step>
+pwMatrix<TT>& pwMatrix<TT>::WithMatrix(const pwMatrix& m, Step step) {
+  CheckShape(m);
+  pwMatrix tmp;
+  const pwMatrix& src = Unaliased(m, tmp);
+  for (int i = 0; i < Lines; ++i)
+    for (int j = 0; j < Columns; ++j) step((*this)(i, j), src(i, j));
+  return *this;
+}
+
+template <class TT>
+pwMatrix<TT>& pwMatrix<TT>::operator+=(const TT& x) {
+  return WithValue(x, [](TT& e, const TT& y) { e = e + y; });
 }
 
 template <class TT>
 pwMatrix<TT>& pwMatrix<TT>::operator-=(const TT& x) {
-  const TT value(x);
-  for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) (*this)(i, j) = (*this)(i, j) - value;
-  return *this;
+  return WithValue(x, [](TT& e, const TT& y) { e = e - y; });
 }
 
 template <class TT>
 pwMatrix<TT>& pwMatrix<TT>::operator*=(const TT& x) {
-  const TT value(x);
-  for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) (*this)(i, j) = (*this)(i, j) * value;
-  return *this;
+  return WithValue(x, [](TT& e, const TT& y) { e = e * y; });
 }
 
 template <class TT>
 pwMatrix<TT>& pwMatrix<TT>::operator/=(const TT& x) {
-  const TT value(x);
-  for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) (*this)(i, j) = (*this)(i, j) / value;
-  return *this;
+  return WithValue(x, [](TT& e, const TT& y) { e = e / y; });
 }
 
 template <class TT>
 pwMatrix<TT>& pwMatrix<TT>::operator+=(const pwMatrix& m) {
-  CheckShape(m);
-  pwMatrix tmp;
-  const pwMatrix& src = Unaliased(m, tmp);
-  for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) (*this)(i, j) = (*this)(i, j) + src(i, j);
-  return *this;
+  return WithMatrix(m, [](TT& e, const TT& y) { e = e + y; });
 }
 
 template <class TT>
 pwMatrix<TT>& pwMatrix<TT>::operator-=(const pwMatrix& m) {
-  CheckShape(m);
-  pwMatrix tmp;
-  const pwMatrix& src = Unaliased(m, tmp);
-  for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) (*this)(i, j) = (*this)(i, j) - src(i, j);
-  return *this;
+  return WithMatrix(m, [](TT& e, const TT& y) { e = e - y; });
 }
 
 // ---- new matrices
 
 template <class TT>
 pwMatrix<TT> pwMatrix<TT>::operator-(const TT& x) const {
-  return ByScalar(*this, x, pwMinus<TT>);
+  return ByScalar(*this, x, pwElementOps<TT>::Sub);
 }
 
 template <class TT>
 pwMatrix<TT> pwMatrix<TT>::operator+(const TT& x) const {
-  return ByScalar(*this, x, pwPlus<TT>);
+  return ByScalar(*this, x, pwElementOps<TT>::Add);
 }
 
 template <class TT>
 pwMatrix<TT> pwMatrix<TT>::operator*(const TT& x) const {
-  return ByScalar(*this, x, pwTimes<TT>);
+  return ByScalar(*this, x, pwElementOps<TT>::Mul);
 }
 
 template <class TT>
 pwMatrix<TT> pwMatrix<TT>::operator/(const TT& x) const {
-  return ByScalar(*this, x, pwOver<TT>);
+  return ByScalar(*this, x, pwElementOps<TT>::Div);
 }
 
 template <class TT>
@@ -343,12 +310,12 @@ pwMatrix<TT> pwMatrix<TT>::operator-() const {
 
 template <class TT>
 pwMatrix<TT> pwMatrix<TT>::operator-(const pwMatrix& m) const {
-  return ByElement(*this, m, pwMinus<TT>);
+  return ByElement(*this, m, pwElementOps<TT>::Sub);
 }
 
 template <class TT>
 pwMatrix<TT> pwMatrix<TT>::operator+(const pwMatrix& m) const {
-  return ByElement(*this, m, pwPlus<TT>);
+  return ByElement(*this, m, pwElementOps<TT>::Add);
 }
 
 // The products start each sum from its first term; an empty inner dimension
@@ -360,7 +327,7 @@ pwMatrix<TT> pwMatrix<TT>::operator*(const pwMatrix& m) const {
   pwMatrix r(Lines, m.Columns);
   for (int i = 0; i < r.Lines; ++i)
     for (int j = 0; j < r.Columns; ++j) {
-      TT sum = Columns > 0 ? (*this)(i, 0) * m(0, j) : pwLinearOps<TT>::Zero();
+      TT sum = Columns > 0 ? (*this)(i, 0) * m(0, j) : pwElementOps<TT>::Zero();
       for (int k = 1; k < Columns; ++k) sum = sum + (*this)(i, k) * m(k, j);
       r(i, j) = sum;
     }
@@ -372,7 +339,7 @@ pwColumnVector<TT> pwMatrix<TT>::operator*(const pwColumnVector<TT>& v) const {
   if (v.Len() != Columns) throw BadParameters("different length.");
   pwColumnVector<TT> r(Lines);
   for (int i = 0; i < Lines; ++i) {
-    TT sum = Columns > 0 ? (*this)(i, 0) * v[0] : pwLinearOps<TT>::Zero();
+    TT sum = Columns > 0 ? (*this)(i, 0) * v[0] : pwElementOps<TT>::Zero();
     for (int k = 1; k < Columns; ++k) sum = sum + (*this)(i, k) * v[k];
     r[i] = sum;
   }
@@ -391,7 +358,7 @@ template <class TT>
 pwLineVector<TT> pwLineVector<TT>::operator*(const pwMatrix<TT>& m) const {
   if (m.ColumnLen() != this->Len()) throw BadParameters("different length.");
   pwLineVector<TT> r(m.LineLen());
-  for (int j = 0; j < m.LineLen(); ++j) r[j] = this->Len() > 0 ? (*this)[0] * m(0, j) : pwLinearOps<TT>::Zero();
+  for (int j = 0; j < m.LineLen(); ++j) r[j] = this->Len() > 0 ? (*this)[0] * m(0, j) : pwElementOps<TT>::Zero();
   for (int i = 1; i < this->Len(); ++i)
     for (int j = 0; j < m.LineLen(); ++j) r[j] = r[j] + (*this)[i] * m(i, j);
   return r;
@@ -399,8 +366,8 @@ pwLineVector<TT> pwLineVector<TT>::operator*(const pwMatrix<TT>& m) const {
 
 template <class TT>
 void pwMatrix<TT>::SetE() {
-  Fill(pwLinearOps<TT>::Zero());
-  for (int k = 0; k < Lines && k < Columns; ++k) (*this)(k, k) = pwLinearOps<TT>::Unit();
+  Fill(pwElementOps<TT>::Zero());
+  for (int k = 0; k < Lines && k < Columns; ++k) (*this)(k, k) = pwElementOps<TT>::Unit();
 }
 
 template <class TT>
@@ -410,7 +377,7 @@ void pwMatrix<TT>::SelfTMulSelf(pwMatrix& r) const {
   pwMatrix p(n, n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) {
-      TT sum = Lines > 0 ? (*this)(0, j) * (*this)(0, i) : pwLinearOps<TT>::Zero();
+      TT sum = Lines > 0 ? (*this)(0, j) * (*this)(0, i) : pwElementOps<TT>::Zero();
       for (int k = 1; k < Lines; ++k) sum = sum + (*this)(k, j) * (*this)(k, i);
       p(j, i) = sum;
       if (i != j) p(i, j) = sum;
@@ -434,7 +401,7 @@ int pwMatrix<TT>::ToMem(unsigned char* p) const {
   memcpy(p, sizes, 8);
   int at = 8;
   for (int i = 0; i < Lines; ++i)
-    for (int j = 0; j < Columns; ++j) at += pwLinearOps<TT>::ToMem(p + at, (*this)(i, j));
+    for (int j = 0; j < Columns; ++j) at += pwElementOps<TT>::ToMem(p + at, (*this)(i, j));
   return at;
 }
 
@@ -446,7 +413,7 @@ int pwMatrix<TT>::FromMem(unsigned char* p) {
   if (sizes[0] == 0 || sizes[1] == 0) return 8;
   New(sizes[0], sizes[1]);
   int at = 8;
-  for (int k = 0; k < Lines * Columns; ++k) at += pwLinearOps<TT>::FromMem(p + at, Data[k]);
+  for (int k = 0; k < Lines * Columns; ++k) at += pwElementOps<TT>::FromMem(p + at, Data[k]);
   return at;
 }
 

@@ -11,7 +11,9 @@
 // frees (SetDirectly). As with the vectors, copy construction and return by
 // value share; assignment copies values into the existing storage while the
 // shape stays, so every view of that storage sees them; a change of shape
-// gives fresh storage. A matrix with either size 0 has no elements.
+// gives fresh storage. A matrix with either size 0 has no elements. Blocks
+// and overlaps are handled as for the vectors, by the pieces all arrays of
+// numerix share (pwPArray's block operations, pwBlockBuilder, pwSpan).
 //
 // Compiled for double, pwComplex and pwTVec3<double> in numerix; element
 // arithmetic is the element type's (complex, or component by component for
@@ -28,6 +30,7 @@
 #include "pwBase.h"
 #include "pwComplex.h"
 #include "pwFixed3.h"
+#include "pwOverlap.h"
 #include "pwVector.h"
 
 template <class TT>
@@ -161,12 +164,24 @@ class pwMatrix : public pwPArray {
   // Becomes the window holding a reference to block, taken before the old
   // one goes, so a window on this matrix's own block stays alive.
   void Share(void* block, TT* data, int lines, int columns, int tabInLine, int tabInColumn);
-  // Replaces the storage by a filled fresh line-after-line block.
-  void Adopt(TT* block, int lines, int columns);
+  // Replaces the storage by fresh line-after-line storage holding m's
+  // values, filled before the old storage goes (m may be this matrix or view
+  // it); m has elements.
+  void AdoptCopyOf(const pwMatrix& m);
   // The matrix itself, or a private copy of m in tmp when m's elements lie in
   // this matrix's memory in another layout.
   const pwMatrix& Unaliased(const pwMatrix& m, pwMatrix& tmp) const;
   void CheckShape(const pwMatrix& m) const;
+  // step(element, x) for every element line by line, x copied first (it may
+  // be one of the elements).
+  template <class Step>
+  pwMatrix& WithValue(const TT& x, Step step);
+  // step(element (i, j), m's element (i, j)) for every element line by line
+  // after the shape check, m read as it was before the first write.
+  template <class Step>
+  pwMatrix& WithMatrix(const pwMatrix& m, Step step);
+  // The bytes the elements span; the matrix has elements.
+  pwSpan Span() const { return pwSpan(Data, sizeof(TT), InLineStep, Columns).Along(InColumnStep, Lines); }
 
   TT* Data;          // element (0, 0): inside the block, in wrapped memory, or null
   int InLineStep;    // TabInLine: elements from column j to column j + 1

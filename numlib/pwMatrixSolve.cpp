@@ -3,7 +3,7 @@
 //
 // The matrix is reached through an array of line pointers, so exchanging two
 // lines exchanges two pointers and no element moves. Step k searches column k
-// below the diagonal for a pivot of larger measure (pwLinearOps), divides the
+// below the diagonal for a pivot of larger measure (pwElementOps), divides the
 // pivot line right of the diagonal by the pivot, then divides every line below
 // by its own leading element and subtracts the pivot line; the pivot itself
 // and the leading elements are left as they were, since later steps never
@@ -11,8 +11,9 @@
 // tolerance.
 #include <utility>
 
-#include "pwLinearOps.h"
+#include "pwElementOps.h"
 #include "pwMatrix.h"
+#include "pwOverlap.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ struct LineView {
 // must beat it in all three components.
 template <class TT, class Sides>
 int ChoosePivot(LineView<TT>& a, int n, int k, Sides& sides) {
-  typedef pwLinearOps<TT> Ops;
+  typedef pwElementOps<TT> Ops;
   int exchanges = 0;
   auto best = Ops::Measure(a(k, k));
   for (int v = k + 1; v < n; ++v) {
@@ -92,7 +93,7 @@ int ChoosePivot(LineView<TT>& a, int n, int k, Sides& sides) {
 // completed (n, or the step that met a zero pivot).
 template <class TT, class Sides>
 int Eliminate(LineView<TT>& a, int n, int m, Sides& sides) {
-  typedef pwLinearOps<TT> Ops;
+  typedef pwElementOps<TT> Ops;
   for (int k = 0; k < n; ++k) {
     ChoosePivot(a, n, k, sides);
     const TT pivot = a(k, k);
@@ -111,27 +112,11 @@ int Eliminate(LineView<TT>& a, int n, int m, Sides& sides) {
   return n;
 }
 
-// The bytes a vector's window touches.
-template <class TT>
-pwSpan SpanOf(const pwVector<TT>& v) {
-  pwSpan s(v.GetPointer(), sizeof(TT));
-  s.Extend(v.Tab(), v.Len(), sizeof(TT));
-  return s;
-}
-
-template <class TT>
-pwSpan SpanOf(const pwMatrix<TT>& m) {
-  pwSpan s(m.GetPointer(), sizeof(TT));
-  s.Extend(m.TabInLine(), m.LineLen(), sizeof(TT));
-  s.Extend(m.TabInColumn(), m.ColumnLen(), sizeof(TT));
-  return s;
-}
-
 }  // namespace
 
 template <class TT>
 void pwMatrix<TT>::SolveEquationGaussMethod(pwColumnVector<TT>& x, pwColumnVector<TT>& f) {
-  typedef pwLinearOps<TT> Ops;
+  typedef pwElementOps<TT> Ops;
   const int n = Lines, m = Columns;
   if (f.Len() != n) throw BadParameters("different size.");
   // Step k works on column k, which a system with more equations than
@@ -151,8 +136,8 @@ void pwMatrix<TT>::SolveEquationGaussMethod(pwColumnVector<TT>& x, pwColumnVecto
   // what the back substitution still reads: it is then built aside.
   pwColumnVector<TT> aside;
   pwColumnVector<TT>* out = &x;
-  pwSpan xs = SpanOf(x);
-  if (xs.Overlaps(SpanOf(f)) || xs.Overlaps(SpanOf(*this))) {
+  const pwSpan xs = x.Span();
+  if (xs.Overlaps(f.Span()) || xs.Overlaps(Span())) {
     aside.Set(n);
     out = &aside;
   }
@@ -168,7 +153,7 @@ void pwMatrix<TT>::SolveEquationGaussMethod(pwColumnVector<TT>& x, pwColumnVecto
 
 template <class TT>
 pwMatrix<TT> pwMatrix<TT>::Inverse() const {
-  typedef pwLinearOps<TT> Ops;
+  typedef pwElementOps<TT> Ops;
   if (Lines != Columns) throw BadParameters("Matrix must be square.");
   const int n = Lines;
   pwSimpleArray<TT*> lines(n), unitLines(n);  // n = 0 is refused here
@@ -198,7 +183,7 @@ pwMatrix<TT> pwMatrix<TT>::Inverse() const {
 
 template <class TT>
 TT pwMatrix<TT>::Det() const {
-  typedef pwLinearOps<TT> Ops;
+  typedef pwElementOps<TT> Ops;
   if (Lines != Columns) throw BadParameters("Det: Matrix must be square.");
   const int n = Lines;
   pwSimpleArray<TT*> lines(n);  // n = 0 is refused here

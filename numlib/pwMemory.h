@@ -23,6 +23,7 @@
 // shared by arrays of one thread, or under a lock its users hold.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <new>
@@ -60,12 +61,23 @@ inline int32_t pwMemLength(const void* data) {
 // Elements of class type are default-constructed first to last; plain
 // elements are left unset. n <= 0 throws BadParameters; a block too large for
 // the address space throws pwErrNoMemory.
+// The allocation of a reference-counted block of n elements of `size` bytes,
+// its count word 0 and its length word -n; the elements are not constructed.
+// n <= 0 throws BadParameters; a block too large for the address space throws
+// pwErrNoMemory.
+inline int32_t* pwAllocateBlock(int n, size_t size) {
+  if (n <= 0) throw BadParameters("pwNewWithRef : n <= 0 ");
+  // 8 + n x size must fit the 32-bit size, or the block would be short.
+  if (static_cast<uint32_t>(n) > (UINT32_MAX - 8) / size) throw pwErrNoMemory(UINT32_MAX);
+  int32_t* head = static_cast<int32_t*>(pwMalloc(8 + static_cast<uint32_t>(n) * static_cast<uint32_t>(size)));
+  head[0] = 0;
+  head[1] = -n;
+  return head;
+}
+
 template <class T>
 void pwNewWithRef(T*& p, int n) {
-  if (n <= 0) throw BadParameters("pwNewWithRef : n <= 0 ");
-  // 8 + n x sizeof(T) must fit the 32-bit size, or the block would be short.
-  if (static_cast<uint32_t>(n) > (UINT32_MAX - 8) / sizeof(T)) throw pwErrNoMemory(UINT32_MAX);
-  int32_t* head = static_cast<int32_t*>(pwMalloc(8 + static_cast<uint32_t>(n) * sizeof(T)));
+  int32_t* head = pwAllocateBlock(n, sizeof(T));
   T* data = reinterpret_cast<T*>(head + 2);
   int i = 0;
   try {
@@ -76,7 +88,6 @@ void pwNewWithRef(T*& p, int n) {
     throw;
   }
   head[0] = 1;
-  head[1] = -n;
   p = data;
 }
 
@@ -101,3 +112,47 @@ void pwDeleteWithRef(T* p) {
   for (int32_t i = 0; i < count; ++i) p[i].~T();
   pwFree(start);
 }
+
+// A reference-counted block of exactly n elements under construction, its
+// count word 0 until an array takes its first reference (SetMem). Elements
+// are constructed in index order; when anything throws before the block is
+// released to an array, the elements built so far are destroyed and the
+// block freed, so the array being changed has not changed. Every array class
+// that fills a new block from old elements builds it here, copying the kept
+// elements straight into their final places, and lets go of its old block
+// only afterwards, so the old elements may be the source.
+template <class T>
+class pwBlockBuilder {
+ public:
+  // n <= 0 throws as pwNewWithRef does.
+  explicit pwBlockBuilder(int n) : Elements(Allocate(n)), Built(0) {}
+  ~pwBlockBuilder() {
+    if (!Elements) return;
+    while (Built > 0) Elements[--Built].~T();
+    pwFree(reinterpret_cast<int32_t*>(Elements) - 2);
+  }
+  // Copy-constructs the next k elements from k elements `step` apart.
+  void CopyFrom(const T* from, int k, int step = 1) {
+    for (int i = 0; i < k; ++i, ++Built) ::new (static_cast<void*>(Elements + Built)) T(from[i * step]);
+  }
+  // Default-constructs the next k elements (plain elements stay unset).
+  void AddDefault(int k) {
+    for (int i = 0; i < k; ++i, ++Built) ::new (static_cast<void*>(Elements + Built)) T;
+  }
+  T& operator[](int i) { return Elements[i]; }
+  // The finished block's data pointer; the builder lets go of it.
+  T* Release() {
+    T* elements = Elements;
+    Elements = 0;
+    return elements;
+  }
+
+  pwBlockBuilder(const pwBlockBuilder&) = delete;
+  pwBlockBuilder& operator=(const pwBlockBuilder&) = delete;
+
+ private:
+  static T* Allocate(int n) { return reinterpret_cast<T*>(pwAllocateBlock(n, sizeof(T)) + 2); }
+
+  T* Elements;  // the first element; null once released
+  int Built;    // elements constructed so far, from the first
+};

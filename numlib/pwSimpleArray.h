@@ -17,8 +17,9 @@
 // The one rule that the length-changing operations keep is that they never
 // write the storage they leave: a shared block, the array a window views and
 // wrapped memory look afterwards as they looked before. So each of them
-// builds the complete new block first, copy-constructing the kept elements
-// straight into their final places, and only then gives back the old one.
+// builds the complete new block first (pwBlockBuilder), copy-constructing the
+// kept elements straight into their final places, and only then gives back
+// the old one.
 // That order also keeps a source alive that views this array's own elements.
 // What writes in place does so on purpose: assignment between equal lengths,
 // Fill, the rotations, InverseOrder and Replace by as many elements as it
@@ -37,6 +38,7 @@
 #include <new>
 
 #include "pwBase.h"
+#include "pwOverlap.h"
 
 template <class T>
 class pwSimpleArray : public pwPArray {
@@ -101,13 +103,7 @@ class pwSimpleArray : public pwPArray {
  protected:
   // Takes a reference to block p (a data pointer of pwNewWithRef, or 0) and
   // gives back the current one; data pointer and length stay.
-  void SetMem(void* p) override {
-    if (p == GetMem()) return;
-    if (p) pwIncMemRef(p);  // before anything changes: p may be no block
-    T* old = static_cast<T*>(GetMem());
-    InitMem(p);
-    pwDeleteWithRef(old);
-  }
+  void SetMem(void* p) override { HoldBlock<T>(p); }
 
  public:
   void* Pointer() const override { return Data; }
@@ -130,19 +126,12 @@ class pwSimpleArray : public pwPArray {
   // previous block is not released; callers release it first. Nothing
   // changes when it throws.
   virtual void New(int n) {
-    T* block;
-    pwNewWithRef(block, n);
-    Data = block;
+    Data = NewBlock<T>(n);
     Length = n;
-    InitMem(block);
   }
 
   // Gives back the block reference; data pointer and length stay.
-  void Free() {
-    T* block = static_cast<T*>(GetMem());
-    FreeMem();
-    pwDeleteWithRef(block);
-  }
+  void Free() { ReleaseBlock<T>(); }
 
  public:
   // ---- whole-array resets
@@ -233,7 +222,7 @@ class pwSimpleArray : public pwPArray {
       return;
     }
     int keep = n < Length ? n : Length;
-    Builder block(n);
+    pwBlockBuilder<T> block(n);
     block.CopyFrom(Data, keep);
     block.AddDefault(n - keep);
     Adopt(block, n);
@@ -243,7 +232,7 @@ class pwSimpleArray : public pwPArray {
   // Appends a copy of x (which may have been an element of this array).
   void Concat(T x) {
     int n = LengthPlus(1);
-    Builder block(n);
+    pwBlockBuilder<T> block(n);
     block.CopyFrom(Data, Length);
     block.AddDefault(1);
     block[n - 1] = x;
@@ -256,7 +245,7 @@ class pwSimpleArray : public pwPArray {
     int added = src.Length;
     if (added <= 0) return;
     int n = LengthPlus(added);
-    Builder block(n);
+    pwBlockBuilder<T> block(n);
     block.CopyFrom(Data, Length);
     block.AddDefault(added);
     for (int i = 0; i < added; ++i) block[Length + i] = src.Data[i];
@@ -268,7 +257,7 @@ class pwSimpleArray : public pwPArray {
   int Insert(T value, int index) {
     if (index < 0 || index > Length) throw BadParameters("Out of range");
     int n = LengthPlus(1);
-    Builder block(n);
+    pwBlockBuilder<T> block(n);
     block.CopyFrom(Data, index);
     block.AddDefault(1);
     block.CopyFrom(Data + index, Length - index);
@@ -295,7 +284,7 @@ class pwSimpleArray : public pwPArray {
       return;
     }
     int n = Length - 1;
-    Builder block(n);
+    pwBlockBuilder<T> block(n);
     block.CopyFrom(Data, index);
     block.CopyFrom(Data + index + 1, n - index);
     Adopt(block, n);
@@ -335,7 +324,7 @@ class pwSimpleArray : public pwPArray {
       return;
     }
     int tail = start + count;
-    Builder block(n);
+    pwBlockBuilder<T> block(n);
     block.CopyFrom(Data, start);
     block.AddDefault(added);
     block.CopyFrom(Data + tail, Length - tail);
@@ -429,63 +418,16 @@ class pwSimpleArray : public pwPArray {
   // Element-wise assignment that gives the source's values also when two
   // windows of one block overlap.
   static void AssignElements(T* to, const T* from, int n) {
-    uintptr_t t = reinterpret_cast<uintptr_t>(to), f = reinterpret_cast<uintptr_t>(from);
-    if (t > f && t < f + static_cast<uintptr_t>(n) * sizeof(T)) {
-      for (int i = n - 1; i >= 0; --i) to[i] = from[i];
-    } else {
-      for (int i = 0; i < n; ++i) to[i] = from[i];
-    }
+    pwEachPair(to, from, n, [](T& element, const T& value) { element = value; });
   }
 
   T* Data;     // element 0: inside the block, in caller memory, or null
   int Length;  // number of elements
 
  private:
-  // A block of exactly n elements under construction, its count word 0 until
-  // an array adopts it. Elements are constructed in index order; when
-  // anything throws before the block is adopted, the elements built so far
-  // are destroyed and the block freed, so the array has not changed.
-  class Builder {
-   public:
-    explicit Builder(int n) : Elements(Allocate(n)), Built(0) {}
-    ~Builder() {
-      if (!Elements) return;
-      while (Built > 0) Elements[--Built].~T();
-      pwFree(reinterpret_cast<int32_t*>(Elements) - 2);
-    }
-    void CopyFrom(const T* from, int k) {
-      for (int i = 0; i < k; ++i, ++Built) ::new (static_cast<void*>(Elements + Built)) T(from[i]);
-    }
-    void AddDefault(int k) {
-      for (int i = 0; i < k; ++i, ++Built) ::new (static_cast<void*>(Elements + Built)) T;
-    }
-    T& operator[](int i) { return Elements[i]; }
-    T* Release() {
-      T* elements = Elements;
-      Elements = 0;
-      return elements;
-    }
-
-    Builder(const Builder&) = delete;
-    Builder& operator=(const Builder&) = delete;
-
-   private:
-    static T* Allocate(int n) {
-      // 8 + n x sizeof(T) must fit the 32-bit size, or the block would be short.
-      if (static_cast<uint32_t>(n) > (UINT32_MAX - 8) / sizeof(T)) throw pwErrNoMemory(UINT32_MAX);
-      int32_t* head = static_cast<int32_t*>(pwMalloc(8 + static_cast<uint32_t>(n) * sizeof(T)));
-      head[0] = 0;
-      head[1] = -n;
-      return reinterpret_cast<T*>(head + 2);
-    }
-
-    T* Elements;  // the first element; null once adopted
-    int Built;    // elements constructed so far, from the first
-  };
-
   // Makes the finished block this array's storage of n elements; its first
   // reference comes from SetMem, which gives back the old block.
-  void Adopt(Builder& block, int n) {
+  void Adopt(pwBlockBuilder<T>& block, int n) {
     T* elements = block.Release();
     Data = elements;
     Length = n;

@@ -3,7 +3,8 @@
 #include <math.h>
 #include <string.h>
 
-#include "pwLinearOps.h"
+#include "pwElementOps.h"
+#include "pwOverlap.h"
 
 namespace {
 
@@ -57,27 +58,19 @@ pwVector<TT>::~pwVector() {
 
 template <class TT>
 void pwVector<TT>::New(int n) {
-  TT* block;
-  pwNewWithRef(block, n);
-  InitMem(block);
-  Data = block;
+  Data = this->template NewBlock<TT>(n);
   Length = n;
   Stride = 1;
 }
 
 template <class TT>
 void pwVector<TT>::Free() {
-  TT* block = static_cast<TT*>(GetMem());
-  FreeMem();
-  pwDeleteWithRef(block);
+  this->template ReleaseBlock<TT>();
 }
 
 template <class TT>
 void pwVector<TT>::SetMem(void* p) {
-  if (p == GetMem()) return;
-  if (p) pwIncMemRef(p);
-  Free();
-  InitMem(p);
+  this->template HoldBlock<TT>(p);
 }
 
 template <class TT>
@@ -89,12 +82,16 @@ void pwVector<TT>::Share(void* block, TT* data, int n, int stride) {
 }
 
 template <class TT>
-void pwVector<TT>::Adopt(TT* block, int n) {
-  Free();
-  InitMem(block);
-  Data = block;
-  Length = n;
-  Stride = 1;
+void pwVector<TT>::Adopt(pwBlockBuilder<TT>& block, int n) {
+  TT* elements = block.Release();
+  Share(elements, elements, n, 1);
+}
+
+template <class TT>
+void pwVector<TT>::AdoptCopyOf(const pwVector& v) {
+  pwBlockBuilder<TT> block(v.Length);
+  block.CopyFrom(v.Data, v.Length, v.Stride);
+  Adopt(block, v.Length);
 }
 
 // ---- storage
@@ -187,20 +184,13 @@ void pwVector<TT>::Copy() {
     Clear();
     return;
   }
-  TT* block;
-  pwNewWithRef(block, Length);
-  for (int i = 0; i < Length; ++i) block[i] = Data[i * Stride];
-  Adopt(block, Length);
+  AdoptCopyOf(*this);
 }
 
 template <class TT>
 const pwVector<TT>& pwVector<TT>::Unaliased(const pwVector& v, pwVector& tmp) const {
   if (Length <= 0 || v.Length <= 0 || (v.Data == Data && v.Stride == Stride)) return v;
-  int size = sizeof(TT);
-  pwSpan mine(Data, size), theirs(v.Data, size);
-  mine.Extend(Stride, Length, size);
-  theirs.Extend(v.Stride, v.Length, size);
-  if (!mine.Overlaps(theirs)) return v;
+  if (!Span().Overlaps(v.Span())) return v;
   tmp = v;  // tmp is empty: a fresh block
   return tmp;
 }
@@ -213,22 +203,15 @@ void pwVector<TT>::operator=(const pwVector& v) {
       Clear();
       return;
     }
-    // Filled before the old storage goes, which v may be a view of.
-    TT* block;
-    pwNewWithRef(block, v.Length);
-    for (int i = 0; i < v.Length; ++i) block[i] = v.Data[i * v.Stride];
-    Adopt(block, v.Length);
+    AdoptCopyOf(v);  // filled before the old storage goes, which v may be a view of
     return;
   }
-  pwVector tmp;
-  const pwVector& src = Unaliased(v, tmp);
-  for (int i = 0; i < Length; ++i) Data[i * Stride] = src.Data[i * src.Stride];
+  WithVector(v, [](TT& e, const TT& y) { e = y; });
 }
 
 template <class TT>
 void pwVector<TT>::Fill(const TT& x) {
-  const TT value(x);  // x may be one of the elements
-  for (int i = 0; i < Length; ++i) Data[i * Stride] = value;
+  WithValue(x, [](TT& e, const TT& y) { e = y; });
 }
 
 // ---- length changes
@@ -242,10 +225,10 @@ void pwVector<TT>::Reshape(int m) {
     Length = 0;
     return;
   }
-  TT* block;
-  pwNewWithRef(block, m);
+  pwBlockBuilder<TT> block(m);
   int kept = m < Length ? m : Length;
-  for (int i = 0; i < kept; ++i) block[i] = Data[i * Stride];
+  block.CopyFrom(Data, kept, Stride);
+  block.AddDefault(m - kept);
   Adopt(block, m);
 }
 
@@ -270,11 +253,11 @@ void pwVector<TT>::Concat(TT x) {
 template <class TT>
 int pwVector<TT>::Insert(TT x, int i) {
   if (i < 0 || i > Length) OutOfRange("pwVector<T>::Insert: Out of Range");
-  TT* block;
-  pwNewWithRef(block, Length + 1);
-  for (int k = 0; k < i; ++k) block[k] = Data[k * Stride];
+  pwBlockBuilder<TT> block(Length + 1);
+  block.CopyFrom(Data, i, Stride);
+  block.AddDefault(1);
+  block.CopyFrom(Data + i * Stride, Length - i, Stride);
   block[i] = x;
-  for (int k = i; k < Length; ++k) block[k + 1] = Data[k * Stride];
   Adopt(block, Length + 1);
   return i;
 }
@@ -305,10 +288,9 @@ void pwVector<TT>::Remove(int i) {
   }
   // Copied straight into the shorter block: the old storage, which other
   // holders may see, is only read.
-  TT* block;
-  pwNewWithRef(block, Length - 1);
-  for (int k = 0; k < i; ++k) block[k] = Data[k * Stride];
-  for (int k = i + 1; k < Length; ++k) block[k - 1] = Data[k * Stride];
+  pwBlockBuilder<TT> block(Length - 1);
+  block.CopyFrom(Data, i, Stride);
+  block.CopyFrom(Data + (i + 1) * Stride, Length - 1 - i, Stride);
   Adopt(block, Length - 1);
 }
 
@@ -323,10 +305,9 @@ template <class TT>
 void pwVector<TT>::Concat(const pwVector& v) {
   if (v.Length <= 0) return;
   int n = Length + v.Length;
-  TT* block;
-  pwNewWithRef(block, n);
-  for (int k = 0; k < Length; ++k) block[k] = Data[k * Stride];
-  for (int k = 0; k < v.Length; ++k) block[Length + k] = v.Data[k * v.Stride];
+  pwBlockBuilder<TT> block(n);
+  block.CopyFrom(Data, Length, Stride);
+  block.CopyFrom(v.Data, v.Length, v.Stride);
   Adopt(block, n);
 }
 
@@ -366,87 +347,75 @@ void pwVector<TT>::CheckLength(const pwVector& v) const {
 }
 
 template <class TT>
-pwVector<TT>& pwVector<TT>::operator+=(const TT& x) {
+template <class Step>
+pwVector<TT>& pwVector<TT>::WithValue(const TT& x, Step step) {
   const TT value(x);  // x may be one of the elements
-  for (int i = 0; i < Length; ++i) Data[i * Stride] = Data[i * Stride] + value;
+  for (int i = 0; i < Length; ++i) step(Data[i * Stride], value);
   return *this;
+}
+
+template <class TT>
+template <class Step>
+pwVector<TT>& pwVector<TT>::WithVector(const pwVector& v, Step step) {
+  CheckLength(v);
+  pwVector tmp;
+  const pwVector& src = Unaliased(v, tmp);
+  for (int i = 0; i < Length; ++i) step(Data[i * Stride], src.Data[i * src.Stride]);
+  return *this;
+}
+
+template <class TT>
+pwVector<TT>& pwVector<TT>::operator+=(const TT& x) {
+  return WithValue(x, [](TT& e, const TT& y) { e = e + y; });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::operator-=(const TT& x) {
-  const TT value(x);
-  for (int i = 0; i < Length; ++i) Data[i * Stride] = Data[i * Stride] - value;
-  return *this;
+  return WithValue(x, [](TT& e, const TT& y) { e = e - y; });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::operator*=(const TT& x) {
-  const TT value(x);
-  for (int i = 0; i < Length; ++i) Data[i * Stride] *= value;
-  return *this;
+  return WithValue(x, [](TT& e, const TT& y) { e *= y; });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::operator/=(const TT& x) {
-  const TT value(x);
-  for (int i = 0; i < Length; ++i) Data[i * Stride] /= value;
-  return *this;
+  return WithValue(x, [](TT& e, const TT& y) { e /= y; });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::operator+=(const pwVector& v) {
-  CheckLength(v);
-  pwVector tmp;
-  const pwVector& src = Unaliased(v, tmp);
-  for (int i = 0; i < Length; ++i) Data[i * Stride] = Data[i * Stride] + src.Data[i * src.Stride];
-  return *this;
+  return WithVector(v, [](TT& e, const TT& y) { e = e + y; });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::operator-=(const pwVector& v) {
-  CheckLength(v);
-  pwVector tmp;
-  const pwVector& src = Unaliased(v, tmp);
-  for (int i = 0; i < Length; ++i) Data[i * Stride] = Data[i * Stride] - src.Data[i * src.Stride];
-  return *this;
+  return WithVector(v, [](TT& e, const TT& y) { e = e - y; });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::Mul(const pwVector& v) {
-  CheckLength(v);
-  pwVector tmp;
-  const pwVector& src = Unaliased(v, tmp);
-  for (int i = 0; i < Length; ++i) Data[i * Stride] *= src.Data[i * src.Stride];
-  return *this;
+  return WithVector(v, [](TT& e, const TT& y) { e *= y; });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::Div(const pwVector& v) {
-  CheckLength(v);
-  pwVector tmp;
-  const pwVector& src = Unaliased(v, tmp);
-  for (int i = 0; i < Length; ++i) Data[i * Stride] /= src.Data[i * src.Stride];
-  return *this;
+  return WithVector(v, [](TT& e, const TT& y) { e /= y; });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::Min(const pwVector& v) {
-  CheckLength(v);
-  pwVector tmp;
-  const pwVector& src = Unaliased(v, tmp);
-  for (int i = 0; i < Length; ++i)
-    if (src.Data[i * src.Stride] < Data[i * Stride]) Data[i * Stride] = src.Data[i * src.Stride];
-  return *this;
+  return WithVector(v, [](TT& e, const TT& y) {
+    if (y < e) e = y;
+  });
 }
 
 template <class TT>
 pwVector<TT>& pwVector<TT>::Max(const pwVector& v) {
-  CheckLength(v);
-  pwVector tmp;
-  const pwVector& src = Unaliased(v, tmp);
-  for (int i = 0; i < Length; ++i)
-    if (src.Data[i * src.Stride] > Data[i * Stride]) Data[i * Stride] = src.Data[i * src.Stride];
-  return *this;
+  return WithVector(v, [](TT& e, const TT& y) {
+    if (y > e) e = y;
+  });
 }
 
 // ---- products and norms
@@ -454,7 +423,7 @@ pwVector<TT>& pwVector<TT>::Max(const pwVector& v) {
 template <class TT>
 TT pwVector<TT>::ScalarMul(const pwVector& v) const {
   CheckLength(v);
-  if (Length <= 0) return pwLinearOps<TT>::Zero();
+  if (Length <= 0) return pwElementOps<TT>::Zero();
   TT sum = Data[0] * v.Data[0];
   for (int i = 1; i < Length; ++i) sum = sum + Data[i * Stride] * v.Data[i * v.Stride];
   return sum;
@@ -477,7 +446,7 @@ int pwVector<TT>::ToMem(unsigned char* p) const {
   int32_t n = Length;
   memcpy(p, &n, 4);
   int at = 4;
-  for (int i = 0; i < Length; ++i) at += pwLinearOps<TT>::ToMem(p + at, Data[i * Stride]);
+  for (int i = 0; i < Length; ++i) at += pwElementOps<TT>::ToMem(p + at, Data[i * Stride]);
   return at;
 }
 
@@ -489,7 +458,7 @@ int pwVector<TT>::FromMem(unsigned char* p) {
   if (n == 0) return 4;
   New(n);
   int at = 4;
-  for (int i = 0; i < Length; ++i) at += pwLinearOps<TT>::FromMem(p + at, Data[i]);
+  for (int i = 0; i < Length; ++i) at += pwElementOps<TT>::FromMem(p + at, Data[i]);
   return at;
 }
 
@@ -536,32 +505,32 @@ V ByElement(const V& v, const V& w, Op op) {
 
 template <class TT>
 pwColumnVector<TT> pwColumnVector<TT>::operator-(const TT& x) const {
-  return ByScalar(*this, x, pwMinus<TT>);
+  return ByScalar(*this, x, pwElementOps<TT>::Sub);
 }
 
 template <class TT>
 pwColumnVector<TT> pwColumnVector<TT>::operator+(const TT& x) const {
-  return ByScalar(*this, x, pwPlus<TT>);
+  return ByScalar(*this, x, pwElementOps<TT>::Add);
 }
 
 template <class TT>
 pwColumnVector<TT> pwColumnVector<TT>::operator*(const TT& x) const {
-  return ByScalar(*this, x, pwTimes<TT>);
+  return ByScalar(*this, x, pwElementOps<TT>::Mul);
 }
 
 template <class TT>
 pwColumnVector<TT> pwColumnVector<TT>::operator/(const TT& x) const {
-  return ByScalar(*this, x, pwOver<TT>);
+  return ByScalar(*this, x, pwElementOps<TT>::Div);
 }
 
 template <class TT>
 pwColumnVector<TT> pwColumnVector<TT>::operator-(const pwColumnVector& c) const {
-  return ByElement(*this, c, pwMinus<TT>);
+  return ByElement(*this, c, pwElementOps<TT>::Sub);
 }
 
 template <class TT>
 pwColumnVector<TT> pwColumnVector<TT>::operator+(const pwColumnVector& c) const {
-  return ByElement(*this, c, pwPlus<TT>);
+  return ByElement(*this, c, pwElementOps<TT>::Add);
 }
 
 template <class TT>
@@ -593,32 +562,32 @@ int pwLineVector<TT>::IsLine() const {
 
 template <class TT>
 pwLineVector<TT> pwLineVector<TT>::operator-(const TT& x) const {
-  return ByScalar(*this, x, pwMinus<TT>);
+  return ByScalar(*this, x, pwElementOps<TT>::Sub);
 }
 
 template <class TT>
 pwLineVector<TT> pwLineVector<TT>::operator+(const TT& x) const {
-  return ByScalar(*this, x, pwPlus<TT>);
+  return ByScalar(*this, x, pwElementOps<TT>::Add);
 }
 
 template <class TT>
 pwLineVector<TT> pwLineVector<TT>::operator*(const TT& x) const {
-  return ByScalar(*this, x, pwTimes<TT>);
+  return ByScalar(*this, x, pwElementOps<TT>::Mul);
 }
 
 template <class TT>
 pwLineVector<TT> pwLineVector<TT>::operator/(const TT& x) const {
-  return ByScalar(*this, x, pwOver<TT>);
+  return ByScalar(*this, x, pwElementOps<TT>::Div);
 }
 
 template <class TT>
 pwLineVector<TT> pwLineVector<TT>::operator-(const pwLineVector& l) const {
-  return ByElement(*this, l, pwMinus<TT>);
+  return ByElement(*this, l, pwElementOps<TT>::Sub);
 }
 
 template <class TT>
 pwLineVector<TT> pwLineVector<TT>::operator+(const pwLineVector& l) const {
-  return ByElement(*this, l, pwPlus<TT>);
+  return ByElement(*this, l, pwElementOps<TT>::Add);
 }
 
 template <class TT>

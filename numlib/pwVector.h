@@ -13,7 +13,10 @@
 // length allocates a block of exactly the new length with stride 1 and copies
 // the elements out of the old block before letting it go. The trade-off is
 // constant-time passing and slicing against O(n) appends: there is no spare
-// capacity.
+// capacity. The block handling is the one all arrays of numerix share
+// (pwPArray's block operations, pwBlockBuilder); element-wise work whose
+// operand overlaps the target in another layout reads a private copy of the
+// operand (pwSpan tells).
 //
 // Column and line vectors differ only in the products they take part in;
 // storage and element operations live in pwVector. The templates are compiled
@@ -30,6 +33,7 @@
 #include "pwBase.h"
 #include "pwComplex.h"
 #include "pwFixed3.h"
+#include "pwOverlap.h"
 #include "pwSimpleArray.h"
 
 template <class TT>
@@ -260,8 +264,12 @@ class pwVector : public pwPArray {
   // reference is taken before the old one goes, so a window on this
   // vector's own block stays alive.
   void Share(void* block, TT* data, int n, int stride);
-  // Replaces the storage by a filled fresh block of n elements, stride 1.
-  void Adopt(TT* block, int n);
+  // Replaces the storage by a finished block of n elements, stride 1.
+  void Adopt(pwBlockBuilder<TT>& block, int n);
+  // Replaces the storage by a fresh block of stride 1 holding v's values,
+  // filled before the old storage goes (v may be this vector or view it);
+  // v has elements.
+  void AdoptCopyOf(const pwVector& v);
   // The length change shared by resize, ReSet, RemoveLast and the appends.
   void Reshape(int m);
   // The vector itself, or a private copy of v in tmp when v's elements lie in
@@ -269,6 +277,16 @@ class pwVector : public pwPArray {
   // read v as it was.
   const pwVector& Unaliased(const pwVector& v, pwVector& tmp) const;
   void CheckLength(const pwVector& v) const;
+  // step(element, x) for every element in index order, x copied first (it
+  // may be one of the elements).
+  template <class Step>
+  pwVector& WithValue(const TT& x, Step step);
+  // step(element i, v's element i) for every i after the length check, v
+  // read as it was before the first write.
+  template <class Step>
+  pwVector& WithVector(const pwVector& v, Step step);
+  // The bytes the elements span; the vector has elements.
+  pwSpan Span() const { return pwSpan(Data, sizeof(TT), Stride, Length); }
   // The element index that an iterator designates, or -1.
   int IndexOf(const TT* p) const;
 

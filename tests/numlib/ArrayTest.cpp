@@ -83,6 +83,44 @@ TEST(ArrayTest, ArithmeticWithArraysAndValues) {
   EXPECT_EQ((none * 3.0).GetMem(), nullptr);
 }
 
+// Two windows of one block as the operands of the in-place operators: the
+// operand is read as it was before the first write, whichever window lies
+// higher, as vectors and matrices read theirs.
+TEST(ArrayTest, InPlaceArithmeticReadsAnOverlappingOperandAsItWas) {
+  enum Op { kAdd, kSub, kMul, kDiv };
+  struct Case {
+    int target, source, n;
+    Op op;
+    V expected;
+  } cases[] = {
+      {1, 0, 3, kAdd, {1, 3, 6, 12, 16, 32}},    // the target one above the source
+      {2, 0, 3, kAdd, {1, 2, 5, 10, 20, 32}},    // two above
+      {1, 0, 3, kDiv, {1, 2, 2, 2, 16, 32}},
+      {0, 1, 3, kSub, {-1, -2, -4, 8, 16, 32}},  // the target below the source
+      {0, 0, 3, kMul, {1, 4, 16, 8, 16, 32}},    // the same window
+      {3, 0, 3, kAdd, {1, 2, 4, 9, 18, 36}},     // side by side
+  };
+  for (const Case& c : cases) {
+    Doubles block = D({1, 2, 4, 8, 16, 32});
+    Doubles target, source;
+    target.SetSubWindow(block, c.target, c.n);
+    source.SetSubWindow(block, c.source, c.n);
+    if (c.op == kAdd) target += source;
+    if (c.op == kSub) target -= source;
+    if (c.op == kMul) target *= source;
+    if (c.op == kDiv) target /= source;
+    EXPECT_EQ(Values(block), c.expected) << c.target << " " << c.source << " " << c.op;
+  }
+
+  // The integer types' wrapping arithmetic takes the same road.
+  Ints ints = I({1, 2, 3, 4, 5});
+  Ints above, below;
+  above.SetSubWindow(ints, 1, 3);
+  below.SetSubWindow(ints, 0, 3);
+  above *= below;
+  EXPECT_EQ(Values(ints), std::vector<int>({1, 2, 6, 12, 5}));
+}
+
 TEST(ArrayTest, ComparisonsAreUniversal) {
   Doubles a = D({1, 7}), b = D({2, 6});
   EXPECT_EQ(a < b, 0);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "LinearTestSupport.h"
 #include "NumTestSupport.h"
 #include "pwMatrix.h"
 
@@ -16,37 +17,12 @@ typedef pwColumnVector<double> Col;
 typedef pwLineVector<double> Line;
 typedef pwTVec3<double> Vec3;
 
-// A matrix given line by line.
-Mat Lines(std::initializer_list<std::initializer_list<double> > lines) {
-  Mat m(static_cast<int>(lines.size()), static_cast<int>(lines.begin()->size()));
-  int i = 0;
-  for (const auto& line : lines) {
-    int j = 0;
-    for (double x : line) m(i, j++) = x;
-    ++i;
-  }
-  return m;
-}
-
 // The elements line by line, with the shape in front.
 std::vector<double> Values(const Mat& m) {
   std::vector<double> r = {static_cast<double>(m.ColumnLen()), static_cast<double>(m.LineLen())};
   for (int i = 0; i < m.ColumnLen(); ++i)
     for (int j = 0; j < m.LineLen(); ++j) r.push_back(m(i, j));
   return r;
-}
-
-std::vector<double> Values(const pwVector<double>& v) {
-  std::vector<double> r;
-  for (int i = 0; i < v.Len(); ++i) r.push_back(v[i]);
-  return r;
-}
-
-Col Column(std::initializer_list<double> values) {
-  Col c(static_cast<int>(values.size()));
-  int i = 0;
-  for (double x : values) c[i++] = x;
-  return c;
 }
 
 // 2 x 3 with element (i, j) = 10 i + j.

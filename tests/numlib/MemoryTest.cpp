@@ -138,6 +138,56 @@ TEST_F(BlockTest, DecMemRefNeverFreesAndRefusesTheLastReference) {
   pwFree(reinterpret_cast<char*>(p) - 8);
 }
 
+// An element whose copy refuses the value 99, and a count of those alive.
+struct Picky {
+  static int live;
+  int value;
+  Picky() : value(0) { ++live; }
+  Picky(const Picky& other) : value(other.value) {
+    if (value == 99) throw BadParameters("picky");
+    ++live;
+  }
+  ~Picky() { --live; }
+};
+int Picky::live = 0;
+
+TEST(BlockBuilderTest, BuildsACountlessBlockFromElementsAnyStepApart) {
+  double source[6] = {0, 1, 2, 3, 4, 5};
+  struct Case {
+    int start, step, count;
+    std::vector<double> expected;
+  } cases[] = {
+      {0, 1, 3, {0, 1, 2}},
+      {1, 2, 3, {1, 3, 5}},
+      {5, -1, 4, {5, 4, 3, 2}},
+      {2, 0, 2, {2, 2}},
+  };
+  for (const Case& c : cases) {
+    pwBlockBuilder<double> builder(c.count);
+    builder.CopyFrom(source + c.start, c.count, c.step);
+    double* block = builder.Release();
+    EXPECT_EQ(Words(block)[0], 0) << c.start << " " << c.step;
+    EXPECT_EQ(Words(block)[1], -c.count) << c.start << " " << c.step;
+    EXPECT_EQ(std::vector<double>(block, block + c.count), c.expected) << c.start << " " << c.step;
+    pwIncMemRef(block);  // what an array does when it takes the block
+    pwDeleteWithRef(block);
+  }
+  EXPECT_EQ(BadParametersText([] { pwBlockBuilder<double> none(0); }), Invalid("pwNewWithRef : n <= 0 "));
+}
+
+TEST(BlockBuilderTest, ACopyThatThrowsUndoesTheElementsBuiltSoFar) {
+  Picky source[4];
+  source[2].value = 99;
+  const int before = Picky::live;
+  EXPECT_EQ(BadParametersText([&] {
+              pwBlockBuilder<Picky> builder(5);
+              builder.AddDefault(1);
+              builder.CopyFrom(source, 4);
+            }),
+            Invalid("picky"));
+  EXPECT_EQ(Picky::live, before);  // the default one and two copies destroyed, the block freed
+}
+
 TEST(HeapTest, BlockTooLargeForTheSizeWordIsRefusedBeforeAllocation) {
   // 8 + n x sizeof(T) would wrap the 32-bit size and make a short block.
   struct Case {

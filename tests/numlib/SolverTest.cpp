@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "LinearTestSupport.h"
 #include "NumTestSupport.h"
 #include "pwMatrix.h"
 
@@ -21,40 +22,10 @@ const char kNotUnique[] =
     "\xD1\xE8\xF1\xF2\xE5\xEC\xE0 \xE8\xEC\xE5\xE5\xF2 \xED\xE5 "
     "\xE5\xE4\xE8\xED\xF1\xF2\xE2\xE5\xED\xED\xEE\xE5 \xF0\xE5\xF8\xE5\xED\xE8\xE5.";
 
-template <class TT>
-pwMatrix<TT> LinesOf(std::initializer_list<std::initializer_list<TT> > lines) {
-  pwMatrix<TT> m(static_cast<int>(lines.size()), static_cast<int>(lines.begin()->size()));
-  int i = 0;
-  for (const auto& line : lines) {
-    int j = 0;
-    for (const TT& x : line) m(i, j++) = x;
-    ++i;
-  }
-  return m;
-}
-
-Mat Lines(std::initializer_list<std::initializer_list<double> > lines) { return LinesOf<double>(lines); }
-
-template <class TT>
-pwColumnVector<TT> ColumnOf(std::initializer_list<TT> values) {
-  pwColumnVector<TT> c(static_cast<int>(values.size()));
-  int i = 0;
-  for (const TT& x : values) c[i++] = x;
-  return c;
-}
-
-Col Column(std::initializer_list<double> values) { return ColumnOf<double>(values); }
-
 std::vector<double> Values(const Mat& m) {
   std::vector<double> r;
   for (int i = 0; i < m.ColumnLen(); ++i)
     for (int j = 0; j < m.LineLen(); ++j) r.push_back(m(i, j));
-  return r;
-}
-
-std::vector<double> Values(const pwVector<double>& v) {
-  std::vector<double> r;
-  for (int i = 0; i < v.Len(); ++i) r.push_back(v[i]);
   return r;
 }
 

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "LinearTestSupport.h"
 #include "NumTestSupport.h"
 #include "pwVector.h"
 
@@ -14,21 +15,6 @@ namespace {
 typedef pwColumnVector<double> Col;
 typedef pwLineVector<double> Line;
 typedef pwTVec3<double> Vec3;
-
-template <class TT>
-pwColumnVector<TT> ColumnOf(const std::vector<TT>& values) {
-  pwColumnVector<TT> v(static_cast<int>(values.size()));
-  for (size_t i = 0; i < values.size(); ++i) v[static_cast<int>(i)] = values[i];
-  return v;
-}
-
-Col Column(std::initializer_list<double> values) { return ColumnOf(std::vector<double>(values)); }
-
-std::vector<double> Values(const pwVector<double>& v) {
-  std::vector<double> r;
-  for (int i = 0; i < v.Len(); ++i) r.push_back(v[i]);
-  return r;
-}
 
 // A column over every second element of the six values 0 ... 5 (0, 2, 4),
 // sharing the block of `all`.
