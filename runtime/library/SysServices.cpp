@@ -398,6 +398,8 @@ int AnswerService(int count, const struct pam_message** messages, struct pam_res
 // and the account may log on now. PAM_SUCCESS or the service's failure.
 // The lock is given up meanwhile: a refusal takes the service seconds.
 int AskService(const std::string& user, const char* password) {
+  // Without a name the service would ask for one.
+  if (user.empty()) return PAM_USER_UNKNOWN;
   Credentials credentials = {user.c_str(), password ? password : ""};
   struct pam_conv conversation = {AnswerService, &credentials};
   LockGivenUp unlocked;

@@ -140,6 +140,7 @@ TEST_F(AccountLogonTest, CheckAccountLogon) {
       {"a wrong password", Name, "", "not-the-password", 0, "LogonUser: Error #1326", Name},
       {"no password", Name, "", "", 0, "LogonUser: Error #1326", Name},
       {"another domain", Name, "ELSEWHERE", kPassword, 0, "LogonUser: Error #1355", "ELSEWHERE\\" + Name},
+      {"no user name", "", "", kPassword, 0, "LogonUser: Error #1326", ""},
   };
   for (const Case& c : cases) {
     E->ClearOutput();
@@ -152,7 +153,8 @@ TEST_F(AccountLogonTest, CheckAccountLogon) {
     EXPECT_EQ(ERR_LOGON_FAILED, TakeError()) << c.what;
     EXPECT_NE(E->Errors().find(std::string("Error #81: '") + c.warning + "'"), std::string::npos)
         << c.what << "\n" << E->Errors();
-    EXPECT_NE(E->Errors().find("Error #87: '" + c.account + "'"), std::string::npos) << c.what << "\n" << E->Errors();
+    const std::string named = c.account.empty() ? "Error #87" : "Error #87: '" + c.account + "'";
+    EXPECT_NE(E->Errors().find(named), std::string::npos) << c.what << "\n" << E->Errors();
     EXPECT_EQ(E->Errors().find(kPassword), std::string::npos) << c.what;
   }
 }
