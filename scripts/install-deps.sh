@@ -31,10 +31,14 @@ PACKAGES=(
 # Packages of the i386 architecture (name:i386) go here as the system grows.
 # LAPACK and the BLAS under it serve only as the reference that the numeric
 # library's solvers are checked and measured against (tests and bench/); no
-# deliverable links them.
+# deliverable links them. The run time checks credentials through PAM: its
+# development files, and its modules for 32-bit programs (without them
+# every check fails).
 I386_PACKAGES=(
   liblapack-dev:i386
   libblas-dev:i386
+  libpam0g-dev:i386
+  libpam-modules:i386
 )
 
 SUDO=()

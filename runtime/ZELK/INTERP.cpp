@@ -2,6 +2,9 @@
 // notice to a debugger, the finalize function, and the teardown that ends
 // the other script threads before the primary interpreter goes.
 //
+// Output of every script thread goes through one connector, the primary
+// communicator, so that a debugger or log peer sees all threads.
+//
 // Output goes to exactly one target. A connected peer gets the serialized
 // pair {tag, text}; if it cannot be reached with it (no serializer, a failed
 // transmission), the text goes to the debugger output, never to the log as
@@ -116,6 +119,12 @@ const Variable* Interpreter::ConstantValue(const char* name) {
   ConstTableItem* item = id ? Token::Constants.Look(id) : nullptr;
   if (!item || item->Definition.GetType() != TREE_VALUE) return nullptr;
   return &item->Definition.Node();
+}
+
+Communicator* Interpreter::PrimaryCommunicator() const {
+  ZVConnect* registry = Owner::GetPVC();
+  Communicator* primary = registry ? registry->GetPrimaryCom() : nullptr;
+  return primary ? primary : DebugCom;
 }
 
 void Interpreter::ErrorOutput(const char* text) {

@@ -162,57 +162,59 @@ void Processor::Delay(int32_t milliseconds) {
   }
 }
 
+namespace {
+
+// What a call on another thread carries: the caller's own function and
+// argument, designated and not copied, so that the callee may change the
+// argument it was given as the caller sees it. Both stay alive: the caller
+// waits until the call is over, and the lock passes from it to the callee
+// and back.
+struct OtherThreadCall {
+  Variable* Function;
+  Variable* Argument;
+};
+
+}  // namespace
+
 void Processor::RunOnOtherThread(Variable& result, uint32_t threadID, Variable& function,
                                  Variable& argument) {
   EnterCriticalSection();
-  // The call travels as a Vector of the function and the argument. Pointer
-  // values can only designate heap values, so the vector holds copies; they
-  // share the heap values with the caller's, and the call is synchronous, so
-  // the callee sees exactly what the caller passed.
-  Variable call(ZV_VECTOR, 2);
-  Variable* parts = call.GetArray();
-  if (parts) {
-    parts[0] = function;
-    parts[1] = argument;
-    if (threadID == ThreadID) {
-      _RunOtherThreadCall(result, call);
+  if (threadID == ThreadID) {
+    _RunOtherThreadCall(result, function, argument);
+  } else {
+    ZVConnect* registry = ZVConnect::GetConnector();
+    Owner* found = registry ? registry->FindZelk(threadID) : nullptr;
+    Interpreter* target = dynamic_cast<Interpreter*>(found);
+    HWND window = target ? target->GetTimerWnd() : 0;
+    if (!window) {
+      // No processor, or one without a window that could take the call.
+      ZelkError(ERR_UNKNOWN_ID);
     } else {
-      ZVConnect* registry = ZVConnect::GetConnector();
-      Owner* found = registry ? registry->FindZelk(threadID) : nullptr;
-      Interpreter* target = dynamic_cast<Interpreter*>(found);
-      HWND window = target ? target->GetTimerWnd() : 0;
-      if (!window) {
-        // No processor, or one without a window that could take the call.
-        ZelkError(ERR_UNKNOWN_ID);
-      } else {
-        target->SetRequestToInterrupt();
-        int count = SysLeaveCriticalSection();
-        ::SendMessageA(window, WM_RUNOTHERTHREADCALL, (WPARAM)(uintptr_t)&result,
-                       (LPARAM)(uintptr_t)&call);
-        SysEnterCriticalSection(count);
-      }
+      OtherThreadCall call = {&function, &argument};
+      target->SetRequestToInterrupt();
+      int count = SysLeaveCriticalSection();
+      ::SendMessageA(window, WM_RUNOTHERTHREADCALL, (WPARAM)(uintptr_t)&result, (LPARAM)(uintptr_t)&call);
+      SysEnterCriticalSection(count);
     }
   }
-  call.Clear();
   LeaveCriticalSection();
 }
 
-void Processor::_RunOtherThreadCall(Variable& result, Variable& call) {
+void Processor::_RunOtherThreadCall(Variable& result, Variable& function, Variable& argument) {
   EnterCriticalSection();
-  Variable* parts = call.GetArray();
-  if (parts && call.GetDim() >= 2) {
-    VarRegister args[1] = {VarRegister(&parts[1])};
-    VarRegister answer;
-    RunFunction(answer, parts[0], args, 1);
-    Variable& value = answer.GetVar();
-    if (&value != &result) {
-      if (answer.GetType() == VarRegister::kOwnValue)
-        result.Move(value);
-      else
-        result = value;
-    }
-    answer.Clear();
+  // By reference: the callee's parameter is the caller's argument itself.
+  VarRegister args[1] = {VarRegister(&argument)};
+  args[0].SetRef();
+  VarRegister answer;
+  RunFunction(answer, function, args, 1);
+  Variable& value = answer.GetVar();
+  if (&value != &result) {
+    if (answer.GetType() == VarRegister::kOwnValue)
+      result.Move(value);
+    else
+      result = value;
   }
+  answer.Clear();
   LeaveCriticalSection();
 }
 
@@ -271,7 +273,8 @@ LRESULT CALLBACK ThreadWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam
       Processor* processor = dynamic_cast<Processor*>(self ? self->Served : GetOwner());
       if (!processor) return 0;
       processor->ResetRequestToInterrupt();
-      processor->_RunOtherThreadCall(*(Variable*)(uintptr_t)wParam, *(Variable*)(uintptr_t)lParam);
+      const OtherThreadCall* call = (const OtherThreadCall*)(uintptr_t)lParam;
+      processor->_RunOtherThreadCall(*(Variable*)(uintptr_t)wParam, *call->Function, *call->Argument);
       return 0;
     }
     default:

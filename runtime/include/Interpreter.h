@@ -142,8 +142,11 @@ class Interpreter : public Processor {
   Variable FinalizeProc;             // run when the thread ends; empty at first
 
  private:
-  // The connector that output goes through: this interpreter's own.
-  Communicator* PrimaryCommunicator() const { return DebugCom; }
+  // The connector that output and stop notices of every thread go
+  // through: the primary communicator that the registry names; while it
+  // names none (or that processor has no connector), this interpreter's
+  // own.
+  Communicator* PrimaryCommunicator() const;
   // Sends {tag, text} to a connected peer; false when it was not delivered.
   bool SendToConnector(Communicator* com, const char* tag, const char* text);
   // The head line and, with `LogStackOnError`, the call stack of an error

@@ -411,9 +411,11 @@ class Processor : public Engine {
   int AddVarName(Variable& result, VarList& names, VarRegister* first, int k, int count);
   int AddFuncName(Variable& result, VarList& names, VarRegister* first, int k, int count, Buffer* params);
 
-  // The receiving side of RunOnOtherThread, on the target thread: `call` is
-  // the Vector {the function, the argument}.
-  void _RunOtherThreadCall(Variable& result, Variable& call);
+  // The receiving side of RunOnOtherThread, on the target thread: runs the
+  // caller's own function with the caller's own argument, passed by
+  // reference, so that the callee's changes of its parameter reach the
+  // caller.
+  void _RunOtherThreadCall(Variable& result, Variable& function, Variable& argument);
   friend class ThreadWindow;
 
   // The ID of a name that is in the name table already (its first 33

@@ -1,21 +1,28 @@
 // The run time's file and process services (see SysServices.h).
 //
 // This is the one library source that speaks to the operating system's
-// process and file-status services directly: the platform layer offers no
-// process creation, and a copy that must keep permissions and times and
-// replace its target in one step needs the file-status calls themselves.
+// process, account and file-status services directly: the platform layer
+// offers no process creation and no accounts, and a copy that must keep
+// permissions and times and replace its target in one step needs the
+// file-status calls themselves.
 #include "SysServices.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
+#include <linux/close_range.h>
 #include <pwd.h>
+#include <security/pam_appl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -121,8 +128,8 @@ constexpr int32_t kLogonFailed = 5;
 constexpr int kWaitStepMs = 100;
 constexpr int kWaitPollMs = 5;
 constexpr int kSettleMs = 100;
-// Windows' last-error number for a service that this system does not offer.
-constexpr int kNotImplemented = (int)ERROR_CALL_NOT_IMPLEMENTED;
+// The longest wait for a program to be ready for input.
+constexpr int kReadyWaitMs = 100000;
 
 enum class WaitOutcome { Ended, Running, Failed };
 
@@ -165,23 +172,47 @@ void CollectLater(pid_t pid) {
   gUncollected.push_back(pid);
 }
 
-// Starts the program of the words. The new process gets its own signal
-// mask and dispositions (as a new process would elsewhere) and none of the
-// run time's files beyond the standard three.
-bool Spawn(std::vector<std::string>& words, const char* environment, pid_t& pid) {
-  if (words.empty()) return false;
+const char kNullDevice[] = "/dev/null";
+
+// The argument vector of the words (pointers into them).
+std::vector<char*> ArgumentVector(std::vector<std::string>& words) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(&word[0]);
   argv.push_back(nullptr);
+  return argv;
+}
+
+// The entries of an environment block, closed by a null; the run time's
+// own environment when there is no block.
+std::vector<char*> EnvironmentVector(const char* environment) {
   std::vector<char*> envp;
-  if (environment) {
+  if (!environment) {
+    for (char** entry = environ; entry && *entry; ++entry) envp.push_back(*entry);
+  } else {
     for (const char* p = environment; *p; p += strlen(p) + 1) envp.push_back(const_cast<char*>(p));
-    envp.push_back(nullptr);
   }
+  envp.push_back(nullptr);
+  return envp;
+}
+
+// Starts the program of the words. The new process gets its own signal
+// mask and dispositions (as a new process would elsewhere) and none of the
+// run time's files beyond the standard three; a hidden one has the null
+// device as those three.
+bool Spawn(std::vector<std::string>& words, const char* environment, int hidden, pid_t& pid) {
+  if (words.empty()) return false;
+  std::vector<char*> argv = ArgumentVector(words);
+  std::vector<char*> envp;
+  if (environment) envp = EnvironmentVector(environment);
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
+  if (hidden) {
+    posix_spawn_file_actions_addopen(&actions, 0, kNullDevice, O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, kNullDevice, O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, kNullDevice, O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   sigset_t none, all;
   sigemptyset(&none);
@@ -196,7 +227,71 @@ bool Spawn(std::vector<std::string>& words, const char* environment, pid_t& pid)
   return failed == 0;
 }
 
+// The priority classes among the creation flags and the nice values that
+// stand for them, the highest class first (it wins when several are set).
+struct PriorityClass {
+  uint32_t Flag;
+  int Nice;
+};
+const PriorityClass kPriorityClasses[] = {
+    {0x100, -20},  // PRIORITY_CLASS_REALTIME
+    {0x80, -10},   // PRIORITY_CLASS_HIGH
+    {0x40, 19},    // PRIORITY_CLASS_IDLE
+};
+
+// Gives the started program the priority of its class. A raise the process
+// may not make fails, and the program keeps the run time's priority, as a
+// real-time class without the privilege gives a lower one elsewhere.
+void ApplyPriority(pid_t pid, uint32_t creationFlags) {
+  int nice = 0;
+  if (ProgramNiceValue(creationFlags, nice)) setpriority(PRIO_PROCESS, (id_t)pid, nice);
+}
+
+// The state letter of a process ('R', 'S', 'D', 'Z', ...), 0 when it cannot
+// be read (the process is gone).
+char ProcessState(pid_t pid) {
+  char path[32];
+  snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+  int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return 0;
+  char text[512];
+  ssize_t n = read(descriptor, text, sizeof text - 1);
+  close(descriptor);
+  if (n <= 0) return 0;
+  text[n] = 0;
+  // "pid (name) state ...": the name may hold blanks and parentheses.
+  const char* close = strrchr(text, ')');
+  return close && close[1] == ' ' ? close[2] : 0;
+}
+
+// The nearest thing to a program ready for input: it waits for something
+// (a read, a poll, a message) for the first time, or it ended, or the
+// longest wait passed. The lock is given up meanwhile.
+void WaitUntilReady(pid_t pid) {
+  LockGivenUp unlocked;
+  for (int waited = 0; waited < kReadyWaitMs; waited += kWaitPollMs) {
+    char state = ProcessState(pid);
+    if (state == 'S' || state == 'Z' || state == 'X' || state == 0) return;
+    SleepMs(kWaitPollMs);
+  }
+}
+
 // ---------------------------------------------------------------- accounts
+
+// The authentication service's name. Without rules of its own under this
+// name the system uses its default rules.
+const char kLogonService[] = "zelk";
+
+// Windows' last-error numbers for the failures of a logon, as scripts know
+// them from the warning text.
+constexpr int kLogonFailure = 1326;       // wrong password or unknown user
+constexpr int kAccountRestriction = 1327; // the account may not log on now
+constexpr int kPasswordExpired = 1330;
+constexpr int kNoneMapped = 1332;         // no such account
+constexpr int kNoLogonServers = 1311;     // the service's data cannot be reached
+constexpr int kPrivilegeNotHeld = 1314;
+constexpr int kNoSuchDomain = 1355;
+constexpr int kAccountExpired = 1793;
 
 void ServiceFailed(const char* service, int lastError) {
   char text[64];
@@ -204,13 +299,245 @@ void ServiceFailed(const char* service, int lastError) {
   ZelkWarning(ERR_CPP_ERROR, text);
 }
 
-// The logon of an account, which this system does not offer to a process:
-// it fails as LogonUser fails where the service is missing. The password is
-// never read, so it cannot reach any message.
-void FailLogon(const std::string& user, const std::string& domain) {
-  ServiceFailed("LogonUser", kNotImplemented);
-  std::string account = domain.empty() ? user : domain + "\\" + user;
-  ZelkError(ERR_LOGON_FAILED, account.c_str());
+std::string AccountName(const std::string& user, const std::string& domain) {
+  return domain.empty() ? user : domain + "\\" + user;
+}
+
+// A failed logon: the service's failure as warning 81, then error 87
+// naming the account. No password is ever among what is reported.
+void FailLogon(int lastError, const std::string& user, const std::string& domain) {
+  ServiceFailed("LogonUser", lastError);
+  ZelkError(ERR_LOGON_FAILED, AccountName(user, domain).c_str());
+}
+
+// Overwrites a secret where the compiler cannot drop the writes.
+void Wipe(void* data, size_t size) {
+  if (data && size) explicit_bzero(data, size);
+}
+
+std::string HostName() {
+  char name[256] = {0};
+  if (gethostname(name, sizeof name - 1) != 0) return std::string();
+  return name;
+}
+
+// This machine's accounts are its only ones: no domain, ".", or its host
+// name (in full or up to its first dot), in any case.
+bool IsLocalDomain(const std::string& domain) {
+  if (domain.empty() || domain == ".") return true;
+  std::string host = HostName();
+  std::string shortHost = host.substr(0, host.find('.'));
+  return strcasecmp(domain.c_str(), host.c_str()) == 0 || strcasecmp(domain.c_str(), shortHost.c_str()) == 0;
+}
+
+// Whether this process may give a new process another user and other
+// groups: both capabilities in its effective set.
+bool MaySwitchAccounts() {
+  struct __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+  struct __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return geteuid() == 0;
+  auto effective = [&](int capability) {
+    return (data[CAP_TO_INDEX(capability)].effective & CAP_TO_MASK(capability)) != 0;
+  };
+  return effective(CAP_SETUID) && effective(CAP_SETGID);
+}
+
+// What the service's answers mean as Windows' logon failures.
+struct ServiceFailure {
+  int Result;
+  int LastError;
+};
+const ServiceFailure kServiceFailures[] = {
+    {PAM_ACCT_EXPIRED, kAccountExpired},
+    {PAM_NEW_AUTHTOK_REQD, kPasswordExpired},
+    {PAM_AUTHTOK_EXPIRED, kPasswordExpired},
+    {PAM_PERM_DENIED, kAccountRestriction},
+    {PAM_AUTHINFO_UNAVAIL, kNoLogonServers},
+};
+
+int LastErrorOfService(int result) {
+  for (const ServiceFailure& failure : kServiceFailures)
+    if (failure.Result == result) return failure.LastError;
+  // A wrong password, an unknown user and every other refusal look alike,
+  // so that a caller cannot tell which accounts exist.
+  return kLogonFailure;
+}
+
+// The service's questions: the password for a hidden answer, the user name
+// for a visible one; notices get no answer. Each answer is a copy that the
+// service wipes and frees.
+struct Credentials {
+  const char* User;
+  const char* Password;
+};
+
+int AnswerService(int count, const struct pam_message** messages, struct pam_response** answers, void* data) {
+  if (count <= 0 || !answers || !data) return PAM_CONV_ERR;
+  const Credentials* credentials = static_cast<const Credentials*>(data);
+  auto* list = static_cast<struct pam_response*>(calloc((size_t)count, sizeof(struct pam_response)));
+  if (!list) return PAM_BUF_ERR;
+  for (int i = 0; i < count; ++i) {
+    const char* answer = nullptr;
+    if (messages[i]->msg_style == PAM_PROMPT_ECHO_OFF) answer = credentials->Password;
+    else if (messages[i]->msg_style == PAM_PROMPT_ECHO_ON) answer = credentials->User;
+    if (!answer) continue;
+    list[i].resp = strdup(answer);
+    if (list[i].resp) continue;
+    for (int k = 0; k < i; ++k) {
+      if (list[k].resp) Wipe(list[k].resp, strlen(list[k].resp));
+      free(list[k].resp);
+    }
+    free(list);
+    return PAM_BUF_ERR;
+  }
+  *answers = list;
+  return PAM_SUCCESS;
+}
+
+// Asks the authentication service whether the password is the account's
+// and the account may log on now. PAM_SUCCESS or the service's failure.
+// The lock is given up meanwhile: a refusal takes the service seconds.
+int AskService(const std::string& user, const char* password) {
+  // Without a name the service would ask for one.
+  if (user.empty()) return PAM_USER_UNKNOWN;
+  Credentials credentials = {user.c_str(), password ? password : ""};
+  struct pam_conv conversation = {AnswerService, &credentials};
+  LockGivenUp unlocked;
+  pam_handle_t* handle = nullptr;
+  int result = pam_start(kLogonService, user.c_str(), &conversation, &handle);
+  if (result != PAM_SUCCESS) return result;
+  result = pam_authenticate(handle, PAM_SILENT | PAM_DISALLOW_NULL_AUTHTOK);
+  if (result == PAM_SUCCESS) result = pam_acct_mgmt(handle, PAM_SILENT | PAM_DISALLOW_NULL_AUTHTOK);
+  pam_end(handle, result);
+  return result;
+}
+
+// The user, group and supplementary groups a program of the account runs
+// with.
+struct AccountIdentity {
+  uid_t User = 0;
+  gid_t Group = 0;
+  std::vector<gid_t> Groups;
+};
+
+bool FindIdentity(const std::string& user, AccountIdentity& identity) {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(4096);
+  int failed;
+  while ((failed = getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+         buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  if (failed != 0 || !found) return false;
+  identity.User = entry.pw_uid;
+  identity.Group = entry.pw_gid;
+  int count = 32;
+  for (int tries = 0; tries < 8; ++tries) {
+    identity.Groups.assign((size_t)count, 0);
+    int asked = count;
+    if (getgrouplist(user.c_str(), identity.Group, identity.Groups.data(), &asked) >= 0) {
+      identity.Groups.resize((size_t)asked);
+      return true;
+    }
+    count = asked > count ? asked : count * 2;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- starting as another account
+
+// Windows' last-error numbers for a program that could not be started.
+struct StartFailure {
+  int Errno;
+  int LastError;
+};
+const StartFailure kStartFailures[] = {
+    {ENOENT, 2},    // ERROR_FILE_NOT_FOUND
+    {ENOTDIR, 3},   // ERROR_PATH_NOT_FOUND
+    {EACCES, 5},    // ERROR_ACCESS_DENIED
+    {EPERM, 1314},  // ERROR_PRIVILEGE_NOT_HELD
+    {ENOMEM, 8},    // ERROR_NOT_ENOUGH_MEMORY
+    {ENOEXEC, 193}, // ERROR_BAD_EXE_FORMAT
+    {E2BIG, 206},   // ERROR_FILENAME_EXCED_RANGE
+};
+
+int LastErrorOfStart(int error) {
+  for (const StartFailure& failure : kStartFailures)
+    if (failure.Errno == error) return failure.LastError;
+  return 31;  // ERROR_GEN_FAILURE
+}
+
+// The new process's own part, between fork and exec: only calls that are
+// safe after a fork of a threaded process. A failure is written to the
+// report pipe, which the exec closes when it succeeds.
+[[noreturn]] void BecomeProgram(char** argv, char** envp, const AccountIdentity& identity, int hidden,
+                                int nice, bool niced, int report) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction standard;
+  memset(&standard, 0, sizeof standard);
+  standard.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &standard, nullptr);
+  int error = 0;
+  if (hidden) {
+    int device = open(kNullDevice, O_RDWR);
+    if (device < 0) error = errno;
+    for (int stream = 0; !error && stream < 3; ++stream)
+      if (dup2(device, stream) < 0) error = errno;
+    if (device > 2) close(device);
+  }
+  // None of the run time's files beyond the standard three reach the
+  // program.
+  if (!error && syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int descriptor = 3; descriptor < 1024; ++descriptor)
+      if (descriptor != report) close(descriptor);
+  }
+  if (!error && niced) setpriority(PRIO_PROCESS, 0, nice);
+  // The groups first: once the user is changed, no group may be changed.
+  if (!error && setgroups(identity.Groups.size(), identity.Groups.data()) != 0) error = errno;
+  if (!error && setgid(identity.Group) != 0) error = errno;
+  if (!error && setuid(identity.User) != 0) error = errno;
+  if (!error) {
+    execvpe(argv[0], argv, envp);
+    error = errno;
+  }
+  while (write(report, &error, sizeof error) < 0 && errno == EINTR) {
+  }
+  _exit(127);
+}
+
+// Starts the program of the words as the account. 0 when it runs, else the
+// errno of the failed step.
+int SpawnAs(std::vector<std::string>& words, const char* environment, const AccountIdentity& identity,
+            int hidden, uint32_t creationFlags, pid_t& pid) {
+  if (words.empty()) return ENOENT;
+  // Everything the new process needs is made before the fork: after it only
+  // the calls that are safe there run.
+  std::vector<char*> argv = ArgumentVector(words);
+  std::vector<char*> envp = EnvironmentVector(environment);
+  int nice = 0;
+  bool niced = ProgramNiceValue(creationFlags, nice) != 0;
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  pid = fork();
+  if (pid == 0) BecomeProgram(argv.data(), envp.data(), identity, hidden, nice, niced, report[1]);
+  int error = pid < 0 ? errno : 0;
+  close(report[1]);
+  if (pid > 0) {
+    ssize_t n;
+    int failure = 0;
+    while ((n = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    if (n == (ssize_t)sizeof failure) {
+      error = failure ? failure : ENOEXEC;
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  close(report[0]);
+  return error;
 }
 
 // ---------------------------------------------------------------- environment
@@ -224,6 +551,24 @@ const char* PairText(Variable& pair, int index) {
   const char* text = ArgText(element, length);
   if (!text && element.IsString()) text = "";
   return text;
+}
+
+// Sorts the {name, value} pairs in ascending value order and writes them
+// as an environment block.
+std::string WriteSortedBlock(Variable& list) {
+  if (list.GetDim() > 1) _vQSort(list.GetArray(), 0, list.GetDim() - 1, -1);
+  std::string block;
+  for (int32_t k = 0; k < list.GetDim(); ++k) {
+    Variable* entry = list.GetArray()[k].GetArray();
+    const char* name = entry[0].GetData();
+    const char* value = entry[1].GetData();
+    block += name ? name : "";
+    block += '=';
+    block += value ? value : "";
+    block += '\0';
+  }
+  block += '\0';
+  return block;
 }
 
 }  // namespace
@@ -320,15 +665,17 @@ std::vector<std::string> SplitCommandLine(const char* line) {
   return words;
 }
 
-int32_t ExecProcess(const char* commandLine, int wait, int, const char* environment, int32_t, uint32_t, int) {
+int32_t ExecProcess(const char* commandLine, int wait, int hidden, const char* environment, int32_t,
+                    uint32_t creationFlags, int waitForInputIdle) {
   const char* line = commandLine ? commandLine : "";
   std::vector<std::string> words = SplitCommandLine(line);
   CollectEnded();
   pid_t pid = 0;
-  if (!Spawn(words, environment, pid)) {
+  if (!Spawn(words, environment, hidden, pid)) {
     ZelkError(ERR_CANT_LOAD_MODULE, line);
     return 0;
   }
+  ApplyPriority(pid, creationFlags);
   int32_t answer = (int32_t)pid;
   if (wait) {
     Engine* engine = dynamic_cast<Engine*>(GetOwner());
@@ -344,6 +691,7 @@ int32_t ExecProcess(const char* commandLine, int wait, int, const char* environm
     }
     if (outcome == WaitOutcome::Ended) answer = ExitCode(status);
   } else {
+    if (waitForInputIdle) WaitUntilReady(pid);
     CollectLater(pid);
   }
   LockGivenUp unlocked;
@@ -351,8 +699,65 @@ int32_t ExecProcess(const char* commandLine, int wait, int, const char* environm
   return answer;
 }
 
+int ProgramNiceValue(uint32_t creationFlags, int& nice) {
+  for (const PriorityClass& priority : kPriorityClasses) {
+    if (!(creationFlags & priority.Flag)) continue;
+    nice = priority.Nice;
+    return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+// The logon of ExecProcessAsUser: the account must be this machine's, the
+// process allowed to switch to it, the password right and the account
+// known. Reports its failure itself (warning 81, then error 86 or 87).
+bool LogOnToSwitch(const std::string& user, const std::string& domain, const char* password,
+                   AccountIdentity& identity) {
+  if (!IsLocalDomain(domain)) {
+    FailLogon(kNoSuchDomain, user, domain);
+    return false;
+  }
+  if (!MaySwitchAccounts()) {
+    ServiceFailed("LogonUser", kPrivilegeNotHeld);
+    std::string text = "starting a program as " + AccountName(user, domain) +
+                       " needs root or the capabilities CAP_SETUID and CAP_SETGID";
+    ZelkError(ERR_PRIVILEGE_NOT_HELD, text.c_str());
+    return false;
+  }
+  int result = AskService(user, password);
+  if (result != PAM_SUCCESS) {
+    FailLogon(LastErrorOfService(result), user, domain);
+    return false;
+  }
+  if (!FindIdentity(user, identity)) {
+    FailLogon(kNoneMapped, user, domain);
+    return false;
+  }
+  return true;
+}
+
+// Appends the pair unless the list has one of that name (compared
+// exactly).
+void AddPairIfAbsent(Variable& list, const char* name, const char* value) {
+  for (int32_t k = 0; k < list.GetDim(); ++k) {
+    const char* existing = list.GetArray()[k].GetArray()[0].GetData();
+    if (existing && strcmp(existing, name) == 0) return;
+  }
+  Variable pair(ZV_VECTOR, (int32_t)0);
+  Variable first(ZV_STRING, name);
+  Variable second(ZV_STRING, value);
+  pair.vMoveAppend(first);
+  pair.vMoveAppend(second);
+  list.vMoveAppend(pair);
+}
+
+}  // namespace
+
 int32_t ExecProcessAsUser(const char* commandLine, int hidden, const char* user, const char* domain,
-                          const char*, const char* environment, int32_t passOn, uint32_t creationFlags, int) {
+                          const char* password, const char* environment, int32_t passOn, uint32_t creationFlags,
+                          int waitForInputIdle) {
   if (!user || !*user) return ExecProcess(commandLine, 0, hidden, environment, passOn, creationFlags, 0);
   std::string account = user;
   std::string realm = domain ? domain : "";
@@ -361,12 +766,45 @@ int32_t ExecProcessAsUser(const char* commandLine, int hidden, const char* user,
     realm = account.substr(0, backslash);
     account.erase(0, backslash + 1);
   }
-  FailLogon(account, realm);
-  return kLogonFailed;
+  AccountIdentity identity;
+  if (!LogOnToSwitch(account, realm, password, identity)) return kLogonFailed;
+
+  std::string block;
+  if (!environment) {
+    Variable list;
+    GetProcessEnvironment(list);
+    AddPairIfAbsent(list, "USERNAME", account.c_str());
+    AddPairIfAbsent(list, "USERDOMAIN", (realm.empty() ? HostName() : realm).c_str());
+    block = WriteSortedBlock(list);
+    list.Clear();
+  }
+  const char* line = commandLine ? commandLine : "";
+  std::vector<std::string> words = SplitCommandLine(line);
+  CollectEnded();
+  pid_t pid = 0;
+  int failure = SpawnAs(words, environment ? environment : block.data(), identity, hidden, creationFlags, pid);
+  if (failure) {
+    ServiceFailed("CreateProcessAsUser", LastErrorOfStart(failure));
+    ZelkError(ERR_CANT_LOAD_MODULE, line);
+    return 0;
+  }
+  if (waitForInputIdle) WaitUntilReady(pid);
+  CollectLater(pid);
+  LockGivenUp unlocked;
+  SleepMs(kSettleMs);
+  return (int32_t)pid;
 }
 
-int CheckAccountLogon(const char* user, const char* domain, const char*) {
-  FailLogon(user ? user : "", domain ? domain : "");
+int CheckAccountLogon(const char* user, const char* domain, const char* password) {
+  std::string account = user ? user : "";
+  std::string realm = domain ? domain : "";
+  if (!IsLocalDomain(realm)) {
+    FailLogon(kNoSuchDomain, account, realm);
+    return 0;
+  }
+  int result = AskService(account, password);
+  if (result == PAM_SUCCESS) return 1;
+  FailLogon(LastErrorOfService(result), account, realm);
   return 0;
 }
 
@@ -415,18 +853,7 @@ std::string BuildEnvironmentBlock(Variable& scriptList) {
     added.vMoveAppend(second);
     list.vMoveAppend(added);
   }
-  if (list.GetDim() > 1) _vQSort(list.GetArray(), 0, list.GetDim() - 1, -1);
-  std::string block;
-  for (int32_t k = 0; k < list.GetDim(); ++k) {
-    Variable* entry = list.GetArray()[k].GetArray();
-    const char* name = entry[0].GetData();
-    const char* value = entry[1].GetData();
-    block += name ? name : "";
-    block += '=';
-    block += value ? value : "";
-    block += '\0';
-  }
-  block += '\0';
+  std::string block = WriteSortedBlock(list);
   list.Clear();
   return block;
 }

@@ -1,7 +1,8 @@
 // SysServices: the run time's file and process services that the core and
 // the built-in classes share: file-name conversion, file copies, starting
 // programs, and the account services that stand behind starting a program
-// as another user.
+// as another user (credential checks through the system's authentication
+// service, and the change of user and groups in the new process).
 //
 // They act on the calling thread's processor (the registry's GetOwner):
 // errors are recorded there, and the waits give up its hold of the global
@@ -54,24 +55,56 @@ std::vector<std::string> SplitCommandLine(const char* line);
 // failed. A program that cannot be started is error 62 naming the command
 // line, and the answer 0. The global lock is given up while the program is
 // waited for; between 100 ms steps the calling processor's idle step runs
-// when its idle flag is set. The hidden flag, the unused integer, the
-// creation flags and the ready-for-input wait have no counterpart here.
+// when its idle flag is set. The integer after the block is not used.
+//
+// A program has no window of its own to show here, so `hidden` means that
+// nothing of it is seen: its standard input, output and error are the null
+// device instead of the run time's own. A priority class among the
+// creation flags gives the program a nice value (see ProgramNiceValue);
+// the other flags have no counterpart. `waitForInputIdle`, when the start
+// does not wait for the end, waits until the program first waits for
+// something (its state is sleeping), ends, or 100 s have passed.
 int32_t ExecProcess(const char* commandLine, int wait, int hidden, const char* environment, int32_t unused,
                     uint32_t creationFlags, int waitForInputIdle);
 
-// Starts the command line as another account. Without a user name it is
-// ExecProcess without waiting. A user name "domain\user" logs on to that
-// domain whatever `domain` says. This system has no logon of one process
-// as another account, so the logon fails as the Windows service does when
-// it is not offered: warning 81 "LogonUser: Error #120", error 87 naming
-// the account, and the answer 5. The password is never written anywhere.
+// The nice value that a priority class among the creation flags stands
+// for: idle 19, high -10, real time -20. 1 with `nice` set for those; 0
+// for the normal class and flags without a class, whose program keeps the
+// run time's own priority. A priority the process may not raise to leaves
+// the program at the run time's priority.
+int ProgramNiceValue(uint32_t creationFlags, int& nice);
+
+// Starts the command line as another account, without waiting, and
+// answers its process ID. Without a user name it is ExecProcess without
+// waiting. A user name "domain\user" logs on to that domain whatever
+// `domain` says; this system knows the accounts of its own machine only,
+// so a domain other than "", "." or the machine's host name fails the
+// logon. The process must be allowed to change its user and groups (the
+// capabilities CAP_SETUID and CAP_SETGID, which root holds): else warning
+// 81 "LogonUser: Error #1314", error 86 and the answer 5. The password is
+// checked by the logon service (CheckAccountLogon); a failed logon answers
+// 5. The program then runs with the account's user, group and
+// supplementary groups, the hidden flag, priority and ready-for-input wait
+// of ExecProcess, and, when no block is given, the run time's environment
+// with USERNAME and USERDOMAIN (the host name when no domain was given)
+// added where absent. A program that cannot be started is warning 81
+// "CreateProcessAsUser: Error #%d", error 62 naming the command line, and
+// the answer 0. The password is never written anywhere, and the copies
+// made for the logon service are wiped.
 int32_t ExecProcessAsUser(const char* commandLine, int hidden, const char* user, const char* domain,
                           const char* password, const char* environment, int32_t passOn,
                           uint32_t creationFlags, int waitForInputIdle);
 
-// Checks an account's credentials by an interactive logon: 1 when the
-// logon succeeds. It fails here as ExecProcessAsUser's logon does (warning
-// 81, error 87 naming the account) and answers 0.
+// Checks an account's credentials through the system's authentication
+// service (the service "zelk", which is the system's default rules unless
+// an administrator gives it rules of its own): the password check and the
+// account's validity. 1 when both succeed. Else warning 81 "LogonUser:
+// Error #%d" with the Windows number of the failure (1326 for a wrong
+// password or an unknown user alike, 1330 for an expired password, 1793
+// for an expired account, 1327 for an account not allowed now, 1355 for a
+// domain this machine does not know), error 87 naming the account, and 0.
+// The global lock is given up while the service works (a failed check
+// takes seconds, as the service delays it).
 int CheckAccountLogon(const char* user, const char* domain, const char* password);
 
 // The run time's environment as a Vector of {name, value} pairs of

@@ -8,6 +8,7 @@
 // host start programs alike. Text arguments are BaseStrings: a WString is
 // read as ANSI text.
 #include <stdint.h>
+#include <string.h>
 
 #include <string>
 
@@ -41,6 +42,29 @@ std::string TextArgument(VarRegister& arg) {
   scratch.Clear();
   return whole;
 }
+
+// A password argument: held only as long as the handler runs, and wiped
+// when it goes, together with the converted copy of a WString.
+class SecretArgument {
+ public:
+  explicit SecretArgument(VarRegister& arg) {
+    Variable scratch;
+    int length = 0;
+    const char* text = ConvertParamToString(scratch, arg, length, 0);
+    if (text && length > 0) Text.assign(text, (size_t)length);
+    if (scratch.GetData() && scratch.GetData() == text && length > 0) explicit_bzero((void*)text, (size_t)length);
+    scratch.Clear();
+  }
+  ~SecretArgument() {
+    if (!Text.empty()) explicit_bzero(&Text[0], Text.size());
+  }
+  SecretArgument(const SecretArgument&) = delete;
+  SecretArgument& operator=(const SecretArgument&) = delete;
+  const char* c_str() const { return Text.c_str(); }
+
+ private:
+  std::string Text;
+};
 
 // The optional arguments of Exec and ExecAsUser, in their order, each taken
 // only when its type fits: an environment list, the creation flags and the
@@ -89,15 +113,13 @@ void ZelkExecAsUser(VarRegister& result, VarRegister* args, int count, void*) {
   int hidden = ArgBoolean(args[1]);
   std::string user = TextArgument(args[2]);
   std::string domain = TextArgument(args[3]);
-  std::string password = TextArgument(args[4]);
+  SecretArgument password(args[4]);
   StartOptions options = ReadStartOptions(args, count, 5);
   std::string block;
   if (options.Environment) block = BuildEnvironmentBlock(*options.Environment);
   result = (int)ExecProcessAsUser(command.c_str(), hidden, user.c_str(), domain.c_str(), password.c_str(),
                                   options.Environment ? block.data() : nullptr, 0, options.CreationFlags,
                                   options.WaitForInputIdle);
-  // The copy of the password does not linger in freed memory.
-  password.assign(password.size(), '\0');
 }
 
 void ZelkGetEnvironment(VarRegister& result, VarRegister*, int, void*) { GetProcessEnvironment(result.GetTemp()); }
@@ -116,10 +138,8 @@ void ZelkGetUserName(VarRegister& result, VarRegister*, int, void*) { result = C
 void ZelkCheckLogin(VarRegister& result, VarRegister* args, int, void*) {
   std::string user = TextArgument(args[0]);
   std::string domain = TextArgument(args[1]);
-  std::string password = TextArgument(args[2]);
-  int accepted = CheckAccountLogon(user.c_str(), domain.c_str(), password.c_str());
-  password.assign(password.size(), '\0');
-  result.SetBool(accepted);
+  SecretArgument password(args[2]);
+  result.SetBool(CheckAccountLogon(user.c_str(), domain.c_str(), password.c_str()));
 }
 
 // Zelk::CodePassword(object String): the enciphered value, then a pause

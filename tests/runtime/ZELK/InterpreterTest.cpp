@@ -214,6 +214,41 @@ TEST_F(InterpreterTest, AStopIsAnnouncedWithThreadAndDepth) {
   EXPECT_EQ(2u, com.Sent.size());
 }
 
+// A script thread has a processor and no connector of its own: its output
+// reaches the peer through the primary communicator, which the registry
+// names, and so do the primary interpreter's own entries.
+TEST_F(InterpreterTest, EveryThreadSendsItsOutputThroughThePrimaryCommunicator) {
+  Interpreter::SetSerializer(PrintingSerializer);
+  RecordingCom com;
+  I->SetDebugCom(&com);
+  Registry->SetPrimaryCom(I);
+  VarRegister made;
+  ASSERT_EQ(0, I->RunFunction(made, "return <| param a; trace a; |>;", nullptr, 0));
+  Variable function = made.GetVar();
+  made.Clear();
+  Variable argument(ZV_STRING, "from the thread");
+  uint32_t id = I->OpenThread(function, argument, 0);
+  ASSERT_NE(0u, id);
+  auto sent = [&] {
+    I->EnterCriticalSection();
+    std::vector<std::string> copy = com.Sent;
+    I->LeaveCriticalSection();
+    return copy;
+  };
+  for (DWORD start = GetTickCount(); sent().empty() && GetTickCount() - start < 5000;) Sleep(2);
+  EXPECT_EQ(std::vector<std::string>{"<< TRACE, from the thread >>"}, sent());
+  I->DataOutput("main");
+  EXPECT_EQ((std::vector<std::string>{"<< TRACE, from the thread >>", "<< TRACE, main >>"}), sent());
+  Registry->EndAllThreads();
+  for (DWORD start = GetTickCount(); Processor::GetRunningThreads() > 0 && GetTickCount() - start < 5000;) Sleep(2);
+  EXPECT_EQ(0, Processor::GetRunningThreads());
+  I->EnterCriticalSection();
+  function.Clear();
+  argument.Clear();
+  I->LeaveCriticalSection();
+  Registry->SetPrimaryCom(nullptr);
+}
+
 class FinalizeInterpreter : public Interpreter {
  public:
   using Interpreter::Interpreter;

@@ -301,6 +301,31 @@ TEST_F(ThreadTest, CallOnAnotherThreadRunsThereAndReturnsItsResult) {
   result.Clear();
 }
 
+// The callee is given the caller's own argument by reference, not a copy:
+// what it does to its parameter the caller sees, on another thread and on
+// the caller's own alike.
+TEST_F(ThreadTest, CallOnAnotherThreadChangesTheCallersArgument) {
+  uint32_t id = Start("return <| |>;");
+  ASSERT_NE(0u, id);
+  Variable function = Eval("return <| param x; x = x * 2; return x + 1; |>;");
+  const uint32_t threads[] = {id, ::GetCurrentThreadId()};
+  for (uint32_t thread : threads) {
+    Variable argument;
+    argument = 21;
+    Variable result;
+    Main->EnterCriticalSection();
+    Main->RunOnOtherThread(result, thread, function, argument);
+    Main->LeaveCriticalSection();
+    EXPECT_EQ(0u, Main->GetErrorStatus()) << Out.Errors;
+    EXPECT_EQ(43, result.GetLong()) << thread;
+    EXPECT_EQ(42, argument.GetLong()) << thread;
+    result.Clear();
+  }
+  Main->EnterCriticalSection();
+  function.Clear();
+  Main->LeaveCriticalSection();
+}
+
 TEST_F(ThreadTest, CallReachesAThreadThatIsRunningAScript) {
   Eval("global spin = 1;");
   uint32_t id = Start("return <| while (spin == 1) { } |>;");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -332,26 +333,133 @@ TEST_F(SysServicesTest, ExecProcessAsUser) {
   int32_t pid = ExecProcessAsUser("/bin/true", 0, "", "", "", nullptr, 0, 0x20, 0);
   EXPECT_GT(pid, 0);
   EXPECT_EQ(0, TakeError());
+  // This machine knows no domain but its own: the logon fails before the
+  // password is looked at.
   struct Case {
     const char* user;
     const char* domain;
     const char* account;
   };
   const Case cases[] = {
-      {"bob", "", "bob"},
       {"bob", "WORK", "WORK\\bob"},
       {"HOME\\alice", "WORK", "HOME\\alice"},
+      {"HOME\\alice", "", "HOME\\alice"},
   };
   for (const Case& c : cases) {
     E->ClearOutput();
     EXPECT_EQ(5, ExecProcessAsUser("/bin/true", 0, c.user, c.domain, "pw-text", nullptr, 0, 0x20, 1)) << c.user;
     EXPECT_EQ(ERR_LOGON_FAILED, TakeError());
-    EXPECT_NE(E->Errors().find("Error #81: 'LogonUser: Error #120'"), std::string::npos) << E->Errors();
+    EXPECT_NE(E->Errors().find("Error #81: 'LogonUser: Error #1355'"), std::string::npos) << E->Errors();
     EXPECT_NE(E->Errors().find(std::string("Error #87: '") + c.account + "'"), std::string::npos) << E->Errors();
     EXPECT_EQ(E->Errors().find("pw-text"), std::string::npos);
   }
-  EXPECT_EQ(0, CheckAccountLogon("bob", "", "pw-text"));
+  // An unknown account is refused as a wrong password is.
+  E->ClearOutput();
+  EXPECT_EQ(0, CheckAccountLogon("zelk-no-such-account", "", "pw-text"));
   EXPECT_EQ(ERR_LOGON_FAILED, TakeError());
+  EXPECT_NE(E->Errors().find("Error #81: 'LogonUser: Error #1326'"), std::string::npos) << E->Errors();
+  EXPECT_EQ(E->Errors().find("pw-text"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- start options
+
+TEST(SysServicesProcess, PriorityClassesAndTheirNiceValues) {
+  struct Case {
+    uint32_t flags;
+    int classed;
+    int nice;
+  };
+  const Case cases[] = {
+      {0x20, 0, 0},     // normal: the run time's own priority
+      {0, 0, 0},        // no class at all
+      {0x10, 0, 0},     // a new console, no class
+      {0x40, 1, 19},    // idle
+      {0x80, 1, -10},   // high
+      {0x100, 1, -20},  // real time
+      {0x10 | 0x40, 1, 19},
+      {0x80 | 0x40, 1, -10},  // the higher class wins
+      {0x100 | 0x20, 1, -20},
+  };
+  for (const Case& c : cases) {
+    int nice = 12345;
+    EXPECT_EQ(c.classed, ProgramNiceValue(c.flags, nice)) << c.flags;
+    EXPECT_EQ(c.classed ? c.nice : 12345, nice) << c.flags;
+  }
+}
+
+// The state letter of a process, read as the services read it.
+char StateOf(int32_t pid) {
+  std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
+}
+
+TEST_F(SysServicesTest, AProgramGetsThePriorityOfItsClass) {
+  const int own = getpriority(PRIO_PROCESS, 0);
+  struct Case {
+    uint32_t flags;
+    int nice;
+  };
+  // Lowering needs no privilege; the normal class keeps the run time's.
+  const Case cases[] = {{0x40, 19}, {0x20, own}};
+  for (const Case& c : cases) {
+    int32_t pid = ExecProcess("/bin/sleep 5", 0, 1, nullptr, 0, c.flags, 0);
+    ASSERT_GT(pid, 0);
+    errno = 0;
+    EXPECT_EQ(c.nice, getpriority(PRIO_PROCESS, (id_t)pid)) << c.flags;
+    EXPECT_EQ(1, TerminateProcessByID(pid));
+  }
+}
+
+// A hidden program shows nothing: its output goes to the null device,
+// where a shown one writes to the run time's own output.
+TEST_F(SysServicesTest, AHiddenProgramShowsNothing) {
+  struct Case {
+    int hidden;
+    const char* shown;
+  };
+  const Case cases[] = {{0, "out err "}, {1, ""}};
+  for (const Case& c : cases) {
+    const std::string capture = Path("shown.txt");
+    fflush(stdout);
+    fflush(stderr);
+    int savedOut = dup(1), savedErr = dup(2);
+    int file = open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 1);
+    dup2(file, 2);
+    int32_t answer = ExecProcess("/bin/sh -c \"printf 'out '; printf 'err ' >&2\"", 1, c.hidden, nullptr, 0,
+                                 0x20, 0);
+    dup2(savedOut, 1);
+    dup2(savedErr, 2);
+    close(savedOut);
+    close(savedErr);
+    close(file);
+    EXPECT_EQ(0, answer);
+    EXPECT_EQ(c.shown, ReadAll(capture)) << c.hidden;
+  }
+  // Its input is the null device too: a read ends at once.
+  EXPECT_EQ(1, ExecProcess("/bin/sh -c \"read x\"", 1, 1, nullptr, 0, 0x20, 0));
+}
+
+// Waiting until a program is ready for input ends once it first waits for
+// something: a program busy with its start is still running without the
+// wait, and sleeping after it.
+TEST_F(SysServicesTest, WaitingUntilAProgramIsReadyForInput) {
+  const char* busyThenWaiting = "/bin/sh -c \"i=0; while [ $i -lt 100000 ]; do i=$((i+1)); done; exec sleep 5\"";
+  struct Case {
+    int wait;
+    char state;
+  };
+  const Case cases[] = {{0, 'R'}, {1, 'S'}};
+  for (const Case& c : cases) {
+    int32_t pid = ExecProcess(busyThenWaiting, 0, 0, nullptr, 0, 0x20, c.wait);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(c.state, StateOf(pid)) << c.wait;
+    EXPECT_EQ(1, TerminateProcessByID(pid));
+  }
+  // A program that ends before it waits ends the wait too.
+  EXPECT_GT(ExecProcess("/bin/true", 0, 0, nullptr, 0, 0x20, 1), 0);
 }
 
 TEST(SysServicesProcess, TerminateRefusesGroupsAndAbsentProcesses) {

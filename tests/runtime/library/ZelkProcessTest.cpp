@@ -1,8 +1,8 @@
 // The system object's process and account methods end to end: starting
 // programs with and without waiting, the environment they get, the
-// optional arguments, programs that cannot start, starting as another
-// account and checking credentials (which fail here as a missing logon
-// service does), ending processes, and enciphering passwords.
+// optional arguments, programs that cannot start, failed logons of
+// another account and credential checks, ending processes, and
+// enciphering passwords.
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -112,7 +112,7 @@ TEST_F(ZelkProcessTest, ExecErrors) {
 // ---------------------------------------------------------------- accounts
 
 const ErrorCase kAccountCases[] = {
-    {"ExecAsUser: the logon fails with error 87 naming the account",
+    {"ExecAsUser: a domain this machine does not know fails the logon with error 87 naming the account",
      "new d = \"DOMAIN\"; new r = -1; onerror { trace r, \" \", Zelk->GetError(), \" \", Zelk->CGetErrorEx(); return; }"
      " r = Zelk->ExecAsUser(\"/bin/true\", FALSE, \"bob\", d, \"secret-word\");",
      ERR_LOGON_FAILED, "-1 87 DOMAIN\\bob"},
@@ -120,21 +120,26 @@ const ErrorCase kAccountCases[] = {
      "new d = \"OTHER\"; new r = -1; onerror { trace r, \" \", Zelk->CGetErrorEx(); return; }"
      " r = Zelk->ExecAsUser(\"/bin/true\", TRUE, \"HOME\\\\alice\", d, \"secret-word\");",
      ERR_LOGON_FAILED, "-1 HOME\\alice"},
-    {"CheckLogin records error 87 naming the account",
+    {"CheckLogin of an account that does not exist records error 87 naming the account",
      "new r = -1; onerror { trace r, \" \", Zelk->GetError(), \" \", Zelk->CGetErrorEx(); return; }"
-     " r = Zelk->CheckLogin(\"carol\", \"\", \"secret-word\");",
-     ERR_LOGON_FAILED, "-1 87 carol"},
+     " r = Zelk->CheckLogin(\"zelk-no-such-account\", \"\", instance WString(\"secret-word\"));",
+     ERR_LOGON_FAILED, "-1 87 zelk-no-such-account"},
+};
+// The warning that comes first: the failure in the Windows numbers.
+const char* const kAccountWarnings[] = {
+    "->WARNING: Error #81: 'LogonUser: Error #1355'",
+    "->WARNING: Error #81: 'LogonUser: Error #1355'",
+    "->WARNING: Error #81: 'LogonUser: Error #1326'",
 };
 
-TEST_F(ZelkProcessTest, LogonsFailAsAMissingService) {
-  for (const ErrorCase& c : kAccountCases) {
+TEST_F(ZelkProcessTest, FailedLogonsNameTheAccountAndNeverThePassword) {
+  for (size_t i = 0; i < sizeof kAccountCases / sizeof kAccountCases[0]; ++i) {
+    const ErrorCase& c = kAccountCases[i];
     E->ClearOutput();
     E->Run(c.source);
     EXPECT_TRUE(Reports(E->Errors(), c.error)) << c.what << "\n" << E->Errors();
     EXPECT_EQ(c.output, E->Output()) << c.what;
-    // The service's failure comes first, as warning 81; the password
-    // appears nowhere.
-    EXPECT_NE(E->Errors().find("->WARNING: Error #81: 'LogonUser: Error #120'"), std::string::npos) << E->Errors();
+    EXPECT_NE(E->Errors().find(kAccountWarnings[i]), std::string::npos) << E->Errors();
     EXPECT_EQ(E->Errors().find("secret-word"), std::string::npos) << c.what;
   }
 }

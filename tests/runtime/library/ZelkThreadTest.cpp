@@ -108,6 +108,11 @@ TEST_F(ZelkThreadTest, RunOnOtherThread) {
       {"new f = <| param v; return Zelk->GetThreadID(); |>; new a = << >>;"
        " trace Zelk->RunOnOtherThread(Zelk->GetThreadID(), f, a) == Zelk->GetThreadID();",
        "TRUE"},
+      // The callee is given the caller's own vector by reference: its
+      // changes are the caller's.
+      {"new g = <| param v; v[0] = v[0] * 2; v = << v[0], v[1], 8 >>; |>; new a = << 21, 7 >>;"
+       " Zelk->RunOnOtherThread(worker, g, a); trace a;",
+       "<< 42, 7, 8 >>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Trace(c[0]), c[1]) << c[0];
   Clear();
