@@ -16,6 +16,7 @@
 #include "String.h"
 #include "ValueServices.h"
 #include "VarRegister.h"
+#include "ZObject.h"
 #include "ZelkError.h"
 
 namespace {
@@ -119,12 +120,9 @@ String* Variable::GetString() const {
   Object* object = target.GetObject();
   if (!object) return nullptr;
   if (IsTextType(target.Type)) return &TextOf(target);
-  // A script object's string part is reached through the object itself;
-  // only an object that is a string object hands out its String.
-  if (target.Type == ZV_OBJECT) {
-    _VString* text = dynamic_cast<_VString*>(object);
-    return text ? &text->GetText() : nullptr;
-  }
+  // An instance's heap object is always a ZObject, which keeps its string
+  // part (if any) in its parts record.
+  if (target.Type == ZV_OBJECT) return static_cast<ZObject*>(object)->GetString();
   return nullptr;
 }
 

@@ -26,14 +26,10 @@ namespace stringlib {
 
 Text TextOf(Variable& value) {
   Text text;
-  Variable& target = *value.FollowIndirect();
-  Object* object = target.GetObject();
-  uint16_t type = target.GetType();
-  text.has = object && (IsTextType(type) || (type == ZV_OBJECT && object->IsString()));
-  if (!text.has) return text;
-  int32_t len = 0;
-  text.data = const_cast<char*>(ArgText(target, len));
-  text.len = text.data ? len : 0;
+  String* part = value.GetString();
+  text.has = part != nullptr;
+  text.data = part ? part->GetData() : nullptr;
+  text.len = text.data ? part->GetLen() : 0;
   return text;
 }
 
