@@ -26,8 +26,6 @@ namespace {
 Variable& Designated(Variable& value) { return *value.FollowIndirect(); }
 Variable& Referenced(Variable& value) { return *value.FollowRefs(); }
 
-String& TextOf(const Variable& textValue) { return static_cast<_VString*>(textValue.GetObject())->GetText(); }
-
 // Where ToCString and the trims find the text: the buffer and length of a
 // text-bodied value or of a script object's string part, directly or
 // through pointers and references. False after error 78 when there is none.
@@ -92,7 +90,7 @@ FromArgument StringFromArgument(Variable& argument, Variable* self, VString*& ma
   uint16_t type = argument.GetType();
   made = nullptr;
   if (type == ZV_STRING) {
-    made = NewVString(TextOf(argument), self);
+    made = NewVString(*argument.GetString(), self);
   } else if (type == ZV_CHAR) {
     made = NewVString(int32_t(1), self);
     if (made && made->_GetLen() == 1) made->_GetData()[0] = static_cast<char>(argument.GetChar());
@@ -119,10 +117,13 @@ String* Variable::GetString() const {
   const Variable& target = Designated(const_cast<Variable&>(*this));
   Object* object = target.GetObject();
   if (!object) return nullptr;
-  if (IsTextType(target.Type)) return &TextOf(target);
-  // An instance's heap object is always a ZObject, which keeps its string
-  // part (if any) in its parts record.
-  if (target.Type == ZV_OBJECT) return static_cast<ZObject*>(object)->GetString();
+  if (IsTextType(target.Type)) return &static_cast<_VString*>(object)->GetText();
+  // A script object keeps its string part (if any) in its parts record;
+  // another kind of instance object has none.
+  if (target.Type == ZV_OBJECT) {
+    ZObject* instance = dynamic_cast<ZObject*>(object);
+    return instance ? instance->GetString() : nullptr;
+  }
   return nullptr;
 }
 
@@ -139,10 +140,12 @@ int32_t String::sConcat(Variable& value) {
     Data[old] = byte;
     return Length;
   }
-  if (IsFunctionType(type) || type == ZV_STRING) return sConcat(TextOf(v));
-  if (type == ZV_OBJECT) {
-    String* part = v.GetString();
-    return part ? sConcat(*part) : 0;
+  // A cfunc is not text-bodied, but its text (the parameter words) is
+  // appended all the same.
+  if (type == ZV_CFUNC) return sConcat(static_cast<_VString*>(v.GetObject())->GetText());
+  if (IsTextType(type) || type == ZV_OBJECT) {
+    String* text = v.GetString();
+    return text ? sConcat(*text) : 0;
   }
   ZelkError(ERR_MUST_BE_STRING);
   return Length;
@@ -177,7 +180,7 @@ int32_t Variable::sReplace(Variable& other, int32_t position, int32_t count) {
   String* replacement = other.GetString();
   Variable& target = Designated(*this);
   if (replacement && replacement->GetData() && IsTextType(target.Type)) {
-    return TextOf(target).sReplace(*replacement, position, count);
+    return target.GetString()->sReplace(*replacement, position, count);
   }
   ZelkError(ERR_MUST_BE_STRING);
   return 0;

@@ -129,9 +129,12 @@ Vector* Variable::GetVector() const {
   Object* object = target.GetObject();
   if (!object) return nullptr;
   if (target.GetType() == ZV_VECTOR) return &VectorOf(target);
-  // An instance's heap object is always a ZObject, which keeps its vector
-  // part (if any) in its parts record.
-  if (target.GetType() == ZV_OBJECT) return static_cast<ZObject*>(object)->GetVector();
+  // A script object keeps its vector part (if any) in its parts record;
+  // another kind of instance object has none.
+  if (target.GetType() == ZV_OBJECT) {
+    ZObject* instance = dynamic_cast<ZObject*>(object);
+    return instance ? instance->GetVector() : nullptr;
+  }
   return nullptr;
 }
 
