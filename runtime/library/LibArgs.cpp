@@ -32,16 +32,14 @@ int ArgBoolean(VarRegister& arg) {
   return 0;
 }
 
-namespace {
-
-// A String value, a function value (whose class derives from String), or an
-// instance of a class derived from String.
 bool IsStringLike(const Variable& value) {
   uint16_t type = value.GetType();
   if (IsTextType(type)) return true;
   if (type != ZV_OBJECT) return false;
   return value.GetClassID() == CID_STRING || value.IsInheritFrom(CID_STRING);
 }
+
+namespace {
 
 char kEmptyText[1] = {0};
 
