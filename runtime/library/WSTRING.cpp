@@ -140,15 +140,19 @@ bool Read(Variable& object, Units& out) {
   return true;
 }
 
+// Whether u units (2u + 1 bytes in Data) fit a String; false after error 1
+// when they do not.
+bool UnitsFit(int64_t u) {
+  if (u <= (kMaxStringLength - 1) / 2) return true;
+  ZelkError(ERR_OUT_OF_MEMORY);
+  return false;
+}
+
 // Data becomes the units followed by one zero byte. A text too long for a
 // String, or memory that cannot be had, is error 1 and changes nothing.
 bool Store(Variable& object, const char16_t* units, size_t u) {
   Variable* data = DataOf(object);
-  if (!data) return false;
-  if (u > static_cast<size_t>((kMaxStringLength - 1) / 2)) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return false;
-  }
+  if (!data || !UnitsFit(static_cast<int64_t>(u))) return false;
   int32_t bytes = static_cast<int32_t>(2 * u + 1);
   Variable fresh;
   fresh.Init(ZV_STRING, bytes);
@@ -197,11 +201,7 @@ void ConstructVoid(VarRegister&, VarRegister* args, int count, void*) { Store(Ob
 
 void ConstructLength(VarRegister&, VarRegister* args, int count, void*) {
   int32_t n = Long(args[0]);
-  if (!NotNegative(n)) return;
-  if (n > (kMaxStringLength - 1) / 2) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return;
-  }
+  if (!NotNegative(n) || !UnitsFit(n)) return;
   Store(Obj(args, count), Units(static_cast<size_t>(n), u'\0'));
 }
 
@@ -264,11 +264,7 @@ void Len(VarRegister& result, VarRegister* args, int count, void*) {
 
 void SetLen(VarRegister&, VarRegister* args, int count, void*) {
   int32_t n = Long(args[0]);
-  if (!NotNegative(n)) return;
-  if (n > (kMaxStringLength - 1) / 2) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return;
-  }
+  if (!NotNegative(n) || !UnitsFit(n)) return;
   Variable& object = Obj(args, count);
   Units units;
   if (!Read(object, units)) return;
@@ -308,10 +304,7 @@ void AppendNumbSubStr(VarRegister&, VarRegister* args, int count, void*) {
   ArgUnits(args[1], 0, piece);
   if (piece.empty() || n == 0) return;
   int64_t wanted = static_cast<int64_t>(units.size()) + static_cast<int64_t>(piece.size()) * n;
-  if (2 * wanted + 1 > kMaxStringLength) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return;
-  }
+  if (!UnitsFit(wanted)) return;
   for (int32_t i = 0; i < n; ++i) units += piece;
   Store(object, units);
 }
