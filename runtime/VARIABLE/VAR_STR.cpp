@@ -16,6 +16,7 @@
 #include "String.h"
 #include "ValueServices.h"
 #include "VarRegister.h"
+#include "ZObject.h"
 #include "ZelkError.h"
 
 namespace {
@@ -24,8 +25,6 @@ namespace {
 // value itself; and the same for references only.
 Variable& Designated(Variable& value) { return *value.FollowIndirect(); }
 Variable& Referenced(Variable& value) { return *value.FollowRefs(); }
-
-String& TextOf(const Variable& textValue) { return static_cast<_VString*>(textValue.GetObject())->GetText(); }
 
 // Where ToCString and the trims find the text: the buffer and length of a
 // text-bodied value or of a script object's string part, directly or
@@ -91,7 +90,7 @@ FromArgument StringFromArgument(Variable& argument, Variable* self, VString*& ma
   uint16_t type = argument.GetType();
   made = nullptr;
   if (type == ZV_STRING) {
-    made = NewVString(TextOf(argument), self);
+    made = NewVString(*argument.GetString(), self);
   } else if (type == ZV_CHAR) {
     made = NewVString(int32_t(1), self);
     if (made && made->_GetLen() == 1) made->_GetData()[0] = static_cast<char>(argument.GetChar());
@@ -118,12 +117,12 @@ String* Variable::GetString() const {
   const Variable& target = Designated(const_cast<Variable&>(*this));
   Object* object = target.GetObject();
   if (!object) return nullptr;
-  if (IsTextType(target.Type)) return &TextOf(target);
-  // A script object's string part is reached through the object itself;
-  // only an object that is a string object hands out its String.
+  if (IsTextType(target.Type)) return &static_cast<_VString*>(object)->GetText();
+  // A script object keeps its string part (if any) in its parts record;
+  // another kind of instance object has none.
   if (target.Type == ZV_OBJECT) {
-    _VString* text = dynamic_cast<_VString*>(object);
-    return text ? &text->GetText() : nullptr;
+    ZObject* instance = dynamic_cast<ZObject*>(object);
+    return instance ? instance->GetString() : nullptr;
   }
   return nullptr;
 }
@@ -141,10 +140,12 @@ int32_t String::sConcat(Variable& value) {
     Data[old] = byte;
     return Length;
   }
-  if (IsFunctionType(type) || type == ZV_STRING) return sConcat(TextOf(v));
-  if (type == ZV_OBJECT) {
-    String* part = v.GetString();
-    return part ? sConcat(*part) : 0;
+  // A cfunc is not text-bodied, but its text (the parameter words) is
+  // appended all the same.
+  if (type == ZV_CFUNC) return sConcat(static_cast<_VString*>(v.GetObject())->GetText());
+  if (IsTextType(type) || type == ZV_OBJECT) {
+    String* text = v.GetString();
+    return text ? sConcat(*text) : 0;
   }
   ZelkError(ERR_MUST_BE_STRING);
   return Length;
@@ -179,7 +180,7 @@ int32_t Variable::sReplace(Variable& other, int32_t position, int32_t count) {
   String* replacement = other.GetString();
   Variable& target = Designated(*this);
   if (replacement && replacement->GetData() && IsTextType(target.Type)) {
-    return TextOf(target).sReplace(*replacement, position, count);
+    return target.GetString()->sReplace(*replacement, position, count);
   }
   ZelkError(ERR_MUST_BE_STRING);
   return 0;

@@ -11,6 +11,7 @@
 #include "ValueServices.h"
 #include "VarRegister.h"
 #include "Vector.h"
+#include "ZObject.h"
 #include "ZelkError.h"
 
 namespace {
@@ -125,7 +126,16 @@ int32_t Append(Variable& self, Variable& value, int move) {
 
 Vector* Variable::GetVector() const {
   Variable& target = Designated(const_cast<Variable&>(*this));
-  return target.GetType() == ZV_VECTOR ? &VectorOf(target) : nullptr;
+  Object* object = target.GetObject();
+  if (!object) return nullptr;
+  if (target.GetType() == ZV_VECTOR) return &VectorOf(target);
+  // A script object keeps its vector part (if any) in its parts record;
+  // another kind of instance object has none.
+  if (target.GetType() == ZV_OBJECT) {
+    ZObject* instance = dynamic_cast<ZObject*>(object);
+    return instance ? instance->GetVector() : nullptr;
+  }
+  return nullptr;
 }
 
 void Variable::SetDim(int32_t n) {
@@ -240,13 +250,12 @@ Variable& Variable::operator[](int32_t index) {
   return *this;
 }
 
-// Script classes' own indexing operator is the engine's; here a pointer or
-// reference indexes what it designates and a script object its vector part.
+// A script object, and whatever a pointer or reference designates, is
+// indexed as a script indexes it (oSQ): a class's own `[]` operator first,
+// then the vector part.
 Variable& Variable::operator[](const Variable& index) {
-  Variable& target = Designated(*this);
-  Object* object = target.GetObject();
-  if (target.GetType() == ZV_VECTOR) return VectorOf(target)[index.GetLongNumb()];
-  if (target.GetType() == ZV_OBJECT && object) return (*object)[index.GetLongNumb()];
+  if (Type == ZV_OBJECT || IsIndirectType(Type)) return oSQ(index);
+  if (Type == ZV_VECTOR) return VectorOf(*this)[index.GetLongNumb()];
   ZelkError(ERR_MUST_BE_VECTOR);
-  return target;
+  return *this;
 }

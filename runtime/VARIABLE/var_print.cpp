@@ -38,23 +38,16 @@ bool ShownAsIs(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || 
 
 void AppendSpaces(Buffer& out, int count) { out.AppendData(' ', count); }
 
-// The text of a value: that of a String or script function, a script
-// object's string part, or that of the value a pointer or reference
-// designates. False when the value has none.
-bool TextOf(const Variable& value, const char*& data, int32_t& length) {
-  const Variable* target = value.FollowIndirect();
-  uint16_t type = target->GetType();
-  if (IsTextType(type)) {
-    data = target->GetData();
-    length = data ? target->GetLen() : 0;
-    return true;
-  }
-  if (type == ZV_OBJECT) {
-    data = target->GetData();
-    length = target->GetLen();
-    return data != nullptr;
-  }
-  return false;
+// The text that printing shows: the value's String (GetString: that of a
+// String or script function, a script object's string part, or that of the
+// value a pointer or reference designates). False when the value has none;
+// a script object's string part without a buffer shows none either.
+bool ShownText(const Variable& value, const char*& data, int32_t& length) {
+  String* text = value.GetString();
+  if (!text) return false;
+  data = text->GetData();
+  length = data ? text->GetLen() : 0;
+  return data != nullptr || value.FollowIndirect()->GetType() != ZV_OBJECT;
 }
 
 const char* NameOf(uint16_t nameID) {
@@ -184,7 +177,7 @@ void Variable::PrintObject(Buffer& out, int indent) const {
 void Variable::_PrintBuffer(Buffer& out) const {
   const char* data;
   int32_t length;
-  if (!TextOf(*this, data, length)) return;
+  if (!ShownText(*this, data, length)) return;
   int32_t count = length < kShownBytes ? length : kShownBytes;
   if (Full(out)) return;
   for (int32_t i = 0; i < count; i++) {
@@ -198,7 +191,7 @@ void Variable::_PrintBuffer(Buffer& out) const {
 void Variable::PrintBuffer(Buffer& out) const {
   const char* data;
   int32_t length;
-  if (!TextOf(*this, data, length)) {
+  if (!ShownText(*this, data, length)) {
     ZelkError(ERR_MUST_BE_STRING);
     return;
   }
@@ -217,7 +210,7 @@ void Variable::PrintBuffer(Buffer& out) const {
 void Variable::PrintDump(Buffer& out, int32_t count) const {
   const char* data;
   int32_t length;
-  bool hasText = TextOf(*this, data, length);
+  bool hasText = ShownText(*this, data, length);
   if (Full(out)) return;
   if (!hasText) {
     ZelkError(ERR_CASTING_ERROR);

@@ -97,20 +97,18 @@ void CompoundAssign(Owner& processor, Variable& destination, const Variable& val
   (destination.*general)(value);
 }
 
-// The vector part of a value: a Vector's elements, or those of an object
-// that is a vector; null for every other value.
+// The vector part of the value itself (a pointer or reference has none
+// here): a Vector's elements, or an instance's vector part; else null.
 Vector* VectorPart(Variable& value) {
-  if (value.GetType() == ZV_VECTOR) return value.GetVector();
-  if (value.GetType() == ZV_OBJECT && value.GetObject()->IsVector()) return value.GetZObject()->GetVector();
-  return nullptr;
+  uint16_t type = value.GetType();
+  return type == ZV_VECTOR || type == ZV_OBJECT ? value.GetVector() : nullptr;
 }
 
-// The text part of a value: a String's or function's text, or that of an
-// object that is a string; null for every other value.
+// The text part of the value itself (a pointer or reference has none here):
+// a String's or function's text, or an instance's string part; else null.
 String* TextPart(Variable& value) {
-  if (IsTextType(value.GetType())) return value.GetString();
-  if (value.GetType() == ZV_OBJECT && value.GetObject()->IsString()) return value.GetZObject()->GetString();
-  return nullptr;
+  uint16_t type = value.GetType();
+  return IsTextType(type) || type == ZV_OBJECT ? value.GetString() : nullptr;
 }
 
 bool IsPlainType(uint16_t type) { return type >= ZV_BOOLEAN && type <= ZV_DOUBLE; }

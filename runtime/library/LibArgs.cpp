@@ -19,22 +19,10 @@ Variable* InstanceObject(VarRegister* args, int count) {
 }
 
 const char* ArgText(const Variable& value, int32_t& length) {
-  const Variable& target = *value.FollowIndirect();
-  Object* object = target.GetObject();
-  length = 0;
-  if (!object) return nullptr;
-  uint16_t type = target.GetType();
-  if (IsTextType(type)) {
-    const String& text = static_cast<_VString*>(object)->GetText();
-    length = text.GetLen();
-    return text.GetData();
-  }
-  if (type == ZV_OBJECT && object->IsString()) {
-    char* data = object->GetData();
-    if (data) length = object->GetLen();
-    return data;
-  }
-  return nullptr;
+  String* text = value.GetString();
+  const char* data = text ? text->GetData() : nullptr;
+  length = data ? text->GetLen() : 0;
+  return data;
 }
 
 int ArgBoolean(VarRegister& arg) {
@@ -44,16 +32,14 @@ int ArgBoolean(VarRegister& arg) {
   return 0;
 }
 
-namespace {
-
-// A String value, a function value (whose class derives from String), or an
-// instance of a class derived from String.
 bool IsStringLike(const Variable& value) {
   uint16_t type = value.GetType();
   if (IsTextType(type)) return true;
   if (type != ZV_OBJECT) return false;
   return value.GetClassID() == CID_STRING || value.IsInheritFrom(CID_STRING);
 }
+
+namespace {
 
 char kEmptyText[1] = {0};
 

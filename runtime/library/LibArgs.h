@@ -43,6 +43,11 @@ inline const char* ArgText(VarRegister& arg) {
   return ArgText(arg.GetVar(), length);
 }
 
+// Whether a value (as it is, not followed) reads as a String: a String, a
+// function value (whose class derives from String), or an instance of a
+// class derived from String.
+bool IsStringLike(const Variable& value);
+
 // A `boolean` argument: its value when it is of type boolean; any other type
 // is error 73 and counts as FALSE, and the handler goes on.
 int ArgBoolean(VarRegister& arg);

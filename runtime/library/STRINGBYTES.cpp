@@ -20,8 +20,6 @@ namespace stringlib {
 
 namespace {
 
-Variable& Obj(VarRegister* args, int count) { return *MethodObject(args, count); }
-
 // ---------------------------------------------------------- single bytes
 
 // The byte at the position, or the sink byte after error 9.
@@ -178,14 +176,7 @@ namespace {
 // shorter; the field's bytes, or null after an error or when the text cannot
 // grow.
 char* FieldForWrite(Variable& object, int32_t pos, int32_t w) {
-  if (pos < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return nullptr;
-  }
-  if (static_cast<int64_t>(pos) + w > kMaxStringLength) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return nullptr;
-  }
+  if (!NotNegative(pos) || !FitsAString(static_cast<int64_t>(pos) + w)) return nullptr;
   Text text = TextOf(object);
   if (text.len < pos + w && !Resize(object, pos + w)) return nullptr;
   text = TextOf(object);
@@ -208,81 +199,58 @@ const char* FieldForRead(Variable& object, int32_t pos, int32_t w) {
 Variable& ReferTarget(VarRegister& arg) { return *arg.GetVar().FollowRefs(); }
 
 // Fields are little-endian at any byte position, as the machine keeps them.
+// A write makes room for the field at the position given by the first
+// argument and answers the field's size; a read stores the field's value,
+// as `As`, into the variable the second argument names and answers the size.
 template <class T>
-void Store(char* field, T value) {
+void WriteField(VarRegister& result, VarRegister* args, int count, T value) {
+  char* field = FieldForWrite(Obj(args, count), Long(args[0]), sizeof(T));
+  if (!field) return;
   memcpy(field, &value, sizeof value);
+  result = static_cast<int>(sizeof(T));
 }
 
-template <class T>
-T Load(const char* field) {
+template <class T, class As>
+void ReadField(VarRegister& result, VarRegister* args, int count) {
+  const char* field = FieldForRead(Obj(args, count), Long(args[0]), sizeof(T));
+  if (!field) return;
   T value;
   memcpy(&value, field, sizeof value);
-  return value;
+  ReferTarget(args[1]) = static_cast<As>(value);
+  result = static_cast<int>(sizeof(T));
 }
 
 }  // namespace
 
+// The signatures make the second argument a number, so reading it before
+// the field is made reports nothing and changes nothing.
 void Int16ToString(VarRegister& result, VarRegister* args, int count, void*) {
-  char* field = FieldForWrite(Obj(args, count), Long(args[0]), 2);
-  if (!field) return;
-  Store<uint16_t>(field, static_cast<uint16_t>(Long(args[1]) & 0xffff));
-  result = 2;
+  WriteField<uint16_t>(result, args, count, static_cast<uint16_t>(Long(args[1]) & 0xffff));
 }
-
 void Int32ToString(VarRegister& result, VarRegister* args, int count, void*) {
-  char* field = FieldForWrite(Obj(args, count), Long(args[0]), 4);
-  if (!field) return;
-  Store<int32_t>(field, Long(args[1]));
-  result = 4;
+  WriteField<int32_t>(result, args, count, Long(args[1]));
 }
-
 void FloatToString(VarRegister& result, VarRegister* args, int count, void*) {
-  char* field = FieldForWrite(Obj(args, count), Long(args[0]), 4);
-  if (!field) return;
-  Store<float>(field, ArgValue(args[1]).GetFloatNumb());
-  result = 4;
+  WriteField<float>(result, args, count, ArgValue(args[1]).GetFloatNumb());
 }
-
 void DoubleToString(VarRegister& result, VarRegister* args, int count, void*) {
-  char* field = FieldForWrite(Obj(args, count), Long(args[0]), 8);
-  if (!field) return;
-  Store<double>(field, ArgValue(args[1]).GetDoubleNumb());
-  result = 8;
+  WriteField<double>(result, args, count, ArgValue(args[1]).GetDoubleNumb());
 }
 
 void StringToInt16(VarRegister& result, VarRegister* args, int count, void*) {
-  const char* field = FieldForRead(Obj(args, count), Long(args[0]), 2);
-  if (!field) return;
-  ReferTarget(args[1]) = static_cast<int>(Load<int16_t>(field));
-  result = 2;
+  ReadField<int16_t, int>(result, args, count);
 }
-
 void StringToUInt16(VarRegister& result, VarRegister* args, int count, void*) {
-  const char* field = FieldForRead(Obj(args, count), Long(args[0]), 2);
-  if (!field) return;
-  ReferTarget(args[1]) = static_cast<int>(Load<uint16_t>(field));
-  result = 2;
+  ReadField<uint16_t, int>(result, args, count);
 }
-
 void StringToInt32(VarRegister& result, VarRegister* args, int count, void*) {
-  const char* field = FieldForRead(Obj(args, count), Long(args[0]), 4);
-  if (!field) return;
-  ReferTarget(args[1]) = static_cast<int>(Load<int32_t>(field));
-  result = 4;
+  ReadField<int32_t, int>(result, args, count);
 }
-
 void StringToFloat(VarRegister& result, VarRegister* args, int count, void*) {
-  const char* field = FieldForRead(Obj(args, count), Long(args[0]), 4);
-  if (!field) return;
-  ReferTarget(args[1]) = Load<float>(field);
-  result = 4;
+  ReadField<float, float>(result, args, count);
 }
-
 void StringToDouble(VarRegister& result, VarRegister* args, int count, void*) {
-  const char* field = FieldForRead(Obj(args, count), Long(args[0]), 8);
-  if (!field) return;
-  ReferTarget(args[1]) = Load<double>(field);
-  result = 8;
+  ReadField<double, double>(result, args, count);
 }
 
 // -------------------------------------------------------- bitwise operators

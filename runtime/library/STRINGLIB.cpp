@@ -19,6 +19,7 @@
 #include "Register.h"
 #include "String.h"
 #include "StringLib.h"
+#include "TextAlgorithms.h"
 #include "Token.h"
 #include "ZelkError.h"
 
@@ -26,14 +27,10 @@ namespace stringlib {
 
 Text TextOf(Variable& value) {
   Text text;
-  Variable& target = *value.FollowIndirect();
-  Object* object = target.GetObject();
-  uint16_t type = target.GetType();
-  text.has = object && (IsTextType(type) || (type == ZV_OBJECT && object->IsString()));
-  if (!text.has) return text;
-  int32_t len = 0;
-  text.data = const_cast<char*>(ArgText(target, len));
-  text.len = text.data ? len : 0;
+  String* part = value.GetString();
+  text.has = part != nullptr;
+  text.data = part ? part->GetData() : nullptr;
+  text.len = text.data ? part->GetLen() : 0;
   return text;
 }
 
@@ -41,6 +38,30 @@ bool Resize(Variable& object, int32_t n) {
   if (!object.SetLen(n)) return false;
   Text text = TextOf(object);
   return text.data && text.len == n;
+}
+
+void SetText(Variable& object, const std::string& bytes) {
+  if (!Resize(object, static_cast<int32_t>(bytes.size()))) return;
+  if (!bytes.empty()) memcpy(TextOf(object).data, bytes.data(), bytes.size());
+}
+
+void AppendBytes(Variable& object, int32_t length, const std::string& bytes) {
+  int64_t wanted = static_cast<int64_t>(length) + static_cast<int64_t>(bytes.size());
+  if (!FitsAString(wanted)) return;
+  if (!bytes.empty() && Resize(object, static_cast<int32_t>(wanted)))
+    memcpy(TextOf(object).data + length, bytes.data(), bytes.size());
+}
+
+bool NotNegative(int32_t a, int32_t b) {
+  if (a >= 0 && b >= 0) return true;
+  ZelkError(ERR_WRONG_PARAMETERS);
+  return false;
+}
+
+bool FitsAString(int64_t length) {
+  if (length <= kMaxStringLength) return true;
+  ZelkError(ERR_OUT_OF_MEMORY);
+  return false;
 }
 
 void SetStringResult(VarRegister& result, const char* data, int32_t n) {
@@ -60,13 +81,14 @@ void SetReferenceResult(VarRegister& result, Variable& object) {
 
 namespace {
 
+using stringlib::FitsAString;
 using stringlib::Long;
+using stringlib::NotNegative;
+using stringlib::Obj;
 using stringlib::Resize;
 using stringlib::SetStringResult;
 using stringlib::Text;
 using stringlib::TextOf;
-
-Variable& Obj(VarRegister* args, int count) { return *MethodObject(args, count); }
 
 // The bytes of an argument, copied, so that an edit of the object may take
 // the object itself (or text inside it) as its argument.
@@ -86,10 +108,7 @@ bool IsWordByte(unsigned char b) {
 // String(number): n zero bytes.
 void ConstructLength(VarRegister&, VarRegister* args, int count, void*) {
   int32_t n = Long(args[0]);
-  if (n < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
+  if (!NotNegative(n)) return;
   Variable& object = Obj(args, count);
   if (Resize(object, 0)) Resize(object, n);
 }
@@ -98,11 +117,7 @@ void ConstructLength(VarRegister&, VarRegister* args, int count, void*) {
 // string part from it. An argument without a string part changes nothing.
 void CopyFrom(Variable& object, VarRegister& arg) {
   Text from = TextOf(arg.GetVar());
-  if (!from.has) return;
-  std::string bytes(from.data ? from.data : "", from.len);
-  if (!Resize(object, static_cast<int32_t>(bytes.size()))) return;
-  Text to = TextOf(object);
-  if (!bytes.empty()) memcpy(to.data, bytes.data(), bytes.size());
+  if (from.has) stringlib::SetText(object, std::string(from.data ? from.data : "", from.len));
 }
 
 // String(String), String(sfunc), String(rfunc), String(copy).
@@ -127,29 +142,20 @@ void Len(VarRegister& result, VarRegister* args, int count, void*) { result = (i
 
 void SetLen(VarRegister&, VarRegister* args, int count, void*) {
   int32_t n = Long(args[0]);
-  if (n < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
+  if (!NotNegative(n)) return;
   Variable& object = Obj(args, count);
   if (TextOf(object).has) Resize(object, n);
 }
 
 void AppendNumbSubStr(VarRegister&, VarRegister* args, int count, void*) {
   int32_t n = Long(args[0]);
-  if (n < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
+  if (!NotNegative(n)) return;
   Variable& object = Obj(args, count);
   Text text = TextOf(object);
   if (!text.has) return;
   std::string piece = Bytes(args[1]);
   int64_t wanted = static_cast<int64_t>(text.len) + static_cast<int64_t>(piece.size()) * n;
-  if (wanted > kMaxStringLength) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return;
-  }
+  if (!FitsAString(wanted)) return;
   int32_t old = text.len;
   if (piece.empty() || n == 0 || !Resize(object, static_cast<int32_t>(wanted))) return;
   char* data = TextOf(object).data;
@@ -189,7 +195,7 @@ void Mid(VarRegister& result, VarRegister* args, int count, void*) {
     SetStringResult(result, nullptr, 0);
     return;
   }
-  if (n < 0 || pos < 0 || static_cast<int64_t>(pos) + n > text.len) {
+  if (!textalgo::InsideText(pos, n, text.len)) {
     ZelkError(ERR_WRONG_PARAMETERS);
     return;
   }
@@ -199,7 +205,7 @@ void Mid(VarRegister& result, VarRegister* args, int count, void*) {
 void Tail(VarRegister& result, VarRegister* args, int count, void*) {
   Text text = TextOf(Obj(args, count));
   int32_t pos = Long(args[0]);
-  if (pos < 0 || pos > text.len) {
+  if (!textalgo::InsideText(pos, 0, text.len)) {
     ZelkError(ERR_WRONG_PARAMETERS);
     return;
   }
@@ -209,7 +215,7 @@ void Tail(VarRegister& result, VarRegister* args, int count, void*) {
 void Left(VarRegister& result, VarRegister* args, int count, void*) {
   Text text = TextOf(Obj(args, count));
   int32_t n = Long(args[0]);
-  if (n < 0 || n > text.len) {
+  if (!textalgo::InsideText(0, n, text.len)) {
     ZelkError(ERR_WRONG_PARAMETERS);
     return;
   }
@@ -219,7 +225,7 @@ void Left(VarRegister& result, VarRegister* args, int count, void*) {
 void Right(VarRegister& result, VarRegister* args, int count, void*) {
   Text text = TextOf(Obj(args, count));
   int32_t n = Long(args[0]);
-  if (n < 0 || n > text.len) {
+  if (!textalgo::InsideText(0, n, text.len)) {
     ZelkError(ERR_WRONG_PARAMETERS);
     return;
   }
@@ -228,34 +234,14 @@ void Right(VarRegister& result, VarRegister* args, int count, void*) {
 
 // --------------------------------------------------------------- searching
 
-// Find(s[, start]). The scan never steps the text position back after a
-// partial match: when a mismatch follows a partial match, the same text byte
-// is compared with the first pattern byte again. So an occurrence that
-// begins inside a partial match is not found (aab in aaab answers -1). This
-// is the method's documented behaviour, which scripts rely on; it is kept
-// on purpose.
+// Find(s[, start]), with the scan of textalgo::FindRun (which never steps
+// back after a partial match).
 void FindText(VarRegister& result, VarRegister* args, int count, void*) {
   Text text = TextOf(Obj(args, count));
   int32_t m = 0;
   const char* pattern = ArgText(args[0], m);
   int32_t start = count == 3 ? Long(args[1]) : 0;
-  if (start < 0 || static_cast<int64_t>(start) + m > text.len) {
-    result = -1;
-    return;
-  }
-  int32_t i = start;
-  int32_t k = 0;
-  while (i < text.len && k < m) {
-    if (text.data[i] == pattern[k]) {
-      ++i;
-      ++k;
-    } else if (k > 0) {
-      k = 0;
-    } else {
-      ++i;
-    }
-  }
-  result = k == m ? (int)(i - m) : -1;
+  result = (int)textalgo::FindRun(text.data, text.len, pattern, m, start);
 }
 
 // Find(char[, start]) and FindNon(char[, start]).
@@ -263,10 +249,7 @@ int32_t FindByte(VarRegister* args, int count, bool equal) {
   Text text = TextOf(Obj(args, count));
   char c = static_cast<char>(ArgValue(args[0]).GetCharNumb());
   int32_t start = count == 3 ? Long(args[1]) : 0;
-  if (start < 0 || start >= text.len) return -1;
-  for (int32_t i = start; i < text.len; ++i)
-    if ((text.data[i] == c) == equal) return i;
-  return -1;
+  return textalgo::FindElement(text.data, text.len, c, start, equal);
 }
 
 void FindChar(VarRegister& result, VarRegister* args, int count, void*) { result = (int)FindByte(args, count, true); }
@@ -277,10 +260,7 @@ void FindNon(VarRegister& result, VarRegister* args, int count, void*) { result 
 void Insert(VarRegister&, VarRegister* args, int count, void*) {
   Variable& object = Obj(args, count);
   int32_t pos = Long(args[1]);
-  if (pos < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
+  if (!NotNegative(pos)) return;
   Text text = TextOf(object);
   if (!text.has) {
     ZelkError(ERR_MUST_BE_STRING);
@@ -293,10 +273,7 @@ void Insert(VarRegister&, VarRegister* args, int count, void*) {
   std::string piece = Bytes(args[0]);
   if (piece.empty()) return;
   int64_t wanted = static_cast<int64_t>(text.len) + static_cast<int64_t>(piece.size());
-  if (wanted > kMaxStringLength) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return;
-  }
+  if (!FitsAString(wanted)) return;
   int32_t old = text.len;
   if (!Resize(object, static_cast<int32_t>(wanted))) return;
   char* data = TextOf(object).data;
@@ -308,10 +285,7 @@ void Replace(VarRegister&, VarRegister* args, int count, void*) {
   Variable& object = Obj(args, count);
   int32_t pos = Long(args[0]);
   int32_t n = Long(args[2]);
-  if (pos < 0 || n < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
+  if (!NotNegative(pos, n)) return;
   Variable& target = *object.FollowIndirect();
   if (!IsTextType(target.GetType())) {
     ZelkError(ERR_MUST_BE_STRING);
@@ -323,20 +297,14 @@ void Replace(VarRegister&, VarRegister* args, int count, void*) {
   if (pos > old) {
     // The text is first extended with zero bytes up to pos.
     int64_t wanted = static_cast<int64_t>(pos) + static_cast<int64_t>(piece.size());
-    if (wanted > kMaxStringLength) {
-      ZelkError(ERR_OUT_OF_MEMORY);
-      return;
-    }
+    if (!FitsAString(wanted)) return;
     if (!Resize(target, static_cast<int32_t>(wanted))) return;
     if (!piece.empty()) memcpy(TextOf(target).data + pos, piece.data(), piece.size());
     return;
   }
   if (n > old - pos) n = old - pos;
   int64_t wanted = static_cast<int64_t>(old) - n + static_cast<int64_t>(piece.size());
-  if (wanted > kMaxStringLength) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return;
-  }
+  if (!FitsAString(wanted)) return;
   int32_t tail = old - pos - n;
   int32_t added = static_cast<int32_t>(piece.size());
   if (added > n) {
@@ -354,24 +322,17 @@ void Replace(VarRegister&, VarRegister* args, int count, void*) {
 
 void ReplaceChar(VarRegister&, VarRegister* args, int count, void*) {
   int32_t start = Long(args[0]);
-  if (start < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
+  if (!NotNegative(start)) return;
   char from = static_cast<char>(Long(args[1]) & 0xff);
   char to = static_cast<char>(Long(args[2]) & 0xff);
   Text text = TextOf(Obj(args, count));
-  for (int32_t i = start; i < text.len; ++i)
-    if (text.data[i] == from) text.data[i] = to;
+  textalgo::ReplaceEach(text.data, text.len, start, from, to);
 }
 
 void Remove(VarRegister&, VarRegister* args, int count, void*) {
   int32_t pos = Long(args[0]);
   int32_t n = Long(args[1]);
-  if (pos < 0 || n < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
+  if (!NotNegative(pos, n)) return;
   Variable& object = Obj(args, count);
   Text text = TextOf(object);
   if (pos >= text.len || n == 0) return;
@@ -404,13 +365,6 @@ void Relation(VarRegister& result, VarRegister* args, int count, void*) {
   result.SetBool(order != -2 && Holds(order));
 }
 
-bool Less(int o) { return o < 0; }
-bool LessEq(int o) { return o <= 0; }
-bool Greater(int o) { return o > 0; }
-bool GreaterEq(int o) { return o >= 0; }
-bool Equal(int o) { return o == 0; }
-bool NotEqual(int o) { return o != 0; }
-
 // ----------------------------------------------------------- concatenation
 
 // What the argument adds: the low byte of a char or an int, the text of a
@@ -436,11 +390,7 @@ void Concat(VarRegister& result, VarRegister* args, int count, void*) {
   std::string piece;
   if (!Appended(args[0], piece)) return;
   Text text = TextOf(Obj(args, count));
-  int64_t wanted = static_cast<int64_t>(text.len) + static_cast<int64_t>(piece.size());
-  if (wanted > kMaxStringLength) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return;
-  }
+  if (!FitsAString(static_cast<int64_t>(text.len) + static_cast<int64_t>(piece.size()))) return;
   std::string whole(text.data ? text.data : "", text.len);
   whole += piece;
   SetStringResult(result, whole.data(), static_cast<int32_t>(whole.size()));
@@ -451,14 +401,8 @@ void ConcatAs(VarRegister& result, VarRegister* args, int count, void*) {
   std::string piece;
   if (Appended(args[0], piece) && !piece.empty()) {
     Text text = TextOf(object);
-    int64_t wanted = static_cast<int64_t>(text.len) + static_cast<int64_t>(piece.size());
-    if (!text.has) {
-      ZelkError(ERR_MUST_BE_STRING);
-    } else if (wanted > kMaxStringLength) {
-      ZelkError(ERR_OUT_OF_MEMORY);
-    } else if (Resize(object, static_cast<int32_t>(wanted))) {
-      memcpy(TextOf(object).data + text.len, piece.data(), piece.size());
-    }
+    if (text.has) stringlib::AppendBytes(object, text.len, piece);
+    else ZelkError(ERR_MUST_BE_STRING);
   }
   stringlib::SetReferenceResult(result, object);
 }
@@ -467,77 +411,41 @@ void ConcatAs(VarRegister& result, VarRegister* args, int count, void*) {
 
 void CharToLine(VarRegister& result, VarRegister* args, int count, void*) {
   Text text = TextOf(Obj(args, count));
-  int32_t n = Long(args[0]);
-  if (n < 0) {
-    result = -1;
-    return;
-  }
-  int32_t lines = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (i >= text.len || text.data[i] == 0) {
-      result = -1;
-      return;
-    }
-    if (text.data[i] == 10) ++lines;
-  }
-  result = (int)lines;
+  result = (int)textalgo::CharToLine(text.data, text.len, Long(args[0]));
 }
 
 void LineToChar(VarRegister& result, VarRegister* args, int count, void*) {
   Text text = TextOf(Obj(args, count));
-  int32_t n = Long(args[0]);
-  if (n < 0) {
-    result = -1;
-    return;
-  }
-  int32_t i = 0;
-  for (int32_t passed = 0; passed < n; ++i) {
-    if (i >= text.len || text.data[i] == 0) {
-      result = -1;
-      return;
-    }
-    if (text.data[i] == 10) ++passed;
-  }
-  result = (int)i;
+  result = (int)textalgo::LineToChar(text.data, text.len, Long(args[0]));
 }
 
 // -------------------------------------------------------- words and tokens
 
+// The text is copied first, so that the answer never reads the object while
+// it is being built.
 void Tokenize(VarRegister& result, VarRegister* args, int count, void*) {
   Text text = TextOf(Obj(args, count));
   std::string delimiters = Bytes(args[0]);
-  // Both texts count up to their first zero byte.
-  std::string copy(text.data ? text.data : "");
-  const char* set = delimiters.c_str();
+  std::string copy(text.data ? text.data : "", text.len);
   Variable& list = result.GetTemp();
   list.Init(ZV_VECTOR, 0);
-  size_t i = 0;
-  while (i < copy.size()) {
-    while (i < copy.size() && strchr(set, copy[i])) ++i;
-    size_t begin = i;
-    while (i < copy.size() && !strchr(set, copy[i])) ++i;
-    if (i == begin) continue;
-    Variable token;
-    token.Init(ZV_STRING, static_cast<int32_t>(i - begin));
-    if (token.GetData()) memcpy(token.GetData(), copy.data() + begin, i - begin);
-    list.vMoveAppend(token);
-  }
+  textalgo::ForEachToken(copy.data(), copy.size(), delimiters.data(), delimiters.size(),
+                         [&](int64_t begin, int64_t n) {
+                           Variable token;
+                           token.Init(ZV_STRING, static_cast<int32_t>(n));
+                           if (token.GetData()) memcpy(token.GetData(), copy.data() + begin, n);
+                           list.vMoveAppend(token);
+                           return true;
+                         });
 }
 
 void GetWord(VarRegister& result, VarRegister* args, int count, void*) {
   Text text = TextOf(Obj(args, count));
-  int32_t pos = Long(args[0]);
-  if (pos < 0 || pos >= text.len) return;
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data);
-  if (!IsWordByte(bytes[pos])) {
-    SetStringResult(result, nullptr, 0);
-    return;
-  }
-  int32_t first = pos;
-  while (first > 0 && IsWordByte(bytes[first - 1])) --first;
-  int32_t end = pos;
-  while (end < text.len && IsWordByte(bytes[end])) ++end;
-  SetStringResult(result, text.data + first, end - first);
+  int64_t first = 0;
+  int64_t end = 0;
+  auto isWord = [](char b) { return IsWordByte(static_cast<unsigned char>(b)); };
+  if (!textalgo::WordAround(text.data, text.len, Long(args[0]), isWord, first, end)) return;
+  SetStringResult(result, text.data + first, static_cast<int32_t>(end - first));
 }
 
 // --------------------------------------------------- case and byte classes
@@ -723,12 +631,12 @@ const CFuncDef kStringMethods[] = {
     {ReplaceChar, "String::ReplaceChar(number, number, number)"},
     {Remove, "String::Remove(int, int)"},
     {Compare, "String:: <> (refer object String)"},
-    {Relation<Less>, "String:: < (refer object String)"},
-    {Relation<LessEq>, "String:: <= (refer object String)"},
-    {Relation<Greater>, "String:: > (refer object String)"},
-    {Relation<GreaterEq>, "String:: >= (refer object String)"},
-    {Relation<Equal>, "String:: == (refer object String)"},
-    {Relation<NotEqual>, "String:: != (refer object String)"},
+    {Relation<textalgo::Less>, "String:: < (refer object String)"},
+    {Relation<textalgo::LessEq>, "String:: <= (refer object String)"},
+    {Relation<textalgo::Greater>, "String:: > (refer object String)"},
+    {Relation<textalgo::GreaterEq>, "String:: >= (refer object String)"},
+    {Relation<textalgo::Equal>, "String:: == (refer object String)"},
+    {Relation<textalgo::NotEqual>, "String:: != (refer object String)"},
     {Concat, "String::@(refer object String)"},
     {Concat, "String::@(char)"},
     {Concat, "String::@(int)"},

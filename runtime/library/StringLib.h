@@ -1,11 +1,17 @@
-// StringLib: what the two sources of the built-in class `String` share.
+// StringLib: what the sources of the built-in classes `String` and `WString`
+// share.
 //
-// The text methods (STRINGLIB.cpp) and the byte-level methods
+// The text methods of String (STRINGLIB.cpp) and its byte-level methods
 // (STRINGBYTES.cpp) bind through one table, and reach the object's text and
-// build their answers the same way.
+// build their answers the same way; WString (WSTRING.cpp) keeps its units in
+// a String and edits that String, and the String methods it adds, through
+// the same helpers. The scans both classes run over their elements are in
+// TextAlgorithms.h.
 #pragma once
 
 #include <stdint.h>
+
+#include <string>
 
 #include "LibArgs.h"
 #include "VarRegister.h"
@@ -13,6 +19,10 @@
 #include "ZelkBind.h"
 
 namespace stringlib {
+
+// The object of a method: the last argument, followed through pointers and
+// references.
+inline Variable& Obj(VarRegister* args, int count) { return *MethodObject(args, count); }
 
 // The object's text as a handler edits it: the bytes and the length of a
 // String, a function value, the string part of an instance, or of what a
@@ -28,6 +38,22 @@ Text TextOf(Variable& value);
 // Sets the length of the object's text (new bytes 0); true when the text now
 // has that length. A value without a string part reports error 78.
 bool Resize(Variable& object, int32_t n);
+
+// The object's text becomes a copy of the bytes (its string part made when
+// missing); nothing changes when the text cannot have that length.
+void SetText(Variable& object, const std::string& bytes);
+
+// Appends the bytes to the object's text, whose length was `length`: error 1
+// when the whole would be longer than a String may be.
+void AppendBytes(Variable& object, int32_t length, const std::string& bytes);
+
+// Positions and counts that must not be negative: false after error 5 when
+// one is.
+bool NotNegative(int32_t a, int32_t b = 0);
+
+// Whether a text of that many bytes may be made: false after error 1 when it
+// is longer than a String may be.
+bool FitsAString(int64_t length);
 
 // The result register receives a new String of the bytes (n zero bytes when
 // `data` is null).

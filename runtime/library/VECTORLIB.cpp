@@ -24,7 +24,6 @@
 #include "VarRegister.h"
 #include "Variable.h"
 #include "Vector.h"
-#include "ZObject.h"
 #include "ZelkBind.h"
 #include "ZelkError.h"
 
@@ -59,17 +58,6 @@ bool IsTemporary(VarRegister& arg) {
 // The value to insert or append: the register's own value when it is a
 // temporary, else the variable it designates (pointers followed).
 Variable& EditArg(VarRegister& arg) { return IsTemporary(arg) ? ArgValue(arg) : ArgTarget(arg); }
-
-// The vector part of a value: the Vector of a Vector value, the vector part
-// of an instance; null when it has none.
-Vector* PartOf(Variable& value) {
-  Variable& target = *value.FollowIndirect();
-  if (target.GetType() == ZV_VECTOR) return target.GetVector();
-  if (target.GetType() == ZV_OBJECT) {
-    if (ZObject* object = target.GetZObject()) return object->GetVector();
-  }
-  return nullptr;
-}
 
 // Element i of a vector-like value when it exists now, else null.
 Variable* ElementAt(Variable& vector, int32_t i) {
@@ -387,8 +375,8 @@ void VectorAppendByMove(VarRegister& result, VarRegister* args, int count, void*
 // ------------------------------------------------------------ comparison
 
 void VectorCompare(VarRegister& result, VarRegister* args, int count, void*) {
-  Vector* a = PartOf(ObjectOf(args, count));
-  Vector* b = PartOf(ArgTarget(args[0]));
+  Vector* a = ObjectOf(args, count).GetVector();
+  Vector* b = ArgTarget(args[0]).GetVector();
   if (!a || !b) return;
   result = a->Compare(*b);
 }
@@ -396,8 +384,8 @@ void VectorCompare(VarRegister& result, VarRegister* args, int count, void*) {
 // The relations and equalities: FALSE when either side has no vector part.
 template <int (Vector::*Relation)(const Vector&) const>
 void VectorRelation(VarRegister& result, VarRegister* args, int count, void*) {
-  Vector* a = PartOf(ObjectOf(args, count));
-  Vector* b = PartOf(ArgTarget(args[0]));
+  Vector* a = ObjectOf(args, count).GetVector();
+  Vector* b = ArgTarget(args[0]).GetVector();
   result.SetBool(a && b ? (a->*Relation)(*b) != 0 : 0);
 }
 

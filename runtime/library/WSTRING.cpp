@@ -24,6 +24,7 @@
 #include "Register.h"
 #include "String.h"
 #include "StringLib.h"
+#include "TextAlgorithms.h"
 #include "ValueServices.h"
 #include "ZelkError.h"
 
@@ -44,6 +45,8 @@ extern const int kWStringMethodCount;
 namespace {
 
 using stringlib::Long;
+using stringlib::NotNegative;
+using stringlib::Obj;
 using stringlib::Text;
 using stringlib::TextOf;
 using Units = std::u16string;
@@ -51,15 +54,6 @@ using Units = std::u16string;
 const UINT kUtf7 = 65000;
 
 const char kModuleText[] = "class WString : BaseString {\r\n\tData;\r\n};\r\n";
-
-Variable& Obj(VarRegister* args, int count) { return *MethodObject(args, count); }
-
-bool IsStringLike(const Variable& value) {
-  uint16_t type = value.GetType();
-  if (IsTextType(type)) return true;
-  if (type != ZV_OBJECT) return false;
-  return value.GetClassID() == CID_STRING || value.IsInheritFrom(CID_STRING);
-}
 
 // The field Data of an instance (followed through pointers and references),
 // or null.
@@ -146,15 +140,19 @@ bool Read(Variable& object, Units& out) {
   return true;
 }
 
+// Whether u units (2u + 1 bytes in Data) fit a String; false after error 1
+// when they do not.
+bool UnitsFit(int64_t u) {
+  if (u <= (kMaxStringLength - 1) / 2) return true;
+  ZelkError(ERR_OUT_OF_MEMORY);
+  return false;
+}
+
 // Data becomes the units followed by one zero byte. A text too long for a
 // String, or memory that cannot be had, is error 1 and changes nothing.
 bool Store(Variable& object, const char16_t* units, size_t u) {
   Variable* data = DataOf(object);
-  if (!data) return false;
-  if (u > static_cast<size_t>((kMaxStringLength - 1) / 2)) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return false;
-  }
+  if (!data || !UnitsFit(static_cast<int64_t>(u))) return false;
   int32_t bytes = static_cast<int32_t>(2 * u + 1);
   Variable fresh;
   fresh.Init(ZV_STRING, bytes);
@@ -203,14 +201,7 @@ void ConstructVoid(VarRegister&, VarRegister* args, int count, void*) { Store(Ob
 
 void ConstructLength(VarRegister&, VarRegister* args, int count, void*) {
   int32_t n = Long(args[0]);
-  if (n < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
-  if (n > (kMaxStringLength - 1) / 2) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return;
-  }
+  if (!NotNegative(n) || !UnitsFit(n)) return;
   Store(Obj(args, count), Units(static_cast<size_t>(n), u'\0'));
 }
 
@@ -236,18 +227,12 @@ void CopyString(VarRegister&, VarRegister* args, int count, void*) {
   if (ArgUnits(args[0], codePage, units)) Store(Obj(args, count), units);
 }
 
-// The String object's text becomes the bytes.
-void SetText(Variable& object, const std::string& bytes) {
-  if (!stringlib::Resize(object, static_cast<int32_t>(bytes.size()))) return;
-  if (!bytes.empty()) memcpy(TextOf(object).data, bytes.data(), bytes.size());
-}
-
 // String(WString[, code page]): all units, embedded zero units included.
 void StringFromWString(VarRegister&, VarRegister* args, int count, void*) {
   UINT page = count == 3 ? static_cast<UINT>(Long(args[1])) : CP_ACP;
   Units units;
   if (!ArgUnits(args[0], 0, units)) return;
-  SetText(Obj(args, count), Narrow(units, page));
+  stringlib::SetText(Obj(args, count), Narrow(units, page));
 }
 
 // String::CopyString(WString[, code page]): the units up to the first zero
@@ -257,7 +242,7 @@ void StringCopyWString(VarRegister&, VarRegister* args, int count, void*) {
   Variable& object = Obj(args, count);
   Units units;
   if (!TextOf(object).has || !ArgUnits(args[0], 0, units)) return;
-  SetText(object, Narrow(UpToZero(units), page));
+  stringlib::SetText(object, Narrow(UpToZero(units), page));
 }
 
 void CharToWChar(VarRegister& result, VarRegister* args, int, void*) {
@@ -279,14 +264,7 @@ void Len(VarRegister& result, VarRegister* args, int count, void*) {
 
 void SetLen(VarRegister&, VarRegister* args, int count, void*) {
   int32_t n = Long(args[0]);
-  if (n < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
-  if (n > (kMaxStringLength - 1) / 2) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return;
-  }
+  if (!NotNegative(n) || !UnitsFit(n)) return;
   Variable& object = Obj(args, count);
   Units units;
   if (!Read(object, units)) return;
@@ -318,10 +296,7 @@ void IsZero(VarRegister& result, VarRegister* args, int count, void*) {
 
 void AppendNumbSubStr(VarRegister&, VarRegister* args, int count, void*) {
   int32_t n = Long(args[0]);
-  if (n < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
+  if (!NotNegative(n)) return;
   Variable& object = Obj(args, count);
   Units units;
   Units piece;
@@ -329,10 +304,7 @@ void AppendNumbSubStr(VarRegister&, VarRegister* args, int count, void*) {
   ArgUnits(args[1], 0, piece);
   if (piece.empty() || n == 0) return;
   int64_t wanted = static_cast<int64_t>(units.size()) + static_cast<int64_t>(piece.size()) * n;
-  if (2 * wanted + 1 > kMaxStringLength) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return;
-  }
+  if (!UnitsFit(wanted)) return;
   for (int32_t i = 0; i < n; ++i) units += piece;
   Store(object, units);
 }
@@ -388,7 +360,7 @@ void Mid(VarRegister& result, VarRegister* args, int count, void*) {
   int64_t pos = Long(args[0]);
   int64_t n = Long(args[1]);
   if (n == 0) return;
-  if (n < 0 || pos < 0 || pos + n > static_cast<int64_t>(units.size())) {
+  if (!textalgo::InsideText(pos, n, static_cast<int64_t>(units.size()))) {
     ZelkError(ERR_WRONG_PARAMETERS);
     return;
   }
@@ -400,7 +372,7 @@ void Tail(VarRegister& result, VarRegister* args, int count, void*) {
   if (!Read(Obj(args, count), units)) return;
   Variable* answer = NewWString(result);
   int64_t pos = Long(args[0]);
-  if (pos < 0 || pos > static_cast<int64_t>(units.size())) {
+  if (!textalgo::InsideText(pos, 0, static_cast<int64_t>(units.size()))) {
     ZelkError(ERR_WRONG_PARAMETERS);
     return;
   }
@@ -412,7 +384,7 @@ void LeftOrRight(VarRegister& result, VarRegister* args, int count, bool left) {
   if (!Read(Obj(args, count), units)) return;
   Variable* answer = NewWString(result);
   int64_t n = Long(args[0]);
-  if (n < 0 || n > static_cast<int64_t>(units.size())) {
+  if (!textalgo::InsideText(0, n, static_cast<int64_t>(units.size()))) {
     ZelkError(ERR_WRONG_PARAMETERS);
     return;
   }
@@ -425,33 +397,15 @@ void Right(VarRegister& result, VarRegister* args, int count, void*) { LeftOrRig
 
 // --------------------------------------------------------------- searching
 
-// Find(s[, start]): the scan of String::Find over units. It never steps back
-// after a partial match (aab in aaab answers -1), as String's does.
+// Find(s[, start]): the scan of String::Find over units (it never steps back
+// after a partial match).
 void FindText(VarRegister& result, VarRegister* args, int count, void*) {
   Units units;
   Units pattern;
   if (!Read(Obj(args, count), units)) return;
   ArgUnits(args[0], 0, pattern);
   int64_t start = count == 3 ? Long(args[1]) : 0;
-  int64_t len = static_cast<int64_t>(units.size());
-  int64_t m = static_cast<int64_t>(pattern.size());
-  if (start < 0 || start + m > len) {
-    result = -1;
-    return;
-  }
-  int64_t i = start;
-  int64_t k = 0;
-  while (i < len && k < m) {
-    if (units[i] == pattern[k]) {
-      ++i;
-      ++k;
-    } else if (k > 0) {
-      k = 0;
-    } else {
-      ++i;
-    }
-  }
-  result = k == m ? (int)(i - m) : -1;
+  result = (int)textalgo::FindRun(units.data(), units.size(), pattern.data(), pattern.size(), start);
 }
 
 int32_t FindUnit(VarRegister* args, int count, bool equal) {
@@ -459,10 +413,7 @@ int32_t FindUnit(VarRegister* args, int count, bool equal) {
   if (!Read(Obj(args, count), units)) return -1;
   char16_t unit = UnitArg(args[0]);
   int64_t start = count == 3 ? Long(args[1]) : 0;
-  if (start < 0) return -1;
-  for (size_t i = static_cast<size_t>(start); i < units.size(); ++i)
-    if ((units[i] == unit) == equal) return static_cast<int32_t>(i);
-  return -1;
+  return textalgo::FindElement(units.data(), units.size(), unit, start, equal);
 }
 
 void FindChar(VarRegister& result, VarRegister* args, int count, void*) { result = (int)FindUnit(args, count, true); }
@@ -470,19 +421,21 @@ void FindNon(VarRegister& result, VarRegister* args, int count, void*) { result 
 
 // ----------------------------------------------------------------- editing
 
+// The object's units for an edit at pos; false when it has none, or after
+// error 9 when pos lies beyond their end.
+bool ReadToEditAt(Variable& object, int32_t pos, Units& units) {
+  if (!Read(object, units)) return false;
+  if (static_cast<size_t>(pos) <= units.size()) return true;
+  ZelkError(ERR_OUT_OF_BUFFER);
+  return false;
+}
+
 void Insert(VarRegister&, VarRegister* args, int count, void*) {
   int32_t pos = Long(args[1]);
-  if (pos < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
+  if (!NotNegative(pos)) return;
   Variable& object = Obj(args, count);
   Units units;
-  if (!Read(object, units)) return;
-  if (static_cast<size_t>(pos) > units.size()) {
-    ZelkError(ERR_OUT_OF_BUFFER);
-    return;
-  }
+  if (!ReadToEditAt(object, pos, units)) return;
   Units piece;
   ArgUnits(args[0], 0, piece);
   if (piece.empty()) return;
@@ -495,17 +448,10 @@ void Insert(VarRegister&, VarRegister* args, int count, void*) {
 void Replace(VarRegister&, VarRegister* args, int count, void*) {
   int32_t pos = Long(args[0]);
   int32_t n = Long(args[2]);
-  if (pos < 0 || n < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
+  if (!NotNegative(pos, n)) return;
   Variable& object = Obj(args, count);
   Units units;
-  if (!Read(object, units)) return;
-  if (static_cast<size_t>(pos) > units.size()) {
-    ZelkError(ERR_OUT_OF_BUFFER);
-    return;
-  }
+  if (!ReadToEditAt(object, pos, units)) return;
   Units piece;
   ArgUnits(args[1], 0, piece);
   size_t cut = units.size() - static_cast<size_t>(pos);
@@ -516,31 +462,19 @@ void Replace(VarRegister&, VarRegister* args, int count, void*) {
 
 void ReplaceChar(VarRegister&, VarRegister* args, int count, void*) {
   int32_t start = Long(args[0]);
-  if (start < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
+  if (!NotNegative(start)) return;
   char16_t from = UnitArg(args[1]);
   char16_t to = UnitArg(args[2]);
   Variable& object = Obj(args, count);
   Units units;
   if (!Read(object, units)) return;
-  bool changed = false;
-  for (size_t i = static_cast<size_t>(start); i < units.size(); ++i)
-    if (units[i] == from) {
-      units[i] = to;
-      changed = true;
-    }
-  if (changed) Store(object, units);
+  if (textalgo::ReplaceEach(&units[0], units.size(), start, from, to)) Store(object, units);
 }
 
 void Remove(VarRegister&, VarRegister* args, int count, void*) {
   int32_t pos = Long(args[0]);
   int32_t n = Long(args[1]);
-  if (pos < 0 || n < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
+  if (!NotNegative(pos, n)) return;
   Variable& object = Obj(args, count);
   Units units;
   if (!Read(object, units) || static_cast<size_t>(pos) >= units.size() || n == 0) return;
@@ -583,35 +517,13 @@ void GetLastByte(VarRegister& result, VarRegister* args, int count, void*) {
 void CharToLine(VarRegister& result, VarRegister* args, int count, void*) {
   Units units;
   if (!Read(Obj(args, count), units)) return;
-  int32_t n = Long(args[0]);
-  int32_t lines = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (static_cast<size_t>(i) >= units.size() || units[i] == 0) {
-      result = -1;
-      return;
-    }
-    if (units[i] == 10) ++lines;
-  }
-  result = n < 0 ? -1 : (int)lines;
+  result = (int)textalgo::CharToLine(units.data(), units.size(), Long(args[0]));
 }
 
 void LineToChar(VarRegister& result, VarRegister* args, int count, void*) {
   Units units;
   if (!Read(Obj(args, count), units)) return;
-  int32_t n = Long(args[0]);
-  if (n < 0) {
-    result = -1;
-    return;
-  }
-  size_t i = 0;
-  for (int32_t passed = 0; passed < n; ++i) {
-    if (i >= units.size() || units[i] == 0) {
-      result = -1;
-      return;
-    }
-    if (units[i] == 10) ++passed;
-  }
-  result = (int)i;
+  result = (int)textalgo::LineToChar(units.data(), units.size(), Long(args[0]));
 }
 
 // -------------------------------------------------------- words and tokens
@@ -622,21 +534,15 @@ void Tokenize(VarRegister& result, VarRegister* args, int count, void*) {
   Units set;
   if (!Read(Obj(args, count), units)) return;
   ArgUnits(args[0], 0, set);
-  units = UpToZero(units);
-  set = UpToZero(set);
   Variable& list = result.GetTemp();
   list.Init(ZV_VECTOR, 0);
-  size_t i = 0;
-  while (i < units.size()) {
-    while (i < units.size() && set.find(units[i]) != Units::npos) ++i;
-    size_t begin = i;
-    while (i < units.size() && set.find(units[i]) == Units::npos) ++i;
-    if (i == begin) continue;
+  textalgo::ForEachToken(units.data(), units.size(), set.data(), set.size(), [&](int64_t begin, int64_t n) {
     Variable token;
-    if (!Services().MakeInstance(token, "WString", nullptr, 0)) return;
-    Store(token, units.substr(begin, i - begin));
+    if (!Services().MakeInstance(token, "WString", nullptr, 0)) return false;
+    Store(token, units.substr(static_cast<size_t>(begin), static_cast<size_t>(n)));
     list.vMoveAppend(token);
-  }
+    return true;
+  });
 }
 
 bool IsWordUnit(char16_t u) { return u == '_' || iswalnum(static_cast<wint_t>(u)); }
@@ -644,15 +550,10 @@ bool IsWordUnit(char16_t u) { return u == '_' || iswalnum(static_cast<wint_t>(u)
 void GetWord(VarRegister& result, VarRegister* args, int count, void*) {
   Units units;
   if (!Read(Obj(args, count), units)) return;
-  int32_t pos = Long(args[0]);
-  if (pos < 0 || static_cast<size_t>(pos) >= units.size()) return;
-  size_t first = static_cast<size_t>(pos);
-  size_t end = first;
-  if (IsWordUnit(units[first])) {
-    while (first > 0 && IsWordUnit(units[first - 1])) --first;
-    while (end < units.size() && IsWordUnit(units[end])) ++end;
-  }
-  AnswerUnits(result, units.substr(first, end - first));
+  int64_t first = 0;
+  int64_t end = 0;
+  if (!textalgo::WordAround(units.data(), units.size(), Long(args[0]), IsWordUnit, first, end)) return;
+  AnswerUnits(result, units.substr(static_cast<size_t>(first), static_cast<size_t>(end - first)));
 }
 
 // ---------------------------------------------------- case and unit classes
@@ -780,15 +681,7 @@ void StringConcatAs(VarRegister& result, VarRegister* args, int count, void*) {
   Variable& object = Obj(args, count);
   Units piece;
   Text text = TextOf(object);
-  if (text.has && ArgUnits(args[0], 0, piece)) {
-    std::string bytes = Narrow(UpToZero(piece), CP_ACP);
-    int64_t wanted = static_cast<int64_t>(text.len) + static_cast<int64_t>(bytes.size());
-    if (wanted > kMaxStringLength) {
-      ZelkError(ERR_OUT_OF_MEMORY);
-    } else if (!bytes.empty() && stringlib::Resize(object, static_cast<int32_t>(wanted))) {
-      memcpy(TextOf(object).data + text.len, bytes.data(), bytes.size());
-    }
-  }
+  if (text.has && ArgUnits(args[0], 0, piece)) stringlib::AppendBytes(object, text.len, Narrow(UpToZero(piece), CP_ACP));
   stringlib::SetReferenceResult(result, object);
 }
 
@@ -815,13 +708,6 @@ template <bool (*Holds)(int)>
 void Relation(VarRegister& result, VarRegister* args, int count, void*) {
   result.SetBool(Holds(CompareUnits(args, count)));
 }
-
-bool Less(int o) { return o < 0; }
-bool LessEq(int o) { return o <= 0; }
-bool Greater(int o) { return o > 0; }
-bool GreaterEq(int o) { return o >= 0; }
-bool Equal(int o) { return o == 0; }
-bool NotEqual(int o) { return o != 0; }
 
 }  // namespace
 
@@ -925,18 +811,18 @@ const CFuncDef kWStringMethods[] = {
     {StringConcatAs, "String::@=(refer object WString)"},
     {Compare, "WString:: <> (refer object BaseString)"},
     {Compare, "String:: <> (refer object WString)"},
-    {Relation<Less>, "WString:: < (refer object BaseString)"},
-    {Relation<LessEq>, "WString:: <= (refer object BaseString)"},
-    {Relation<Greater>, "WString:: > (refer object BaseString)"},
-    {Relation<GreaterEq>, "WString:: >= (refer object BaseString)"},
-    {Relation<Equal>, "WString:: == (refer object BaseString)"},
-    {Relation<NotEqual>, "WString:: != (refer object BaseString)"},
-    {Relation<Less>, "String:: < (refer object WString)"},
-    {Relation<LessEq>, "String:: <= (refer object WString)"},
-    {Relation<Greater>, "String:: > (refer object WString)"},
-    {Relation<GreaterEq>, "String:: >= (refer object WString)"},
-    {Relation<Equal>, "String:: == (refer object WString)"},
-    {Relation<NotEqual>, "String:: != (refer object WString)"},
+    {Relation<textalgo::Less>, "WString:: < (refer object BaseString)"},
+    {Relation<textalgo::LessEq>, "WString:: <= (refer object BaseString)"},
+    {Relation<textalgo::Greater>, "WString:: > (refer object BaseString)"},
+    {Relation<textalgo::GreaterEq>, "WString:: >= (refer object BaseString)"},
+    {Relation<textalgo::Equal>, "WString:: == (refer object BaseString)"},
+    {Relation<textalgo::NotEqual>, "WString:: != (refer object BaseString)"},
+    {Relation<textalgo::Less>, "String:: < (refer object WString)"},
+    {Relation<textalgo::LessEq>, "String:: <= (refer object WString)"},
+    {Relation<textalgo::Greater>, "String:: > (refer object WString)"},
+    {Relation<textalgo::GreaterEq>, "String:: >= (refer object WString)"},
+    {Relation<textalgo::Equal>, "String:: == (refer object WString)"},
+    {Relation<textalgo::NotEqual>, "String:: != (refer object WString)"},
     {nullptr, nullptr},
 };
 

@@ -127,6 +127,19 @@ TEST_F(AccessTest, AnInstanceIndexesThroughItsIndexMethod) {
   EXPECT_FALSE(ErrorPending());
 }
 
+// Native code indexing a value by a value reaches the class's own `[]` as
+// a script's indexing does, directly and through a pointer.
+TEST_F(AccessTest, IndexingByAValueRunsTheIndexMethod) {
+  Def(K, "[]", {ZV_NUMBER}, [](VarRegister& result, Variable* self, VarRegister* args, int) {
+    result.PointTo(&Field(*self, args[0].GetVar().GetLongNumb() ? "y" : "x"));
+  });
+  Variable k = New(K), pointer(&k);
+  EXPECT_EQ(&Field(k, "y"), &k[Variable(1)]);
+  EXPECT_EQ(&Field(k, "x"), &pointer[Variable(0)]);
+  EXPECT_EQ((std::vector<std::string>{"K::[]", "K::[]"}), Ops.Runs);
+  EXPECT_FALSE(ErrorPending());
+}
+
 TEST_F(AccessTest, AnIndexMethodThatAnswersByValueIsError22AndWritesNothing) {
   Def(K, "[]", {ZV_NUMBER}, Answer(Variable(3)));
   Variable k = New(K);

@@ -187,7 +187,12 @@ TEST_F(VarVectorTest, AScriptObjectsVectorPartIsEditedThroughItsObject) {
   std::string shown;
   for (int32_t i = 0; i < object.GetDim(); ++i) shown += Show(object.GetArray()[i]) + " ";
   EXPECT_EQ(shown, "3 3 1 _ ");
+  EXPECT_EQ(LastErrorCode(), 0);
+  // Indexing by a value asks the class for its `[]` first (this class has
+  // none, which is reported), then reads the vector part.
   EXPECT_EQ(object[Variable(1)].GetLong(), 3);
+  EXPECT_EQ(LastErrorCode(), ERR_METHOD_NOT_FOUND);
+  ClearErrors();
   Variable p(&object);
   EXPECT_EQ(p.vAppend(three), 5);
   EXPECT_EQ(object.GetType(), ZV_OBJECT);
