@@ -299,19 +299,6 @@ extern const CFuncDef* const kSystemClassTables[] = {
     nullptr,
 };
 
-// Runs one module text. A text that fails has reported its error by the
-// time it returns; the error is then cleared, because while an error is
-// recorded the engine runs no function at all, and every later module text
-// of the start-up would be skipped without a word. True when it ran cleanly.
-bool RunModuleText(Engine* engine, const char* text) {
-  // An error left by an earlier routine was reported when it was recorded.
-  if (engine->GetErrorStatus() & kErrorPending) engine->ClearErrorStatus();
-  Services().RunDeclaration(text);
-  if (!(engine->GetErrorStatus() & kErrorPending)) return true;
-  engine->ClearErrorStatus();
-  return false;
-}
-
 void RegisterSystemClass(Engine* engine) {
   RunModuleText(engine, kSystemModuleText);
   Buffer constants(2048);
