@@ -73,8 +73,6 @@ const char kParseTreeModuleText[] =
     "};\r\n"
     "new ParseTree::ParseTree(void) = <| |>;\r\n";
 
-Engine* EngineOf(void* context) { return static_cast<Engine*>(context); }
-
 bool ErrorPending() { return GetErrorStatus() & kErrorPending; }
 
 bool IsParseTree(const Variable& object) {
