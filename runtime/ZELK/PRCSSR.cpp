@@ -15,6 +15,7 @@
 
 #include <new>
 
+#include "FrameHeader.h"
 #include "Func.h"
 #include "Object.h"
 #include "Token.h"
@@ -29,13 +30,6 @@ namespace {
 // Names are looked up by at most this many characters, as the name table
 // keeps them.
 constexpr int32_t kNameKeyLength = 33;
-
-// The frame header keeps pointers as 32-bit numbers.
-inline int32_t AsNumber(const void* pointer) { return (int32_t)(uintptr_t)pointer; }
-inline int32_t HeaderNumber(VarRegister& reg) { return reg.GetVar().GetLong(); }
-inline VarRegister* PreviousFrame(VarRegister* frame) {
-  return reinterpret_cast<VarRegister*>((uintptr_t)(uint32_t)HeaderNumber(frame[kFramePrevious]));
-}
 
 // Lowers a heap object's busy count; an object whose owner let go of it
 // while it was busy is cleared now.
@@ -668,7 +662,7 @@ void Processor::UpdateWorkingCode() {
     Variable* function = GetVarFromFrame(frame);
     if (!function || !(function->GetType() & (ZV_SFUNC | ZV_RFUNC))) continue;
     BCode* code = GetCodeFromFrame(frame);
-    Object* object = reinterpret_cast<Object*>((uintptr_t)(uint32_t)HeaderNumber(frame[kFrameObject]));
+    Object* object = FrameObject(frame);
     if (!code || !object) continue;
     Variable* owner = object->GetSelf();
     if (!owner || owner->GetType() != ZV_OBJECT) continue;
