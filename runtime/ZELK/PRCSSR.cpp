@@ -277,14 +277,7 @@ Variable* Processor::FindMethodOrWarn(Object* object, uint16_t nameID, VarRegist
   Variable* method = cls ? cls->GetMethod(nameID, args, count) : nullptr;
   if (method) return method;
   Buffer text(128);
-  const char* className = cls ? Token::_GetIDName(cls->GetClassName()) : nullptr;
-  const char* methodName = Token::_GetIDName(nameID);
-  text.AddData(className ? className : "");
-  text.AddData("::");
-  text.AddData(methodName ? methodName : "");
-  text.AddData("(");
-  PrintParams(args, count, text);
-  text.AddData(")");
+  PrintCall(cls ? cls->GetClassName() : 0, nameID, args, count, text);
   ZelkWarning(ERR_METHOD_NOT_FOUND, text.GetData());
   return nullptr;
 }
