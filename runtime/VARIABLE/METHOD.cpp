@@ -31,11 +31,6 @@ const uint16_t kScriptFunctionBits = 0xC0;
 // Depth of a look-up that found nothing yet: deeper than any hierarchy.
 const int kNoDepth = 0x7FFF;
 
-const char* NameText(uint16_t id) {
-  const char* name = Token::_GetIDName(id);
-  return name ? name : "";
-}
-
 VarClass* HeapClass(const Variable& value) {
   if (!(value.GetType() & kHeapObjectKinds)) return nullptr;
   Object* object = value.GetObject();
@@ -93,7 +88,7 @@ void PrintParamItem(Buffer& out, const unsigned short* words, int& i, int count)
   }
   if (word == ZV_OBJECT && i + 1 < count) {
     out.AddData("object ");
-    out.AddData(NameText(words[++i]));
+    out.AddData(Token::NameText(words[++i]));
     return;
   }
   if (word == ZV_POINTER && i + 1 < count) {
@@ -106,7 +101,7 @@ void PrintParamItem(Buffer& out, const unsigned short* words, int& i, int count)
 
 // "name(list)" of an overload for error texts.
 void PrintSignature(Buffer& out, uint16_t name, const unsigned short* words, int count, const char* refer) {
-  out.AddData(NameText(name));
+  out.AddData(Token::NameText(name));
   out.AddData("(");
   PrintParamWords(out, words, count, refer);
   out.AddData(")");
@@ -565,7 +560,7 @@ Method* VarClass::FindMethod(unsigned short name, VarRegister* args, int count, 
     nearest.Offer(found, parentDepth);
   }
   if (nearest.Tie) {
-    ZelkError(ERR_AMBIGIOUS_METHOD_CALL, NameText(name));
+    ZelkError(ERR_AMBIGIOUS_METHOD_CALL, Token::NameText(name));
     return nullptr;
   }
   if (nearest.Best) depth += nearest.Depth;
@@ -582,7 +577,7 @@ Method* VarClass::FindMethod(unsigned short name, const unsigned short* words, i
     nearest.Offer(found, parentDepth);
   }
   if (nearest.Tie) {
-    ZelkError(ERR_AMBIGIOUS_METHOD_CALL, NameText(name));
+    ZelkError(ERR_AMBIGIOUS_METHOD_CALL, Token::NameText(name));
     return nullptr;
   }
   if (nearest.Best) depth += nearest.Depth;
@@ -642,7 +637,7 @@ uint16_t VarClass::GetMessageName(int32_t message, int& depth) {
     if (!name || name == best) continue;
     if (parentDepth == bestDepth) {
       char text[80];
-      snprintf(text, sizeof text, "%s #%" PRId32, NameText(ClassID), message);
+      snprintf(text, sizeof text, "%s #%" PRId32, Token::NameText(ClassID), message);
       ZelkError(ERR_AMBIGIOUS_MESSAGE, text);
       return 0;
     }

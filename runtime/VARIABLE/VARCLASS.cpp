@@ -22,11 +22,6 @@ const char kFile[] = "\\VARIABLE\\VARCLASS";
 const uint16_t kHeapObjectKinds = 0x8BC0;  // function values, String, instance, reference
 const char kCtrlZ = 26;
 
-const char* NameText(uint16_t id) {
-  const char* name = Token::_GetIDName(id);
-  return name ? name : "";
-}
-
 // Bytes that end a module token: the C locale's white space and Ctrl-Z.
 bool IsModuleSeparator(unsigned char b) {
   return b == kCtrlZ || b == ' ' || b == '\t' || b == '\n' || b == '\v' || b == '\f' || b == '\r';
@@ -150,7 +145,7 @@ bool VarClass::BuildFieldLayout(Variable* fieldNames, unsigned short fieldCount)
   for (int i = 0; i < fieldCount; ++i) {
     uint16_t name = static_cast<uint16_t>(fieldNames[i].GetLongNumb());
     if (Fields.Find(ClassID, name) != kNoFieldIndex) {
-      ZelkError(ERR_DUBLICATE_MEMBER_NAME, NameText(name));
+      ZelkError(ERR_DUBLICATE_MEMBER_NAME, Token::NameText(name));
       continue;
     }
     append(ClassID, name);
@@ -166,7 +161,7 @@ bool VarClass::EnterClassMembers(Variable* memberNames, unsigned short memberCou
   for (int i = 0; i < memberCount; ++i) {
     uint16_t name = static_cast<uint16_t>(memberNames[i].GetLongNumb());
     if (Fields.Find(ClassID, name) != kNoFieldIndex || ClassMembers.Look(name)) {
-      ZelkError(ERR_DUBLICATE_MEMBER_NAME, NameText(name));
+      ZelkError(ERR_DUBLICATE_MEMBER_NAME, Token::NameText(name));
       return false;
     }
     ClassMembers.InsertWord(name);
@@ -181,7 +176,7 @@ int VarClass::CheckParentsConsistency() {
     for (int k = 0; !reachesItself && k < parent->NFullParents; ++k)
       reachesItself = parent->FullParents[k]->ClassID == ClassID;
     if (reachesItself) {
-      ZelkError(ERR_UNDEFINED_PARENT, NameText(ClassID));
+      ZelkError(ERR_UNDEFINED_PARENT, Token::NameText(ClassID));
       return 0;
     }
   }
@@ -386,7 +381,7 @@ Variable* VarClass::FindClassMember(unsigned short name, int& depth, uint16_t& h
     if (nearest.Offer(found, parentDepth)) nearestHolder = parentHolder;
   }
   if (nearest.Tie) {
-    ZelkError(ERR_AMBIGIOUS_MEMBER_ACCESS, NameText(name));
+    ZelkError(ERR_AMBIGIOUS_MEMBER_ACCESS, Token::NameText(name));
     return nullptr;
   }
   if (!nearest.Best) return nullptr;
@@ -421,9 +416,9 @@ void VarClass::GetClassMemberList(Variable& result) {
   for (HashTableItem* item = walk.GetFirst(); item; item = walk.GetNext(), ++i) {
     Variable* list = result.FollowRefs();
     if (list->GetType() != ZV_VECTOR || i >= list->GetDim()) break;
-    String text(NameText(ClassID));
+    String text(Token::NameText(ClassID));
     text.sConcat("::");
-    text.sConcat(NameText(static_cast<HashTableUIDItem*>(item)->Key));
+    text.sConcat(Token::NameText(static_cast<HashTableUIDItem*>(item)->Key));
     list->GetArray()[i] = text.GetData() ? text.GetData() : "";
   }
 }

@@ -50,11 +50,6 @@ bool IsFixedClass(uint16_t classID) {
   return false;
 }
 
-const char* NameText(uint16_t id) {
-  const char* name = Token::_GetIDName(id);
-  return name ? name : "";
-}
-
 bool ErrorPending() { return (GetErrorStatus() & kErrorPending) != 0; }
 
 // The registers of every processor follow a value that moved, or forget one
@@ -289,7 +284,7 @@ bool VarClass::BuildLayout(Layout& layout, VarClass* const* parents, uint16_t pa
   for (int i = 0; i < ownCount; ++i) {
     if (layout.Table.Find(ClassID, ownNames[i]) != kNoFieldIndex) {
       if (!checkDuplicates) continue;
-      ZelkError(ERR_DUBLICATE_MEMBER_NAME, NameText(ownNames[i]));
+      ZelkError(ERR_DUBLICATE_MEMBER_NAME, Token::NameText(ownNames[i]));
       complete = false;
       continue;
     }
@@ -363,7 +358,7 @@ void VarClass::ReplaceClassMembers(Variable* memberNames, uint16_t memberCount, 
   for (int i = 0; i < memberCount; ++i) {
     const uint16_t name = static_cast<uint16_t>(memberNames[i].GetLongNumb());
     if (Fields.Find(ClassID, name) != kNoFieldIndex || fresh.Look(name)) {
-      ZelkError(ERR_DUBLICATE_MEMBER_NAME, NameText(name));
+      ZelkError(ERR_DUBLICATE_MEMBER_NAME, Token::NameText(name));
       continue;
     }
     HashTableUIDItem* item = fresh.InsertWord(name);
@@ -401,7 +396,7 @@ void VarClass::ReplaceClassMembers(Variable* memberNames, uint16_t memberCount, 
 void VarClass::UpdateSpec(VarClass** parents, unsigned short parentCount, Variable* fieldNames,
                           unsigned short fieldCount, Variable* memberNames, unsigned short memberCount) {
   if (IsFixedClass(ClassID)) {
-    ZelkError(ERR_CLASS_REDEFINITION, NameText(ClassID));
+    ZelkError(ERR_CLASS_REDEFINITION, Token::NameText(ClassID));
     return;
   }
   ClearCacheTable();
@@ -420,7 +415,7 @@ void VarClass::UpdateSpec(VarClass** parents, unsigned short parentCount, Variab
   // A class that would reach itself through its parents has no layout, and
   // every rebuild of its descendants would never end.
   if (ReachesItself(chosen, chosenCount)) {
-    ZelkError(ERR_UNDEFINED_PARENT, NameText(ClassID));
+    ZelkError(ERR_UNDEFINED_PARENT, Token::NameText(ClassID));
     return;
   }
   std::vector<uint16_t> ownNames(fieldCount);

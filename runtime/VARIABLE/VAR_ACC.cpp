@@ -98,10 +98,6 @@ void ReportNonMember(const Variable& value, const char* className, const char* m
   if (setsThis) ZelkOwnerHooks.SetThis(processor, previous);
 }
 
-// Name texts for the report, without the report of an unknown ID (which
-// would win over error 6 as the thread's first error).
-const char* NameText(uint16_t nameID) { return Token::_GetIDName(nameID); }
-
 double* NewDouble(double d) {
   double* block = static_cast<double*>(HMALLOC(sizeof(double)));
   if (block) *block = d;
@@ -217,10 +213,12 @@ Variable& Variable::operator()(const char* className, const char* name) {
 }
 
 void Variable::NonMember(unsigned short classID, unsigned short nameID) const {
-  ReportNonMember(*this, classID ? NameText(classID) : GetClassName(), NameText(nameID));
+  ReportNonMember(*this, classID ? Token::NameText(classID) : GetClassName(), Token::NameText(nameID));
 }
 
-void Variable::NonMember(unsigned short nameID) const { ReportNonMember(*this, GetClassName(), NameText(nameID)); }
+void Variable::NonMember(unsigned short nameID) const {
+  ReportNonMember(*this, GetClassName(), Token::NameText(nameID));
+}
 
 void Variable::NonMember(const char* name) const { ReportNonMember(*this, GetClassName(), name); }
 

@@ -142,18 +142,8 @@ void CodeGenerator::GenerateClassDefinition(Tree& tree, BINARY_CODE code) {
     if (IsName(member)) {
       (*parts)[i] = (int32_t)NameOf(member);
     } else if (i == count - 1 && IsOperator(member, CMD_STATIC)) {
-      const int32_t statics = member.NumbChilds();
-      Variable names(ZV_VECTOR, statics);
-      Vector* list = names.GetVector();
-      if (!list) return;
-      for (int32_t k = 0; k < statics; k++) {
-        Tree& name = ChildOf(member, k);
-        if (!IsName(name)) {
-          ZelkError(ERR_MUST_BE_NAME);
-          return;
-        }
-        (*list)[k] = (int32_t)NameOf(name);
-      }
+      Variable names;
+      if (!ChildNameIDs(member, names)) return;
       (*parts)[i].Move(names);
     } else {
       ZelkError(ERR_MUST_BE_NAME);
@@ -162,18 +152,8 @@ void CodeGenerator::GenerateClassDefinition(Tree& tree, BINARY_CODE code) {
 
   Tree& head = ChildOf(tree, 0);
   if (IsOperator(head, OP_COLUMN)) {
-    const int32_t names = head.NumbChilds();
-    Variable lineage(ZV_VECTOR, names);
-    Vector* list = lineage.GetVector();
-    if (!list) return;
-    for (int32_t k = 0; k < names; k++) {
-      Tree& name = ChildOf(head, k);
-      if (!IsName(name)) {
-        ZelkError(ERR_MUST_BE_NAME);
-        return;
-      }
-      (*list)[k] = (int32_t)NameOf(name);
-    }
+    Variable lineage;
+    if (!ChildNameIDs(head, lineage)) return;
     (*parts)[0].Move(lineage);
   } else if (IsName(head)) {
     (*parts)[0] = (int32_t)NameOf(head);
@@ -184,6 +164,23 @@ void CodeGenerator::GenerateClassDefinition(Tree& tree, BINARY_CODE code) {
   if (ErrorActive()) return;
   (*parts)[1] = ChildOf(tree, 1).Node();
   Emit(code, GetConstantIndex(description), tree.GetDebug());
+}
+
+bool CodeGenerator::ChildNameIDs(Tree& node, Variable& names) {
+  const int32_t count = node.NumbChilds();
+  Variable list(ZV_VECTOR, count);
+  Vector* items = list.GetVector();
+  if (!items) return false;
+  for (int32_t k = 0; k < count; k++) {
+    Tree& name = ChildOf(node, k);
+    if (!IsName(name)) {
+      ZelkError(ERR_MUST_BE_NAME);
+      return false;
+    }
+    (*items)[k] = (int32_t)NameOf(name);
+  }
+  names.Move(list);
+  return true;
 }
 
 // --------------------------------------------------------------- method access
@@ -440,6 +437,15 @@ void CodeGenerator::PrintParams(VarRegister* args, int32_t count, Buffer& out) {
     PrintParamItem(out, args[i].GetVar());
     if (i + 1 != count) out.AddData(", ");
   }
+}
+
+void CodeGenerator::PrintCall(uint16_t classID, uint16_t nameID, VarRegister* args, int32_t count, Buffer& out) {
+  out.AddData(Token::NameText(classID));
+  out.AddData("::");
+  out.AddData(Token::NameText(nameID));
+  out.AddData("(");
+  PrintParams(args, count, out);
+  out.AddData(")");
 }
 
 void CodeGenerator::PrintParamItem(Buffer& out, const Variable& value) {

@@ -796,6 +796,11 @@ void ComParser::ParseSIMULATE(Tree& tree) {
     ZelkError(ERR_LOST_ERROR, "(");
     return;
   }
+  ParseArguments(tree);
+}
+
+// The arguments after a "(", each a child of the tree, up to the ")".
+void ComParser::ParseArguments(Tree& tree) {
   if (GetToken() != TT_RPAREN) {
     for (;;) {
       Tree* argument = NewChild(tree);
@@ -830,17 +835,7 @@ void ComParser::ParseINSTANCE(Tree& tree) {
   if (!name) return;
   name->SetNode(GetName());
   if (GetToken() != TT_LPAREN) return;
-  if (GetToken() != TT_RPAREN) {
-    for (;;) {
-      Tree* argument = NewChild(tree);
-      if (!argument) return;
-      ParseE(*argument, 0);
-      if (ErrorActive() || GetType() != TT_COMA) break;
-      GetToken();
-    }
-  }
-  if (ErrorActive()) return;
-  Expect(TT_RPAREN, ")", true);
+  ParseArguments(tree);
 }
 
 int ComParser::ParseCasting(Tree& tree) {

@@ -104,6 +104,9 @@ class CodeGenerator : public ComParser {
   void PrintParams(unsigned short* words, int32_t count, char* refer, Buffer& out);
   // The types of actual arguments.
   void PrintParams(VarRegister* args, int32_t count, Buffer& out);
+  // "Class::name(types of the arguments)", for the report of a call that
+  // found nothing to run; an ID without a name stands as "".
+  void PrintCall(uint16_t classID, uint16_t nameID, VarRegister* args, int32_t count, Buffer& out);
   // The type of one value.
   void PrintParamItem(Buffer& out, const Variable& value) override;
 
@@ -164,6 +167,9 @@ class CodeGenerator : public ComParser {
 
   // ---- classes, methods, deletion, events and handlers
   void GenerateClassDefinition(Tree& tree, BINARY_CODE code);
+  // The name IDs of the node's children, as a vector of ints. False when a
+  // child is no name (error 18, reported) or the vector cannot be made.
+  bool ChildNameIDs(Tree& node, Variable& names);
   void GenerateMethodAccess(Tree& tree, int32_t define);
   void CreateParamDescription(Tree& tree, IntBuffer& words, int32_t first);
   void CreateParamTransfer(Tree& tree, Buffer& bytes, int32_t first);

@@ -115,6 +115,7 @@ class ComParser : public ExpParser {
   void ParseONERROR(Tree& tree);
   void ParseTypeOf(Tree& tree);
   void ParseSIMULATE(Tree& tree);
+  void ParseArguments(Tree& tree);
 
   // ---- constant folding
   void Execute(Tree& tree);

@@ -13,6 +13,7 @@
 #include "Buffer.h"
 #include "Engine.h"
 #include "FIELDTAB.h"
+#include "FrameHeader.h"
 #include "Func.h"
 #include "HASHTAB.h"
 #include "Method.h"
@@ -26,20 +27,6 @@
 #include "ZelkError.h"
 
 namespace {
-
-bool IsFunctionValue(const Variable& value) { return (value.GetType() & ZVG_FUNCTION) != 0; }
-
-const char* NameText(uint16_t id) {
-  const char* text = Token::_GetIDName(id);
-  return text ? text : "";
-}
-
-// The frame header keeps pointers as 32-bit numbers.
-VarRegister* PreviousFrame(VarRegister* frame) {
-  return reinterpret_cast<VarRegister*>((uintptr_t)(uint32_t)frame[kFramePrevious].GetVar().GetLong());
-}
-
-int32_t ParamOffset(VarRegister* frame) { return frame[kFrameParamOffset].GetVar().GetLong(); }
 
 // A register's value followed through a pointer or reference to what it
 // designates.
@@ -66,20 +53,21 @@ const char* Processor::NameOf(Variable* value) {
     BCode* code = GetCodeFromFrame(frame);
     if (!code) continue;
     VarList& params = code->GetParam();
-    VarRegister* first = frame + ParamOffset(frame);
+    VarRegister* first = frame + FrameParamOffset(frame);
     for (int i = 0; i < params.Length(); i++)
-      if (&first[i].GetVar() == value) return NameText(params.GetVarName(i));
+      if (&first[i].GetVar() == value) return Token::NameText(params.GetVarName(i));
     VarList& locals = code->GetLocal();
     for (int i = 0; i < locals.Length(); i++)
-      if (&frame[kFrameHeader + i].GetVar() == value) return NameText(locals.GetVarName(i));
+      if (&frame[kFrameHeader + i].GetVar() == value) return Token::NameText(locals.GetVarName(i));
   }
-  if (HashTableItem* item = Globals.LookPtr(value)) return NameText((uint16_t) static_cast<HashTableUIDItem*>(item)->Key);
+  if (HashTableItem* item = Globals.LookPtr(value))
+    return Token::NameText((uint16_t) static_cast<HashTableUIDItem*>(item)->Key);
 
   HashTableWalk classes(ClassRegistry::Class);
   for (HashTableItem* it = classes.GetFirst(); it; it = classes.GetNext()) {
     VarClass* cls = static_cast<ClassTableItem*>(it)->Class;
     if (!cls) continue;
-    const char* className = NameText(cls->GetClassName());
+    const char* className = Token::NameText(cls->GetClassName());
     std::string text;
     if (cls->GetDestructor() == value) {
       text = std::string(className) + "::~" + className + "(void)";
@@ -89,7 +77,7 @@ const char* Processor::NameOf(Variable* value) {
       HashTableWalk members(*cls->GetClassMembers());
       for (HashTableItem* m = members.GetFirst(); m && text.empty(); m = members.GetNext()) {
         auto* item = static_cast<VarTableUIDItem*>(m);
-        if (&item->Value == value) text = std::string(className) + "::" + NameText((uint16_t)item->Key);
+        if (&item->Value == value) text = std::string(className) + "::" + Token::NameText((uint16_t)item->Key);
       }
       HashTableWalk methods(*cls->GetMethodTable());
       for (HashTableItem* m = methods.GetFirst(); m && text.empty(); m = methods.GetNext()) {
@@ -97,7 +85,7 @@ const char* Processor::NameOf(Variable* value) {
         if (&item->Meth.GetBody() != value) continue;
         Buffer params(128);
         PrintParams(item->Meth.GetParam(), item->Meth.GetParamLen(), (char*)item->Meth.GetRefer(), params);
-        text = std::string(className) + "::" + NameText((uint16_t)item->Key) + "(" +
+        text = std::string(className) + "::" + Token::NameText((uint16_t)item->Key) + "(" +
                (params.GetData() ? params.GetData() : "") + ")";
       }
     }
@@ -168,7 +156,7 @@ Variable* Processor::GetThisFromLevel(int level) {
   VarRegister* frame = GetFrameFromLevel(level);
   BCode* code = frame ? GetCodeFromFrame(frame) : nullptr;
   if (!code || !code->IsMethod()) return nullptr;
-  Object* object = reinterpret_cast<Object*>((uintptr_t)(uint32_t)frame[kFrameObject].GetVar().GetLong());
+  Object* object = FrameObject(frame);
   return object ? object->GetSelf() : nullptr;
 }
 
@@ -178,14 +166,14 @@ int Processor::GetCurLineOnLevel(int level) {
   if (!function || !(function->GetType() & (ZV_SFUNC | ZV_RFUNC))) return 0;
   BCode* code = GetCodeFromFrame(frame);
   if (!code) return 0;
-  const uint32_t ip = (uint32_t)frame[kFrameIP].GetVar().GetLong() & ~kStoppedIPBit;
+  const uint32_t ip = FrameIP(frame);
   return ip < code->GetDebugLen() ? code->GetDebug((uint16_t)ip) : -1;
 }
 
 int Processor::GetIPOnLevel(int level) {
   VarRegister* frame = GetFrameFromLevel(level);
   if (!frame) return -1;
-  return (int)((uint32_t)frame[kFrameIP].GetVar().GetLong() & ~kStoppedIPBit);
+  return (int)FrameIP(frame);
 }
 
 int Processor::GetFrameSize(int level) {
@@ -210,7 +198,7 @@ void Processor::GetTempVarFromFrame(VarRegister& target, int level, int index) {
 int Processor::AddVarName(Variable& result, VarList& names, VarRegister* first, int k, int count) {
   Variable* elements = result.GetArray();
   for (int i = 0; i < count && elements; i++) {
-    if (IsFunctionValue(Followed(first[i]))) continue;
+    if (IsFunctionType(Followed(first[i]).GetType())) continue;
     const char* name = names.PrintVarName(i);
     elements[k++] = name ? name : "";
   }
@@ -221,7 +209,7 @@ int Processor::AddFuncName(Variable& result, VarList& names, VarRegister* first,
   Variable* elements = result.GetArray();
   for (int i = 0; i < count && elements; i++) {
     Variable& value = Followed(first[i]);
-    if (!IsFunctionValue(value)) continue;
+    if (!IsFunctionType(value.GetType())) continue;
     const char* name = names.PrintVarName(i);
     std::string text = name ? name : "";
     if (!(value.GetType() & ZV_CFUNC)) {
@@ -251,7 +239,7 @@ void Processor::GetVarList(Variable& result, int level) {
   }
   VarList& params = code->GetParam();
   VarList& locals = code->GetLocal();
-  VarRegister* firstParam = frame + ParamOffset(frame);
+  VarRegister* firstParam = frame + FrameParamOffset(frame);
   VarRegister* firstLocal = frame + kFrameHeader;
   const int method = code->IsMethod() ? 1 : 0;
   result.Init(ZV_VECTOR, params.Length() + locals.Length() + method);
@@ -276,11 +264,11 @@ void Processor::GetFuncList(Variable& result, int level) {
   }
   VarList& params = code->GetParam();
   VarList& locals = code->GetLocal();
-  VarRegister* firstParam = frame + ParamOffset(frame);
+  VarRegister* firstParam = frame + FrameParamOffset(frame);
   VarRegister* firstLocal = frame + kFrameHeader;
   int count = 0;
-  for (int i = 0; i < params.Length(); i++) count += IsFunctionValue(Followed(firstParam[i])) ? 1 : 0;
-  for (int i = 0; i < locals.Length(); i++) count += IsFunctionValue(Followed(firstLocal[i])) ? 1 : 0;
+  for (int i = 0; i < params.Length(); i++) count += IsFunctionType(Followed(firstParam[i]).GetType()) ? 1 : 0;
+  for (int i = 0; i < locals.Length(); i++) count += IsFunctionType(Followed(firstLocal[i]).GetType()) ? 1 : 0;
   result.Init(ZV_VECTOR, count);
   if (!result.GetArray()) return;
   Buffer work(128);

@@ -13,6 +13,7 @@
 
 #include "Engine.h"
 #include "RGenerator.h"
+#include "FrameHeader.h"
 #include "Func.h"
 #include "Object.h"
 #include "Token.h"
@@ -28,12 +29,6 @@ constexpr int32_t kLongestRunnableCode = 32767;
 
 // The instruction that declares a global in the code itself.
 constexpr uint32_t kMakeGlobal = BC_MAKEGLOBAL;
-
-// The text of a name for an error report ("" for an ID without a text).
-const char* NameText(uint16_t name) {
-  const char* text = Token::_GetIDName(name);
-  return text ? text : "";
-}
 
 // The lexer state that a nested parse (a constructor run at compile time)
 // may change.
@@ -122,7 +117,7 @@ int Engine::CheckFunction(VFunc& function) {
       bool declared = false;
       for (int32_t at = 0; at < length && !declared; at += (items[at].Word & kOpcodeMask) < BC_TWOOPERAND ? 1 : 2)
         declared = (items[at].Word & kOpcodeMask) == kMakeGlobal && items[at].Operand == name;
-      if (!declared) ZelkError(ERR_UNKNOWN_VARIABLE, NameText(name));
+      if (!declared) ZelkError(ERR_UNKNOWN_VARIABLE, Token::NameText(name));
     }
     MemberList& members = code->GetMember();
     for (int32_t i = 0; i < members.Length() && !ErrorStatus; i++) {
@@ -137,7 +132,7 @@ int Engine::CheckFunction(VFunc& function) {
         continue;
       if (ErrorStatus) break;
       char text[80];
-      snprintf(text, sizeof text, "%s::%s", NameText(classID), NameText(name));
+      snprintf(text, sizeof text, "%s::%s", Token::NameText(classID), Token::NameText(name));
       ZelkError(ERR_NON_MEMBER, text);
     }
   }
@@ -211,7 +206,7 @@ int32_t Engine::GetCurLine() {
   if (owner && owner->GetType() == ZV_RFUNC && UseRealCode && owner->GetFunction()->GetRCode()) return -1;
   BCode* code = GetCodeFromFrame(FrameBase);
   if (!code) return -1;
-  uint32_t ip = (uint32_t)FrameBase[kFrameIP].GetVar().GetLong() & ~kStoppedIPBit;
+  uint32_t ip = FrameIP(FrameBase);
   if (ip >= code->GetDebugLen()) return -1;
   // The line table counts from the function's own text; positions count
   // lines of the file, as the lexer's do, so a function literal that starts

@@ -22,6 +22,7 @@
 #include "BCODE.h"
 #include "Buffer.h"
 #include "Engine.h"
+#include "FrameHeader.h"
 #include "Func.h"
 #include "Method.h"
 #include "TABLES.h"
@@ -147,7 +148,7 @@ void Engine::SetClassOrigin(VarClass* cls) {
   if (type != ZV_SFUNC && type != ZV_RFUNC) return;
   VFunc* code = function->GetFunction();
   if (!code) return;
-  const uint32_t ip = (uint32_t)FrameBase[kFrameIP].GetVar().GetLong() & ~kStoppedIPBit;
+  const uint32_t ip = FrameIP(FrameBase);
   BCode* bytes = code->GetCode();
   cls->SetLineNumb(bytes && ip <= 0xFFFF ? bytes->GetDebug((uint16_t)ip) : -1);
   cls->SetFileName(code->GetFileName());
@@ -377,7 +378,7 @@ VarRegister* Engine::FindOnLevel(uint16_t nameID, bool firstLocal) {
   if (!code) return nullptr;
 
   VarList& params = code->GetParam();
-  const int32_t paramOffset = frame[kFrameParamOffset].GetVar().GetLong();
+  const int32_t paramOffset = FrameParamOffset(frame);
   for (int i = 0; i < params.Length(); i++)
     if (params.GetVarName(i) == nameID) return frame + paramOffset + i;
 

@@ -20,6 +20,7 @@
 #include <string.h>
 
 #include "Engine.h"
+#include "FrameHeader.h"
 #include "Func.h"
 #include "Method.h"
 #include "Object.h"
@@ -51,18 +52,6 @@ int32_t InitialExceptFilter(uint32_t code, void*) {
 }
 
 ZelkExceptFilter CurrentExceptFilter = InitialExceptFilter;
-
-// Pointers of the frame header are kept as 32-bit numbers (the run time is
-// 32-bit, so they fit).
-inline int32_t AsNumber(const void* pointer) { return (int32_t)(uintptr_t)pointer; }
-template <class T>
-inline T* AsPointer(int32_t number) {
-  return reinterpret_cast<T*>((uintptr_t)(uint32_t)number);
-}
-
-// The number a header register holds (read through its pointer when the
-// register designates a value).
-inline int32_t HeaderNumber(VarRegister& reg) { return reg.GetVar().GetLong(); }
 
 // Lowers the busy count of a function object that a call held, and clears it
 // when its owner let go of it during the call and nothing else uses it.
@@ -314,14 +303,14 @@ VarRegister* Engine::PushFrame(Object* function, int32_t paramOffset, Object* ob
 // Whatever the call left above its header goes with the frame; the header
 // registers hold plain numbers.
 void Engine::PopFrame(VarRegister* frame) {
-  VarRegister* previous = AsPointer<VarRegister>(HeaderNumber(frame[kFramePrevious]));
+  VarRegister* previous = PreviousFrame(frame);
   while (Top >= frame) PopOne();
   FrameBase = previous;
 }
 
 VarRegister* Engine::GetFrameFromLevel(int32_t level) {
   VarRegister* frame = FrameBase;
-  for (int32_t i = -1; i < level && frame; i++) frame = AsPointer<VarRegister>(HeaderNumber(frame[kFramePrevious]));
+  for (int32_t i = -1; i < level && frame; i++) frame = PreviousFrame(frame);
   return frame;
 }
 

@@ -20,6 +20,7 @@
 #include <new>
 
 #include "Buffer.h"
+#include "FrameHeader.h"
 #include "Func.h"
 #include "MemBuffer.h"
 #include "Token.h"
@@ -30,11 +31,6 @@
 Interpreter::ValueSerializer Interpreter::Serializer = &VarSerial::Serialize;
 
 namespace {
-
-// The frame header keeps pointers as 32-bit numbers.
-inline VarRegister* PreviousFrame(VarRegister* frame) {
-  return reinterpret_cast<VarRegister*>((uintptr_t)(uint32_t)frame[kFramePrevious].GetVar().GetLong());
-}
 
 // The primary interpreter hands the lock to the ending threads in rounds of
 // this length.
@@ -196,7 +192,7 @@ void Interpreter::AppendCallStack(Buffer& out) {
   for (VarRegister* frame = FrameBase; frame; frame = PreviousFrame(frame)) {
     out.AddData("\t");
     AppendFrameName(out, frame);
-    uint32_t ip = (uint32_t)frame[kFrameIP].GetVar().GetLong() & ~kStoppedIPBit;
+    uint32_t ip = FrameIP(frame);
     out.Printf(32, "     IP --> %d\r\n", (int)ip + 1);
   }
 }

@@ -41,13 +41,6 @@ constexpr uint32_t kFirstThreeOperand = BC_THREEOPERAND;
 // Aliases followed at most for one name; a longer chain is a cycle.
 constexpr int kMostAliasSteps = 64;
 
-// The text of a name for an error report; a name ID without a text gives ""
-// rather than an error of its own that would hide the report.
-const char* NameText(uint16_t name) {
-  const char* text = Token::_GetIDName(name);
-  return text ? text : "";
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the loop
@@ -330,10 +323,10 @@ void Engine::ResolveGlobalVar(int32_t slot, VarRegister& target, bool push) {
         name = (uint16_t)definition.Node().GetLong();
         continue;
       }
-      ZelkError(ERR_UNKNOWN_VARIABLE, NameText(name));
+      ZelkError(ERR_UNKNOWN_VARIABLE, Token::NameText(name));
       break;
     }
-    ZelkError(ERR_UNKNOWN_VARIABLE, NameText(name));
+    ZelkError(ERR_UNKNOWN_VARIABLE, Token::NameText(name));
     if (!constantMet) return;
     break;
   }

@@ -134,15 +134,9 @@ int Engine::_ConstructObject(VarClass* cls, Object* object, VarRegister* args, i
 }
 
 void Engine::ConstructorAbsent(VarClass* cls, VarRegister* args, int32_t n, int asError) {
-  const char* name = cls ? Token::_GetIDName(cls->GetClassName()) : nullptr;
-  if (!name) name = "";
+  const uint16_t classID = cls ? cls->GetClassName() : 0;
   Buffer text(128);
-  text.AddData(name);
-  text.AddData("::");
-  text.AddData(name);
-  text.AddData("(");
-  PrintParams(args, n, text);
-  text.AddData(")");
+  PrintCall(classID, classID, args, n, text);
   if (asError) ZelkError(ERR_CONSTRUCTOR_ABSENT, text.GetData());
   else ZelkWarning(ERR_CONSTRUCTOR_ABSENT, text.GetData());
 }

@@ -51,19 +51,6 @@ bool DirectPair(const Variable& left, const Variable& right) {
   return false;
 }
 
-// Whether the divisor makes the operator refuse a direct pair.
-template <class Op>
-bool RefusesDivisor(const Variable& divisor) {
-  switch (divisor.GetType()) {
-    case ZV_CHAR: return !Op::Accepts(divisor.GetChar());
-    case ZV_INT: return !Op::Accepts(divisor.GetLong());
-    case ZV_FLOAT:
-      if constexpr (Op::kAllNumbers) return !Op::Accepts(divisor.GetFloat());
-      return false;
-    default: return false;
-  }
-}
-
 // result = left op right. A zero divisor is error 10 and leaves the left
 // operand's value as the result.
 template <class Op>
@@ -73,7 +60,7 @@ void Arithmetic(Owner& processor, Variable& result, const Variable& left, const 
     general(result, left, right);
     return;
   }
-  if (RefusesDivisor<Op>(right)) {
+  if (ZelkFast::RefusesDivisor<Op>(right)) {
     processor.ZelkError(ERR_DIVIDE_BY_ZERO);
     result.SetRaw(left.GetType(), left.GetRawPayload(), 0);
     return;

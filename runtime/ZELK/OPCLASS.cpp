@@ -16,6 +16,7 @@
 
 #include "Buffer.h"
 #include "Engine.h"
+#include "FrameHeader.h"
 #include "Func.h"
 #include "Object.h"
 #include "TABLES.h"
@@ -355,7 +356,7 @@ void Engine::SetGlobalHandler(int32_t classID, int32_t nameID) {
 // to, so the vector refers to those arguments instead of copying them.
 void Engine::GetParamRest(int32_t index) {
   const int32_t extra = ExtraArgs > 0 ? ExtraArgs : 0;
-  const int32_t objectSlots = FrameBase[kFrameObject].GetVar().GetLong() != 0 ? 1 : 0;
+  const int32_t objectSlots = FrameObject(FrameBase) ? 1 : 0;
   VarRegister* first = FrameBase - objectSlots - extra;
   Variable made(ZV_VECTOR, extra);
   Variable* elements = made.GetArray();

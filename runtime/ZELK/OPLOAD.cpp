@@ -50,23 +50,6 @@ void StoreFrom(Variable& destination, VarRegister& source) {
   else PlainCopy(destination, source.GetVar());
 }
 
-// Whether a divisor makes the operator refuse the pair (a zero char, int,
-// float or double for / and %).
-template <class Op>
-bool RefusesDivisor(const Variable& divisor) {
-  switch (divisor.GetType()) {
-    case ZV_CHAR: return !Op::Accepts(divisor.GetChar());
-    case ZV_INT: return !Op::Accepts(divisor.GetLong());
-    case ZV_FLOAT:
-      if constexpr (Op::kAllNumbers) return !Op::Accepts(divisor.GetFloat());
-      return false;
-    case ZV_DOUBLE:
-      if constexpr (Op::kAllNumbers) return !Op::Accepts(divisor.GetDouble());
-      return false;
-    default: return false;
-  }
-}
-
 // Whether the pair is one the in-place path serves: equal types, char or int,
 // or float and double for the operators that have them.
 template <class Op>
@@ -87,7 +70,7 @@ template <class Op>
 void CompoundAssign(Owner& processor, Variable& destination, const Variable& value, Op op,
                     Variable& (Variable::*general)(const Variable&)) {
   if (SameNumberType<Op>(destination, value)) {
-    if (RefusesDivisor<Op>(value)) {
+    if (ZelkFast::RefusesDivisor<Op>(value)) {
       processor.ZelkError(ERR_DIVIDE_BY_ZERO);
       return;
     }

@@ -15,6 +15,7 @@
 
 #include <new>
 
+#include "FrameHeader.h"
 #include "Func.h"
 #include "Object.h"
 #include "Token.h"
@@ -29,13 +30,6 @@ namespace {
 // Names are looked up by at most this many characters, as the name table
 // keeps them.
 constexpr int32_t kNameKeyLength = 33;
-
-// The frame header keeps pointers as 32-bit numbers.
-inline int32_t AsNumber(const void* pointer) { return (int32_t)(uintptr_t)pointer; }
-inline int32_t HeaderNumber(VarRegister& reg) { return reg.GetVar().GetLong(); }
-inline VarRegister* PreviousFrame(VarRegister* frame) {
-  return reinterpret_cast<VarRegister*>((uintptr_t)(uint32_t)HeaderNumber(frame[kFramePrevious]));
-}
 
 // Lowers a heap object's busy count; an object whose owner let go of it
 // while it was busy is cleared now.
@@ -283,14 +277,7 @@ Variable* Processor::FindMethodOrWarn(Object* object, uint16_t nameID, VarRegist
   Variable* method = cls ? cls->GetMethod(nameID, args, count) : nullptr;
   if (method) return method;
   Buffer text(128);
-  const char* className = cls ? Token::_GetIDName(cls->GetClassName()) : nullptr;
-  const char* methodName = Token::_GetIDName(nameID);
-  text.AddData(className ? className : "");
-  text.AddData("::");
-  text.AddData(methodName ? methodName : "");
-  text.AddData("(");
-  PrintParams(args, count, text);
-  text.AddData(")");
+  PrintCall(cls ? cls->GetClassName() : 0, nameID, args, count, text);
   ZelkWarning(ERR_METHOD_NOT_FOUND, text.GetData());
   return nullptr;
 }
@@ -668,7 +655,7 @@ void Processor::UpdateWorkingCode() {
     Variable* function = GetVarFromFrame(frame);
     if (!function || !(function->GetType() & (ZV_SFUNC | ZV_RFUNC))) continue;
     BCode* code = GetCodeFromFrame(frame);
-    Object* object = reinterpret_cast<Object*>((uintptr_t)(uint32_t)HeaderNumber(frame[kFrameObject]));
+    Object* object = FrameObject(frame);
     if (!code || !object) continue;
     Variable* owner = object->GetSelf();
     if (!owner || owner->GetType() != ZV_OBJECT) continue;

@@ -316,14 +316,7 @@ void Processor::_SendMessageToAllObjects(VarClass* cls, uint16_t methodID, VarRe
     if (!object) continue;
     if (!method) {
       Buffer text(128);
-      const char* className = Token::_GetIDName(cls->GetClassName());
-      const char* methodName = Token::_GetIDName(methodID);
-      text.AddData(className ? className : "");
-      text.AddData("::");
-      text.AddData(methodName ? methodName : "");
-      text.AddData("(");
-      PrintParams(args, count, text);
-      text.AddData(")");
+      PrintCall(cls->GetClassName(), methodID, args, count, text);
       ZelkWarning(ERR_METHOD_NOT_FOUND, text.GetData());
       break;
     }

@@ -30,11 +30,16 @@ namespace {
 constexpr unsigned short kCopyWord = 8192;
 constexpr uint16_t kNoField = 0xFFFF;
 
-bool IsFunctionValue(const Variable& value) { return (value.GetType() & 0x1C0) != 0; }
-
-const char* NameText(uint16_t id) {
-  const char* text = Token::_GetIDName(id);
-  return text ? text : "";
+// A member named as "Owner::name": true, with the IDs of both parts. The
+// text is split in a copy of its own length, so a long text from a script
+// cannot overrun a work area.
+bool SplitOwnerName(const char* member, uint16_t& owner, uint16_t& name) {
+  const std::string text = member;
+  const size_t colons = text.find("::");
+  if (colons == std::string::npos) return false;
+  owner = Token::GetNameID(text.substr(0, colons).c_str());
+  name = Token::GetNameID(text.substr(colons + 2).c_str());
+  return true;
 }
 
 // A function whose comment carries the mark "#private" is hidden from the
@@ -62,7 +67,7 @@ void SetText(Variable* elements, int32_t index, const char* text) {
 std::string MethodEntry(Processor& processor, MethodTableItem& item, Buffer& params) {
   params.Clear();
   processor.PrintParams(item.Meth.GetParam(), item.Meth.GetParamLen(), (char*)item.Meth.GetRefer(), params);
-  std::string text = NameText((uint16_t)item.Key);
+  std::string text = Token::NameText((uint16_t)item.Key);
   text += "(";
   text += params.GetData() ? params.GetData() : "";
   text += ")";
@@ -86,7 +91,7 @@ void Processor::GetConstList(Variable& result) {
   int32_t n = 0;
   HashTableWalk walk(Token::Constants);
   for (HashTableItem* it = walk.GetFirst(); it && elements; it = walk.GetNext())
-    SetText(elements, n++, NameText((uint16_t) static_cast<HashTableUIDItem*>(it)->Key));
+    SetText(elements, n++, Token::NameText((uint16_t) static_cast<HashTableUIDItem*>(it)->Key));
 }
 
 void Processor::GetGlobalVarList(Variable& result) {
@@ -94,14 +99,14 @@ void Processor::GetGlobalVarList(Variable& result) {
   {
     HashTableWalk walk(Globals);
     for (HashTableItem* it = walk.GetFirst(); it; it = walk.GetNext())
-      if (!IsFunctionValue(static_cast<VarTableUIDItem*>(it)->Value)) count++;
+      if (!IsFunctionType(static_cast<VarTableUIDItem*>(it)->Value.GetType())) count++;
   }
   Variable* elements = MakeList(result, count);
   int32_t n = 0;
   HashTableWalk walk(Globals);
   for (HashTableItem* it = walk.GetFirst(); it && elements && n < count; it = walk.GetNext()) {
     auto* item = static_cast<VarTableUIDItem*>(it);
-    if (!IsFunctionValue(item->Value)) SetText(elements, n++, NameText((uint16_t)item->Key));
+    if (!IsFunctionType(item->Value.GetType())) SetText(elements, n++, Token::NameText((uint16_t)item->Key));
   }
 }
 
@@ -110,14 +115,14 @@ void Processor::GetGlobalFuncList(Variable& result) {
   {
     HashTableWalk walk(Globals);
     for (HashTableItem* it = walk.GetFirst(); it; it = walk.GetNext())
-      if (IsFunctionValue(static_cast<VarTableUIDItem*>(it)->Value)) count++;
+      if (IsFunctionType(static_cast<VarTableUIDItem*>(it)->Value.GetType())) count++;
     HashTableWalk classes(ClassRegistry::Class);
     for (HashTableItem* it = classes.GetFirst(); it; it = classes.GetNext()) {
       VarClass* cls = static_cast<ClassTableItem*>(it)->Class;
       if (!cls) continue;
       HashTableWalk members(*cls->GetClassMembers());
       for (HashTableItem* m = members.GetFirst(); m; m = members.GetNext())
-        if (IsFunctionValue(static_cast<VarTableUIDItem*>(m)->Value)) count++;
+        if (IsFunctionType(static_cast<VarTableUIDItem*>(m)->Value.GetType())) count++;
     }
   }
   Variable* elements = MakeList(result, count);
@@ -128,8 +133,8 @@ void Processor::GetGlobalFuncList(Variable& result) {
   for (HashTableItem* it = walk.GetFirst(); it && n < count; it = walk.GetNext()) {
     auto* item = static_cast<VarTableUIDItem*>(it);
     const Variable& value = item->Value;
-    if (!IsFunctionValue(value)) continue;
-    std::string text = NameText((uint16_t)item->Key);
+    if (!IsFunctionType(value.GetType())) continue;
+    std::string text = Token::NameText((uint16_t)item->Key);
     if (value.GetType() & ZV_CFUNC) {
       text += "(";
       params.Clear();
@@ -150,10 +155,10 @@ void Processor::GetGlobalFuncList(Variable& result) {
     HashTableWalk members(*cls->GetClassMembers());
     for (HashTableItem* m = members.GetFirst(); m && n < count; m = members.GetNext()) {
       auto* item = static_cast<VarTableUIDItem*>(m);
-      if (!IsFunctionValue(item->Value)) continue;
-      std::string text = NameText(cls->GetClassName());
+      if (!IsFunctionType(item->Value.GetType())) continue;
+      std::string text = Token::NameText(cls->GetClassName());
       text += "::";
-      text += NameText((uint16_t)item->Key);
+      text += Token::NameText((uint16_t)item->Key);
       text += "(...)";
       SetText(elements, n++, text.c_str());
     }
@@ -188,7 +193,7 @@ void Processor::GetClassList(Variable& result, const char* module, int withPriva
       const char* own = cls->GetModuleName();
       if (strcmp(own ? own : "", module) != 0) continue;
     }
-    SetText(elements, n++, NameText(cls->GetClassName()));
+    SetText(elements, n++, Token::NameText(cls->GetClassName()));
   }
   result.SetDim(n);
 }
@@ -282,7 +287,7 @@ int Processor::IsMethod(const char* className, const char* declaration, int with
   if (withParents) {
     for (int i = 0; i < cls->GetNumberParents(); i++) {
       VarClass* parent = cls->GetParent(i);
-      if (parent && IsMethod(NameText(parent->GetClassName()), declaration, 1)) return 1;
+      if (parent && IsMethod(Token::NameText(parent->GetClassName()), declaration, 1)) return 1;
     }
   }
   return 0;
@@ -299,7 +304,7 @@ void Processor::GetMethodList(Variable& result, const char* className, int withP
   Variable* elements =
       MakeList(result, (destructor ? 1 : 0) + (copy ? 1 : 0) + (int32_t)methods.GetnItems());
   if (!elements) return;
-  const std::string name = NameText(cls->GetClassName());
+  const std::string name = Token::NameText(cls->GetClassName());
   int32_t n = 0;
   if (destructor && (withPrivate || !IsPrivateFunction(*destructor)))
     SetText(elements, n++, ("~" + name + "(void)").c_str());
@@ -322,9 +327,9 @@ void Processor::GetMemberList(Variable& result, const char* className) {
   for (int32_t i = 0; i < count && elements; i++) {
     FieldNameItem* field = cls->GetFieldName(i);
     if (!field) continue;
-    std::string text = NameText(field->GetOwnerName());
+    std::string text = Token::NameText(field->GetOwnerName());
     text += "::";
-    text += NameText(field->GetName());
+    text += Token::NameText(field->GetName());
     SetText(elements, i, text.c_str());
   }
 }
@@ -336,28 +341,16 @@ void Processor::GetClassMemberList(Variable& result, const char* className) {
 int Processor::HasMember(const char* className, const char* member) {
   VarClass* cls = ReflectClass(className);
   if (!cls || !member) return 0;
-  // The text is split in a copy of its own length, so a long text from a
-  // script cannot overrun a work area.
-  const std::string text = member;
-  const size_t colons = text.find("::");
-  if (colons != std::string::npos) {
-    const uint16_t owner = Token::GetNameID(text.substr(0, colons).c_str());
-    const uint16_t name = Token::GetNameID(text.substr(colons + 2).c_str());
-    return cls->GetFieldIndex(owner, name) != kNoField ? 1 : 0;
-  }
+  uint16_t owner, name;
+  if (SplitOwnerName(member, owner, name)) return cls->GetFieldIndex(owner, name) != kNoField ? 1 : 0;
   return cls->GetFieldIndex(Token::GetNameID(member)) != kNoField ? 1 : 0;
 }
 
 int Processor::HasClassMember(const char* className, const char* member) {
   VarClass* cls = ReflectClass(className);
   if (!cls || !member) return 0;
-  const std::string text = member;
-  const size_t colons = text.find("::");
-  if (colons != std::string::npos) {
-    const uint16_t owner = Token::GetNameID(text.substr(0, colons).c_str());
-    const uint16_t name = Token::GetNameID(text.substr(colons + 2).c_str());
-    return cls->GetClassMember(owner, name) ? 1 : 0;
-  }
+  uint16_t owner, name;
+  if (SplitOwnerName(member, owner, name)) return cls->GetClassMember(owner, name) ? 1 : 0;
   const bool clean = ErrorStatus == 0;
   IncSilent();
   Variable* found = cls->GetClassMember(Token::GetNameID(member));
@@ -380,7 +373,7 @@ void Processor::GetParentName(Variable& result, const char* className, int index
     return;
   }
   VarClass* parent = cls->GetParent(index);
-  result = parent ? NameText(parent->GetClassName()) : "";
+  result = parent ? Token::NameText(parent->GetClassName()) : "";
 }
 
 void Processor::GetParentsList(Variable& result, const char* className) {
@@ -390,7 +383,7 @@ void Processor::GetParentsList(Variable& result, const char* className) {
   Variable* elements = MakeList(result, count);
   for (int32_t i = 0; i < count && elements; i++) {
     VarClass* parent = cls->GetParent(i);
-    SetText(elements, i, parent ? NameText(parent->GetClassName()) : "");
+    SetText(elements, i, parent ? Token::NameText(parent->GetClassName()) : "");
   }
 }
 

@@ -264,6 +264,12 @@ class Token : public Owner {
   static const char* GetIDName(uint16_t id);
   // The text of a name ID, or null; reports nothing (for error texts).
   static const char* _GetIDName(uint16_t id);
+  // The text of a name ID for an error report: "" for an ID that no name
+  // has, and no report of its own, which would hide the one being made.
+  static const char* NameText(uint16_t id) {
+    const char* text = _GetIDName(id);
+    return text ? text : "";
+  }
 
   // The full name of a method body, by the address of its Variable.
   static void SetMethodName(uint16_t name, uint16_t classID, Variable* body);

@@ -138,6 +138,23 @@ struct BitXor {
   int32_t operator()(int32_t a, int32_t b) const { return a ^ b; }
 };
 
+// Whether the operator refuses the divisor on its fast path: a zero char or
+// int, and for the operators on every number type a zero float or double.
+template <class Op>
+inline bool RefusesDivisor(const Variable& divisor) {
+  switch (divisor.GetType()) {
+    case ZV_CHAR: return !Op::Accepts(divisor.GetChar());
+    case ZV_INT: return !Op::Accepts(divisor.GetLong());
+    case ZV_FLOAT:
+      if constexpr (Op::kAllNumbers) return !Op::Accepts(divisor.GetFloat());
+      return false;
+    case ZV_DOUBLE:
+      if constexpr (Op::kAllNumbers) return !Op::Accepts(divisor.GetDouble());
+      return false;
+    default: return false;
+  }
+}
+
 // a op b for two values of one number type the operator takes; false (and
 // `result` untouched) for any other pair.
 template <class Op>

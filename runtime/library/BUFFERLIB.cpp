@@ -41,7 +41,6 @@
 
 extern const CFuncDef kBufferMethods[];
 extern const int kBufferMethodCount;
-bool RunModuleText(Engine* engine, const char* text);
 
 namespace {
 

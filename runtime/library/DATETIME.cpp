@@ -528,14 +528,6 @@ void TimeDateAddMin(VarRegister&, VarRegister* args, int count, void*) { AddToMo
 void TimeDateAddSec(VarRegister&, VarRegister* args, int count, void*) { AddToMoment(args, count, kMsPerSecond); }
 void TimeDateAddFract(VarRegister&, VarRegister* args, int count, void*) { AddToMoment(args, count, 1); }
 
-// Runs the module text; an error it leaves is cleared, so that the texts of
-// the routines that follow still run (it was reported when recorded).
-void RunDateTimeText(Engine* engine, const char* text) {
-  if (engine->GetErrorStatus() & kErrorPending) engine->ClearErrorStatus();
-  Services().RunDeclaration(text);
-  if (engine->GetErrorStatus() & kErrorPending) engine->ClearErrorStatus();
-}
-
 }  // namespace
 
 const CFuncDef kDateTimeMethods[] = {
@@ -607,7 +599,7 @@ const int kDateTimeMethodCount = (int)(sizeof kDateTimeMethods / sizeof kDateTim
 void RegisterDateTimeClasses(Engine* engine) {
   gTimeID = Token::GetNameID("time");
   gJulianID = Token::GetNameID("julian");
-  RunDateTimeText(engine, kDateTimeModuleText);
+  RunModuleText(engine, kDateTimeModuleText);
   for (const CFuncDef* record = kDateTimeMethods; record->Handler; ++record)
     engine->SetCFunction(record->Handler, record->Signature);
 }

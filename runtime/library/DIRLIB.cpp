@@ -37,7 +37,6 @@
 
 extern const CFuncDef kDirMethods[];
 extern const int kDirMethodCount;
-bool RunModuleText(Engine* engine, const char* text);
 
 namespace {
 

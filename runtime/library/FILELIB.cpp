@@ -52,9 +52,6 @@
 extern const CFuncDef kFileFunctions[];
 extern const int kFileFunctionCount;
 
-// Runs one module text of a register routine (ZELKSYS.cpp).
-bool RunModuleText(Engine* engine, const char* text);
-
 // ---------------------------------------------------------------- names
 //
 // Shared with FILEDIRECT.cpp, which declares them again.

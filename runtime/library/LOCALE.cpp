@@ -25,8 +25,6 @@
 
 namespace {
 
-Engine* EngineOf(void* context) { return static_cast<Engine*>(context); }
-
 // The answer becomes a String holding exactly the bytes given (zero bytes
 // included).
 void SetBytesResult(VarRegister& result, const char* bytes, int32_t length) {

@@ -6,10 +6,14 @@
 
 #include <windows.h>
 
+#include "Engine.h"
 #include "Object.h"
+#include "Processor.h"
 #include "String.h"
 #include "ZelkError.h"
 #include "ZelkHeap.h"
+
+Processor* ProcessorOf(void* context) { return dynamic_cast<Processor*>(EngineOf(context)); }
 
 Variable* InstanceObject(VarRegister* args, int count) {
   Variable* object = MethodObject(args, count);

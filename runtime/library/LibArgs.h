@@ -14,6 +14,9 @@
 #include "VarRegister.h"
 #include "Variable.h"
 
+class Engine;
+class Processor;
+
 // The value an argument register stands for: the value it designates, or
 // else its own value. A pointer or reference in it is not followed.
 inline Variable& ArgValue(VarRegister& arg) { return arg.GetVar(); }
@@ -31,6 +34,11 @@ inline Variable* MethodObject(VarRegister* args, int count) {
 // The object of a method of a class with native state: the last argument,
 // which must be (or designate) an instance. Anything else is error 40 and null.
 Variable* InstanceObject(VarRegister* args, int count);
+
+// The engine a handler runs on: the context it is given.
+inline Engine* EngineOf(void* context) { return static_cast<Engine*>(context); }
+// The same engine as a processor; null for an engine that is none.
+Processor* ProcessorOf(void* context);
 
 // The text of a string argument, and its length in bytes: the heap string
 // of a String, sfunc or rfunc value, the string part of an instance, the

@@ -73,8 +73,6 @@ const char kParseTreeModuleText[] =
     "};\r\n"
     "new ParseTree::ParseTree(void) = <| |>;\r\n";
 
-Engine* EngineOf(void* context) { return static_cast<Engine*>(context); }
-
 bool ErrorPending() { return GetErrorStatus() & kErrorPending; }
 
 bool IsParseTree(const Variable& object) {
@@ -281,14 +279,6 @@ void Print(VarRegister& result, VarRegister* args, int count, void*) {
   if (answer.GetLen() == picture.Out.GetLen()) memcpy(answer.GetData(), picture.Out.GetData(), picture.Out.GetLen());
 }
 
-// Runs the module text; an error it leaves is cleared, so that the texts of
-// the routines that follow still run (it was reported when recorded).
-void RunParseTreeText(Engine* engine, const char* text) {
-  if (engine->GetErrorStatus() & kErrorPending) engine->ClearErrorStatus();
-  Services().RunDeclaration(text);
-  if (engine->GetErrorStatus() & kErrorPending) engine->ClearErrorStatus();
-}
-
 }  // namespace
 
 bool ParseFunctionSource(Engine* engine, Variable& function, Tree& root) {
@@ -334,7 +324,7 @@ void RegisterParseTreeClass(Engine* engine) {
   gChildsID = Token::GetNameID("Childs");
   gPrecedenceID = Token::GetNameID("Precedence");
   gParseTreeID = Token::GetNameID("ParseTree");
-  RunParseTreeText(engine, kParseTreeModuleText);
+  RunModuleText(engine, kParseTreeModuleText);
   for (const CFuncDef* record = kParseTreeMethods; record->Handler; ++record)
     engine->SetCFunction(record->Handler, record->Signature);
 }

@@ -829,12 +829,9 @@ const CFuncDef kWStringMethods[] = {
 const int kWStringMethodCount = static_cast<int>(sizeof kWStringMethods / sizeof kWStringMethods[0]) - 1;
 
 // Declares the class from its module text, then binds the table record by
-// record, each whatever became of the others. An error left by an earlier
-// routine is cleared first: while one is recorded the engine runs nothing.
+// record, each whatever became of the others.
 void RegisterWStringClass(Engine* engine) {
-  if (engine->GetErrorStatus() & kErrorPending) engine->ClearErrorStatus();
-  Services().RunDeclaration(kModuleText);
-  if (engine->GetErrorStatus() & kErrorPending) engine->ClearErrorStatus();
+  RunModuleText(engine, kModuleText);
   for (const CFuncDef* record = kWStringMethods; record->Handler; ++record)
     engine->SetCFunction(record->Handler, record->Signature);
 }

@@ -49,8 +49,6 @@
 
 namespace {
 
-Engine* EngineOf(void* context) { return static_cast<Engine*>(context); }
-
 // The script function an argument designates, or null for any other value.
 VFunc* FunctionArg(VarRegister& arg) {
   Variable& value = ArgTarget(arg);

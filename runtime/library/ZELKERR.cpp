@@ -28,8 +28,6 @@
 
 namespace {
 
-Engine* EngineOf(void* context) { return static_cast<Engine*>(context); }
-
 // ---------------------------------------------------------------- error details
 
 // The largest block the error buffer takes as a detail.

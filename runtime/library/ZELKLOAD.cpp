@@ -17,8 +17,6 @@
 
 namespace {
 
-Processor* ProcessorOf(void* context) { return dynamic_cast<Processor*>(static_cast<Engine*>(context)); }
-
 // Zelk::Load(object String): through the virtual LoadDLL, which hosts may
 // override.
 void ZelkLoad(VarRegister& result, VarRegister* args, int, void* context) {

@@ -25,8 +25,6 @@
 
 namespace {
 
-Engine* EngineOf(void* context) { return static_cast<Engine*>(context); }
-
 // The creation flags a script gets without naming any: PRIORITY_CLASS_NORMAL.
 constexpr uint32_t kNormalPriorityClass = 0x20;
 // How long CodePassword pauses after its work, so that guessing passwords
@@ -145,7 +143,7 @@ void ZelkCheckLogin(VarRegister& result, VarRegister* args, int, void*) {
 // Zelk::CodePassword(object String): the enciphered value, then a pause
 // with the lock given up.
 void ZelkCodePassword(VarRegister& result, VarRegister* args, int, void* context) {
-  auto* processor = dynamic_cast<Processor*>(EngineOf(context));
+  auto* processor = ProcessorOf(context);
   if (!processor) return;
   Variable& answer = result.GetTemp();
   answer.Clear();

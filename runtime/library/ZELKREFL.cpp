@@ -41,10 +41,6 @@
 
 namespace {
 
-Engine* EngineOf(void* context) { return static_cast<Engine*>(context); }
-
-Processor* ProcessorOf(void* context) { return dynamic_cast<Processor*>(EngineOf(context)); }
-
 // The text of a name argument; a value without text is the empty name.
 const char* NameArg(VarRegister& arg) {
   const char* text = ArgText(arg);

@@ -189,8 +189,6 @@ void BuildErrorConstants(Buffer& text, const CodeRange& range) {
 
 // ---------------------------------------------------------------- handlers
 
-Engine* EngineOf(void* context) { return static_cast<Engine*>(context); }
-
 void SetTextResult(VarRegister& result, const char* text) {
   if (text) result = text;
 }
@@ -198,7 +196,7 @@ void SetTextResult(VarRegister& result, const char* text) {
 // Zelk::GetNameOfLoadingDLL(void): the library whose load is in progress;
 // no answer outside a load, and none on an engine that is no processor.
 void ZelkGetNameOfLoadingDLL(VarRegister& result, VarRegister*, int, void* context) {
-  auto* processor = dynamic_cast<Processor*>(EngineOf(context));
+  auto* processor = ProcessorOf(context);
   if (processor) SetTextResult(result, processor->GetCurrentDLLName());
 }
 
@@ -264,7 +262,7 @@ void ZelkClearCode(VarRegister&, VarRegister*, int, void* context) { EngineOf(co
 
 // Zelk::SetExitCode(int): the host's exit code, kept by processors.
 void ZelkSetExitCode(VarRegister&, VarRegister* args, int, void* context) {
-  auto* processor = dynamic_cast<Processor*>(EngineOf(context));
+  auto* processor = ProcessorOf(context);
   if (processor) processor->SetExitCode(args[0].GetVar().GetLongNumb());
 }
 
@@ -298,19 +296,6 @@ extern const CFuncDef* const kSystemClassTables[] = {
     kPrintfFunctions,
     nullptr,
 };
-
-// Runs one module text. A text that fails has reported its error by the
-// time it returns; the error is then cleared, because while an error is
-// recorded the engine runs no function at all, and every later module text
-// of the start-up would be skipped without a word. True when it ran cleanly.
-bool RunModuleText(Engine* engine, const char* text) {
-  // An error left by an earlier routine was reported when it was recorded.
-  if (engine->GetErrorStatus() & kErrorPending) engine->ClearErrorStatus();
-  Services().RunDeclaration(text);
-  if (!(engine->GetErrorStatus() & kErrorPending)) return true;
-  engine->ClearErrorStatus();
-  return false;
-}
 
 void RegisterSystemClass(Engine* engine) {
   RunModuleText(engine, kSystemModuleText);

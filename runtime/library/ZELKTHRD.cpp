@@ -27,9 +27,6 @@
 
 namespace {
 
-Engine* EngineOf(void* context) { return static_cast<Engine*>(context); }
-Processor* ProcessorOf(void* context) { return dynamic_cast<Processor*>(EngineOf(context)); }
-
 // The processor of a thread ID, or null.
 Owner* ThreadOwner(VarRegister& arg) {
   ZVConnect* registry = ZVConnect::GetConnector();

@@ -142,6 +142,21 @@ TEST_F(NameIDTest, UnknownIDsReportError80AndGiveTheEmptyText) {
   EXPECT_FALSE(ErrorPending());
 }
 
+// The text of a name for a report: the name, or "" for an ID no name has,
+// and never a report of its own.
+TEST_F(NameIDTest, NameTextIsTheNameOrEmptyAndReportsNothing) {
+  const uint16_t entered = Token::GetNameID("reported name");
+  struct Case {
+    uint16_t id;
+    const char* text;
+  };
+  const Case cases[] = {{2, "String"}, {entered, "reported name"}, {0, ""}, {(uint16_t)(entered + 1), ""}, {65535, ""}};
+  for (const Case& c : cases) {
+    EXPECT_STREQ(Token::NameText(c.id), c.text) << c.id;
+    EXPECT_FALSE(ErrorPending()) << c.id;
+  }
+}
+
 TEST_F(NameIDTest, ErrorTextsGetNamesSilently) {
   EXPECT_EQ(ZelkOwnerHooks.GetIDName, &Token::_GetIDName);
   EXPECT_STREQ(GetIDName(2), "String");

@@ -14,17 +14,17 @@
 #include <windows.h>
 
 #include "Engine.h"
+#include "Register.h"
 #include "ScriptHarness.h"
 #include "ZelkBind.h"
 #include "ZelkError.h"
 
-// The binding tables of the system class and its module-text runner.
+// The binding tables of the system class.
 extern const CFuncDef kSystemLibraryFunctions[];
 extern const CFuncDef kZelkErrorFunctions[];
 extern const CFuncDef kLocaleFunctions[];
 extern const CFuncDef kPrintfFunctions[];
 extern const CFuncDef* const kSystemClassTables[];
-bool RunModuleText(Engine* engine, const char* text);
 
 namespace {
 
@@ -93,6 +93,15 @@ TEST_F(SystemObjectTest, FailingModuleTextDoesNotSkipTheNext) {
   EXPECT_EQ(E->GetErrorStatus(), 0u);
   EXPECT_TRUE(RunModuleText(E, "global AfterBroken = 5;\r\n"));
   EXPECT_EQ(Trace("trace AfterBroken;"), "5");
+}
+
+// An error an earlier routine left recorded (and reported when it was) does
+// not keep the next module text from running.
+TEST_F(SystemObjectTest, ModuleTextRunsAfterAnErrorLeftRecorded) {
+  E->SetErrorStatus(kErrorPending);
+  EXPECT_TRUE(RunModuleText(E, "global AfterLeftError = 6;\r\n"));
+  EXPECT_EQ(E->GetErrorStatus(), 0u);
+  EXPECT_EQ(Trace("trace AfterLeftError;"), "6");
 }
 
 // ---------------------------------------------------------------- library and code switches
