@@ -7,18 +7,12 @@
 namespace zkhost {
 namespace {
 
-bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
-
 bool EqualsNoCase(const std::string& word, const char* text) { return strcasecmp(word.c_str(), text) == 0; }
 
 // "/x" or "/X" at the start of the word.
 bool HasPrefix(const std::string& word, char letter) {
   return word.size() >= 2 && word[0] == '/' && (word[1] == letter || word[1] == letter - 'a' + 'A');
 }
-
-// A word opened by a quote is closed by a quote of its own, not by the one
-// that opened it.
-bool ClosesQuote(const std::string& word) { return word.size() >= 2 && word.back() == '"'; }
 
 std::string Cut(const std::string& text, size_t limit) { return text.size() > limit ? text.substr(0, limit) : text; }
 
@@ -65,42 +59,9 @@ std::string QuotedValue(const std::string& line, const std::vector<CommandWord>&
 
 }  // namespace
 
-std::vector<CommandWord> SplitCommandLine(const std::string& line) {
-  std::vector<CommandWord> words;
-  size_t at = 0;
-  const size_t n = line.size();
-  while (true) {
-    while (at < n && IsSeparator(line[at])) at++;
-    if (at >= n) break;
-    size_t start = at;
-    while (at < n && !IsSeparator(line[at])) at++;
-    std::string word = line.substr(start, at - start);
-    if (word[0] == '"' && !ClosesQuote(word)) {
-      // Joined with the following words: the separator behind each becomes
-      // a blank, further separators stay as they are.
-      while (true) {
-        if (at >= n) break;
-        word += ' ';
-        at++;
-        size_t more = at;
-        while (at < n && IsSeparator(line[at])) at++;
-        word += line.substr(more, at - more);
-        if (at >= n) break;
-        size_t wordStart = at;
-        while (at < n && !IsSeparator(line[at])) at++;
-        word += line.substr(wordStart, at - wordStart);
-        if (word.back() == '"') break;
-      }
-    }
-    if (word.size() >= 2 && word.front() == '"' && word.back() == '"') word = word.substr(1, word.size() - 2);
-    words.push_back(CommandWord{word, start});
-  }
-  return words;
-}
-
 HostCommandLine ParseCommandLine(const std::string& line, HostKind kind) {
   HostCommandLine result;
-  std::vector<CommandWord> words = SplitCommandLine(line);
+  std::vector<CommandWord> words = SplitCommandWords(line.c_str());
   size_t i = 0;
   while (i < words.size()) {
     const std::string& word = words[i].Text;

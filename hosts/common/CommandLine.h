@@ -1,9 +1,9 @@
 // CommandLine: how a host program reads its command line.
 //
-// The line is cut into words the way the hosts always did (blanks and tabs
-// separate, a word opened by a double quote runs on to the word that closes
-// it), and each word is tested against the switches in a fixed order; a word
-// that is no switch goes to the script constant `CmdLine`. The parsing is
+// The line is cut into words by the run time's SplitCommandWords (blanks and
+// tabs separate, a word opened by a double quote runs on to the word that
+// closes it), and each word is tested against the switches in a fixed order;
+// a word that is no switch goes to the script constant `CmdLine`. The parsing is
 // kept apart from applying the switches, so that the exact reading of a line
 // can be checked without a run time.
 //
@@ -17,17 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "CommandWords.h"
+
 namespace zkhost {
 
 // Which host reads the line: the packaged host takes `/p` without quote
 // handling and does not know `/TRACELOADTIME`.
 enum class HostKind { Main, Packaged };
-
-// One word of the line and where it started there.
-struct CommandWord {
-  std::string Text;
-  size_t Start = 0;  // offset of its first character in the line
-};
 
 // The switches and words of one command line.
 struct HostCommandLine {
@@ -51,7 +47,6 @@ struct HostCommandLine {
 // name and locale code.
 enum : size_t { kMaxProjectPath = 261, kMaxLogName = 259, kMaxLocale = 79 };
 
-std::vector<CommandWord> SplitCommandLine(const std::string& line);
 HostCommandLine ParseCommandLine(const std::string& line, HostKind kind);
 
 // The log file name that "/l" alone stands for: the executable's name part,

@@ -45,6 +45,9 @@ const char kIniResourceKey[] = "Resource";
 const char kIniProjectKey[] = "Project";
 // Longest time the main host waits for a debugger, and then lets it settle.
 constexpr DWORD kDebuggerWait = 2000;
+// How often a batch run looks whether anything is left to do while no
+// message arrives.
+constexpr UINT kIdleCheckPeriod = 100;
 
 void CopyLimited(char* target, size_t room, const char* text) {
   snprintf(target, room, "%s", text ? text : "");
@@ -84,6 +87,13 @@ const char* TextOf(Variable& value) {
   return target->GetData();
 }
 
+std::string Formatted(const char* format, const char* text) {
+  std::string line(format);
+  size_t at = line.find("%s");
+  if (at != std::string::npos) line.replace(at, 2, text ? text : "");
+  return line;
+}
+
 BOOL WINAPI OnConsoleEvent(DWORD) {
   if (HostApp* app = GetHostApp()) app->RequestEnd();
   return TRUE;
@@ -92,6 +102,29 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 }  // namespace
 
 HostApp* GetHostApp() { return g_pApp; }
+
+std::string UsageText(const char* name) {
+  std::string text = Formatted(
+      "usage: %s [switches] [words...]\n"
+      "Runs a Zelk application: the modules of the program's own image, else the project file\n"
+      "that /p names, else the list file of the key Project in the section [%s] of zelk.ini.\n",
+      name);
+  text = Formatted(text.c_str(), name);
+  text +=
+      "  /p<file>        the project file to run\n"
+      "  /BATCH          no user interaction: the program ends when the application has\n"
+      "                  nothing left to do, with exit code 1 when it could not be loaded\n"
+      "  /HIDE           the main window stays hidden\n"
+      "  /l[<file>]      errors and traces go to the log file (alone: the program's name with .log)\n"
+      "  /STACK          logged errors carry the call stack\n"
+      "  /NOSILENT       errors that Silent would hide are shown\n"
+      "  /t<code>        the locale code\n"
+      "  /TRACELOADTIME  the time each file takes to load\n"
+      "  /DEBUG          a debugger attaches\n"
+      "  /STOP           the application starts stopped, for the debugger\n"
+      "Other words reach the application in CmdLine.\n";
+  return text;
+}
 
 HostApp::HostApp(const HostConfig& config) : m_Config(config) {
   m_szProjectFile[0] = '\0';
@@ -145,12 +178,14 @@ int HostApp::InitInstance() {
   if (!packaged && !m_lpCmdLine.empty() && m_lpCmdLine.find("Embedding") != std::string::npos) m_lpCmdLine[0] = ' ';
   m_pConnect = nullptr;
   m_pInterpreter = nullptr;
+  m_bBatch = ParseCommandLine(m_lpCmdLine, m_Config.Kind).Batch;
 
-  std::string version = RunTimeVersionText();
+  std::string version = m_Config.VersionText();
   if (!IsCompatibleVersion(version.c_str())) {
-    std::string text = IncompatibleVersionMessage(m_Config.Version, RunTimeVersionText().c_str());
+    std::string text = IncompatibleVersionMessage(m_Config.Version, m_Config.VersionText().c_str());
     fprintf(stderr, "%s\n%s\n", kIncompatibleCaption, text.c_str());
     fflush(stderr);
+    if (m_bBatch) g_nExitCode = kExitLoadFailed;
     return 0;
   }
 
@@ -164,13 +199,48 @@ int HostApp::InitInstance() {
 
   m_pMainWnd = CreateMainWindows(m_hInstance, m_pszAppName.c_str(), kIconName, m_pInterpreter);
   if (!m_pMainWnd) return 0;
+  m_pInterpreter->CountLoadFailures(true);
   ReadCommandLine();
+  m_pInterpreter->CountLoadFailures(false);
+  return DecideAfterLoading();
+}
+
+int HostApp::DecideAfterLoading() {
+  if (m_LoadOutcome == LoadOutcome::NoApplication) {
+    fputs(UsageText(AppName()).c_str(), stderr);
+    fflush(stderr);
+    g_nExitCode = kExitUsage;
+    return 0;
+  }
+  if (!m_bBatch) return 1;
+  // An application that ended while it loaded ends with its own code; the
+  // loop takes its end message.
+  if (m_pInterpreter->GetEndFlagStatus()) return 1;
+  if (m_LoadOutcome == LoadOutcome::Failed || m_pInterpreter->LoadFailures() > 0 || m_bLibraryFailed) {
+    g_nExitCode = kExitLoadFailed;
+    return 0;
+  }
   return 1;
+}
+
+bool HostApp::HasWorkSources() const {
+  if (Processor::GetRunningThreads() > 0) return true;
+  if (m_pConnect && m_pConnect->GetNumbThreads() > 1) return true;
+  // A debugger or a logger may still send work.
+  if (m_pInterpreter && m_pInterpreter->GetHostCommunicator() && m_pInterpreter->GetHostCommunicator()->GetHandle())
+    return true;
+  // The GUI and media libraries keep windows and timers of their own, out
+  // of the host's sight.
+  return g_pfnGUIPreTranslate || g_pfnZMMPreTranslate;
 }
 
 void HostApp::Run() {
   MSG message;
+  // A batch run looks whether anything is left whenever its queue is
+  // empty; the timer wakes it for that while no message arrives.
+  UINT_PTR idleCheck = m_bBatch ? SetTimer(0, 0, kIdleCheckPeriod, nullptr) : 0;
   while (!m_bQuit) {
+    if (m_bBatch && !PeekMessageA(&message, 0, 0, 0, PM_NOREMOVE) && !HasWorkSources()) break;
     BOOL got = GetMessageA(&message, 0, 0, 0);
     if (got <= 0) break;
     if (!PreTranslateMessage(&message)) {
@@ -178,6 +248,7 @@ void HostApp::Run() {
       DispatchMessageA(&message);
     }
   }
+  if (idleCheck) KillTimer(0, idleCheck);
 }
 
 int HostApp::PreTranslateMessage(MSG* message) {
@@ -229,11 +300,12 @@ void HostApp::DefineConstant(const char* name, const Variable& value) {
   if (id) m_pInterpreter->SetConstant(id, value);
 }
 
-void HostApp::RunStatement(const char* source, Variable* argument) {
+int HostApp::RunStatement(const char* source, Variable* argument) {
   VarRegister result;
   VarRegister arg(argument);
-  m_pInterpreter->RunFunction(result, source, argument ? &arg : nullptr, argument ? 1 : 0);
+  int error = m_pInterpreter->RunFunction(result, source, argument ? &arg : nullptr, argument ? 1 : 0);
   result.Clear();
+  return error;
 }
 
 void HostApp::SetLocaleCode(const char* code) {
@@ -275,16 +347,27 @@ void HostApp::ApplyMainHostSwitches(const HostCommandLine& line) {
   DefineConstant("CmdLine", words);
   DefineConstant("ExeName", Variable(ZV_STRING, m_szExePath.c_str()));
   if (line.Debug) AttachDebugger();
-  if (line.Stop) m_pInterpreter->Stop();
+  // Only a debugger continues a stopped interpreter; without its connector
+  // the application would wait for ever.
+  HostCommunicator* debugger = m_pInterpreter->GetHostCommunicator();
+  if (line.Stop && debugger && debugger->GetHandle()) m_pInterpreter->Stop();
+  m_LoadOutcome = LoadMainApplication(line);
+}
 
-  if (!LoadOwnResources() && !LoadProjectFile()) {
-    LoadIniSettings();
-    char project[MAX_PATH + 1] = {0};
-    char ini[MAX_PATH + 1] = {0};
-    m_pInterpreter->GetIniFileName(ini);
-    GetPrivateProfileStringA(m_pszAppName.c_str(), kIniProjectKey, "", project, MAX_PATH, ini);
-    if (project[0]) m_pInterpreter->DoProject(project);
+LoadOutcome HostApp::LoadMainApplication(const HostCommandLine& line) {
+  if (LoadOwnResources() || LoadProjectFile()) return LoadOutcome::Loaded;
+  LoadIniSettings();
+  char project[MAX_PATH + 1] = {0};
+  char ini[MAX_PATH + 1] = {0};
+  m_pInterpreter->GetIniFileName(ini);
+  GetPrivateProfileStringA(m_pszAppName.c_str(), kIniProjectKey, "", project, MAX_PATH, ini);
+  if (project[0]) {
+    m_pInterpreter->DoProject(project);
+    return LoadOutcome::Loaded;
   }
+  if (!line.HasProject || !m_szProjectFile[0]) return LoadOutcome::NoApplication;
+  if (!m_ProjectProblem.empty()) m_pInterpreter->ErrorOutput(m_ProjectProblem.c_str());
+  return LoadOutcome::Failed;
 }
 
 void HostApp::ApplyPackagedHostSwitches(const HostCommandLine& line) {
@@ -311,6 +394,8 @@ void HostApp::ApplyPackagedHostSwitches(const HostCommandLine& line) {
   if (line.NoSilent) RunStatement(kSilenceStatement, nullptr);
   m_pInterpreter->SetRelease();
   LoadOwnResources();
+  // A packaged host without an application of its own runs nothing.
+  m_LoadOutcome = LoadOutcome::Loaded;
 }
 
 void HostApp::AttachDebugger() {
@@ -366,13 +451,20 @@ int HostApp::LoadOwnResources() {
 }
 
 int HostApp::LoadProjectFile() {
+  m_ProjectProblem.clear();
   if (!m_szProjectFile[0]) return 0;
+  // A file that gives nothing is passed over in silence here: the ini may
+  // still name the application. The reason is kept for when it does not.
   FILE* file = ZkFopen(m_szProjectFile, "rb");
-  if (!file) return 0;
+  if (!file) {
+    m_ProjectProblem = Formatted("Can't open project file %s\r\n", m_szProjectFile);
+    return 0;
+  }
   long length = -1;
   if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
   if (length <= 0 || fseek(file, 0, SEEK_SET) != 0) {
     fclose(file);
+    m_ProjectProblem = "Project is empty\r\n";
     return 0;
   }
   DWORD started = GetTickCount();
@@ -407,7 +499,9 @@ int HostApp::LoadProjectFile() {
       if (LoadResourceFile(library, m_hInstance)) SetResDLLName(library);
 
   for (int32_t i = 0; i < libraries && !m_pInterpreter->GetEndFlagStatus(); i++) {
-    if (TextOf(libraryList[i])) RunStatement(kLoadLibraryStatement, &libraryList[i]);
+    if (TextOf(libraryList[i])) {
+      if (RunStatement(kLoadLibraryStatement, &libraryList[i])) m_bLibraryFailed = true;
+    }
     else m_pInterpreter->ErrorOutput("Project is corrupted\r\n");
     m_pInterpreter->Idle();
   }

@@ -13,6 +13,16 @@
 // as primary, runs the engine in release mode and decodes six-bit source
 // through a script method.
 //
+// Batch mode (`/BATCH`) means no user interaction, so nothing but the
+// application can end the program. An error that stops the application
+// from loading (a project that cannot be read, a file that fails) is
+// reported as always and then ends the host with exit code 1; once the
+// application's files have run, the host ends as soon as nothing is left
+// that could bring it work: no script thread, no connector, no library with
+// windows of its own. Without any application to load (no modules of its
+// own, no project, no `Project` key in zelk.ini) the main host prints its
+// usage on standard error and ends with exit code 2, in any mode.
+//
 // The COM support of the original start-up (the task window, the COM
 // object list, the automation server and its registration) is not part of
 // this build; those steps are left out of the order below.
@@ -40,10 +50,27 @@ struct HostConfig {
   // The packaged host: the script method of the system object that turns
   // decoded six-bit source into the text to compile.
   const volatile char* SourceMethodName = nullptr;
+  // Where the host asks for the run time's version text. Only a test build
+  // of a host puts another answer here.
+  std::string (*VersionText)() = RunTimeVersionText;
 };
 
 // The exit code ExitInstance returns; set by the interpreter's SetExitCode.
 extern int g_nExitCode;
+// The exit codes of a host that could not run its application: the load
+// failed in batch mode, or there was no application to load.
+enum : int { kExitLoadFailed = 1, kExitUsage = 2 };
+
+// What loading the application came to.
+enum class LoadOutcome {
+  Loaded,         // files ran (some may have failed: see the failure count)
+  Failed,         // a project was named but could not be loaded
+  NoApplication,  // nothing named anything to run
+};
+
+// The usage text of the main host named `name`: its switches and where it
+// finds its application.
+std::string UsageText(const char* name);
 // The thread that built the application object.
 extern uint32_t g_dwMainThreadID;
 
@@ -86,6 +113,10 @@ class HostApp {
   // ---- start-up steps, public so that tests can drive them
   void SetCommandLine(const std::string& line) { m_lpCmdLine = line; }
   void ReadCommandLine();
+  LoadOutcome Outcome() const { return m_LoadOutcome; }
+  // In batch mode: whether anything is left that could bring the
+  // application work.
+  bool HasWorkSources() const;
   int LoadOwnResources();
   int LoadProjectFile();
   void LoadIniSettings();
@@ -94,14 +125,19 @@ class HostApp {
  protected:
   // Defines a script constant under the name.
   void DefineConstant(const char* name, const Variable& value);
-  // Runs a statement with at most one argument, a reference to the value.
-  void RunStatement(const char* source, Variable* argument);
+  // Runs a statement with at most one argument, a reference to the value;
+  // the code of the error it raised, 0 when none.
+  int RunStatement(const char* source, Variable* argument);
   // CurLocale.Code = the code, assigned as a value: the code never becomes
   // part of the statement's text.
   void SetLocaleCode(const char* code);
   void ApplyMainHostSwitches(const HostCommandLine& line);
   void ApplyPackagedHostSwitches(const HostCommandLine& line);
   void AttachDebugger();
+  // Loads the main host's application from the first source that has one.
+  LoadOutcome LoadMainApplication(const HostCommandLine& line);
+  // After the start: 1 to run the message loop, 0 to end with g_nExitCode.
+  int DecideAfterLoading();
   void ReleaseRunTime();
 
   HostConfig m_Config;
@@ -118,6 +154,10 @@ class HostApp {
   int m_bTraceLoadTime = 0;
   char m_szProjectFile[262];
   char m_szResDLLName[262];
+  bool m_bBatch = false;       // /BATCH
+  LoadOutcome m_LoadOutcome = LoadOutcome::Loaded;
+  bool m_bLibraryFailed = false;  // a library of the project's list failed to load
+  std::string m_ProjectProblem;  // why the /p file gave no application, when it was silent about it
   // ---- the message loop
   volatile int m_bQuit = 0;  // a quit message was seen, or an end was requested
 };

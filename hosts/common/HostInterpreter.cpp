@@ -242,6 +242,19 @@ void HostInterpreter::DataOutput(const char* text) {
   LeaveCriticalSection();
 }
 
+void HostInterpreter::ErrorOutput(const char* text) {
+  // The run time's own lines for a source file or module that could not be
+  // read, or whose run stopped with an error that no handler took, and the
+  // host's for a project list element that names nothing.
+  static const char* const kFailureNotices[] = {"Error In File: ",          "Can't Run File: ",
+                                                "Can't open source file ",  "Can't open project file ",
+                                                "Project is corrupted"};
+  if (m_bCountLoadFailures && text)
+    for (const char* notice : kFailureNotices)
+      if (strncmp(text, notice, strlen(notice)) == 0) m_nLoadFailures++;
+  Interpreter::ErrorOutput(text);
+}
+
 void HostInterpreter::AttachCommunicator(int primary) {
   if (!g_Connector.Create) return;
   char name[300];

@@ -84,6 +84,18 @@ class HostInterpreter : public Interpreter {
   // Script output goes to standard output while neither a connector nor a
   // log file takes it: the headless main window has no view of its own.
   void DataOutput(const char* text) override;
+  // Error output as the base delivers it; while load failures are counted,
+  // the run time's notices of a file that could not run or stopped with an
+  // error are counted on the way.
+  void ErrorOutput(const char* text) override;
+
+  // Counting the files of the application that fail while it loads: on
+  // starts again from 0.
+  void CountLoadFailures(bool on) {
+    m_bCountLoadFailures = on;
+    if (on) m_nLoadFailures = 0;
+  }
+  int LoadFailures() const { return m_nLoadFailures; }
 
   // Creates this processor's connector: the primary one, named after the
   // application, or another named "<application>@<thread ID>". The engine
@@ -100,6 +112,8 @@ class HostInterpreter : public Interpreter {
   int m_bPrimaryCom;              // 1 when this processor holds the primary connector
   HMODULE m_hPeerLink;            // peerlink as found after loading linkmod, or 0
   HostCommunicator* m_pHostCom;   // this processor's connector, owned, or null
+  bool m_bCountLoadFailures = false;
+  int m_nLoadFailures = 0;        // failure notices seen while counting
 };
 
 }  // namespace zkhost

@@ -2,7 +2,6 @@
 #include "HostVersion.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <vector>
@@ -43,8 +42,6 @@ std::string RunTimeVersionText() {
   char buffer[64];
   strcpy(buffer, "00.00.00");
   GetZelkVersion(buffer);
-  const char* stand_in = getenv("ZELK_HOST_TEST_VERSION");
-  if (stand_in && *stand_in) return stand_in;
   return buffer;
 }
 

@@ -26,9 +26,7 @@ bool IsCompatibleVersion(const char* versionText);
 extern const char kIncompatibleCaption[];
 std::string IncompatibleVersionMessage(const HostBuildVersion& built, const char* found);
 
-// The version text of the run time the host runs on. The test variable
-// ZELK_HOST_TEST_VERSION, when set, stands in for the run time's answer, so
-// that the end-to-end tests can show a host a wrong version.
+// The version text of the run time the host runs on.
 std::string RunTimeVersionText();
 
 }  // namespace zkhost

@@ -2,6 +2,7 @@
 // run time loads.
 //
 //   zkpack container OUT.so [-l|-u] SRC...   the modules as resources of a container
+//                                            (made from the blank container when absent)
 //   zkpack embed IMAGE [-l|-u] SRC...        the same resources in a host's image
 //   zkpack project OUT SRC...             a project file that lists the sources
 //   zkpack value OUT SRC                  one packed module in a file
@@ -19,6 +20,9 @@
 // listed. Packing again replaces the modules an image carried before; its
 // other resources stay.
 //
+// A new container starts as a copy of the blank container zkcontainer.so,
+// which the build places beside zkpack.
+//
 // The values are made and serialized by a run time of its own, so that the
 // bytes are exactly those the loader reads back.
 #include <stdio.h>
@@ -35,6 +39,7 @@
 #include "VarRegister.h"
 #include "Variable.h"
 #include "ZVConnect.h"
+#include "platform/winmodule.h"
 #include "platform/winresource.h"
 
 namespace {
@@ -45,6 +50,7 @@ const char kProjectName[] = "PROJECT";
 const char kLocaleType[] = "ZK_LOCALE";
 const char kLocaleName[] = "LOCALE";
 const size_t kNameTail = 30;  // characters of the path kept in a module name
+const char kBlankContainer[] = "zkcontainer.so";  // beside zkpack
 
 // The packer's run time: what it reports goes to the standard error stream.
 class PackerInterpreter : public Interpreter {
@@ -95,6 +101,38 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (!file) return false;
   bool written = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return fclose(file) == 0 && written;
+}
+
+bool Exists(const std::string& path) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file) fclose(file);
+  return file != nullptr;
+}
+
+// The blank container beside this program.
+std::string BlankContainerPath() {
+  char self[MAX_PATH + 1] = {0};
+  DWORD n = GetModuleFileNameA(0, self, MAX_PATH);
+  std::string path(self, n < MAX_PATH ? n : 0);
+  size_t slash = path.find_last_of("/\\");
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + kBlankContainer;
+}
+
+// A container that does not exist yet is made from the blank one; an
+// existing one is packed again where it is.
+bool EnsureContainer(const std::string& out) {
+  if (Exists(out)) return true;
+  const std::string blank = BlankContainerPath();
+  std::string bytes;
+  if (!ReadText(blank, bytes) || bytes.empty()) {
+    fprintf(stderr, "zkpack: cannot read the blank container %s\n", blank.c_str());
+    return false;
+  }
+  if (!WriteBytes(out, std::vector<uint8_t>(bytes.begin(), bytes.end()))) {
+    fprintf(stderr, "zkpack: cannot write %s\n", out.c_str());
+    return false;
+  }
+  return true;
 }
 
 std::vector<uint8_t> BytesOf(const Variable& value) {
@@ -258,7 +296,7 @@ int main(int argc, char** argv) {
   PackerInterpreter* run = new PackerInterpreter(registry);
   int status;
   if (image)
-    status = PackImage(out, sources);
+    status = command == "container" && !EnsureContainer(out) ? 1 : PackImage(out, sources);
   else if (command == "project")
     status = WriteProject(*run, out, sources);
   else

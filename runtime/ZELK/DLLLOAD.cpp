@@ -11,6 +11,7 @@
 // a native function value can jump into unmapped code.
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 #include <time.h>
 #include <windows.h>
 
@@ -92,6 +93,34 @@ void LowerInPlace(char* text) {
     if (*text >= 'A' && *text <= 'Z') *text = (char)(*text + 32);
 }
 
+// The names under which one library file may stand in the table. The
+// loader finds the same file for a name with the ending ".dll", with ".so"
+// (either in any case) or with none, so a library entered under one of
+// them is the library of the others too; a name with another ending is
+// only itself. The stem keeps its case.
+std::vector<std::string> KeyAliases(const char* file) {
+  std::string name = file ? file : "";
+  std::string stem = name;
+  auto endsWith = [&](const char* ending) {
+    size_t n = strlen(ending);
+    return stem.size() > n && strcasecmp(stem.c_str() + stem.size() - n, ending) == 0;
+  };
+  if (endsWith(".dll"))
+    stem.resize(stem.size() - 4);
+  else if (endsWith(".so"))
+    stem.resize(stem.size() - 3);
+  else if (stem.find('.') != std::string::npos)
+    return {name};
+  return {name, stem, stem + ".dll", stem + ".so"};
+}
+
+// The table entry of the library under any of its names, or null.
+DLLTableItem* FindLibrary(const char* file) {
+  for (const std::string& alias : KeyAliases(file))
+    if (DLLTableItem* entry = Engine::DLL.Look(alias.c_str())) return entry;
+  return nullptr;
+}
+
 // Whether a v3.7 version text (after the prefix) is 4.62.x with an optional
 // fourth piece beginning with "a".
 bool IsAcceptedVersion(const char* version) {
@@ -132,7 +161,7 @@ int Processor::LoadDLL(const char* name) {
   char* saved = CurrentDLLName;
   CurrentDLLName = file;
   int result = 0;
-  if (!DLL.Look(file) && DLL.InsertStr(file)) {
+  if (!FindLibrary(file) && DLL.InsertStr(file)) {
     result = _LoadDLL(path);
     if (!result) DLL.RemoveStr(file);
   }
@@ -335,7 +364,7 @@ int Processor::LoadCDLLMethods(Variable& result, const char* name) {
   char* saved = CurrentDLLName;
   CurrentDLLName = file;
   int loaded = 0;
-  if (!DLL.Look(file) && DLL.InsertStr(file)) {
+  if (!FindLibrary(file) && DLL.InsertStr(file)) {
     loaded = _LoadCDLLMethods(result, path);
     if (!loaded) DLL.RemoveStr(file);
   }
@@ -451,7 +480,7 @@ int Processor::ReLoadDLL(const char* source, const char* target) {
   char key[kPathLimit + 1];
   snprintf(key, sizeof key, "%s", FileNamePart(to));
   LowerInPlace(key);
-  if (DLL.Look(key)) return 0;
+  if (FindLibrary(key)) return 0;
   char* saved = CurrentDLLName;
   CurrentDLLName = FileNamePart(from);
 
@@ -478,20 +507,29 @@ int Processor::FreeDLL(const char* name) {
   // A name too long to convert names no library in the table.
   if (!ConvertFileName(path, name)) return 0;
   const char* file = FileNamePart(path);
-  DLLTableItem* entry = DLL.Look(file);
-  if (!entry || strcmp(entry->Key, file) != 0) return 0;
+  DLLTableItem* entry = nullptr;
+  for (const std::string& alias : KeyAliases(file)) {
+    DLLTableItem* found = DLL.Look(alias.c_str());
+    if (found && strcmp(found->Key, alias.c_str()) == 0) {
+      entry = found;
+      break;
+    }
+  }
+  if (!entry) return 0;
+  // The entry is removed under the name it was entered with.
+  const std::string key = entry->Key;
   // The bindings go, but the image stays mapped, as on the NT family: a
   // native function value copied out of a binding (into a script variable,
   // or by LoadCDLLMethods) cannot be found and would otherwise keep the
   // address of unmapped code.
   const HMODULE module = entry->Module;
   if (module) UnbindModule(module);
-  DLL.RemoveStr(file);
+  DLL.RemoveStr(key.c_str());
   return 1;
 }
 
 HMODULE Processor::GetDLLHandle(const char* key) {
-  DLLTableItem* entry = key ? DLL.Look(key) : nullptr;
+  DLLTableItem* entry = key ? FindLibrary(key) : nullptr;
   return entry ? entry->Module : 0;
 }
 

@@ -94,7 +94,9 @@ class Processor : public Engine {
   // Host programs keep the exit code; nothing here.
   virtual void SetExitCode(int code);
   // Loads an extension library once (DLLLOAD.cpp): 1, or 0 when it was
-  // loaded already or the load failed (errors 62 and 91).
+  // loaded already or the load failed (errors 62 and 91). One library is
+  // one file whatever its name's folder, case or ending (".dll", ".so" or
+  // none): loaded under one of its names, it is loaded under all of them.
   virtual int LoadDLL(const char* name);
   // Copies the source file to the target and loads the target in update
   // mode; the load result, 0 when the copy could not start.
@@ -216,7 +218,8 @@ class Processor : public Engine {
   // Unbinds every method and function bound into the library and forgets
   // it (its image stays mapped): 1 when it was loaded, else 0.
   int FreeDLL(const char* name);
-  // The module of a loaded library by its key (the lower-cased file name), or 0.
+  // The module of a loaded library by its key (the lower-cased file name,
+  // with any of the endings ".dll", ".so" or none), or 0.
   HMODULE GetDLLHandle(const char* key);
   // Loads a level-3 extension once without binding its methods globally; the
   // result is a Vector of {signature, cfunc} pairs. 1 on success.

@@ -638,33 +638,6 @@ int CopyFileContents(Variable& target, Variable& source) {
 
 // ---------------------------------------------------------------- programs
 
-std::vector<std::string> SplitCommandLine(const char* line) {
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false;
-  bool quoted = false;
-  for (const char* p = line; p && *p; ++p) {
-    char c = *p;
-    if (c == '\\' && p[1] == '"') {
-      word.push_back('"');
-      inWord = true;
-      ++p;
-    } else if (c == '"') {
-      quoted = !quoted;
-      inWord = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (inWord) words.push_back(word);
-      word.clear();
-      inWord = false;
-    } else {
-      word.push_back(c);
-      inWord = true;
-    }
-  }
-  if (inWord) words.push_back(word);
-  return words;
-}
-
 int32_t ExecProcess(const char* commandLine, int wait, int hidden, const char* environment, int32_t,
                     uint32_t creationFlags, int waitForInputIdle) {
   const char* line = commandLine ? commandLine : "";

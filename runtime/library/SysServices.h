@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "CommandWords.h"
+
 class Variable;
 
 // Characters a converted file name may have.
@@ -42,10 +44,8 @@ int ConvertFileName(char* out, const char* name);
 // (the target could not be written), each naming that file.
 int CopyFileContents(Variable& target, Variable& source);
 
-// The words of a command line: blanks and tabs separate, double quotes
-// group (the quotes themselves are dropped), and a backslash before a
-// double quote makes it an ordinary character.
-std::vector<std::string> SplitCommandLine(const char* line);
+// The words of a command line are those of SplitCommandLine (CommandWords.h),
+// the rule the hosts read their own lines by.
 
 // Starts the command line as a new process. `environment` is a block of
 // "name=value" texts, each ended by a zero byte, closed by an empty one;

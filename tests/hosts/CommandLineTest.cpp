@@ -20,9 +20,7 @@ struct SplitCase {
 class SplitLine : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitLine, GivesTheWords) {
-  std::vector<std::string> words;
-  for (const auto& w : zkhost::SplitCommandLine(GetParam().Line)) words.push_back(w.Text);
-  EXPECT_EQ(words, GetParam().Words) << GetParam().Line;
+  EXPECT_EQ(SplitCommandLine(GetParam().Line), GetParam().Words) << GetParam().Line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -34,7 +32,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"\"a\tb  c\" d", {"a b  c", "d"}},
                       // An unmatched quote runs to the end of the line.
                       SplitCase{"x \"open word", {"x", "\"open word"}},
-                      SplitCase{"\"\"", {""}}));
+                      SplitCase{"\"\"", {""}},
+                      // A backslash before a quote makes it a character of the
+                      // word, which then neither opens nor closes a quoted word.
+                      SplitCase{"sh -c \"test \\\"$X\\\" = 1\"", {"sh", "-c", "test \"$X\" = 1"}},
+                      SplitCase{"a\\\"b \\\"c d", {"a\"b", "\"c", "d"}},
+                      SplitCase{"C:\\dir\\x \"C:\\a b\\\\y\"", {"C:\\dir\\x", "C:\\a b\\\\y"}}));
 
 struct ParseCase {
   const char* Name;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <string.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -286,24 +287,129 @@ TEST_F(HostProcess, TerminationEndsARunningScriptCleanly) {
   EXPECT_EQ(r.Out, "spinning\n");
 }
 
-TEST_F(HostProcess, AMissingProjectRunsNothingAndWaitsForTheEnd) {
+// Outside batch mode the user ends the program: a project that cannot be
+// read is reported, and the host waits for the end.
+TEST_F(HostProcess, AMissingProjectOutsideBatchModeIsReportedAndWaitsForTheEnd) {
   RunOptions options;
   options.TermAfterMs = 1000;
-  Outcome r = Host({"/BATCH", "/pnothere.prj"}, options);
+  Outcome r = Host({"/pnothere.prj"}, options);
   EXPECT_FALSE(r.TimedOut);
+  EXPECT_GE(r.Seconds, 0.9);
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(WithoutLoadNotes(r.Err), "Can't open project file nothere.prj\r\n");
+}
+
+// How a batch run ends: when the application's files have run and nothing
+// is left to do, with the code the script set; after an error that stopped
+// the loading, with 1; without any application, with the usage and 2. None
+// may wait: a run that is not over within the limit is killed and fails.
+TEST_F(HostProcess, BatchRunsEndOnTheirOwn) {
+  const std::string usageHead = "usage: zkapp [switches] [words...]\n";
+  const struct {
+    const char* Name;
+    std::vector<std::string> Args;
+    const char* Script;  // app.zlk in app.prj; null: no project made
+    int Code;
+    const char* Out;
+    const char* Err;     // what standard error holds beside the load notes; "": nothing
+  } cases[] = {
+      {"no end statement", {"/BATCH", "/papp.prj"}, "trace \"ran\\n\";\n", 0, "ran\n", ""},
+      {"the exit code without end", {"/BATCH", "/papp.prj"}, "Zelk->SetExitCode(5);\n", 5, "", ""},
+      {"an error stops the file", {"/BATCH", "/papp.prj"},
+       "trace \"a\\n\"; new z = 0; new y = 1 / z; end;\n", 1, "a\n", "Error In File: app.zlk\r\n"},
+      {"/STOP without a debugger", {"/BATCH", "/STOP", "/papp.prj"}, "trace \"ran\\n\"; end;\n", 0, "ran\n", ""},
+      {"a missing project", {"/BATCH", "/pnothere.prj"}, nullptr, 1, "", "Can't open project file nothere.prj\r\n"},
+      {"a source given as the project", {"/BATCH", "/papp.zlk"}, "end;\n", 1, "", "Project is empty\r\n"},
+      {"a project path with a blank behind it", {"/BATCH", "/papp.prj "}, "end;\n", 1, "",
+       "Can't open project file app.prj \r\n"},
+      {"nothing to run", {}, nullptr, 2, "", usageHead.c_str()},
+      {"nothing to run in batch mode", {"/BATCH"}, nullptr, 2, "", usageHead.c_str()},
+      {"a word asking for help", {"--help"}, nullptr, 2, "", usageHead.c_str()},
+  };
+  for (const auto& c : cases) {
+    if (c.Script) ScriptProject("app", c.Script);
+    RunOptions options;
+    options.KillAfterMs = 5000;
+    Outcome r = Host(c.Args, options);
+    EXPECT_FALSE(r.TimedOut) << c.Name;
+    EXPECT_EQ(r.Code, c.Code) << c.Name << "\n" << r.Err;
+    EXPECT_EQ(r.Out, c.Out) << c.Name;
+    std::string err = WithoutLoadNotes(r.Err);
+    if (*c.Err)
+      EXPECT_NE(err.find(c.Err), std::string::npos) << c.Name << "\n" << err;
+    else
+      EXPECT_EQ(err, "") << c.Name;
+    std::error_code ignored;
+    fs::remove(Folder / "app.prj", ignored);
+  }
+}
+
+TEST_F(HostProcess, TheUsageNamesTheProgramAndItsSwitches) {
+  fs::copy_file(ZKAPP_PATH, Folder / "other");
+  Outcome r = RunProgram((Folder / "other").string(), {}, Folder);
+  EXPECT_EQ(r.Code, 2);
+  EXPECT_EQ(r.Out, "");
+  std::string err = WithoutLoadNotes(r.Err);
+  EXPECT_EQ(err.substr(0, err.find('\n', err.find('\n') + 1) + 1),
+            "usage: other [switches] [words...]\n"
+            "Runs a Zelk application: the modules of the program's own image, else the project file\n");
+  for (const char* word : {"[other] of zelk.ini", "/p<file>", "/BATCH", "/HIDE", "/l[<file>]", "/STACK", "/NOSILENT",
+                           "/t<code>", "/TRACELOADTIME", "/DEBUG", "/STOP", "CmdLine"})
+    EXPECT_NE(err.find(word), std::string::npos) << word;
+}
+
+// A script thread can still bring work: the run ends when the thread ends it.
+TEST_F(HostProcess, ABatchRunWaitsForItsScriptThreads) {
+  ScriptProject("app",
+                "Zelk->OpenThread(<| param v; Zelk->Delay(0.3); trace \"thread\\n\"; Zelk->SetExitCode(3); end; |>, "
+                "<< >>);\ntrace \"main\\n\";\n");
+  RunOptions options;
+  options.KillAfterMs = 5000;
+  Outcome r = Host({"/BATCH", "/papp.prj"}, options);
+  EXPECT_FALSE(r.TimedOut);
+  EXPECT_EQ(r.Code, 3);
+  EXPECT_EQ(r.Out, "main\nthread\n");
+}
+
+// A file that fails makes the run fail only when the application has not
+// ended by itself while it loaded.
+TEST_F(HostProcess, AFailedFileFailsTheBatchRunThatDoesNotEnd) {
+  Write("one.zlk", "new z = 0; new x = 1 / z;\n");
+  Write("two.zlk", "trace \"two\\n\";\n");
+  Project("app.prj", {"one.zlk", "two.zlk", "missing.zlk"});
+  RunOptions options;
+  options.KillAfterMs = 5000;
+  Outcome r = Host({"/BATCH", "/papp.prj"}, options);
+  EXPECT_FALSE(r.TimedOut);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Out, "two\n");
+  EXPECT_NE(r.Err.find("Error In File: one.zlk\r\n"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("Can't open source file missing.zlk\r\n"), std::string::npos) << r.Err;
+}
+
+// The host loaded the base module as basemod.dll; under any other of its
+// names it is the same module and does not run again.
+TEST_F(HostProcess, TheBaseModuleIsLoadedOnceUnderAllItsNames) {
+  std::string full = (fs::path(ZKAPP_PATH).parent_path() / "basemod.so").string();
+  ScriptProject("app", "trace Zelk->Load(\"basemod\"), Zelk->Load(\"BaseMod.SO\"), Zelk->Load(\"basemod.dll\"), "
+                       "Zelk->Load(\"" + full + "\"), \"\\n\";\nend;\n");
+  Outcome r = Host({"/BATCH", "/papp.prj"});
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, "FALSEFALSEFALSEFALSE\n");
   EXPECT_EQ(WithoutLoadNotes(r.Err), "");
 }
 
 // ---------------------------------------------------------------- bad projects
 
+// In batch mode a project that gives no application fails the run.
 TEST_F(HostProcess, AProjectThatIsNoSerializedValueIsEmpty) {
   Write("bad.prj", "this is not a project at all");
   RunOptions options;
-  options.TermAfterMs = 1000;
+  options.KillAfterMs = 5000;
   Outcome r = Host({"/BATCH", "/pbad.prj"}, options);
-  EXPECT_EQ(r.Code, 0);
+  EXPECT_FALSE(r.TimedOut);
+  EXPECT_EQ(r.Code, 1);
   EXPECT_EQ(WithoutLoadNotes(r.Err), "Project is empty\r\n");
 }
 
@@ -326,16 +432,40 @@ TEST_F(HostProcess, TheIniRouteWithAMissingResourceLibrary) {
   EXPECT_NE(r.Err.find("Can't load resource file nothere.so\r\n"), std::string::npos) << r.Err;
 }
 
+// The version tests run a test build of the host, which takes a stand-in
+// for the run time's version text from ZELK_HOST_TEST_VERSION. A batch run
+// that cannot start fails; otherwise the exit code stays 0.
 TEST_F(HostProcess, AWrongRunTimeVersionStopsTheStart) {
+  ScriptProject("app", "trace \"ran\\n\";\nend;\n");
+  RunOptions options;
+  options.Environment = {"ZELK_HOST_TEST_VERSION=4.61.12.a"};
+  const std::string message =
+      "Incompatible ZELK Version\nApplication was built for ZELK v4.62.12.\r\nImpossible run application "
+      "with incompatible ZELK v4.61.12.a virtual machine!\n";
+  Outcome batch = RunProgram(ZKAPP_VERSION_TEST_PATH, {"/BATCH", "/papp.prj"}, Folder, options);
+  EXPECT_EQ(batch.Code, 1);
+  EXPECT_EQ(batch.Out, "");
+  EXPECT_EQ(batch.Err, message);
+  Outcome shown = RunProgram(ZKAPP_VERSION_TEST_PATH, {"/papp.prj"}, Folder, options);
+  EXPECT_EQ(shown.Code, 0);
+  EXPECT_EQ(shown.Err, message);
+  // The test build runs an application with a version that fits.
+  options.Environment = {"ZELK_HOST_TEST_VERSION=4.62.20.a"};
+  Outcome fits = RunProgram(ZKAPP_VERSION_TEST_PATH, {"/BATCH", "/papp.prj"}, Folder, options);
+  EXPECT_EQ(fits.Code, 0);
+  EXPECT_EQ(fits.Out, "ran\n");
+}
+
+// The shipped host reads no test variable: it checks the version of the
+// run time it runs on.
+TEST_F(HostProcess, TheShippedHostIgnoresTheTestVersion) {
   ScriptProject("app", "trace \"ran\\n\";\nend;\n");
   RunOptions options;
   options.Environment = {"ZELK_HOST_TEST_VERSION=4.61.12.a"};
   Outcome r = Host({"/BATCH", "/papp.prj"}, options);
   EXPECT_EQ(r.Code, 0);
-  EXPECT_EQ(r.Out, "");
-  EXPECT_EQ(r.Err,
-            "Incompatible ZELK Version\nApplication was built for ZELK v4.62.12.\r\nImpossible run application "
-            "with incompatible ZELK v4.61.12.a virtual machine!\n");
+  EXPECT_EQ(r.Out, "ran\n");
+  EXPECT_EQ(WithoutLoadNotes(r.Err), "");
 }
 
 // ---------------------------------------------------------------- packaged hosts
@@ -351,10 +481,21 @@ TEST_F(HostProcess, PackagedHostsRunTheirOwnApplication) {
   EXPECT_NE(report.Out.find("not read: missing.txt: cannot be read\n"), std::string::npos) << report.Out;
 }
 
+// A script's usage text names the program it runs in.
+TEST_F(HostProcess, TheReportsUsageNamesItsProgram) {
+  Outcome packaged = RunProgram(ZELKAPPL_PATH, {"/BATCH"}, Folder);
+  EXPECT_EQ(packaged.Code, 2);
+  EXPECT_EQ(packaged.Out, std::string("usage: ") + ZELKAPPL_PATH + " [/BATCH] FILE...\n");
+  Outcome main = Host({"/BATCH", "/p" ZELK_REPORT_PROJECT});
+  EXPECT_EQ(main.Code, 2);
+  EXPECT_EQ(main.Out.rfind(std::string("usage: ") + ZKAPP_PATH + " /BATCH /p", 0), 0u) << main.Out;
+  EXPECT_NE(main.Out.find("report.prj FILE...\n"), std::string::npos) << main.Out;
+}
+
 TEST_F(HostProcess, ThePackagedHostsNameTheirBuildWhenTheVersionIsWrong) {
   RunOptions options;
   options.Environment = {"ZELK_HOST_TEST_VERSION=4.62.20.b"};
-  Outcome r = RunProgram(ZELKAPPL2_PATH, {"/BATCH"}, Folder, options);
+  Outcome r = RunProgram(ZELKAPPL2_VERSION_TEST_PATH, {"/BATCH"}, Folder, options);
   EXPECT_NE(r.Err.find("built for ZELK v4.62.13."), std::string::npos) << r.Err;
   EXPECT_EQ(r.Out, "");
 }

@@ -179,6 +179,25 @@ TEST_F(ContainerTest, LoadRunsTheListedModulesInOrder) {
   EXPECT_EQ(P->Out, "FALSE");
 }
 
+// One container is one module under all its names: the endings .dll, .so
+// or none, any case, any folder. Its modules run once.
+TEST_F(ContainerTest, OneContainerUnderAllItsNamesRunsOnce) {
+  ASSERT_EQ(P->LoadDLL("zktestlib.dll"), 1) << P->Err;
+  const std::string once = P->Out;
+  EXPECT_EQ(once, "first|fails|lower:first|");
+  for (const std::string& name : {std::string("zktestlib"), std::string("ZKTESTLIB.SO"), std::string("ZkTestLib.Dll"),
+                                  Container(), ProgramFolder() + "ZKTESTLIB"}) {
+    P->Err.clear();
+    EXPECT_EQ(P->LoadDLL(name.c_str()), 0) << name;
+    EXPECT_EQ(P->Err, "") << name;
+  }
+  EXPECT_EQ(P->Out, once);
+  for (const char* key : {"zktestlib", "zktestlib.so", "zktestlib.dll"}) EXPECT_NE(P->GetDLLHandle(key), 0u) << key;
+  // Freed under another of its names, it is gone under all of them.
+  EXPECT_EQ(P->FreeDLL("zktestlib.so"), 1);
+  EXPECT_EQ(P->GetDLLHandle("zktestlib.dll"), 0u);
+}
+
 TEST_F(ContainerTest, MissingAndNonFunctionModulesAreReportedAndSkipped) {
   const std::string path = EditedCopy("zkedited.so", [](std::vector<zk::ResourceItem>& items) {
     Find(items, "ZK_PROJECT", "PROJECT")->Data =

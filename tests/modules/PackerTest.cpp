@@ -59,6 +59,22 @@ TEST_F(PackerTest, ValueIsThePackedModuleOfOneSource) {
   EXPECT_EQ(std::string(module.GetData()), ReadFile(source));
 }
 
+// A container that does not exist yet is made from the blank container
+// beside zkpack; one that exists is packed again in place.
+TEST_F(PackerTest, ContainerIsMadeWhenItDoesNotExistYet) {
+  std::ofstream(Folder + "/fresh.zk") << "trace \"fresh|\";";
+  std::ofstream(Folder + "/again.zk") << "trace \"again|\";";
+  ASSERT_EQ(Pack("container zkfresh.so fresh.zk"), 0);
+  ASSERT_EQ(Pack("container zkagain.so fresh.zk"), 0);
+  ASSERT_EQ(Pack("container zkagain.so again.zk"), 0);
+  EXPECT_EQ(P->LoadDLL((Folder + "/zkfresh.so").c_str()), 1) << P->Err;
+  EXPECT_EQ(P->LoadDLL((Folder + "/zkagain.so").c_str()), 1) << P->Err;
+  EXPECT_EQ(P->Out, "fresh|again|");
+  P->FreeDLL("zkfresh.so");
+  P->FreeDLL("zkagain.so");
+  EXPECT_NE(Pack("container nofolder/zknew.so fresh.zk"), 0) << "a folder that does not exist";
+}
+
 // The project file is what the host reads with /p: one serialized object
 // whose FileList names the sources in order.
 TEST_F(PackerTest, ProjectListsTheSourcesForTheHost) {

@@ -230,7 +230,9 @@ TEST(SysServicesCommandLine, SplitsIntoWords) {
       {"prog", {"prog"}},
       {"  prog  a\tb ", {"prog", "a", "b"}},
       {"sh -c \"exit 3\"", {"sh", "-c", "exit 3"}},
-      {"a\"b c\"d e", {"ab cd", "e"}},
+      // A quote inside a word is a character of it: only a word's first
+      // character opens a quoted word (the rule the hosts read their lines by).
+      {"a\"b c\"d e", {"a\"b", "c\"d", "e"}},
       {"echo \"\"", {"echo", ""}},
       {"say \\\"hi\\\"", {"say", "\"hi\""}},
       {"x 'single quotes' ; rm", {"x", "'single", "quotes'", ";", "rm"}},
