@@ -104,12 +104,12 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 HostApp* GetHostApp() { return g_pApp; }
 
 std::string UsageText(const char* name) {
-  std::string text = Formatted(
-      "usage: %s [switches] [words...]\n"
+  const std::string program = name ? name : "";
+  std::string text = "usage: " + program + " [switches] [words...]\n";
+  text +=
       "Runs a Zelk application: the modules of the program's own image, else the project file\n"
-      "that /p names, else the list file of the key Project in the section [%s] of zelk.ini.\n",
-      name);
-  text = Formatted(text.c_str(), name);
+      "that /p names, else the list file of the key Project in the section [" +
+      program + "] of zelk.ini.\n";
   text +=
       "  /p<file>        the project file to run\n"
       "  /BATCH          no user interaction: the program ends when the application has\n"

@@ -388,6 +388,25 @@ TEST_F(HostProcess, AFailedFileFailsTheBatchRunThatDoesNotEnd) {
   EXPECT_NE(r.Err.find("Can't open source file missing.zlk\r\n"), std::string::npos) << r.Err;
 }
 
+// A library of the project's list that does not load fails a batch run
+// that does not end by itself; the files of the list still run.
+TEST_F(HostProcess, AMissingLibraryOfTheProjectFailsTheBatchRun) {
+  ScriptProject("make",
+                "class MadeProject { DLLList; FileList; };\n"
+                "new p = instance MadeProject(); p.DLLList = << \"nothere\" >>; p.FileList = << \"app.zlk\" >>;\n"
+                "new name = \"app.prj\"; Zelk->SerializeToFile(p, name);\nend;\n");
+  Write("app.zlk", "trace \"ran\\n\";\n");
+  Outcome made = Host({"/BATCH", "/pmake.prj"});
+  ASSERT_EQ(made.Code, 0) << made.Err;
+  RunOptions options;
+  options.KillAfterMs = 5000;
+  Outcome r = Host({"/BATCH", "/papp.prj"}, options);
+  EXPECT_FALSE(r.TimedOut);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Out, "ran\n");
+  EXPECT_NE(r.Err.find("Error #62"), std::string::npos) << r.Err;
+}
+
 // The host loaded the base module as basemod.dll; under any other of its
 // names it is the same module and does not run again.
 TEST_F(HostProcess, TheBaseModuleIsLoadedOnceUnderAllItsNames) {
