@@ -39,6 +39,8 @@ extern char** environ;
 
 // The ascending sort of the Vector class (VECTSORT.cpp).
 void _vQSort(Variable* v, int32_t lo, int32_t hi, int dir);
+// The UTF-16 reader of a BaseString argument (WSTRING.cpp).
+char16_t* ConvertParamToWString(Variable& scratch, VarRegister& arg, int& length, int codePage);
 
 namespace {
 
@@ -77,6 +79,35 @@ std::string NameText(const Variable& name) {
   std::string whole = text ? std::string(text, strnlen(text, (size_t)(length > 0 ? length : 0))) : std::string();
   scratch.Clear();
   return whole;
+}
+
+// The whole UTF-16 text of a file-name value, up to its first zero unit.
+std::u16string WideNameText(const Variable& name) {
+  Variable scratch;
+  VarRegister arg(const_cast<Variable*>(&name));
+  int length = 0;
+  const char16_t* units = ConvertParamToWString(scratch, arg, length, 0);
+  std::u16string whole;
+  for (int i = 0; units && i < length; ++i) {
+    char16_t unit;
+    // A WString's units need not be aligned in its Data.
+    memcpy(&unit, units + i, sizeof unit);
+    if (unit == 0) break;
+    whole.push_back(unit);
+  }
+  scratch.Clear();
+  return whole;
+}
+
+// The conversion shared by every form: at most kFileNameLimit units, each
+// '/' turned into a backslash; a longer name is refused with the empty text.
+template <class Unit>
+int CopyConvertedName(Unit* out, const Unit* name, size_t n) {
+  out[0] = 0;
+  if (n > (size_t)kFileNameLimit) return 0;
+  for (size_t i = 0; i < n; ++i) out[i] = name[i] == '/' ? Unit('\\') : name[i];
+  out[n] = 0;
+  return 1;
 }
 
 // ---------------------------------------------------------------- copies
@@ -232,13 +263,11 @@ const char* PairText(Variable& pair, int index) {
 
 int ConvertFileName(char* out, const Variable& name) { return ConvertFileName(out, NameText(name).c_str()); }
 
-int ConvertFileName(char* out, const char* name) {
-  const size_t n = name ? strlen(name) : 0;
-  out[0] = 0;
-  if (n > (size_t)kFileNameLimit) return 0;
-  for (size_t i = 0; i < n; ++i) out[i] = name[i] == '/' ? '\\' : name[i];
-  out[n] = 0;
-  return 1;
+int ConvertFileName(char* out, const char* name) { return CopyConvertedName(out, name, name ? strlen(name) : 0); }
+
+int ConvertFileName(char16_t* out, const Variable& name) {
+  const std::u16string text = WideNameText(name);
+  return CopyConvertedName(out, text.c_str(), text.size());
 }
 
 int CopyFileContents(Variable& target, Variable& source) {
