@@ -138,8 +138,9 @@ int CopyBytes(FILE* in, FILE* out) {
   return failure;
 }
 
+// Messages name a file by its native path, whatever form it was given in.
 int RefuseFile(const std::string& name) {
-  ZelkError(ERR_FILE_OPEN_ERROR, name.c_str());
+  ZelkError(ERR_FILE_OPEN_ERROR, ZkNativePath(name.c_str()).c_str());
   return 0;
 }
 
@@ -316,7 +317,7 @@ int CopyFileContents(Variable& target, Variable& source) {
     if (failure) unlink(temporary.c_str());
   }
   if (!failure) return 1;
-  ZelkError(failure, failure == ERR_FILE_READ_ERROR ? from : to);
+  ZelkError(failure, (failure == ERR_FILE_READ_ERROR ? fromPath : toPath).c_str());
   return 0;
 }
 

@@ -178,10 +178,13 @@ TEST_F(HostProcess, TheBaseModuleReplacesTextForDirNames) {
                 "new s = \"a/b//c\"; s->ReplaceAll(\"/\", \"--\"); trace s, \"|\";\n"
                 "new t = \"xx\"; t->ReplaceAll(\"x\", \"xx\"); trace t, \"|\";\n"
                 "new w = instance WString(\"p/q\"); w->ReplaceAll(\"/\", \"\\\\\"); trace w->Len(), \"|\";\n"
-                "new d = instance Dir(\"/tmp/x\"); trace d->GetName(), \"\\n\";\nend;\n");
+                "new d = instance Dir(\"/tmp/x\"); trace d->GetName(), \"|\";\n"
+                "trace instance Dir(\"C:\\\\tmp\\\\x\")->GetName(), \"|\","
+                " instance Dir(instance WString(\"tmp\\\\x\"))->GetName()->Len(), \"\\n\";\nend;\n");
   Outcome r = Host({"/BATCH", "/papp.prj"});
   EXPECT_EQ(r.Code, 0);
-  EXPECT_EQ(r.Out, "a--b----c|xxxx|3|\\tmp\\x\\\n");
+  // Dir names are native paths, also when the script gives them in Windows form.
+  EXPECT_EQ(r.Out, "a--b----c|xxxx|3|/tmp/x/|/tmp/x/|6\n");
   EXPECT_EQ(WithoutLoadNotes(r.Err), "");
 }
 

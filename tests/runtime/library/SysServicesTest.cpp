@@ -43,11 +43,11 @@ void WriteAll(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-// The converted form of a path, as the services name files in messages.
-std::string Converted(std::string path) {
+// A native path in Windows form, as a script may give it: "C:\\tmp\\x".
+std::string WindowsForm(std::string path) {
   for (char& c : path)
     if (c == '/') c = '\\';
-  return path;
+  return "C:" + path;
 }
 
 class SysServicesTest : public ScriptTest {
@@ -220,12 +220,13 @@ TEST_F(SysServicesTest, CopiesThatCannotOpenAFile) {
     std::string named;  // the file the error names
   };
   const Case cases[] = {
-      {"a missing source", Path("copy.txt"), Path("absent.txt"), Converted(Path("absent.txt"))},
-      {"a source that is a folder", Path("copy.txt"), Path("folder"), Converted(Path("folder"))},
-      {"a target in a missing folder", Path("absent/copy.txt"), Path("source.txt"),
-       Converted(Path("absent/copy.txt"))},
-      {"a target that is a folder", Path("folder"), Path("source.txt"), Converted(Path("folder"))},
+      {"a missing source", Path("copy.txt"), Path("absent.txt"), Path("absent.txt")},
+      {"a missing source in Windows form", Path("copy.txt"), WindowsForm(Path("absent.txt")), Path("absent.txt")},
+      {"a source that is a folder", Path("copy.txt"), Path("folder"), Path("folder")},
+      {"a target in a missing folder", Path("absent/copy.txt"), Path("source.txt"), Path("absent/copy.txt")},
+      {"a target that is a folder", Path("folder"), WindowsForm(Path("source.txt")), Path("folder")},
       {"a target name that would be cut", longName, Path("source.txt"), longName},
+      {"a target name in Windows form that would be cut", WindowsForm(longName), Path("source.txt"), longName},
   };
   for (const Case& c : cases) {
     E->ClearOutput();
@@ -241,7 +242,7 @@ TEST_F(SysServicesTest, CopiesThatCannotOpenAFile) {
 TEST_F(SysServicesTest, ReadErrorFailsTheCopy) {
   EXPECT_EQ(0, Copy(Path("copy.bin"), "/proc/self/mem"));
   EXPECT_EQ(ERR_FILE_READ_ERROR, TakeError());
-  EXPECT_NE(E->Errors().find("'\\proc\\self\\mem'"), std::string::npos) << E->Errors();
+  EXPECT_NE(E->Errors().find("'/proc/self/mem'"), std::string::npos) << E->Errors();
   EXPECT_TRUE(Entries().empty());
 }
 
@@ -263,7 +264,7 @@ TEST_F(SysServicesTest, WriteErrorFailsTheCopyAndKeepsTheTarget) {
   sigaction(SIGXFSZ, &previous, nullptr);
   EXPECT_EQ(0, copied);
   EXPECT_EQ(ERR_FILE_WRITE_ERROR, TakeError());
-  EXPECT_NE(E->Errors().find("'" + Converted(Path("target.bin")) + "'"), std::string::npos) << E->Errors();
+  EXPECT_NE(E->Errors().find("'" + Path("target.bin") + "'"), std::string::npos) << E->Errors();
   EXPECT_EQ("keep me", ReadAll(Path("target.bin")));
   EXPECT_EQ(2u, Entries().size());
 }
