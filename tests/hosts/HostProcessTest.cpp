@@ -276,6 +276,21 @@ TEST_F(HostProcess, HostFunctionsTellTheProjectAndTheHome) {
   EXPECT_EQ(r.Out, "app.prj\nTRUE\n[]\n");
 }
 
+// The project named in Windows form: what the host hands the script (the
+// project, the log file beside it, the executable) is native.
+TEST_F(HostProcess, PathsTheHostHandsOutAreNative) {
+  ScriptProject("app",
+                "trace Zelk->GetProjectName(), \"|\", LogFile, \"|\", ExeName->Find(\"\\\\\"),"
+                " Zelk->GetHomePath()->Find(\"\\\\\"), \"\\n\";\nend;\n");
+  std::string windows = "C:" + (Folder / "app.prj").string();
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  Outcome r = Host({"/BATCH", "/p" + windows, "/lrun.log"});
+  EXPECT_EQ(r.Code, 0);
+  std::string shown = r.Out + ReadFile(Folder / "run.log");
+  EXPECT_EQ(shown, (Folder / "app.prj").string() + "|" + (Folder / "run.log").string() + "|-1-1\n");
+}
+
 // ---------------------------------------------------------------- ending
 
 TEST_F(HostProcess, TerminationEndsARunningScriptCleanly) {
