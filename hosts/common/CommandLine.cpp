@@ -4,6 +4,8 @@
 #include <string.h>
 #include <strings.h>
 
+#include "platform/winfile.h"
+
 namespace zkhost {
 namespace {
 
@@ -96,9 +98,9 @@ HostCommandLine ParseCommandLine(const std::string& line, HostKind kind) {
     }
     i++;
   }
-  if (kind == HostKind::Main)
-    for (char& c : result.ProjectPath)
-      if (c == '/') c = '\\';
+  // The main host hands the project path on in native form (it names the
+  // project in messages and places the log file beside it).
+  if (kind == HostKind::Main) result.ProjectPath = ZkNativePath(result.ProjectPath.c_str());
   return result;
 }
 
@@ -115,13 +117,21 @@ std::string DefaultLogName(const std::string& exePath) {
   return name + ".log";
 }
 
-std::string ResolveLogPath(const std::string& name, const std::string& basePath) {
+namespace {
+
+std::string LogPathAsGiven(const std::string& name, const std::string& basePath) {
   if (name.size() >= 2 && name[1] == ':') return name;
   if (!name.empty() && name[0] == '/') return name;
   std::string folder = FolderOf(basePath);
   if (folder.empty()) return name;
   size_t skip = (!name.empty() && name[0] == '\\') ? 1 : 0;
   return folder + name.substr(skip);
+}
+
+}  // namespace
+
+std::string ResolveLogPath(const std::string& name, const std::string& basePath) {
+  return ZkNativePath(LogPathAsGiven(name, basePath).c_str());
 }
 
 }  // namespace zkhost

@@ -56,7 +56,8 @@ std::string DefaultLogName(const std::string& exePath);
 // Where a log file name lies. A name with a drive ("D:...") or a native
 // absolute path ("/...") is kept; any other goes into the folder of the
 // base path (project file, else executable), a leading '\' dropped; a base
-// without folder keeps the name unchanged.
+// without folder keeps the name unchanged. The answer is the native path
+// (the LogFile that scripts see).
 std::string ResolveLogPath(const std::string& name, const std::string& basePath);
 
 // The folder part of a path, its last separator included; empty when there

@@ -39,7 +39,7 @@ extern "C" {
 
 DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
   const char* folder = getenv("TMPDIR");
-  std::string path = folder && *folder ? folder : "/tmp";
+  std::string path = folder && *folder ? ZkNativePath(folder) : std::string("/tmp");
   if (path.back() != '/') path += '/';
   SetLastError(ERROR_SUCCESS);
   return CopyOut(path, nBufferLength, lpBuffer);

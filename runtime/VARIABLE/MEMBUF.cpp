@@ -1,6 +1,7 @@
 // The memory and the memory-mapped file variants of MemBuffer.
 #include "MemBuffer.h"
 
+#include <platform/winfile.h>
 #include <platform/winmap.h>
 
 #include <string.h>
@@ -29,12 +30,12 @@ uint32_t Granularity() {
   return granularity;
 }
 
-// Error 65 with the path. The error buffer takes a detail that begins with
+// Error 65 with the path, named by its native form. The error buffer takes a detail that begins with
 // the serialized-block magic for a whole block of the length it states, so
 // such a path is reported without the detail rather than read past its end.
 void OpenError(const char* path) {
   if (!path || strncmp(path, "ZKS20", 5) == 0) ZelkError(ERR_FILE_OPEN_ERROR);
-  else ZelkError(ERR_FILE_OPEN_ERROR, path);
+  else ZelkError(ERR_FILE_OPEN_ERROR, ZkNativePath(path).c_str());
 }
 
 }  // namespace

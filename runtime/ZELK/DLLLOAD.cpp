@@ -8,7 +8,9 @@
 // binds is native code inside its image, so freeing a library empties every
 // binding whose handler lies in that image (a call made afterwards finds no
 // function), and a library that was loaded stays mapped, so that no copy of
-// a native function value can jump into unmapped code.
+// a native function value can jump into unmapped code. The loader keeps a
+// library's path in the run time's form (ConvertFileName); messages name it
+// by its native path.
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
@@ -177,7 +179,7 @@ HMODULE Processor::MapLibrary(const char* path) {
   HMODULE module = LoadLibraryA(path);
   if (!module) {
     char text[kPathLimit + 64];
-    snprintf(text, sizeof text, "%s, WINAPI Error# %ld", path, (long)::GetLastError());
+    snprintf(text, sizeof text, "%s, WINAPI Error# %ld", ZkNativePath(path).c_str(), (long)::GetLastError());
     ZelkError(ERR_CANT_LOAD_MODULE, text);
     return 0;
   }
@@ -206,7 +208,7 @@ int Processor::_LoadDLL(const char* path) {
   const int level = IsZelkDLL(module);
   if (level == kWrongVersion) {
     UnmapLibrary(module);
-    ZelkError(ERR_WRONG_DLL_VERSION, path);
+    ZelkError(ERR_WRONG_DLL_VERSION, ZkNativePath(path).c_str());
     return 0;
   }
   if (level == 2 || level == 3) {
@@ -221,10 +223,10 @@ int Processor::_LoadDLL(const char* path) {
   } else {
     // An unknown library stays mapped: its code may have run already.
     DLL.RemoveStr(CurrentDLLName);
-    ZelkError(ERR_CANT_LOAD_MODULE, path);
+    ZelkError(ERR_CANT_LOAD_MODULE, ZkNativePath(path).c_str());
   }
   char text[kPathLimit + 64];
-  snprintf(text, sizeof text, "Load DLL: %s, loading Time = %g sec\r\n", path,
+  snprintf(text, sizeof text, "Load DLL: %s, loading Time = %g sec\r\n", ZkNativePath(path).c_str(),
            (double)(DWORD)(ZkProcessClock() - start) * 0.001);
   ErrorOutput(text);
   return result;
@@ -379,14 +381,14 @@ int Processor::_LoadCDLLMethods(Variable& result, const char* path) {
   if (!module) return 0;
   if (IsZelkDLL(module) != 3) {
     UnmapLibrary(module);
-    ZelkError(ERR_WRONG_DLL_VERSION, path);
+    ZelkError(ERR_WRONG_DLL_VERSION, ZkNativePath(path).c_str());
     return 0;
   }
   LoadErrorSpec(module, 3);
   LoadDLLMethodsWithoutReg(result, module);
   RunDLLInit(module);
   char text[kPathLimit + 64];
-  snprintf(text, sizeof text, "Load DLL: %s, loading Time = %g sec\r\n", path,
+  snprintf(text, sizeof text, "Load DLL: %s, loading Time = %g sec\r\n", ZkNativePath(path).c_str(),
            (double)(DWORD)(ZkProcessClock() - start) * 0.001);
   ErrorOutput(text);
   return 1;
@@ -420,14 +422,14 @@ int Processor::GetDLLMethodsSpec(const char* name, Variable& result) {
   HMODULE module = LoadLibraryA(path);
   if (!module) {
     char text[kPathLimit + 64];
-    snprintf(text, sizeof text, "%s, WINAPI Error# %ld", path, (long)::GetLastError());
+    snprintf(text, sizeof text, "%s, WINAPI Error# %ld", ZkNativePath(path).c_str(), (long)::GetLastError());
     ZelkError(ERR_CANT_LOAD_MODULE, text);
     return 0;
   }
   int recognised = 0;
   const int level = IsZelkDLL(module);
   if (level == kWrongVersion) {
-    ZelkError(ERR_WRONG_DLL_VERSION, path);
+    ZelkError(ERR_WRONG_DLL_VERSION, ZkNativePath(path).c_str());
   } else if (level == 2 || level == 3) {
     const CFuncDef* table = nullptr;
     if (DLLMethodTableProc methodTable = Ordinal<DLLMethodTableProc>(module, 3)) table = methodTable(this);

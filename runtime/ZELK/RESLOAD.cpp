@@ -83,7 +83,7 @@ int Processor::VarFromResource(Variable& result, const char* name, const char* t
   HMODULE module = LoadLibraryA(path.c_str());
   if (!module) {
     char text[kPathLimit + 64];
-    snprintf(text, sizeof text, "%s, WINAPI Error# %ld", path.c_str(), (long)::GetLastError());
+    snprintf(text, sizeof text, "%s, WINAPI Error# %ld", ZkNativePath(path.c_str()).c_str(), (long)::GetLastError());
     ZelkError(ERR_CANT_LOAD_MODULE, text);
     return 0;
   }

@@ -155,7 +155,7 @@ void Attach(Variable& object, SharedBuffer* native) {
 std::string TempFolder() {
   char folder[MAX_PATH + 1];
   DWORD length = GetTempPathA(sizeof folder, folder);
-  if (length == 0 || length >= sizeof folder) return ".\\";
+  if (length == 0 || length >= sizeof folder) return "./";
   return folder;
 }
 

@@ -2,16 +2,20 @@
 // sub-directories, each entry {name, size, time, time, attributes}), the
 // drives, and making, removing and changing to directories.
 //
-// The name lives in the field `DirName` as a String or a WString; the native
-// methods hand the system its converted form (ConvertFileName: '/' becomes
-// '\', over-long names refused), which the platform layer reads in either
-// separator. In style DIRSTYLE_FD directory names end with '\'.
+// The name lives in the field `DirName` as a String or a WString. What the
+// system puts there is a native path: the constructors in style DIRSTYLE_FD
+// give a name in either form its native form (ZkNativePath's rule: '\' is a
+// separator, a leading drive stands for the root), and the directory
+// separator FD is '/'; in style DIRSTYLE_FD directory names end with it. The
+// native methods hand the system the converted name (ConvertFileName, which
+// also refuses over-long names) and turn what they write back into DirName
+// native again.
 //
 // A read with several patterns gathers the entries of every pattern first,
 // sorts each list once, then gives the sub-directory names their closing
-// '\' once and adds the drives once: appending per pattern would append the
-// separator again to names of earlier patterns and list the drives once per
-// pattern.
+// separator once and adds the drives once: appending per pattern would
+// append the separator again to names of earlier patterns and list the
+// drives once per pattern.
 #include <stdint.h>
 #include <string.h>
 #include <time.h>
@@ -40,30 +44,43 @@ extern const int kDirMethodCount;
 
 namespace {
 
+// The steps that give DirName its native form: '\' becomes FD, and a leading
+// drive ("C:") becomes the root, with the separators after it folded into
+// that one.
+#define DIR_NATIVE_NAME                                                                        \
+  " .DirName->ReplaceAll(\"\\\\\", SFD); if (.DirName->Len() > 1) {"                            \
+  " if (.DirName->GetByte(1) == ':' && .DirName->GetByte(0) < 128 && .DirName->IsAlpha(0)) {"  \
+  " .DirName->Remove(0, 2); .DirName->Insert(SFD, 0); new k = .DirName->FindNon(FD, 1);"       \
+  " if (k < 0) k = .DirName->Len(); .DirName->Remove(1, k - 1); } }"                           \
+  " if (.DirName->GetLastByte() != FD) .DirName @= SFD;"
+
 const char kDirModuleText[] =
-    "#define FD\t'\\\\'\r\n"
-    "#define SFD\t\"\\\\\"\r\n"
+    "#define FD\t'/'\r\n"
+    "#define SFD\t\"/\"\r\n"
     "#define DIRSTYLE_FD\t1\r\n"
     "#define DIRSTYLE_WITHOUTFD\t2\r\n"
     "class Dir {\r\n\tDirName;\r\n\tFiles;\r\n\tSubDirs;\r\n\tIsWString;\r\n\tDirStyle;\r\n"
     "global:\r\n\tGetLogicalDriveList;\r\n};\r\n"
     "new Dir::Dir(refer object BaseString) = <| param name; .IsWString = FALSE; .DirStyle = DIRSTYLE_FD;"
-    " .DirName = name; .DirName->ReplaceAll(\"/\", SFD);"
-    " if (.DirName->GetLastByte() != FD) .DirName @= SFD; |>;\r\n"
+    " .DirName = name;" DIR_NATIVE_NAME " |>;\r\n"
     "new Dir::Dir(refer object BaseString, int) = <| param name, style; .DirStyle = style; .IsWString = FALSE;"
-    " .DirName = name; if (style == DIRSTYLE_FD) { .DirName->ReplaceAll(\"/\", SFD);"
-    " if (.DirName->GetLastByte() != FD) .DirName @= SFD; } |>;\r\n"
+    " .DirName = name; if (style == DIRSTYLE_FD) {" DIR_NATIVE_NAME " } |>;\r\n"
     "new Dir::EnableWString(boolean) = <| param on; .IsWString = on; |>;\r\n"
     "new Dir::SetDirStyle(int) = <| param style; .DirStyle = style; |>;\r\n"
     "new Dir::GetName(void) = <| return .DirName; |>;\r\n"
     "new Dir::GetNumbFiles(void) = <| if (.Files == EMPTY) return 0; return .Files->Len(); |>;\r\n"
     "new Dir::GetNumbSubDir(void) = <| if (.SubDirs == EMPTY) return 0; return .SubDirs->Len(); |>;\r\n";
 
+#undef DIR_NATIVE_NAME
+
 const char kDirSecondText[] =
     "Dir::GetLogicalDriveList = Dir::GetLogicalDriveList1(void);\r\n"
     "delete Dir::GetLogicalDriveList1(void);\r\n";
 
 const int32_t kStyleFD = 1;
+// The directory separator that names handed out end with (the script
+// constant FD).
+const char kSeparator = '/';
 const DWORD kDirectoryBit = 0x10;
 // The attribute bits the standard library's find functions report.
 const DWORD kFindAttributes = 0x37;
@@ -115,14 +132,15 @@ void SetName(Variable& value, const std::string& text, bool ansi) {
 }
 
 // The directory path: the converted DirName with a closing '\'; empty for an
-// empty name. With `touch`, in style DIRSTYLE_FD, DirName gets the '\' too.
+// empty name. With `touch`, in style DIRSTYLE_FD, DirName gets its closing
+// separator too.
 std::string DirPath(Variable& object, bool touch) {
   Variable& name = object(gDirNameID);
   std::string path = Converted(name);
   if (path.empty() || EndsWithSeparator(path)) return path;
   path += '\\';
   if (touch && StyleOf(object) == kStyleFD) {
-    Variable separator(ZV_STRING, "\\");
+    Variable separator(ZV_STRING, "/");
     name.FollowIndirect()->Concat(separator);
   }
   return path;
@@ -142,8 +160,11 @@ std::string CurrentDirectory() {
   return n > 0 && n < sizeof here ? std::string(here) : std::string();
 }
 
-std::string WithSeparator(std::string text) {
-  if (!text.empty() && text.back() != '\\' && text.back() != '/') text += '\\';
+// A path the system hands out as a directory name: its native form with the
+// closing separator.
+std::string HandedOutDirectory(const std::string& path) {
+  std::string text = ZkNativePath(path.c_str());
+  if (!text.empty() && text.back() != kSeparator) text += kSeparator;
   return text;
 }
 
@@ -225,12 +246,12 @@ std::vector<std::string> DriveRoots() {
 }
 
 // Fills a field with a new vector of the entries; sub-directory names get
-// their closing '\' in style DIRSTYLE_FD, and the drives follow when asked.
+// their closing separator in style DIRSTYLE_FD, and the drives follow when asked.
 void Store(Variable& object, uint16_t fieldID, std::vector<Found>& list, bool sorted, bool directories,
            bool drives) {
   if (sorted) SortByName(list);
   if (directories && StyleOf(object) == kStyleFD)
-    for (Found& found : list) found.name += '\\';
+    for (Found& found : list) found.name += kSeparator;
   if (drives)
     for (const std::string& root : DriveRoots()) list.push_back(Found{root, 0, 0, (int32_t)kDirectoryBit});
   Variable& field = object(fieldID);
@@ -312,7 +333,7 @@ void SetDefaults(Variable& object, const std::string& name) {
 void DirHere(VarRegister&, VarRegister* args, int count, void*) {
   Variable* object = InstanceObject(args, count);
   if (!object) return;
-  SetDefaults(*object, WithSeparator(CurrentDirectory()));
+  SetDefaults(*object, HandedOutDirectory(CurrentDirectory()));
 }
 
 // Every drive letter names the one file tree, whose current directory is the
@@ -323,7 +344,7 @@ void DirOfDrive(VarRegister&, VarRegister* args, int count, void*) {
   unsigned char letter = ArgValue(args[0]).GetCharNumb();
   int drive = letter >= 97 ? letter - 96 : letter - 64;
   bool named = drive >= 1 && drive <= 26 && ((letter | 0x20) >= 'a' && (letter | 0x20) <= 'z');
-  SetDefaults(*object, named ? WithSeparator(CurrentDirectory()) : std::string());
+  SetDefaults(*object, named ? HandedOutDirectory(CurrentDirectory()) : std::string());
 }
 
 void Create(VarRegister& result, VarRegister* args, int count, void*) {
@@ -338,7 +359,7 @@ void Create(VarRegister& result, VarRegister* args, int count, void*) {
   bool made = CreateDirectoryA(path.c_str(), nullptr) != 0;
   if (StyleOf(*object) == kStyleFD) {
     bool ansi = IsAnsiName(name);
-    SetName(*name.FollowIndirect(), EndsWithSeparator(path) ? path : path + '\\', ansi);
+    SetName(*name.FollowIndirect(), HandedOutDirectory(path), ansi);
   }
   result.SetBool(made);
 }
@@ -365,7 +386,7 @@ void ChangeDir(VarRegister& result, VarRegister* args, int count, void*) {
     return;
   }
   std::string here = CurrentDirectory();
-  if (StyleOf(*object) == kStyleFD) here = WithSeparator(here);
+  here = StyleOf(*object) == kStyleFD ? HandedOutDirectory(here) : ZkNativePath(here.c_str());
   SetName(*object->operator()(gDirNameID).FollowIndirect(), here, ansi);
   result.SetBool(1);
 }

@@ -34,7 +34,7 @@
 // FILELIB.cpp
 const size_t kFileNameRoom = kFileNameLimit + 1;
 extern uint16_t gFileNameID;
-std::string FieldText(Variable& field);
+std::string MessageName(Variable& field);
 bool FileNameOf(Variable& name, char (&path)[kFileNameRoom]);
 int LockBytes(int descriptor, short type, int32_t offset, int32_t size);
 
@@ -60,7 +60,7 @@ void DirectFileOpen(VarRegister&, VarRegister* args, int count, void*) {
     descriptor = -1;
   }
   if (descriptor < 0) {
-    ZelkError(ERR_FILE_OPEN_ERROR, path);
+    ZelkError(ERR_FILE_OPEN_ERROR, ZkNativePath(path).c_str());
     return;
   }
   object->SetAssID(descriptor + 1);
@@ -77,7 +77,7 @@ void DirectFileWrite(VarRegister&, VarRegister* args, int count, void*) {
   Variable* object = InstanceObject(args, count);
   if (!object) return;
   if (object->GetAssID() == 0) {
-    ZelkError(ERR_TRY_TO_USE_CLOSED_FILE, FieldText((*object)(gFileNameID)).c_str());
+    ZelkError(ERR_TRY_TO_USE_CLOSED_FILE, MessageName((*object)(gFileNameID)).c_str());
     return;
   }
   int descriptor = DescriptorOf(*object);
@@ -90,7 +90,7 @@ void DirectFileWrite(VarRegister&, VarRegister* args, int count, void*) {
     if (n <= 0) written = false;
     else done += (int32_t)n;
   }
-  if (!written) ZelkError(ERR_FILE_WRITE_ERROR, FieldText((*object)(gFileNameID)).c_str());
+  if (!written) ZelkError(ERR_FILE_WRITE_ERROR, MessageName((*object)(gFileNameID)).c_str());
 }
 
 // ---------------------------------------------------------------- temporary names
@@ -113,14 +113,12 @@ std::string TemporaryFolder() {
   return n > 0 && n <= (DWORD)kFileNameLimit ? std::string(path, n) : std::string();
 }
 
-bool EndsWithSeparator(const std::string& path) { return !path.empty() && (path.back() == '\\' || path.back() == '/'); }
-
 }  // namespace
 
 void TempPath(VarRegister& result, VarRegister*, int, void*) { result = TemporaryFolder().c_str(); }
 
-// The folder keeps the separators it was written with: a Windows-style
-// folder gets a '\', a native one a '/'.
+// The name is handed out as a native path, whatever form the script gave
+// the folder in.
 void TempFileName(VarRegister& result, VarRegister* args, int, void*) {
   int32_t length = 0;
   const char* text = ArgText(args[1], length);
@@ -131,15 +129,15 @@ void TempFileName(VarRegister& result, VarRegister* args, int, void*) {
   text = ArgText(args[0], length);
   std::string folder = text ? std::string(text, strnlen(text, (size_t)length)) : std::string();
   if (folder.size() > (size_t)kFileNameLimit) {
-    ZelkError(ERR_FILE_OPEN_ERROR, folder.c_str());
+    ZelkError(ERR_FILE_OPEN_ERROR, ZkNativePath(folder.c_str()).c_str());
     return;
   }
   if (folder.empty()) {
     folder = TemporaryFolder();
     if (folder.empty()) folder = "./";
-  } else if (!EndsWithSeparator(folder)) {
-    folder += folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos ? '/' : '\\';
   }
+  folder = ZkNativePath(folder.c_str());
+  if (folder.back() != '/') folder += '/';
 
   for (;;) {
     char name[32];

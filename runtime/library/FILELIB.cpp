@@ -73,11 +73,15 @@ std::string FieldText(Variable& field) {
   return std::string(text, strnlen(text, (size_t)length));
 }
 
+// How a message names the file of a name field: by its native path,
+// whatever form the script gave the name in.
+std::string MessageName(Variable& field) { return ZkNativePath(FieldText(field).c_str()); }
+
 // The name value in the buffer, through ConvertFileName; false (error 65
 // with the name as given) for a name too long to fit.
 bool FileNameOf(Variable& name, char (&path)[kFileNameRoom]) {
   if (ConvertFileName(path, name)) return true;
-  ZelkError(ERR_FILE_OPEN_ERROR, FieldText(name).c_str());
+  ZelkError(ERR_FILE_OPEN_ERROR, MessageName(name).c_str());
   return false;
 }
 
@@ -214,7 +218,7 @@ Variable& FileNameField(Variable& object) { return object(gFileNameID); }
 StreamRecord* OpenRecord(Variable& object, bool withName) {
   StreamRecord* record = RecordOf(object);
   if (record) return record;
-  if (withName) ZelkError(ERR_TRY_TO_USE_CLOSED_FILE, FieldText(FileNameField(object)).c_str());
+  if (withName) ZelkError(ERR_TRY_TO_USE_CLOSED_FILE, MessageName(FileNameField(object)).c_str());
   else ZelkError(ERR_TRY_TO_USE_CLOSED_FILE);
   return nullptr;
 }
@@ -279,7 +283,7 @@ void FileOpen(VarRegister& result, VarRegister* args, int count, void*) {
   StreamRecord* record = stream ? new (std::nothrow) StreamRecord{stream, 0, false} : nullptr;
   if (!record) {
     if (stream) fclose(stream);
-    ZelkError(ERR_FILE_OPEN_ERROR, path);
+    ZelkError(ERR_FILE_OPEN_ERROR, ZkNativePath(path).c_str());
     return;
   }
   object->SetAssID(reinterpret_cast<int32_t>(record));
@@ -408,7 +412,7 @@ enum WhichTime { kModified, kCreated, kAccessed };
 bool StatOf(Variable& object, char (&path)[kFileNameRoom], struct stat& info) {
   if (!FileNameOf(FileNameField(object), path)) return false;
   if (stat(ZkNativePath(path).c_str(), &info) == 0) return true;
-  ZelkError(ERR_FILE_OPEN_ERROR, path);
+  ZelkError(ERR_FILE_OPEN_ERROR, ZkNativePath(path).c_str());
   return false;
 }
 
@@ -534,7 +538,7 @@ void FileRead(VarRegister& result, VarRegister* args, int count, void* context) 
   char* bytes = answer.GetData();
   if (answer.GetType() != ZV_STRING || (wanted > 0 && (!bytes || answer.GetLen() != wanted))) return;
   // The object may be changed by another thread while the lock is free.
-  std::string name = FieldText(FileNameField(*object));
+  std::string name = MessageName(FileNameField(*object));
   size_t got = 0;
   bool beforeEnd = false;
   {
@@ -557,7 +561,7 @@ void FileRead(VarRegister& result, VarRegister* args, int count, void* context) 
 // script's string may change or go while the lock is free.
 void WriteBytes(Variable& object, StreamRecord* record, const char* text, int32_t length, void* context) {
   std::vector<char> copy(text, text + length);
-  std::string name = FieldText(FileNameField(object));
+  std::string name = MessageName(FileNameField(object));
   size_t written = 0;
   {
     UnlockedUse use(record, context);
@@ -643,7 +647,7 @@ void FilePutv(VarRegister& result, VarRegister* args, int count, void*) {
   if (!VarSerial::Serialize(ArgTarget(args[0]), block)) return;
   size_t length = (size_t)block.GetLen();
   if (fwrite(block.GetData(), 1, length, record->Stream) < length) {
-    ZelkError(ERR_FILE_WRITE_ERROR, FieldText(FileNameField(*object)).c_str());
+    ZelkError(ERR_FILE_WRITE_ERROR, MessageName(FileNameField(*object)).c_str());
     return;
   }
   result.SetTrue();

@@ -21,6 +21,7 @@
 #include "Variable.h"
 #include "ZelkBind.h"
 #include "ZelkError.h"
+#include "platform/winfile.h"
 
 extern const CFuncDef kSerializationFunctions[];
 extern const int kSerializationFunctionCount;
@@ -35,14 +36,14 @@ constexpr int32_t kSmallestBlock = 13;
 constexpr int32_t kBlockOverhead = 11;
 
 // The file name of a BaseString argument in the run time's form. A name too
-// long for it is error 65 with the name, as for a file that cannot be
+// long for it is error 65 with the name (in native form), as for a file that cannot be
 // opened: cut, it would name another file.
 bool FileNameArgument(VarRegister& arg, char (&path)[kFileNameLimit + 1]) {
   if (ConvertFileName(path, ArgTarget(arg))) return true;
   Variable scratch;
   int length = 0;
   const char* name = ConvertParamToString(scratch, arg, length, 0);
-  ZelkError(ERR_FILE_OPEN_ERROR, name ? name : "");
+  ZelkError(ERR_FILE_OPEN_ERROR, ZkNativePath(name ? name : "").c_str());
   return false;
 }
 

@@ -46,6 +46,8 @@ extern char** environ;
 
 // The ascending sort of the Vector class (VECTSORT.cpp).
 void _vQSort(Variable* v, int32_t lo, int32_t hi, int dir);
+// The UTF-16 reader of a BaseString argument (WSTRING.cpp).
+char16_t* ConvertParamToWString(Variable& scratch, VarRegister& arg, int& length, int codePage);
 
 namespace {
 
@@ -86,6 +88,35 @@ std::string NameText(const Variable& name) {
   return whole;
 }
 
+// The whole UTF-16 text of a file-name value, up to its first zero unit.
+std::u16string WideNameText(const Variable& name) {
+  Variable scratch;
+  VarRegister arg(const_cast<Variable*>(&name));
+  int length = 0;
+  const char16_t* units = ConvertParamToWString(scratch, arg, length, 0);
+  std::u16string whole;
+  for (int i = 0; units && i < length; ++i) {
+    char16_t unit;
+    // A WString's units need not be aligned in its Data.
+    memcpy(&unit, units + i, sizeof unit);
+    if (unit == 0) break;
+    whole.push_back(unit);
+  }
+  scratch.Clear();
+  return whole;
+}
+
+// The conversion shared by every form: at most kFileNameLimit units, each
+// '/' turned into a backslash; a longer name is refused with the empty text.
+template <class Unit>
+int CopyConvertedName(Unit* out, const Unit* name, size_t n) {
+  out[0] = 0;
+  if (n > (size_t)kFileNameLimit) return 0;
+  for (size_t i = 0; i < n; ++i) out[i] = name[i] == '/' ? Unit('\\') : name[i];
+  out[n] = 0;
+  return 1;
+}
+
 // ---------------------------------------------------------------- copies
 
 constexpr size_t kCopyBlock = 32768;
@@ -114,8 +145,9 @@ int CopyBytes(FILE* in, FILE* out) {
   return failure;
 }
 
+// Messages name a file by its native path, whatever form it was given in.
 int RefuseFile(const std::string& name) {
-  ZelkError(ERR_FILE_OPEN_ERROR, name.c_str());
+  ZelkError(ERR_FILE_OPEN_ERROR, ZkNativePath(name.c_str()).c_str());
   return 0;
 }
 
@@ -577,13 +609,11 @@ std::string WriteSortedBlock(Variable& list) {
 
 int ConvertFileName(char* out, const Variable& name) { return ConvertFileName(out, NameText(name).c_str()); }
 
-int ConvertFileName(char* out, const char* name) {
-  const size_t n = name ? strlen(name) : 0;
-  out[0] = 0;
-  if (n > (size_t)kFileNameLimit) return 0;
-  for (size_t i = 0; i < n; ++i) out[i] = name[i] == '/' ? '\\' : name[i];
-  out[n] = 0;
-  return 1;
+int ConvertFileName(char* out, const char* name) { return CopyConvertedName(out, name, name ? strlen(name) : 0); }
+
+int ConvertFileName(char16_t* out, const Variable& name) {
+  const std::u16string text = WideNameText(name);
+  return CopyConvertedName(out, text.c_str(), text.size());
 }
 
 int CopyFileContents(Variable& target, Variable& source) {
@@ -632,7 +662,7 @@ int CopyFileContents(Variable& target, Variable& source) {
     if (failure) unlink(temporary.c_str());
   }
   if (!failure) return 1;
-  ZelkError(failure, failure == ERR_FILE_READ_ERROR ? from : to);
+  ZelkError(failure, (failure == ERR_FILE_READ_ERROR ? fromPath : toPath).c_str());
   return 0;
 }
 

@@ -33,6 +33,12 @@ constexpr int kFileNameLimit = 260;
 int ConvertFileName(char* out, const Variable& name);
 // The same for a name given as text (null gives the empty text).
 int ConvertFileName(char* out, const char* name);
+// The wide form: `out` has room for kFileNameLimit + 1 UTF-16 units and
+// gets the name as UTF-16: a String's text widened from the ANSI code page,
+// a WString's own units. The same rules: the text ends at its first zero,
+// every forward slash becomes a backslash, and a name longer than
+// kFileNameLimit units is refused (the empty text and 0).
+int ConvertFileName(char16_t* out, const Variable& name);
 
 // Copies the source file to the target byte for byte and gives the target
 // the source's modification time. The copy is written beside the target

@@ -77,7 +77,7 @@ const char* FileNameArg(VarRegister& arg) {
 // Creates (or empties) the file for writing; null after error 65 naming it.
 FILE* CreateListingFile(Engine* engine, const char* name) {
   FILE* file = ZkFopen(name, "wb");
-  if (!file) engine->ZelkError(ERR_FILE_OPEN_ERROR, name);
+  if (!file) engine->ZelkError(ERR_FILE_OPEN_ERROR, ZkNativePath(name).c_str());
   return file;
 }
 

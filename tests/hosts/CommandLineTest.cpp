@@ -88,12 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{"AllSwitchesAnyCase", "/batch /Debug /STOP /hide /stack /NoSilent /TraceLoadTime", M, "BDSHKNT",
                   nullptr, nullptr, nullptr, {}},
-        ParseCase{"QuotedProjectWithBlanks", "/p\"C:\\My Dir\\a b.prj\" /BATCH", M, "B", "C:\\My Dir\\a b.prj",
+        ParseCase{"QuotedProjectWithBlanks", "/p\"C:\\My Dir\\a b.prj\" /BATCH", M, "B", "/My Dir/a b.prj",
                   nullptr, nullptr, {}},
-        ParseCase{"QuotedProjectInOneWord", "/p\"C:\\x.prj\" rest", M, "", "C:\\x.prj", nullptr, nullptr, {"rest"}},
+        ParseCase{"QuotedProjectInOneWord", "/p\"C:\\x.prj\" rest", M, "", "/x.prj", nullptr, nullptr, {"rest"}},
         ParseCase{"QuoteRunningToTheEnd", "/l\"my log.txt more", M, "", nullptr, "my log.txt more", nullptr, {}},
         ParseCase{"ProjectWordBeforeOthers", "/PROFILE /Trace", M, "", "ROFILE", nullptr, "race", {}},
-        ParseCase{"SlashesBecomeBackslashes", "/p/work/app/a.prj", M, "", "\\work\\app\\a.prj", nullptr, nullptr, {}},
+        ParseCase{"NativeProjectPathStays", "/p/work/app/a.prj", M, "", "/work/app/a.prj", nullptr, nullptr, {}},
+        ParseCase{"ProjectPathBecomesNative", "/pD:\\work\\app/a.prj", M, "", "/work/app/a.prj", nullptr, nullptr, {}},
         ParseCase{"LogAloneAndWords", "/l one two", M, "", nullptr, "", nullptr, {"one", "two"}},
         ParseCase{"LocaleUnchanged", "/tde\"u x", M, "", nullptr, nullptr, "de\"u", {"x"}},
         ParseCase{"EmbeddingIsAWord", "-Embedding", M, "", nullptr, nullptr, nullptr, {"-Embedding"}},
@@ -118,9 +119,11 @@ struct LogCase {
 
 TEST(LogPath, Resolution) {
   const LogCase cases[] = {
-      {"x.log", "C:\\P\\a.prj", "C:\\P\\x.log"},
-      {"\\x.log", "C:\\P\\a.prj", "C:\\P\\x.log"},
-      {"D:\\x.log", "C:\\P\\a.prj", "D:\\x.log"},
+      {"x.log", "C:\\P\\a.prj", "/P/x.log"},
+      {"\\x.log", "C:\\P\\a.prj", "/P/x.log"},
+      {"D:\\x.log", "C:\\P\\a.prj", "/x.log"},
+      {"logs\\x.log", "\\work\\app\\a.prj", "/work/app/logs/x.log"},
+      {"x.log", "/work/app\\a.prj", "/work/app/x.log"},
       {"/var/log/x.log", "/work/a.prj", "/var/log/x.log"},
       {"x.log", "/opt/zelk/bin/zkapp", "/opt/zelk/bin/x.log"},
       {"x.log", "nofolder", "x.log"},
@@ -131,7 +134,7 @@ TEST(LogPath, Resolution) {
 TEST(LogPath, DefaultNameFromTheExecutable) {
   EXPECT_EQ(zkhost::DefaultLogName("C:\\App\\tool.exe"), "tool.log");
   EXPECT_EQ(zkhost::ResolveLogPath(zkhost::DefaultLogName("C:\\App\\tool.exe"), "C:\\App\\tool.exe"),
-            "C:\\App\\tool.log");
+            "/App/tool.log");
   EXPECT_EQ(zkhost::DefaultLogName("/opt/zelk/bin/zkapp"), "zkapp.log");
   EXPECT_EQ(zkhost::DefaultLogName("/opt/zelk/bin/"), "");
 }

@@ -179,10 +179,13 @@ TEST_F(HostProcess, TheBaseModuleReplacesTextForDirNames) {
                 "new s = \"a/b//c\"; s->ReplaceAll(\"/\", \"--\"); trace s, \"|\";\n"
                 "new t = \"xx\"; t->ReplaceAll(\"x\", \"xx\"); trace t, \"|\";\n"
                 "new w = instance WString(\"p/q\"); w->ReplaceAll(\"/\", \"\\\\\"); trace w->Len(), \"|\";\n"
-                "new d = instance Dir(\"/tmp/x\"); trace d->GetName(), \"\\n\";\nend;\n");
+                "new d = instance Dir(\"/tmp/x\"); trace d->GetName(), \"|\";\n"
+                "trace instance Dir(\"C:\\\\tmp\\\\x\")->GetName(), \"|\","
+                " instance Dir(instance WString(\"tmp\\\\x\"))->GetName()->Len(), \"\\n\";\nend;\n");
   Outcome r = Host({"/BATCH", "/papp.prj"});
   EXPECT_EQ(r.Code, 0);
-  EXPECT_EQ(r.Out, "a--b----c|xxxx|3|\\tmp\\x\\\n");
+  // Dir names are native paths, also when the script gives them in Windows form.
+  EXPECT_EQ(r.Out, "a--b----c|xxxx|3|/tmp/x/|/tmp/x/|6\n");
   EXPECT_EQ(WithoutLoadNotes(r.Err), "");
 }
 
@@ -272,6 +275,21 @@ TEST_F(HostProcess, HostFunctionsTellTheProjectAndTheHome) {
                 "trace \"[\", Zelk->GetResDLLName(), \"]\\n\";\nend;\n");
   Outcome r = Host({"/BATCH", "/papp.prj"});
   EXPECT_EQ(r.Out, "app.prj\nTRUE\n[]\n");
+}
+
+// The project named in Windows form: what the host hands the script (the
+// project, the log file beside it, the executable) is native.
+TEST_F(HostProcess, PathsTheHostHandsOutAreNative) {
+  ScriptProject("app",
+                "trace Zelk->GetProjectName(), \"|\", LogFile, \"|\", ExeName->Find(\"\\\\\"),"
+                " Zelk->GetHomePath()->Find(\"\\\\\"), \"\\n\";\nend;\n");
+  std::string windows = "C:" + (Folder / "app.prj").string();
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  Outcome r = Host({"/BATCH", "/p" + windows, "/lrun.log"});
+  EXPECT_EQ(r.Code, 0);
+  std::string shown = r.Out + ReadFile(Folder / "run.log");
+  EXPECT_EQ(shown, (Folder / "app.prj").string() + "|" + (Folder / "run.log").string() + "|-1-1\n");
 }
 
 // ---------------------------------------------------------------- ending

@@ -310,14 +310,16 @@ TEST_F(ContainerTest, VarFromResourceOfALibraryByFile) {
   EXPECT_NE(GetModuleHandleA("zktestlib"), 0u) << "still loaded";
 
   // A library that cannot be loaded is error 62 with the Windows error.
+  // The message names it by its native path, though it was asked for in
+  // Windows form.
   const std::string absent = Folder + "/absent.so";
-  Variable kept;
-  EXPECT_EQ(P->VarFromResource(kept, "PROJECT", "ZK_PROJECT", absent.c_str()), 0);
-  EXPECT_EQ(P->GetLastError(), ERR_CANT_LOAD_MODULE);
-  std::string written = absent;
-  for (char& c : written)
+  std::string asked = "C:" + absent;
+  for (char& c : asked)
     if (c == '/') c = '\\';
-  EXPECT_NE(P->Err.find(written + ", WINAPI Error# 126"), std::string::npos) << P->Err;
+  Variable kept;
+  EXPECT_EQ(P->VarFromResource(kept, "PROJECT", "ZK_PROJECT", asked.c_str()), 0);
+  EXPECT_EQ(P->GetLastError(), ERR_CANT_LOAD_MODULE);
+  EXPECT_NE(P->Err.find(absent + ", WINAPI Error# 126"), std::string::npos) << P->Err;
   EXPECT_EQ(kept.GetType(), ZV_EMPTY);
   P->ClearErrorStatus();
 }

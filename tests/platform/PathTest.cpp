@@ -1,8 +1,10 @@
 // System paths to native paths, and the simple file calls that use them.
 #include <windows.h>
+#include "platform/windir.h"
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include "TestFiles.h"
@@ -38,6 +40,34 @@ TEST(NativePathTest, ConvertsSystemPaths) {
     EXPECT_EQ(ZkNativePath(c.system), c.native) << "system path: " << c.system;
   }
   EXPECT_EQ(ZkNativePath(nullptr), "");
+}
+
+// A path already native is handed out as it is: the rule applied twice
+// changes nothing more.
+TEST(NativePathTest, NativePathsStay) {
+  for (const PathCase& c : kPathCases) EXPECT_EQ(ZkNativePath(c.native), c.native) << "native path: " << c.native;
+}
+
+// The temporary folder is handed out in native form with its closing '/',
+// whatever form TMPDIR names it in.
+TEST(NativePathTest, TemporaryFolderIsNative) {
+  const char* saved = getenv("TMPDIR");
+  std::string kept = saved ? saved : "";
+  const PathCase cases[] = {
+      {"/var/tmp", "/var/tmp/"},
+      {"/var/tmp/", "/var/tmp/"},
+      {"C:\\Temp\\", "/Temp/"},
+      {"\\scratch", "/scratch/"},
+      {"", "/tmp/"},
+  };
+  for (const PathCase& c : cases) {
+    setenv("TMPDIR", c.system, 1);
+    char folder[MAX_PATH + 1];
+    DWORD n = GetTempPathA(sizeof folder, folder);
+    EXPECT_EQ(std::string(folder, n), c.native) << "TMPDIR=" << c.system;
+  }
+  if (saved) setenv("TMPDIR", kept.c_str(), 1);
+  else unsetenv("TMPDIR");
 }
 
 TEST(PathFindFileNameTest, FindsTheLastPart) {

@@ -3,8 +3,10 @@
 // Paths reach the layer in Windows form or native form: both `\` and `/`
 // separate path parts, and a leading drive `X:` stands for the root `/`.
 // ZkNativePath turns such a system path into a native one, and every file
-// function of the layer passes its paths through it. Paths that the layer
-// hands out (module file names, the Windows folder) are native Linux paths.
+// function of the layer passes its paths through it. The same function is the
+// one rule for every path the system hands out (to scripts, in messages, in
+// module and log names): they are native Linux paths, whatever form they were
+// given in.
 // Names are compared case-sensitively, as Linux file systems do.
 #ifndef ZELK_PLATFORM_WINFILE_H
 #define ZELK_PLATFORM_WINFILE_H

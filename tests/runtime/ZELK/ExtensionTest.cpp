@@ -33,11 +33,11 @@ class ExtProcessor : public ScriptProcessor {
 
 std::string Library(const std::string& tag) { return ProgramFolder() + "zkext_" + tag + ".so"; }
 
-// A path as the loader writes it in its messages.
-std::string Written(std::string path) {
+// A native path in Windows form, as a script may name a library.
+std::string WindowsForm(std::string path) {
   for (char& c : path)
     if (c == '/') c = '\\';
-  return path;
+  return "C:" + path;
 }
 
 // How many times the library's initialisation hook has run in this process.
@@ -102,7 +102,7 @@ TEST_F(ExtensionTest, EachIdentificationTextLoadsOrFailsAsItShould) {
     if (c.Loaded) {
       EXPECT_NE(0, P->GetDLLHandle(key.c_str()));
       EXPECT_EQ(1005, Eval("return ExtAdd_" + tag + "(2, 3);"));
-      EXPECT_NE(std::string::npos, P->Err.find("Load DLL: " + Written(Library(tag)) + ", loading Time = "));
+      EXPECT_NE(std::string::npos, P->Err.find("Load DLL: " + Library(tag) + ", loading Time = "));
       EXPECT_EQ(1, P->FreeDLL(key.c_str()));
     } else {
       EXPECT_EQ(0, P->GetDLLHandle(key.c_str()));
@@ -114,11 +114,16 @@ TEST_F(ExtensionTest, EachIdentificationTextLoadsOrFailsAsItShould) {
 }
 
 TEST_F(ExtensionTest, AMissingFileIsError62WithTheWindowsError) {
+  // The message names the library by its native path, in whichever form it
+  // was asked for.
   std::string path = ProgramFolder() + "zkext_absent.so";
-  EXPECT_EQ(0, P->LoadDLL(path.c_str()));
-  EXPECT_EQ(ERR_CANT_LOAD_MODULE, TakeError());
-  EXPECT_NE(std::string::npos, P->Err.find(Written(path) + ", WINAPI Error# 126")) << P->Err;
-  EXPECT_EQ(0, P->GetDLLHandle("zkext_absent.so"));
+  for (const std::string& asked : {path, WindowsForm(path)}) {
+    P->Err.clear();
+    EXPECT_EQ(0, P->LoadDLL(asked.c_str())) << asked;
+    EXPECT_EQ(ERR_CANT_LOAD_MODULE, TakeError()) << asked;
+    EXPECT_NE(std::string::npos, P->Err.find("'" + path + ", WINAPI Error# 126")) << P->Err;
+    EXPECT_EQ(0, P->GetDLLHandle("zkext_absent.so"));
+  }
 }
 
 TEST_F(ExtensionTest, TheSameFileNameInAnyCaseLoadsOnce) {

@@ -39,17 +39,23 @@ const char kReplaceAll[] =
   "new subs = <| param d; new i = 0; while (i < d->GetNumbSubDir()) { trace d->SubDirName(i), \" \"; ++i; }" \
   " trace \"|\"; |>;"
 
-// Replaces "$D" by the folder and "$B" by the folder in backslash form.
+// Replaces "$D" by the folder, "$B" by the folder in backslash form and "$W"
+// by the backslash form as a script's string literal writes it (each
+// backslash doubled).
 std::string InFolder(const char* text, const std::string& folder) {
-  std::string backslashed = folder;
-  for (char& c : backslashed)
-    if (c == '/') c = '\\';
+  std::string backslashed, literal;
+  for (char c : folder) {
+    backslashed += c == '/' ? std::string("\\") : std::string(1, c);
+    literal += c == '/' ? std::string("\\\\") : std::string(1, c);
+  }
   std::string out = text;
   for (size_t at = out.find('$'); at != std::string::npos && at + 1 < out.size(); at = out.find('$', at + 1)) {
     if (out[at + 1] == 'D')
       out.replace(at, 2, folder);
     else if (out[at + 1] == 'B')
       out.replace(at, 2, backslashed);
+    else if (out[at + 1] == 'W')
+      out.replace(at, 2, literal);
   }
   return out;
 }
@@ -101,34 +107,40 @@ TEST_P(DirErrorTest, ReportsAndChangesNothing) {
 }
 
 const TraceCase kDirCases[] = {
-    {"a name with '/' gets '\\' separators and a closing one; the other style keeps it",
+    {"a name gets a closing '/'; the other style keeps it as given",
      "new d = instance Dir(\"$D/sub\"); trace d->GetName(), \"|\", d.DirStyle, \" \", d.IsWString, \"|\";"
      "new e = instance Dir(\"$D/sub\", DIRSTYLE_WITHOUTFD); trace e.DirName, \"|\", e.DirStyle, \"|\";"
      "new f = instance Dir(\"$D/\", DIRSTYLE_FD); trace f.DirName, \"|\", FD, SFD, DIRSTYLE_FD, DIRSTYLE_WITHOUTFD;",
-     "$B\\sub\\|1 FALSE|$D/sub|2|$B\\|\\\\12"},
+     "$D/sub/|1 FALSE|$D/sub|2|$D/|//12"},
+    {"a name in Windows form gets its native form; the other style keeps it as given",
+     "trace instance Dir(\"$W\\\\sub\").DirName, \"|\", instance Dir(\"C:$W\\\\\").DirName, \"|\","
+     "instance Dir(\"d:\\\\\\\\$W/sub\", DIRSTYLE_FD).DirName, \"|\", instance Dir(\"C:\").DirName, \"|\","
+     "instance Dir(\"C:sub\").DirName, \"|\", instance Dir(\"1:\\\\x\").DirName, \"|\","
+     "instance Dir(\"C:$W\", DIRSTYLE_WITHOUTFD).DirName;",
+     "$D/sub/|$D/|$D/sub/|/|/sub/|1:/x/|C:$B"},
     {"Read sorts the files by name without regard to case and lists the dot entries, then the drive",
      SHOW "new d = instance Dir(\"$D\"); trace d->Read(), \"|\"; files(d); subs(d);",
-     "TRUE|a:1:0 B:2:0 C:3:0 x.txt:4:0 y.log:5:0 |.\\ ..\\ sub\\ / |"},
+     "TRUE|a:1:0 B:2:0 C:3:0 x.txt:4:0 y.log:5:0 |./ ../ sub/ / |"},
     {"Read with patterns sorts the files of all patterns together, lists a file of two patterns twice and adds the "
      "drive once",
      SHOW "new d = instance Dir(\"$D\"); trace d->Read(\"*.txt;;*.log;?\"), \"|\"; files(d); subs(d);"
           "d->Read(\"x*;*.txt\"); files(d);",
-     "TRUE|a:1:0 B:2:0 C:3:0 x.txt:4:0 y.log:5:0 |.\\ / |x.txt:4:0 x.txt:4:0 |"},
+     "TRUE|a:1:0 B:2:0 C:3:0 x.txt:4:0 y.log:5:0 |./ / |x.txt:4:0 x.txt:4:0 |"},
     {"Read with patterns gives every directory one closing separator",
      SHOW
      "new d = instance Dir(\"$D\"); d->Read(\"s*;su*\"); subs(d); d->ReadWithoutLogicalDrive(\"s*;su*\"); subs(d);",
-     "sub\\ sub\\ / |sub\\ sub\\ |"},
+     "sub/ sub/ / |sub/ sub/ |"},
     {"ReadWithoutLogicalDrive keeps the order found and adds no drive",
      SHOW "new d = instance Dir(\"$D\"); trace d->ReadWithoutLogicalDrive(), \"|\"; files(d); subs(d);",
-     "TRUE|B:2:0 C:3:0 a:1:0 x.txt:4:0 y.log:5:0 |.\\ ..\\ sub\\ |"},
+     "TRUE|B:2:0 C:3:0 a:1:0 x.txt:4:0 y.log:5:0 |./ ../ sub/ |"},
     {"ReadSubDirs fills only the directories",
      SHOW "new d = instance Dir(\"$D\"); trace d->ReadSubDirs(), \" \", d->GetNumbFiles(), \"|\"; subs(d);",
-     "TRUE 0|.\\ ..\\ sub\\ / |"},
+     "TRUE 0|./ ../ sub/ / |"},
     {"in the style without separators directory names stay bare",
      SHOW "new d = instance Dir(\"$D\", DIRSTYLE_WITHOUTFD); d->Read(\"s*\"); subs(d); trace d.DirName;", "sub / |$D"},
     {"a read in the separator style closes DirName",
      "new d = instance Dir(\"$D\"); d.DirName = \"$D/sub\"; d->Read(); trace d.DirName, \"|\", d->GetNumbFiles();",
-     "$D/sub\\|0"},
+     "$D/sub/|0"},
     {"a read of a missing directory answers FALSE and keeps the lists",
      "new d = instance Dir(\"$D\"); d->Read(); d.DirName = \"$D/none\"; trace d->Read(), \" \", d->GetNumbFiles(), \" "
      "\","
@@ -155,7 +167,12 @@ const TraceCase kDirCases[] = {
     {"Create makes the directory once and closes DirName; Remove removes it once",
      "new d = instance Dir(\"$D/made\", DIRSTYLE_WITHOUTFD); d->SetDirStyle(DIRSTYLE_FD); trace d->Create(), \" \","
      "d.DirName, \" \", d->Create(), \"|\", d->Access(0), \" \", d->Remove(), \" \", d->Remove(), \" \", d->Access(0);",
-     "TRUE $B\\made\\ FALSE|TRUE TRUE FALSE FALSE"},
+     "TRUE $D/made/ FALSE|TRUE TRUE FALSE FALSE"},
+    {"Create names a directory given in Windows form by its native path",
+     "new d = instance Dir(\"C:$W\\\\made\", DIRSTYLE_WITHOUTFD); d->SetDirStyle(DIRSTYLE_FD); trace d->Create(),"
+     "\" \", d.DirName, \" \"; d->EnableWString(TRUE); d.DirName = instance WString(\"C:$W\\\\made\");"
+     "trace d->Create(), \" \", instance String(d.DirName), \" \", typeof(d.DirName), \" \", d->Remove();",
+     "TRUE $D/made/ FALSE $D/made/ WString TRUE"},
     {"the drive list holds the one root as a WString",
      "new v = Dir::GetLogicalDriveList(); trace v->Len(), \" \", v[0].Data->Len(), \" \", v[0]->GetLastByte();",
      "1 3 47"},
@@ -186,7 +203,7 @@ TEST_F(DirTest, TheOtherConstructorsNameTheCurrentDirectory) {
   EXPECT_EQ(0, E->Run("trace instance Dir().DirName, \"|\", instance Dir('c').DirName, \"|\","
                       "instance Dir('Z').DirName, \"|\", instance Dir('1').DirName, \"|\", instance Dir().DirStyle;"))
       << E->Errors();
-  EXPECT_EQ(Expected("$D\\|$D\\|$D\\||1"), E->Output());
+  EXPECT_EQ(Expected("$D/|$D/|$D/||1"), E->Output());
 }
 
 TEST_F(DirTest, EntryDatesAreTheModificationTimesInLocalTime) {
@@ -233,9 +250,11 @@ TEST_F(DirTest, AttributesAndAccessModesChangeTheFileAndTheEntry) {
 TEST_F(DirTest, ChangeDirMakesTheDirectoryCurrentAndNamesIt) {
   EXPECT_EQ(0, RunIn("new d = instance Dir(\"$D/sub\"); trace d->ChangeDir(), \"|\", d.DirName, \"|\";"
                      "trace d->ChangeDir(\"$D/none\"), \"|\", d.DirName, \"|\"; trace d->ChangeDir(\"$D\"), \"|\","
-                     "d.DirName, \"|\", d->ChangeDir(\"C:\"), \"|\", d.DirName;"))
+                     "d.DirName, \"|\", d->ChangeDir(\"C:\"), \"|\", d.DirName, \"|\";"
+                     "trace d->ChangeDir(\"C:$W\\\\sub\"), \"|\", d.DirName, \"|\";"
+                     "d->SetDirStyle(DIRSTYLE_WITHOUTFD); trace d->ChangeDir(\"$W\"), \"|\", d.DirName;"))
       << E->Errors();
-  EXPECT_EQ(Expected("TRUE|$D/sub\\|FALSE|$D/sub\\|TRUE|$D\\|TRUE|$D\\"), E->Output());
+  EXPECT_EQ(Expected("TRUE|$D/sub/|FALSE|$D/sub/|TRUE|$D/|TRUE|$D/|TRUE|$D/sub/|TRUE|$D"), E->Output());
   EXPECT_EQ(Folder.Path(), Cwd());
 }
 

@@ -234,10 +234,7 @@ TEST_F(FileTest, BindsThirtyTwoRecords) { EXPECT_EQ(32, kFileFunctionCount); }
 TEST_F(FileTest, ErrorTextsNameTheFile) {
   Dir.Write("abc.txt", "abc");
   RunIn("new f = instance File(\"$D/none.txt\"); onerror { return; }; f->Open(\"rb\");");
-  std::string converted = Dir.Path() + "\\none.txt";
-  for (char& c : converted)
-    if (c == '/') c = '\\';
-  EXPECT_NE(std::string::npos, E->Errors().find(converted)) << E->Errors();
+  EXPECT_NE(std::string::npos, E->Errors().find("'" + Dir.Path() + "/none.txt'")) << E->Errors();
   E->ClearOutput();
   RunIn("new f = instance File(\"$D/abc.txt\"); onerror { return; }; f->Read(1);");
   EXPECT_NE(std::string::npos, E->Errors().find(Dir.Path() + "/abc.txt")) << E->Errors();
@@ -361,7 +358,7 @@ TEST_F(FileTest, TemporaryNames) {
     return rest.substr(digits + 1) == extension;
   };
   EXPECT_TRUE(matches(html, Dir.Path() + "/", "html")) << html;
-  EXPECT_TRUE(matches(other, Dir.Path() + "\\", "abcdefghi")) << other;
+  EXPECT_TRUE(matches(other, Dir.Path() + "/", "abcdefghi")) << other;
   EXPECT_TRUE(Exists(html.substr(Dir.Path().size() + 1)));
   EXPECT_TRUE(Exists(other.substr(Dir.Path().size() + 1)));
   EXPECT_EQ("", Dir.Read(html.substr(Dir.Path().size() + 1)));

@@ -44,11 +44,11 @@ void WriteAll(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-// The converted form of a path, as the services name files in messages.
-std::string Converted(std::string path) {
+// A native path in Windows form, as a script may give it: "C:\\tmp\\x".
+std::string WindowsForm(std::string path) {
   for (char& c : path)
     if (c == '/') c = '\\';
-  return path;
+  return "C:" + path;
 }
 
 class SysServicesTest : public ScriptTest {
@@ -129,6 +129,58 @@ TEST_F(SysServicesTest, ConvertFileNameReadsAWString) {
   EXPECT_EQ("d:\\a\xE9\\b|", E->Output());
 }
 
+// The wide form writes UTF-16 units under the narrow form's rules. The probe
+// answers the units it got, ASCII as itself and any other unit as <hex>,
+// and " refused" for a refused name.
+TEST_F(SysServicesTest, ConvertFileNameToWideText) {
+  ASSERT_EQ(1, E->SetCFunction(
+                   [](VarRegister& result, VarRegister* args, int, void*) {
+                     char16_t out[kFileNameLimit + 1];
+                     for (char16_t& unit : out) unit = u'x';
+                     int whole = ConvertFileName(out, ArgValue(args[0]));
+                     std::string shown;
+                     for (const char16_t* unit = out; *unit; ++unit) {
+                       char hex[16];
+                       snprintf(hex, sizeof hex, "<%x>", (unsigned)*unit);
+                       shown += *unit < 0x80 ? std::string(1, (char)*unit) : std::string(hex);
+                     }
+                     result = (shown + (whole ? "" : " refused")).c_str();
+                   },
+                   "WideFileName(any)"));
+  const std::string longest(kFileNameLimit, 'n');
+  const std::string tooLong(kFileNameLimit + 1, 'n');
+  const std::string longestSource =
+      "trace WideFileName(instance WString(\"" + longest + "\")) == \"" + longest + "\";";
+  const TraceCase cases[] = {
+      {"a String: '/' becomes '\\', '\\' stays, nothing else changes",
+       "trace WideFileName(\"C:/zelk//lib\\\\File.ZLK \");", "C:\\zelk\\\\lib\\File.ZLK "},
+      {"a String's bytes are widened from the ANSI code page", "trace WideFileName(\"a\xE9\x80/b\");",
+       "a<e9><20ac>\\b"},
+      {"a WString gives its own units, also those outside the ANSI code page",
+       "new w = instance WString(\"d:/a\"); w @= 0x3a9; w @= \"/b\"; trace WideFileName(w);", "d:\\a<3a9>\\b"},
+      {"a WString and a String of the same characters give the same name",
+       "trace WideFileName(instance WString(\"x/y\xE9\")) == WideFileName(\"x/y\xE9\");", "TRUE"},
+      {"the name ends at its first zero", "new w = instance WString(\"ab\"); w @= 0; w @= \"cd\"; trace WideFileName(w);",
+       "ab"},
+      {"values without text give the empty name", "trace WideFileName(42), \"|\", WideFileName(<< 1 >>), \"|\";", "||"},
+      {"a name of the longest length is kept whole",
+       longestSource.c_str(), "TRUE"},
+  };
+  for (const TraceCase& c : cases) {
+    E->ClearOutput();
+    EXPECT_EQ(0, E->Run(c.source)) << c.what << "\n" << E->Errors();
+    EXPECT_EQ(c.output, E->Output()) << c.what;
+  }
+  // A name that would be cut is refused and gives no name at all, from a
+  // String and from a WString alike.
+  E->ClearOutput();
+  const std::string refused = "trace WideFileName(\"" + tooLong + "\"), \"|\", WideFileName(instance WString(\"" +
+                              tooLong + "\"));";
+  EXPECT_EQ(0, E->Run(refused.c_str())) << E->Errors();
+  EXPECT_EQ(" refused| refused", E->Output());
+  EXPECT_EQ(0, TakeError());
+}
+
 // ---------------------------------------------------------------- copies
 
 TEST_F(SysServicesTest, CopyIsExactAndKeepsTheModificationTime) {
@@ -169,12 +221,13 @@ TEST_F(SysServicesTest, CopiesThatCannotOpenAFile) {
     std::string named;  // the file the error names
   };
   const Case cases[] = {
-      {"a missing source", Path("copy.txt"), Path("absent.txt"), Converted(Path("absent.txt"))},
-      {"a source that is a folder", Path("copy.txt"), Path("folder"), Converted(Path("folder"))},
-      {"a target in a missing folder", Path("absent/copy.txt"), Path("source.txt"),
-       Converted(Path("absent/copy.txt"))},
-      {"a target that is a folder", Path("folder"), Path("source.txt"), Converted(Path("folder"))},
+      {"a missing source", Path("copy.txt"), Path("absent.txt"), Path("absent.txt")},
+      {"a missing source in Windows form", Path("copy.txt"), WindowsForm(Path("absent.txt")), Path("absent.txt")},
+      {"a source that is a folder", Path("copy.txt"), Path("folder"), Path("folder")},
+      {"a target in a missing folder", Path("absent/copy.txt"), Path("source.txt"), Path("absent/copy.txt")},
+      {"a target that is a folder", Path("folder"), WindowsForm(Path("source.txt")), Path("folder")},
       {"a target name that would be cut", longName, Path("source.txt"), longName},
+      {"a target name in Windows form that would be cut", WindowsForm(longName), Path("source.txt"), longName},
   };
   for (const Case& c : cases) {
     E->ClearOutput();
@@ -190,7 +243,7 @@ TEST_F(SysServicesTest, CopiesThatCannotOpenAFile) {
 TEST_F(SysServicesTest, ReadErrorFailsTheCopy) {
   EXPECT_EQ(0, Copy(Path("copy.bin"), "/proc/self/mem"));
   EXPECT_EQ(ERR_FILE_READ_ERROR, TakeError());
-  EXPECT_NE(E->Errors().find("'\\proc\\self\\mem'"), std::string::npos) << E->Errors();
+  EXPECT_NE(E->Errors().find("'/proc/self/mem'"), std::string::npos) << E->Errors();
   EXPECT_TRUE(Entries().empty());
 }
 
@@ -212,7 +265,7 @@ TEST_F(SysServicesTest, WriteErrorFailsTheCopyAndKeepsTheTarget) {
   sigaction(SIGXFSZ, &previous, nullptr);
   EXPECT_EQ(0, copied);
   EXPECT_EQ(ERR_FILE_WRITE_ERROR, TakeError());
-  EXPECT_NE(E->Errors().find("'" + Converted(Path("target.bin")) + "'"), std::string::npos) << E->Errors();
+  EXPECT_NE(E->Errors().find("'" + Path("target.bin") + "'"), std::string::npos) << E->Errors();
   EXPECT_EQ("keep me", ReadAll(Path("target.bin")));
   EXPECT_EQ(2u, Entries().size());
 }
