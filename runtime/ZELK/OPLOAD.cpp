@@ -39,7 +39,7 @@ void PlainCopy(Variable& destination, const Variable& source) {
   } else if (source.GetType() > ZV_FLOAT) {
     destination._Copy(source);
   } else {
-    destination.SetRaw(source.GetType(), source.GetRawPayload(), source.GetStoredClassID());
+    destination = source;
   }
 }
 

@@ -30,7 +30,7 @@ namespace {
 constexpr unsigned short kCopyWord = 8192;
 constexpr uint16_t kNoField = 0xFFFF;
 
-bool IsFunctionValue(const Variable& value) { return (value.GetType() & 0x1C0) != 0; }
+bool IsFunctionValue(const Variable& value) { return IsFunctionType(value.GetType()); }
 
 const char* NameText(uint16_t id) {
   const char* text = Token::_GetIDName(id);
