@@ -31,17 +31,10 @@
 
 #include <stdint.h>
 
+#include "ZelkPack.h"
+
 class MemBuffer;
 class Variable;
-
-// The kind of a block by its first bytes.
-enum PackType : int {
-  PACK_ZS21 = 1,   // stored, short
-  PACK_ZKZ2 = 2,   // LZW with check value
-  PACK_ZKS20 = 3,  // a serialized block (not packed)
-  PACK_ZS22 = 4,   // stored around packed data
-  PACK_OTHER = 5,  // anything else, the read-only forms and "ZKZ20" included
-};
 
 enum : int32_t {
   kPackMinLZW = 30,         // inputs of at least this many bytes are packed with LZW
@@ -55,31 +48,14 @@ enum : int32_t {
   kCRCWindow = 16777216,    // bytes of a window when a buffer is not addressable whole
 };
 
-// ---- blocks by their header. The length is the number of bytes the caller
-// can vouch for; a header that does not fit in it is of no known kind.
-PackType GetPackType(const unsigned char* data, int32_t length);
-// The block size the header states: "ZS21" its i16 total, "ZS22" its u32
-// total, "ZKZ2" the u32 at offset 8, "ZKS20" the u32 at offset 5; -1 for
-// anything else.
-int32_t GetPackSize(const unsigned char* data, int32_t length);
-
-// ---- CRC-16: polynomial 0x8005, initial value 0, most significant bit
-// first, no reflection, no final XOR. A block's check value is the CRC of
-// every byte before it, stored high byte first, so that the remainder of the
-// whole block, check value included, is 0.
+// ---- blocks by their header and the CRC-16 of stored blocks: the kinds,
+// GetPackType, GetPackSize, ComputeCRC16, StoreCRC16 and CheckCRC16 are
+// declared in ZelkPack.h, for extensions too. CheckCRC16 accepts the check
+// value of older writers (LegacyCRC16): library modules and data files
+// written by them must stay readable. The rest is the run time's own.
 //
-// The remainder of the n bytes taken as one polynomial (first byte highest)
-// divided by 0x18005: the CRC of the first n - 2 bytes when the last two are
-// 0, and 0 when they hold that CRC; 0 for n < 3.
-uint16_t ComputeCRC16(const unsigned char* bytes, int32_t n);
 // The CRC continued over n more bytes, for data seen through windows.
 uint16_t UpdateCRC16(uint16_t crc, const unsigned char* bytes, int32_t n);
-// Writes the CRC of bytes 0 to p - 1 at p and p + 1, high byte first.
-void StoreCRC16(unsigned char* bytes, int32_t p);
-// 1 when the check value at p passes, else 0. Blocks from older writers
-// carry a different check value (LegacyCRC16), which is still accepted:
-// library modules and data files written by them must stay readable.
-int CheckCRC16(const unsigned char* bytes, int32_t p);
 // The check value that older writers stored for the p bytes before it
 // (bytes 0 to 2 must exist): B1 in the high byte, B2 in the low byte.
 uint16_t LegacyCRC16(const unsigned char* bytes, int32_t p);

@@ -751,3 +751,11 @@ int32_t VarPack::GetPackSize(const Variable& value) {
   const unsigned char* bytes = StringBytes(value, length);
   return ::GetPackSize(bytes, length);
 }
+
+// ------------------------------------------------------ the value's members
+
+int Variable::LZWComp(Variable& out) const { return VarPack::LZWComp(*this, out); }
+int Variable::LZWDecomp(const Variable& packed) { return VarPack::LZWDecomp(*this, packed); }
+int Variable::IsCompressed() const { return VarPack::IsCompressed(*this); }
+PackType Variable::GetPackType() const { return VarPack::GetPackType(*this); }
+int32_t Variable::GetPackSize() const { return VarPack::GetPackSize(*this); }

@@ -382,3 +382,14 @@ int VarRC5::IsSixBits(const Variable& value) {
   int32_t length = text ? value.GetLen() : 0;
   return SixBitsCount(text, length) >= 0;
 }
+
+// ------------------------------------------------------ the value's members
+
+int Variable::Rc5Encode(Variable& out, const Variable& key, int pack) const {
+  return VarRC5::Rc5Encode(*this, out, key, pack);
+}
+int Variable::Rc5Decode(const Variable& source, const Variable& key) { return VarRC5::Rc5Decode(*this, source, key); }
+int Variable::IsEncoded() const { return VarRC5::IsEncoded(*this); }
+int Variable::StrToSixBits(Variable& out) const { return VarRC5::StrToSixBits(*this, out); }
+int Variable::SixBitsToStr(const Variable& source) { return VarRC5::SixBitsToStr(*this, source); }
+int Variable::IsSixBits() const { return VarRC5::IsSixBits(*this); }

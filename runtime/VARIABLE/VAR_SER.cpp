@@ -1273,3 +1273,14 @@ int VarSerial::IsSerialized(const Variable& value) {
   const char* data = value.GetData();
   return memcmp(data, kMagic, kMagicLength) == 0 || memcmp(data, kOldMagic, kMagicLength) == 0;
 }
+
+// ---------------------------------------------------------------- the value's members
+
+int Variable::Serialize(Variable& out) { return VarSerial::Serialize(*this, out); }
+int Variable::SerializeToFile(const char* path) { return VarSerial::SerializeToFile(*this, path); }
+int32_t Variable::SerializeSize() { return VarSerial::SerializeSize(*this); }
+int Variable::UnSerialize(Variable& source, int32_t offset) { return VarSerial::UnSerialize(*this, source, offset); }
+int Variable::UnSerialize(FILE* file) { return VarSerial::UnSerialize(*this, file); }
+int Variable::UnSerializeFromFile(const char* path) { return VarSerial::UnSerializeFromFile(*this, path); }
+int32_t Variable::GetSerializedBlockSize(int32_t offset) { return VarSerial::GetSerializedBlockSize(*this, offset); }
+int Variable::IsSerialized() const { return VarSerial::IsSerialized(*this); }

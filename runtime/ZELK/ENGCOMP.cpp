@@ -231,7 +231,7 @@ void Engine::ExecuteInstance(Tree& tree) {
 
   Accumulator.Clear();
   Variable& result = Accumulator.GetTemp();
-  result.SetEmptyType();
+  result.Clear();
   for (int32_t i = 1; i <= count; i++) {
     ++Top;
     Top->ClearVar();

@@ -174,7 +174,7 @@ void Engine::CallCFunc(CFunc* function, VarRegister* first, int32_t n, int32_t p
   if (RequestToInterrupt) CheckForInterrupt();
 
   Accumulator.Clear();
-  Accumulator.GetTemp().SetEmptyType();
+  Accumulator.GetTemp().Clear();
 
   // A value built without a handler has nothing to call: its result is the
   // empty accumulator.
@@ -322,7 +322,7 @@ Variable* Engine::GetVarFromFrame(VarRegister* frame) {
 
 BCode* Engine::GetCodeFromFrame(VarRegister* frame) {
   Variable* owner = GetVarFromFrame(frame);
-  if (!owner || (owner->GetType() & 0xFF) < ZV_SFUNC) return nullptr;
+  if (!owner || !IsScriptFunctionType(owner->GetType())) return nullptr;
   VFunc* function = owner->GetFunction();
   return function ? function->GetCode() : nullptr;
 }

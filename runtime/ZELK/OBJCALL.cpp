@@ -545,10 +545,10 @@ void Engine::GlobalErrorHandler(int32_t code, const char* text) {
   // An empty shell (a heap type without its object) must not be released
   // while the handler runs.
   Variable& current = Accumulator.GetVar();
-  bool shell = current.GetType() >= ZV_DOUBLE && current.GetRawPayload() == 0;
+  bool shell = current.IsShell();
   uint16_t shellType = current.GetType();
   uint16_t shellClass = current.GetStoredClassID();
-  if (shell) current.SetEmptyType();
+  if (shell) current.ForgetShell();
   VarRegister saved;
   SaveAccumulator(saved);
   int32_t firstLine = GetFirstLine();
@@ -569,7 +569,7 @@ void Engine::GlobalErrorHandler(int32_t code, const char* text) {
   if (shell) {
     Variable& restored = Accumulator.GetVar();
     restored.Clear();
-    restored.SetRaw(shellType, 0, shellClass);
+    restored.MakeShell(shellType, shellClass);
   }
   LeaveCriticalSection();
 }

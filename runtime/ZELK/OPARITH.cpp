@@ -62,7 +62,7 @@ void Arithmetic(Owner& processor, Variable& result, const Variable& left, const 
   }
   if (ZelkFast::RefusesDivisor<Op>(right)) {
     processor.ZelkError(ERR_DIVIDE_BY_ZERO);
-    result.SetRaw(left.GetType(), left.GetRawPayload(), 0);
+    result = left;
     return;
   }
   ZelkFast::ByValue(left, right, op, result);

@@ -34,12 +34,12 @@ enum : uint16_t {
 // deep, and simple values are copied as their type word and payload.
 void PlainCopy(Variable& destination, const Variable& source) {
   if (&destination == &source) return;
-  if (destination.GetType() >= ZV_DOUBLE) {
+  if (IsHeapType(destination.GetType())) {
     destination._Assign(source);
-  } else if (source.GetType() > ZV_FLOAT) {
+  } else if (IsHeapType(source.GetType())) {
     destination._Copy(source);
   } else {
-    destination.SetRaw(source.GetType(), source.GetRawPayload(), source.GetStoredClassID());
+    destination = source;
   }
 }
 

@@ -1,24 +1,31 @@
 // Variable: the one value type of the language and of every native interface.
 //
-// A value is an 8-byte record: a 16-bit type word, a 32-bit payload and a
-// 16-bit class ID, packed so that arrays of values (vectors, fields, the value
-// stack) are dense. Hosts and extensions compile against this layout, so it is
-// an interface between deliverables.
+// A value is an 8-byte record, packed without padding: the 16-bit type word
+// at offset 0, the 32-bit payload at offset 2 and the 16-bit class ID at
+// offset 6. Arrays of values (vector elements, object fields, the value
+// stack) are therefore dense. Hosts and extensions compile against this
+// layout, so it is an interface between deliverables; the payload is 32 bits
+// because the system runs as a 32-bit program, where it holds a pointer.
 //
 // The simple kinds (empty, boolean, char, int, float) live in the payload and
 // are copied bitwise. Every other kind keeps its data on the run-time heap: a
 // double in its own 8-byte block (so that every payload stays 32 bits), the
 // other kinds in a heap `Object` that belongs to exactly one value and whose
-// `self` field points back at that value. Copies are deep. Pointers and
-// references designate another value through its heap object and are counted
-// in that object's pointer count, so an object that running code or a pointer
-// still needs is never destroyed at once (deferred deletion, see Object.h).
+// `self` field points back at that value. Copies are deep. A value that owns
+// an object and moves to another address (Move, Swap, array growth) re-points
+// the object's `self` (UpdateSelf). Pointers and references own nothing: they
+// designate another value through its heap object and are counted in that
+// object's pointer count, so an object that running code or a pointer still
+// needs is never destroyed at once (deferred deletion, see Object.h).
 //
 // Every operation decides by the type groups below, always as bit tests on
-// the type word; use the named predicates, never the raw masks.
+// the type word; use the named predicates, never the raw masks. Only the
+// value model reads or writes the bits of the record (SetRaw and its kin at
+// the end of the class); everything else goes through named operations.
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
 class Object;
 class ZObject;
@@ -31,6 +38,8 @@ class String;
 class Vector;
 class Buffer;
 struct FieldNameItem;
+// The kind of a stored block (ZelkPack.h).
+enum PackType : int;
 
 // The type word of a value. 60 (number) is never the type of a value: it is
 // the word for "any number" in parameter lists and casting error texts.
@@ -58,6 +67,7 @@ enum : uint16_t {
   ZVG_INTEGER = 0x0c,        // char, int
   ZVG_TEXT = 0x2c0,          // sfunc, rfunc, String: the object carries a String
   ZVG_FUNCTION = 0x1c0,      // sfunc, rfunc, cfunc
+  ZVG_SCRIPT_FUNCTION = 0x0c0, // sfunc, rfunc: compiled from their source text
   ZVG_OWNING = 0xfc0,        // owns one heap object whose self is the value
   ZVG_OBJREF = 0x9fc0,       // the payload is a heap object
   ZVG_OVERLOADABLE = 0x9ec0, // operator methods are searched in the class
@@ -83,6 +93,7 @@ inline bool IsNumberType(uint16_t t) { return (t & ZVG_NUMBER) != 0; }
 inline bool IsIntegerType(uint16_t t) { return (t & ZVG_INTEGER) != 0; }
 inline bool IsTextType(uint16_t t) { return (t & ZVG_TEXT) != 0; }
 inline bool IsFunctionType(uint16_t t) { return (t & ZVG_FUNCTION) != 0; }
+inline bool IsScriptFunctionType(uint16_t t) { return (t & ZVG_SCRIPT_FUNCTION) != 0; }
 inline bool IsOwningType(uint16_t t) { return (t & ZVG_OWNING) != 0; }
 inline bool IsObjRefType(uint16_t t) { return (t & ZVG_OBJREF) != 0; }
 inline bool IsOverloadableType(uint16_t t) { return (t & ZVG_OVERLOADABLE) != 0; }
@@ -406,14 +417,107 @@ class Variable {
   Variable* FollowIndirect();
   const Variable* FollowIndirect() const;
 
-  // The bits of the record, for code that moves records bit for bit (stack
-  // slots, element arrays) and then calls UpdateSelf on the new place.
+  // ---- serialized form (VAR_SER.cpp): a block "ZKS20", its u32 total
+  // length, one record, and a CRC-16; the older form "ZKSER" is read, never
+  // written. 1 for success, 0 after the error has been reported (44 to 47,
+  // 82, or those of the class hooks), unless said otherwise. Writing a
+  // script object runs its class's serialization hooks, reading one may
+  // define its class and runs the reading hooks.
+  // out becomes a String holding the block of this value.
+  int Serialize(Variable& out);
+  // Writes the block of this value into the file (created when missing),
+  // which is left exactly as long as the block.
+  int SerializeToFile(const char* path);
+  // The size of this value's record (the block is 11 bytes more); -1 when
+  // the value cannot be serialized.
+  int32_t SerializeSize();
+  // This value becomes the value of the block that the source String holds
+  // at the offset.
+  int UnSerialize(Variable& source, int32_t offset = 0);
+  // Reads one block at the stream's position, which then ends after the
+  // block; a stream that holds no block there is error 82, and its position
+  // is restored.
+  int UnSerialize(FILE* file);
+  // Reads the block that fills the file.
+  int UnSerializeFromFile(const char* path);
+  // The size of the block at the offset of this String value, or -1.
+  int32_t GetSerializedBlockSize(int32_t offset);
+  // 1 when this String value starts with "ZKS20" or "ZKSER".
+  int IsSerialized() const;
+
+  // ---- packed form (VAR_LZW.cpp; the kinds in ZelkPack.h)
+  // out becomes the packed block of this value: a String's bytes, or the
+  // serialized block of any other value, as "ZKZ2" (LZW, 30 bytes or more)
+  // or "ZS21" (stored); a String that already holds a packed block is
+  // wrapped as "ZS22". 1, or 0 (out unchanged) when the value could not be
+  // serialized.
+  int LZWComp(Variable& out) const;
+  // This value becomes what the packed block (a String) holds: a String of
+  // the bytes, or the value itself when they are a packed serialized value.
+  // 1, or 0 after error 48, 50, 71, 72 (this value unchanged) or 46 (this
+  // value becomes the unpacked bytes).
+  int LZWDecomp(const Variable& packed);
+  // 1 when this String value starts with "ZS20", "ZSTR", "ZS21", "ZS22",
+  // "ZKZ2" or "ZKZW".
+  int IsCompressed() const;
+  // The kind of this value's bytes; PACK_OTHER unless it is exactly a String.
+  PackType GetPackType() const;
+  // The block size stated by this String's header, or -1.
+  int32_t GetPackSize() const;
+
+  // ---- encoded form and six-bit text (VAR_RC5.cpp)
+  // out becomes this value enciphered under the key text (exactly a String,
+  // else error 5; an empty text is error 3): with pack 0 a String or
+  // function value as it stands ("ZE12"), otherwise its packed form ("ZE10"
+  // after LZW, "ZE11" after the stored form). 1, or 0 with out unchanged.
+  int Rc5Encode(Variable& out, const Variable& key, int pack) const;
+  // This value becomes the value encoded in the source (exactly a String)
+  // under the key text; the source is not changed. "ZE12" gives the raw
+  // bytes with their padding to a multiple of 8. 1, or 0 after an error (5,
+  // 3, or those of unpacking).
+  int Rc5Decode(const Variable& source, const Variable& key);
+  // 1 when this value is a String or function value of more than 4 bytes
+  // that starts with "ZE10", "ZE11" or "ZE12".
+  int IsEncoded() const;
+  // out becomes the six-bit text of this value's bytes ("Z6B", the count in
+  // ten digits, four printable characters per three bytes, CR LF after 60
+  // characters on a line); a value without text is error 78.
+  int StrToSixBits(Variable& out) const;
+  // This value becomes the bytes that the six-bit text in the source stands
+  // for; a source without the header is error 89. 1 or 0 (value unchanged).
+  int SixBitsToStr(const Variable& source);
+  // 1 when this string value is longer than 12 bytes and starts with "Z6B",
+  // "00" and eight more digits.
+  int IsSixBits() const;
+
+  // ---- shells: a heap type word without its heap part (a null payload),
+  // what a value whose making stopped part-way holds. A shell has nothing to
+  // release and must never be released or copied; code that must keep it
+  // across script code sets it aside and makes it again.
+  int IsShell() const { return Type >= ZV_DOUBLE && Payload.u == 0; }
+  // Empties a shell without releasing anything (nothing else is changed).
+  void ForgetShell() {
+    if (IsShell()) Type = ZV_EMPTY;
+  }
+  // Makes this empty value a shell of the heap type and class again.
+  void MakeShell(uint16_t type, uint16_t classID) {
+    Type = type;
+    Payload.u = 0;
+    ClassID = classID;
+  }
+
+  // ---- the bits of the record: the value model's own, for code that moves
+  // records bit for bit (stack slots, element arrays, parked records) and
+  // then calls UpdateSelf on the new place, and for the tests of the value
+  // model. Nothing else uses them; it uses the named operations above
+  // (Move, Swap, assignment, the typed reads, the shells).
   void SetRaw(uint16_t type, uint32_t payload, uint16_t classID) {
     Type = type;
     Payload.u = payload;
     ClassID = classID;
   }
   uint32_t GetRawPayload() const { return Payload.u; }
+  // Empties the record without releasing anything.
   void SetEmptyType() { Type = ZV_EMPTY; }
 
  protected:
@@ -533,15 +637,22 @@ class Variable {
   int InitString(VarClass& cls, VarRegister* args, int count);
   int InitVector(VarClass& cls, VarRegister* args, int count);
 
-  uint16_t Type;  // the ZVARTYPE word
+  // The ZVARTYPE word, exactly one kind; above ZV_FLOAT the payload is a
+  // heap pointer (null only in a shell).
+  uint16_t Type;
   union {
-    int32_t l;    // int, boolean
-    uint32_t u;   // raw bits; char in the low byte
+    int32_t l;    // int; boolean: nonzero for true (the value model writes 1)
+    uint32_t u;   // the bits as such; char: the byte in the low 8 bits
     float f;      // float
-    double* d;    // double: owned 8-byte heap block
-    Object* o;    // heap object: owned (owning kinds) or designated (pointer, reference)
+    double* d;    // double: an 8-byte heap block that this value owns alone
+    Object* o;    // owning kinds: the object, whose self is this value;
+                  // pointer, reference: the designated value's object,
+                  // counted in its pointer count
   } Payload;
-  uint16_t ClassID;  // class of heap-object kinds; not significant for the others
+  // Owning kinds: the class of the object (CID_STRING, CID_VECTOR, a script
+  // class, ...); pointer, reference: CID_POINTER; not significant (and not
+  // kept up to date) for the simple kinds and double.
+  uint16_t ClassID;
 };
 #pragma pack(pop)
 
@@ -550,6 +661,12 @@ static_assert(sizeof(Variable) == 8, "Variable is an 8-byte record");
 // Casts the register's value in place (CastTo); a register that designates a
 // variable first takes its own copy, so the variable is never changed.
 uint16_t CastTo(ZVARTYPE type, VarRegister& value);
+
+// Sorts the values v[lo] to v[hi] (inclusive) in place by the three-way
+// comparison of values (Compare): dir -1 ascending, 1 descending. It stops
+// early when the thread has an error or a break request. Null v does
+// nothing.
+void _vQSort(Variable* v, int32_t lo, int32_t hi, int dir);
 
 // The free operators and the inline members of the operator set.
 #include "ZelkOps.h"

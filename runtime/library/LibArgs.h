@@ -13,6 +13,7 @@
 
 #include "VarRegister.h"
 #include "Variable.h"
+#include "ZelkArgs.h"
 
 class Engine;
 class Processor;
@@ -60,13 +61,5 @@ bool IsStringLike(const Variable& value);
 // is error 73 and counts as FALSE, and the handler goes on.
 int ArgBoolean(VarRegister& arg);
 
-// Reads a `BaseString` argument (a String, or a WString) as 8-bit text in the
-// given code page (0: the ANSI code page). A String (or an instance derived
-// from String, function values included) answers its own text unconverted.
-// Anything else is taken as a WString: the UTF-16 units of its field `Data`
-// are converted into `scratch`, which becomes a String, and the answer
-// points into it. `scratch` is an empty value owned by the caller, who
-// clears it once the text is no longer needed. `length` receives the number
-// of bytes of the answer. The answer may be null for a String without a
-// buffer; a WString without units answers an empty text.
-char* ConvertParamToString(Variable& scratch, VarRegister& arg, int& length, int codePage);
+// `BaseString` arguments, read as 8-bit or as UTF-16 text:
+// ConvertParamToString and ConvertParamToWString (ZelkArgs.h).

@@ -374,7 +374,7 @@ bool Appended(VarRegister& arg, std::string& out) {
   Variable& value = *arg.GetVar().FollowIndirect();
   uint16_t type = value.GetType();
   if (type == ZV_CHAR || type == ZV_INT) {
-    out.assign(1, static_cast<char>(value.GetRawPayload() & 0xff));
+    out.assign(1, static_cast<char>(value.GetChar()));
     return true;
   }
   if (IsTextType(type) || type == ZV_OBJECT) {

@@ -56,13 +56,10 @@ namespace {
 
 bool Stopped() { return GetBreakStatus() != 0 || GetErrorStatus() != 0; }
 
-// Moves a record into an empty place bit for bit and re-points its heap
-// object's owner link; the source is left empty.
-void MoveRecord(Variable& to, Variable& from) {
-  to.SetRaw(from.GetType(), from.GetRawPayload(), from.GetStoredClassID());
-  from.SetEmptyType();
-  if (IsOwningType(to.GetType())) to.UpdateSelf();
-}
+// Moves a value into an empty place: nothing is released, the record moves
+// bit for bit and its heap object's owner link follows; the source is left
+// empty.
+void MoveRecord(Variable& to, Variable& from) { to.Move(from); }
 
 void Exchange(Variable* v, int32_t i, int32_t j) {
   if (i != j) v[i].Swap(v[j]);

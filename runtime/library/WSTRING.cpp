@@ -638,7 +638,7 @@ bool Appended(VarRegister& arg, Units& out) {
   Variable& value = *arg.GetVar().FollowIndirect();
   uint16_t type = value.GetType();
   if (type == ZV_CHAR || type == ZV_INT) {
-    uint32_t v = value.GetRawPayload() & 0xffff;
+    uint32_t v = static_cast<uint32_t>(value.GetLong()) & 0xffff;
     out.assign(1, v >= 128 && v <= 255 ? UnitOfByte(static_cast<unsigned char>(v)) : static_cast<char16_t>(v));
     return true;
   }
