@@ -15,7 +15,7 @@ const char* SLexScanner::class_exception::GetMessageText() const {
     case kSyntax:
       return FormatMessage("Syntax error : line %d, pos %d", static_cast<int>(line), static_cast<int>(column));
     case kUnexpectedEnd:
-      return FormatMessage("Unexpected end of the rules text : line %d, pos %d", static_cast<int>(line),
+      return FormatMessage("Unexpected end of specification : line %d, pos %d", static_cast<int>(line),
                            static_cast<int>(column));
     default: return UndefinedCode(code);
   }

@@ -222,8 +222,8 @@ TEST(LexSpec, Errors) {
       {Spec("{X} {| A |}\n#define X a\n"), 0, 0, "Undefined symbol : X"},
       {Spec("#define X a\n#define X b\n"), 0, 0, "Symbol redefinition : X"},
       {Spec("#define 9 a\n"), 7, 3, "Error in constant definition: line 3 : "},
-      {"enum { A }\n%%\n[a] {| A |}\n", 0, 0, "Unexpected end of the rules text : line 4, pos 0"},
-      {"enum { A }\n%%\n[a] {| A |}\n%%", 0, 0, "Unexpected end of the rules text : line 4, pos 2"},
+      {"enum { A }\n%%\n[a] {| A |}\n", 0, 0, "Unexpected end of specification : line 4, pos 0"},
+      {"enum { A }\n%%\n[a] {| A |}\n%%", 0, 0, "Unexpected end of specification : line 4, pos 2"},
   };
   for (const Case& c : cases) {
     Failure f = FailureOf(c.rules);
