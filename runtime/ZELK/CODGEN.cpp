@@ -145,7 +145,7 @@ int32_t CodeGenerator::GetFirstLine() { return Phase == kPhaseGenerate ? TextFir
 // Instruction lines count from the text's first line, as the lexer's do;
 // the answer counts the first line in, as Token's does.
 int32_t CodeGenerator::GetCurLine() {
-  if (Phase != kPhaseGenerate) return Token::GetCurLine();
+  if (Phase != kPhaseGenerate) return ComParser::GetCurLine();
   if (LineOverride != -1) return TextFirstLine + LineOverride;
   if (!CurCode || !CurCode->GetCodeLen()) return -1;
   int32_t line = CurCode->GetDebug((uint16_t)(CurCode->GetCodeLen() - 1));

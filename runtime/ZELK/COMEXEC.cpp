@@ -151,8 +151,9 @@ void ComParser::FoldNode(Tree& tree) {
   if (tree.GetType() != TREE_OPERATOR) return;
   const OPERATOR code = tree.GetCode();
   if (!IsUnaryFold(code) && !IsBinaryFold(code) && code != OP_MAKEVECTOR) return;
-  // Errors of the operations name the line of the node.
-  SetLineNumber(tree.GetDebug());
+  // Errors of the operations name the line of the node; the lexer stays
+  // where it is, for folding may run while the text is read.
+  ReportedLineScope nodeLine(*this, tree.GetDebug());
   Tree** childs = tree.GetChilds();
   const int32_t count = tree.NumbChilds();
   Variable result;
@@ -312,7 +313,7 @@ void ComParser::DEF_Execute(Tree& tree) {
   if (tree.GetType() == TREE_OPERATOR && tree.GetCode() == CMD_INSTANCE) {
     // The arguments are folded; the instance itself is the engine's.
     for (int32_t i = 0; i < tree.NumbChilds(); i++) FoldTree(*tree.GetChilds()[i]);
-    SetLineNumber(tree.GetDebug());
+    ReportedLineScope nodeLine(*this, tree.GetDebug());
     ExecuteInstance(tree);
     return;
   }

@@ -136,9 +136,17 @@ void ComParser::ParseStatements(Tree& tree, bool cases) {
 
 // ------------------------------------------------------------- the text
 
+int32_t ComParser::GetCurLine() {
+  if (ReportedLine != -1) return GetFirstLine() + ReportedLine;
+  return ExpParser::GetCurLine();
+}
+
 void ComParser::Parse(const char* text, int32_t length, Tree& root, int evaluate) {
   const int32_t phase = Phase;
   const bool abandoned = Abandoned;
+  // A text parsed while another is folded (a constructor that compiles
+  // code) reports its own lines.
+  ReportedLineScope lexerLines(*this, -1);
   Phase = kPhaseParse;
   Abandoned = false;
   ExpandFlag = evaluate ? 1 : 0;
@@ -927,10 +935,8 @@ void ComParser::ParseDEFINE(Tree& tree) {
     return;
   }
   // A redefinition warning names the line of the "#define".
-  const int32_t current = GetLineNumber();
-  SetLineNumber(line);
+  ReportedLineScope defineLine(*this, line);
   SetConstant(id, value);
-  SetLineNumber(current);
 }
 
 void ComParser::ParseCLASS(Tree& tree, OPERATOR code) {

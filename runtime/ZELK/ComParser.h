@@ -18,6 +18,13 @@
 // numbers come from: 0 while a text is parsed, 1 while code is generated, 2
 // while the engine runs code. Parse saves and restores it, so nested parses
 // (a compile on demand inside a running program) leave it as they found it.
+//
+// The reading position, the line included, belongs to the lexer alone.
+// Folding runs while the text is still being read (a "#define" value is
+// folded as soon as it is parsed), so it never moves the lexer: the line
+// that its errors name, that of the node being folded, is the reported
+// line, which the position operations answer instead of the lexer's while
+// it is set.
 #pragma once
 
 #include <stdint.h>
@@ -62,6 +69,10 @@ class ComParser : public ExpParser {
   // Called when a "#define" value is an instance; the engine creates the
   // instance at compile time. Nothing here.
   virtual void ExecuteInstance(Tree& tree);
+
+  // The reported line while one is set, else the lexer's line; both count
+  // the text's first line in.
+  int32_t GetCurLine() override;
 
   int32_t GetPhase() const { return Phase; }
   void SetPhase(int32_t phase) { Phase = phase; }
@@ -150,6 +161,24 @@ class ComParser : public ExpParser {
   // depth (a long chain of binary operators) is folded safely.
   void FoldTree(Tree& tree);
 
+  // Errors and warnings name the line of a node (counted from the text's
+  // start) for the duration of one step; the previous reported line comes
+  // back when the step ends, so the steps may nest.
+  class ReportedLineScope {
+   public:
+    ReportedLineScope(ComParser& parser, int32_t line) : Parser(parser), Saved(parser.ReportedLine) {
+      parser.ReportedLine = line;
+    }
+    ~ReportedLineScope() { Parser.ReportedLine = Saved; }
+    ReportedLineScope(const ReportedLineScope&) = delete;
+    ReportedLineScope& operator=(const ReportedLineScope&) = delete;
+
+   private:
+    ComParser& Parser;
+    int32_t Saved;
+  };
+
+  int32_t ReportedLine = -1;   // line that positions name instead of the lexer's, or -1
   int32_t StatementDepth = 0;  // statements being parsed, one inside the other
   bool Abandoned = false;      // error 61 ended the current parse
   bool DelimiterFailed = false;  // the last CheckDelimiter found an error

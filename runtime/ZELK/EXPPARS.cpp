@@ -18,6 +18,13 @@ enum : uint32_t { L = 1, R = 0 };
 // lexer cannot give as one token.
 enum : uint16_t { kIndexOperatorID = 20, kCallOperatorID = 21 };
 
+// Every node of the subtree gets the line. A constant's tree is bounded in
+// depth when it is defined, so the walk may recurse.
+void TakeLine(Tree& node, uint16_t line) {
+  node.SetDebug(line);
+  for (int32_t i = 0; i < node.NumbChilds(); i++) TakeLine(*node.GetChilds()[i], line);
+}
+
 }  // namespace
 
 // kind, unary, binary, command, left, closing; the classes are filled by
@@ -230,7 +237,12 @@ void ExpParser::ParseT(Tree& tree) {
       tree.SetNode(GetName());
       break;
     case TT_CONSTTREE:
-      if (GetTree()) tree = *GetTree();
+      if (GetTree()) {
+        // The copy is code of the line it is used on, not of the "#define".
+        const uint16_t line = tree.GetDebug();
+        tree = *GetTree();
+        TakeLine(tree, line);
+      }
       break;
     default:
       DefaultParsing(tree);
