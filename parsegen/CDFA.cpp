@@ -99,9 +99,9 @@ void CDFA::BuildState(int32_t s) {
 
   // Class positions are split off: each class joins the group of every
   // literal it contains and is then handled once per remaining character.
-  vector<char_class> classes;
-  vector<unsigned short> classPositions;
-  vector<unsigned short> literals;
+  parsegen::vector<char_class> classes;
+  parsegen::vector<unsigned short> classPositions;
+  parsegen::vector<unsigned short> literals;
   for (int32_t k = 0; k < positions.Length(); ++k) {
     unsigned short p = positions.Data()[k];
     unsigned short symbol = reSet.Symbol(p);
@@ -113,7 +113,7 @@ void CDFA::BuildState(int32_t s) {
     }
   }
 
-  vector<char> taken;
+  parsegen::vector<char> taken;
   taken.SetLength(literals.Length());
   for (int32_t k = 0; k < literals.Length(); ++k) {
     if (taken.Data()[k]) continue;

@@ -68,8 +68,8 @@ class CDFA {
   int32_t Status() const { return status; }
   uint16_t Current() const { return current; }
 
-  vector<re_action>& Actions() { return actions; }
-  const vector<re_action>& Actions() const { return actions; }
+  parsegen::vector<re_action>& Actions() { return actions; }
+  const parsegen::vector<re_action>& Actions() const { return actions; }
   CExactReTable& Exact() { return exact; }
   const CExactReTable& Exact() const { return exact; }
   CStateTable& States() { return states; }
@@ -93,8 +93,8 @@ class CDFA {
   int32_t lastRule;     // expression of the last accepting state entered since Reset, -1 none
   int32_t status;       // Status
   uint16_t current;     // the state the walk stands in
-  vector<re_action> actions;  // one per automaton expression, same index
-  CExactReTable exact;        // exact-match keywords
+  parsegen::vector<re_action> actions;  // one per automaton expression, same index
+  CExactReTable exact;                  // exact-match keywords
   CStateTable states;
   CReSet reSet;               // the expressions (none after reading an image)
   ConstSymTable constants;    // named constants of the rules text

@@ -51,5 +51,5 @@ class CExactReTable : public CHashTable {
   CHashTableItem* CreateItem(const char* key, int32_t length) override;
 
  private:
-  vector<CExactReTableItem*> items;  // in insertion order
+  parsegen::vector<CExactReTableItem*> items;  // in insertion order
 };

@@ -22,7 +22,8 @@ enum : int32_t { kMaxLeaf = 127 };
 
 // The state of one reading of the rule section.
 struct CGramSet::Reading {
-  Reading(text_input& input, ConstSymTable& constants, const CExactReTable* exact, vector<prod_action>& actions)
+  Reading(text_input& input, ConstSymTable& constants, const CExactReTable* exact,
+          parsegen::vector<prod_action>& actions)
       : input(input), tokenizer(RulesTokenizer(), nullptr, &input), constants(constants), exact(exact),
         actions(actions), linePos(0), line(1) {}
 
@@ -49,7 +50,7 @@ struct CGramSet::Reading {
   SLexScanner tokenizer;
   ConstSymTable& constants;
   const CExactReTable* exact;
-  vector<prod_action>& actions;
+  parsegen::vector<prod_action>& actions;
   CLexToken token;
   int32_t linePos;  // position up to which lines are counted
   int32_t line;     // line at linePos
@@ -117,10 +118,10 @@ void CGramSet::Clear() {
 
 const char* CGramSet::NonterminalName(int32_t code) const {
   const CNontermTableItem* item = code < 0 ? nonterminals.Item(-code - 1) : nullptr;
-  return item ? item->Key() : nullptr;
+  return item ? item->Key : nullptr;
 }
 
-void CGramSet::Read(const string_t<char>& text, vector<prod_action>& actions, ConstSymTable& constants,
+void CGramSet::Read(const string_t<char>& text, parsegen::vector<prod_action>& actions, ConstSymTable& constants,
                     const CExactReTable* exact) {
   text_input input(text);
   ReadConstants(input, constants);
@@ -316,8 +317,8 @@ void CGramSet::GrowLinks(int32_t code) {
   while (links.Length() < -code) links.Add(nonterm_link());
 }
 
-void CGramSet::AddProduction(vector<prod_action>& actions, const prod_action& record, const production_t& symbols,
-                             unsigned short line) {
+void CGramSet::AddProduction(parsegen::vector<prod_action>& actions, const prod_action& record,
+                             const production_t& symbols, unsigned short line) {
   actions.Add(record);
   lines.Add(line);
   productions.Add(symbols);
@@ -329,12 +330,12 @@ void CGramSet::AddProduction(vector<prod_action>& actions, const prod_action& re
 void CGramSet::ExpandOptionals(Reading& r) {
   for (int32_t i = 0; i < optionals.ItemCount(); ++i) {
     const CHashTableItem* optional = optionals.ItemAt(i);
-    CNontermTableItem* item = GetNonterminal(optional->Key(), 1);
+    CNontermTableItem* item = GetNonterminal(optional->Key, 1);
     int32_t c = item->value;
     if (c < kMinNonterminal) throw class_exception(kTooManyNonterminals, -c);
     GrowLinks(c);
     // The name without its question mark.
-    string_t<char> base(string_t<char>(optional->Key()), 0, optional->KeyLength() - 2);
+    string_t<char> base(string_t<char>(optional->Key), 0, optional->KeyLength - 2);
 
     prod_action record;
     record.kind = PA_NO_LEAVES;
@@ -349,11 +350,11 @@ void CGramSet::ExpandOptionals(Reading& r) {
   }
 }
 
-void CGramSet::ResolveActions(vector<prod_action>& actions) {
+void CGramSet::ResolveActions(parsegen::vector<prod_action>& actions) {
   // Every alternative gets the action block that closes its rule.
   uint32_t kind = 0;
   uint32_t code = static_cast<uint32_t>(-1);
-  vector<char> leaves;
+  parsegen::vector<char> leaves;
   for (int32_t p = actions.Length() - 1; p >= 1; --p) {
     prod_action& record = actions.At(p);
     if (record.kind != PA_NO_ACTION) {
@@ -395,7 +396,7 @@ void CGramSet::ResolveActions(vector<prod_action>& actions) {
   }
 }
 
-void CGramSet::Check(const vector<prod_action>& actions) {
+void CGramSet::Check(const parsegen::vector<prod_action>& actions) {
   for (int32_t p = 1; p < productions.Length(); ++p) {
     if (productions.At(p).Length() > kMaxRightSide) throw class_exception(kTooLong, lines.At(p));
     CheckLeafList(actions.At(p), p);
@@ -413,7 +414,7 @@ void CGramSet::Check(const vector<prod_action>& actions) {
         }
       }
     }
-    throw class_exception(kUndefinedNonterminal, line, 0, item->Key());
+    throw class_exception(kUndefinedNonterminal, line, 0, item->Key);
   }
 }
 

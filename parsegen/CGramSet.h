@@ -40,8 +40,8 @@ typedef string_t<short> production_t;
 
 // The productions of one nonterminal and its FIRST set.
 struct nonterm_link {
-  vector<int32_t> productions{8};  // production numbers with this left side, in reading order
-  symbol_set first{64};            // FIRST of the nonterminal; holds kEmptyMarker when it derives nothing
+  parsegen::vector<int32_t> productions{8};  // production numbers with this left side, in reading order
+  symbol_set first{64};                      // FIRST of the nonterminal; holds kEmptyMarker when it derives nothing
 };
 
 class CGramSet {
@@ -84,7 +84,7 @@ class CGramSet {
   // token names); exact is the scanner's exact-match table, or null when
   // terminals may not be written through it. Throws on the first error,
   // leaving the tables as far as they were filled.
-  void Read(const string_t<char>& text, vector<prod_action>& actions, ConstSymTable& constants,
+  void Read(const string_t<char>& text, parsegen::vector<prod_action>& actions, ConstSymTable& constants,
             const CExactReTable* exact);
   void Clear();
 
@@ -124,12 +124,12 @@ class CGramSet {
   void ReadLeafList(Reading& r, prod_action& record);
   // Appends one production with its record and line to the three lists
   // and to the list of its left side.
-  void AddProduction(vector<prod_action>& actions, const prod_action& record, const production_t& symbols,
-                     unsigned short line);
+  void AddProduction(parsegen::vector<prod_action>& actions, const prod_action& record,
+                     const production_t& symbols, unsigned short line);
   void GrowLinks(int32_t code);
   void ExpandOptionals(Reading& r);
-  void ResolveActions(vector<prod_action>& actions);
-  void Check(const vector<prod_action>& actions);
+  void ResolveActions(parsegen::vector<prod_action>& actions);
+  void Check(const parsegen::vector<prod_action>& actions);
   void CheckLeafList(const prod_action& record, int32_t p);
 
   // The error that shows the line being read: its number, the column of
@@ -141,13 +141,14 @@ class CGramSet {
   void ComputeFirstSets();
   const symbol_set& SuffixFirst(int32_t p, int32_t d);
 
-  vector<production_t> productions;  // right side of production i
-  vector<unsigned short> lines;      // line where production i ended; kOptionalLine / kOptionalEmptyLine
-  CNontermTable nonterminals;        // item k is the nonterminal -(k + 1)
-  vector<nonterm_link> links;        // entry -code - 1 of every nonterminal that has been a left side
-  vector<int32_t> suffixBase;        // entry of production p's dot 0 in the two tables below
-  vector<symbol_set> suffixFirst;    // FIRST of each production suffix, with kEmptyMarker when it derives nothing
-  vector<char> suffixReady;          // 1 once the suffix's entry is computed
-  CNontermTable optionals;           // names written X?, in order of first use
-  bool firstReady;                   // the links' FIRST sets are complete
+  parsegen::vector<production_t> productions;  // right side of production i
+  parsegen::vector<unsigned short> lines;      // line where production i ended; kOptionalLine / kOptionalEmptyLine
+  CNontermTable nonterminals;                  // item k is the nonterminal -(k + 1)
+  parsegen::vector<nonterm_link> links;        // entry -code - 1 of every nonterminal that has been a left side
+  parsegen::vector<int32_t> suffixBase;        // entry of production p's dot 0 in the two tables below
+  parsegen::vector<symbol_set> suffixFirst;    // FIRST of each production suffix, with kEmptyMarker when it
+                                               // derives nothing
+  parsegen::vector<char> suffixReady;          // 1 once the suffix's entry is computed
+  CNontermTable optionals;                     // names written X?, in order of first use
+  bool firstReady;                             // the links' FIRST sets are complete
 };

@@ -2,43 +2,41 @@
 
 #include <string.h>
 
-#include "ZelkHeap.h"
-
-CHashTableItem::CHashTableItem(const char* source, int32_t length)
-    : value(0), key(nullptr), keyLength(length), next(nullptr) {
-  key = static_cast<char*>(HNEW(length + 1));
-  if (!key) throw CHashTable::class_exception(2);
-  if (length) memcpy(key, source, length);
-  key[length] = 0;
+void CHashTableItem::CopyValue(HashTableItem* source) {
+  const CHashTableItem& other = *static_cast<CHashTableItem*>(source);
+  value = other.value;
+  CopyPayload(other);
 }
 
-CHashTableItem::~CHashTableItem() { HDELETE(key); }
-
-CHashTable::CHashTable() : buckets(nullptr), bucketCount(kInitialBuckets), count(0) {
-  buckets = static_cast<CHashTableItem**>(HNEW(bucketCount * sizeof(CHashTableItem*)));
-  if (!buckets) throw class_exception(2);
-  memset(buckets, 0, bucketCount * sizeof(CHashTableItem*));
-}
-
-CHashTable::~CHashTable() {
-  CHashTable::Clear();
-  HDELETE(buckets);
-}
-
-uint32_t CHashTable::Hash(const char* key, int32_t length) {
-  uint32_t h = 0x9E3779B9u;
-  for (int32_t i = 0; i < length; ++i) {
-    h += static_cast<unsigned char>(key[i]);
-    h = (h << 4) | (h >> 28);
+CHashTableItem* CHashTable::NewItem(const char* key, int32_t length) noexcept {
+  CHashTableItem* item = nullptr;
+  try {
+    item = CreateItem(key, length);
+  } catch (...) {
+    return nullptr;
   }
-  return h;
+  if (item && !item->Key) {
+    delete item;
+    return nullptr;
+  }
+  return item;
+}
+
+CHashTableItem* CHashTable::CreateItem(const char* key, int32_t length) { return new CHashTableItem(key, length); }
+
+HashTableStrItem* CHashTable::CreateTableItem(const char* text, int length) { return NewItem(text, length); }
+
+// The run time's name form: a text up to its zero, at most a name long.
+HashTableStrItem* CHashTable::CreateTableItem(const char* text) {
+  int32_t length = 0;
+  while (length < kMaxNameLength && text[length]) ++length;
+  return NewItem(text, length);
 }
 
 CHashTableItem* CHashTable::LookStr(const char* key, int32_t length) const {
-  for (CHashTableItem* item = buckets[Hash(key, length) % bucketCount]; item; item = item->next) {
-    if (item->keyLength == length && memcmp(item->key, key, length) == 0) return item;
-  }
-  return nullptr;
+  if (IsLongKey(length)) return LookLong(key, length);
+  // The run time's look-up changes nothing, but is not declared const.
+  return static_cast<CHashTableItem*>(const_cast<CHashTable*>(this)->HashTableStr::LookStr(key, length));
 }
 
 CHashTableItem* CHashTable::Look(const char* name) const {
@@ -49,13 +47,9 @@ CHashTableItem* CHashTable::InsertStr(const char* key, int32_t length, bool* cre
   CHashTableItem* item = LookStr(key, length);
   if (created) *created = item == nullptr;
   if (item) return item;
-  if (count >= 2 * bucketCount) GrowBuckets();
-  item = CreateItem(key, length);
+  item = IsLongKey(length) ? InsertLong(key, length)
+                           : static_cast<CHashTableItem*>(HashTableStr::InsertStr(key, length));
   if (!item) throw class_exception(2);
-  uint32_t b = Hash(key, length) % bucketCount;
-  item->next = buckets[b];
-  buckets[b] = item;
-  ++count;
   return item;
 }
 
@@ -63,39 +57,27 @@ CHashTableItem* CHashTable::Insert(const char* name, bool* created) {
   return InsertStr(name, static_cast<int32_t>(strlen(name)) + 1, created);
 }
 
-CHashTableItem* CHashTable::CreateItem(const char* key, int32_t length) { return new CHashTableItem(key, length); }
-
-void CHashTable::GrowBuckets() {
-  int32_t grownCount = bucketCount * 2;
-  CHashTableItem** grown = static_cast<CHashTableItem**>(HNEW(grownCount * sizeof(CHashTableItem*)));
-  // A refused growth only lengthens the chains.
-  if (!grown) return;
-  memset(grown, 0, grownCount * sizeof(CHashTableItem*));
-  for (int32_t b = 0; b < bucketCount; ++b) {
-    for (CHashTableItem* item = buckets[b]; item;) {
-      CHashTableItem* following = item->next;
-      uint32_t to = Hash(item->key, item->keyLength) % grownCount;
-      item->next = grown[to];
-      grown[to] = item;
-      item = following;
-    }
+CHashTableItem* CHashTable::LookLong(const char* key, int32_t length) const {
+  const uint32_t bucket = HashText(reinterpret_cast<const unsigned char*>(key), length) % BucketCount;
+  for (HashTableItem* entry = ChainHead(bucket); entry; entry = entry->Next) {
+    CHashTableItem* item = static_cast<CHashTableItem*>(entry);
+    if (item->KeyLength == length && memcmp(item->Key, key, length) == 0) return item;
   }
-  HDELETE(buckets);
-  buckets = grown;
-  bucketCount = grownCount;
+  return nullptr;
 }
 
-void CHashTable::Clear() {
-  for (int32_t b = 0; b < bucketCount; ++b) {
-    for (CHashTableItem* item = buckets[b]; item;) {
-      CHashTableItem* following = item->next;
-      delete item;
-      item = following;
-    }
-    buckets[b] = nullptr;
-  }
-  count = 0;
+// The run time re-links an item by its whole stored key when it grows, so a
+// long key linked here stays in the bucket this look-up searches.
+CHashTableItem* CHashTable::InsertLong(const char* key, int32_t length) {
+  if (!HasBuckets()) return nullptr;
+  CHashTableItem* item = NewItem(key, length);
+  if (!item) return nullptr;
+  GrowIfFull();
+  LinkAtHead(HashText(reinterpret_cast<const unsigned char*>(key), length) % BucketCount, item);
+  return item;
 }
+
+void CHashTable::Clear() { HashTable::Clear(); }
 
 CHashTableItem* CIndexedHashTable::AddIndexed(const char* key, int32_t length) {
   bool created = false;

@@ -1,50 +1,51 @@
-// CHashTable: the engine's string-keyed tables.
+// CHashTable: the engine's string-keyed tables, on the run time's text-keyed
+// hash table.
 //
-// A chained hash table whose keys are byte strings with an explicit length
-// (names with their terminating zero, or the raw bytes of a sorted position
-// or item set, which may hold zero bytes). Items are heap objects of
-// `CHashTableItem` or a subclass, made by the table's virtual factory, and
-// owned by the table. The bucket array starts at 23 and doubles when the
-// item count reaches twice the bucket count, so chains stay short without
-// the table ever shrinking. `CIndexedHashTable` adds a list of its items in
-// the order the owner appends them, so an item can also be found by number.
+// Keys are byte strings with an explicit length: names with their
+// terminating zero, or the raw bytes of a sorted position or item set, which
+// may hold zero bytes and may be longer than any name. The buckets, their
+// growth (the array doubles when the items reach twice the buckets), the
+// ownership of the items and their release are the run time's
+// `HashTableStr`; the table starts with its 23 buckets. What this layer adds
+// is the engine's way of failing (a refused allocation throws code 2 instead
+// of answering null) and keys of any length: the run time takes a length of
+// 32767 or more as "up to the first zero byte", which would merge two long
+// sets that agree up to their first zero, so such keys are looked up and
+// linked here, in the same buckets by the same hash.
+//
+// Items are `CHashTableItem`s or subclasses made by the virtual `CreateItem`.
+// `CIndexedHashTable` adds a list of its items in the order the owner
+// appends them, so an item can also be found by number.
 #pragma once
 
-#include <stddef.h>
 #include <stdint.h>
 
-#include "ZelkHeap.h"
+#include "HASHTAB.h"
+#include "exception_base.h"
 #include "vector.h"
 
-class CHashTableItem {
+class CHashTableItem : public HashTableStrItem {
  public:
-  CHashTableItem(const char* key, int32_t length);
-  virtual ~CHashTableItem();
+  // The key is length bytes copied as they are (Key and KeyLength of the
+  // run time's item); a key that could not be copied leaves Key null.
+  CHashTableItem(const char* key, int32_t length) : HashTableStrItem(key, length), value(0) {}
 
+  // The item hands out no value pointer.
+  void* GetValue() override { return nullptr; }
+  // Takes the value and what a subclass carries from an item of the same
+  // class.
+  void CopyValue(HashTableItem* source) override;
   // Copies what a subclass carries beyond the key and the value.
   virtual void CopyPayload(const CHashTableItem& other) { (void)other; }
-
-  // Items live on the run-time heap like every other block of the engine; a
-  // refusal answers null, which the tables turn into their code 2.
-  static void* operator new(size_t size) noexcept { return HNEW(size); }
-  static void operator delete(void* block) { HDELETE(block); }
-
-  const char* Key() const { return key; }
-  int32_t KeyLength() const { return keyLength; }
 
   int32_t value;  // set by the owner: an index, a code or a constant's value
 
  private:
-  friend class CHashTable;
   CHashTableItem(const CHashTableItem&) = delete;
   CHashTableItem& operator=(const CHashTableItem&) = delete;
-
-  char* key;          // private copy of the key bytes, followed by one more zero byte
-  int32_t keyLength;  // key bytes as given (a name's count includes its terminator)
-  CHashTableItem* next;  // bucket chain
 };
 
-class CHashTable {
+class CHashTable : public HashTableStr {
  public:
   class class_exception : public exception_base {
    public:
@@ -55,10 +56,8 @@ class CHashTable {
     }
   };
 
-  enum { kInitialBuckets = 23 };
-
-  CHashTable();
-  virtual ~CHashTable();
+  CHashTable() : HashTableStr(kDefaultBuckets) {}
+  ~CHashTable() override = default;
 
   // The item with exactly these key bytes, or null.
   CHashTableItem* LookStr(const char* key, int32_t length) const;
@@ -72,23 +71,28 @@ class CHashTable {
   // Destroys every item; the bucket count stays.
   virtual void Clear();
 
-  int32_t Count() const { return count; }
-
-  // The hash of a key (also the order-free check that tests pin).
-  static uint32_t Hash(const char* key, int32_t length);
+  int32_t Count() const { return GetnItems(); }
 
  protected:
   // Makes the item for a new key.
   virtual CHashTableItem* CreateItem(const char* key, int32_t length);
 
+  // The run time's factories; both make their items through CreateItem, and
+  // a factory that throws answers null, so no exception leaves through the
+  // run time's code.
+  HashTableStrItem* CreateTableItem(const char* text, int length) override;
+  HashTableStrItem* CreateTableItem(const char* text) override;
+
  private:
   CHashTable(const CHashTable&) = delete;
   CHashTable& operator=(const CHashTable&) = delete;
-  void GrowBuckets();
 
-  CHashTableItem** buckets;  // bucketCount chains
-  int32_t bucketCount;
-  int32_t count;  // items in all chains
+  // A new item from CreateItem, or null when it or its key could not be made.
+  CHashTableItem* NewItem(const char* key, int32_t length) noexcept;
+  // Keys the run time would cut at their first zero byte.
+  static bool IsLongKey(int32_t length) { return length >= kMaxKeyScan; }
+  CHashTableItem* LookLong(const char* key, int32_t length) const;
+  CHashTableItem* InsertLong(const char* key, int32_t length);
 };
 
 class CIndexedHashTable : public CHashTable {
@@ -105,5 +109,5 @@ class CIndexedHashTable : public CHashTable {
   void Clear() override;
 
  private:
-  vector<CHashTableItem*> items;  // in the order the owner appended them
+  parsegen::vector<CHashTableItem*> items;  // in the order the owner appended them
 };

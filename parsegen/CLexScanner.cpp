@@ -160,7 +160,7 @@ bool CLexScanner::ContinuePrefix(string_t<char>& text) {
   if (!CheckPrefix(text, true)) return false;
   // A forced path may lead back into a state it passed; it stops before
   // that state repeats, since the forced characters would recur forever.
-  set<unsigned short, GrComp> passed(8);
+  parsegen::set<unsigned short, parsegen::GrComp> passed(8);
   passed.Insert(dfa.Current());
   unsigned char c;
   while (dfa.StepUnique(c) >= 0) {

@@ -42,11 +42,11 @@ int32_t CLexScanner::GetImageSize() {
   size += 4 + kActionImageBytes * dfa.Actions().Length();
   size += 4;
   for (int32_t i = 0; i < dfa.Exact().ItemCount(); ++i) {
-    size += kKeywordImageBytes + dfa.Exact().ItemAt(i)->KeyLength() - 1;
+    size += kKeywordImageBytes + dfa.Exact().ItemAt(i)->KeyLength - 1;
   }
   size += 4;
   for (int32_t i = 0; i < dfa.Constants().ItemCount(); ++i) {
-    size += kConstantImageBytes + dfa.Constants().ItemAt(i)->KeyLength() - 1;
+    size += kConstantImageBytes + dfa.Constants().ItemAt(i)->KeyLength - 1;
   }
   return size;
 }
@@ -62,7 +62,7 @@ void CLexScanner::WriteImage(unsigned char*& cursor) {
     for (int32_t c = 0; c < kTransitionCount; ++c) out.U16(st.transitions.Data()[c]);
     out.U32(static_cast<uint32_t>(st.rule));
   }
-  const vector<re_action>& actions = dfa.Actions();
+  const parsegen::vector<re_action>& actions = dfa.Actions();
   out.U32(static_cast<uint32_t>(actions.Length()));
   for (int32_t a = 0; a < actions.Length(); ++a) {
     out.U32(actions.Data()[a].flags);
@@ -72,8 +72,8 @@ void CLexScanner::WriteImage(unsigned char*& cursor) {
   out.U32(static_cast<uint32_t>(exact.ItemCount()));
   for (int32_t i = 0; i < exact.ItemCount(); ++i) {
     const CExactReTableItem* item = exact.ItemAt(i);
-    out.U32(static_cast<uint32_t>(item->KeyLength() - 1));
-    out.Bytes(item->Key(), item->KeyLength() - 1);
+    out.U32(static_cast<uint32_t>(item->KeyLength - 1));
+    out.Bytes(item->Key, item->KeyLength - 1);
     out.U32(static_cast<uint32_t>(item->value));
     out.U32(item->flags);
   }
@@ -82,8 +82,8 @@ void CLexScanner::WriteImage(unsigned char*& cursor) {
   for (int32_t i = 0; i < constants.ItemCount(); ++i) {
     const CHashTableItem* item = constants.ItemAt(i);
     out.U32(static_cast<uint32_t>(item->value));
-    out.U32(static_cast<uint32_t>(item->KeyLength() - 1));
-    out.Bytes(item->Key(), item->KeyLength() - 1);
+    out.U32(static_cast<uint32_t>(item->KeyLength - 1));
+    out.Bytes(item->Key, item->KeyLength - 1);
   }
 }
 
@@ -137,7 +137,7 @@ void CLexScanner::ReadImage(const unsigned char*& cursor, const unsigned char* e
     st.rule = in.I32();
     st.built = 1;
   }
-  vector<re_action>& actions = dfa.Actions();
+  parsegen::vector<re_action>& actions = dfa.Actions();
   uint32_t actionTotal = in.U32();
   for (uint32_t a = 0; a < actionTotal; ++a) {
     uint32_t flags = in.U32();

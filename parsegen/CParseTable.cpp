@@ -43,8 +43,8 @@ int32_t CParseTable::FindOrAddState(const item_set& items) {
 void CParseTable::GetStateItems(int32_t s, item_set& out) const {
   out.SetLength(0);
   const CHashTableItem* item = index.ItemAt(static_cast<uint16_t>(s));
-  const lr_item* words = reinterpret_cast<const lr_item*>(item->Key());
-  int32_t n = item->KeyLength() / static_cast<int32_t>(sizeof(lr_item));
+  const lr_item* words = reinterpret_cast<const lr_item*>(item->Key);
+  int32_t n = item->KeyLength / static_cast<int32_t>(sizeof(lr_item));
   for (int32_t i = 0; i < n; ++i) {
     lr_item x;
     memcpy(&x, words + i, sizeof x);
@@ -81,7 +81,7 @@ void CParseTable::ReadImage(const unsigned char*& cursor, const unsigned char* e
   if (n <= 0 || n > kMaxStates || !in.Fits(static_cast<uint32_t>(n), kEmptyStateBytes)) {
     throw class_exception(kBadImage);
   }
-  vector<parse_state> read(8);
+  parsegen::vector<parse_state> read(8);
   for (int32_t s = 0; s < n; ++s) {
     read.Add(parse_state());
     read.At(s).ReadImage(in, n);
@@ -108,7 +108,7 @@ void parse_state::ReadImage(image_reader& in, int32_t stateCount) {
   int32_t g = in.I32();
   if (g < 0 || !in.Fits(static_cast<uint32_t>(g), kPairBytes)) throw class_exception(kBadImage, g);
   for (int32_t i = 0; i < g; ++i) {
-    pair<short, unsigned short> entry;
+    parsegen::pair<short, unsigned short> entry;
     entry.first = static_cast<short>(in.U16());
     entry.second = in.U16();
     if (entry.second >= stateCount) throw class_exception(kBadImage, entry.second);
@@ -117,7 +117,7 @@ void parse_state::ReadImage(image_reader& in, int32_t stateCount) {
   int32_t a = in.I32();
   if (a < 0 || !in.Fits(static_cast<uint32_t>(a), kPairBytes)) throw class_exception(kBadImage, a);
   for (int32_t i = 0; i < a; ++i) {
-    pair<short, short> entry;
+    parsegen::pair<short, short> entry;
     entry.first = static_cast<short>(in.U16());
     entry.second = static_cast<short>(in.U16());
     int32_t action = entry.second;

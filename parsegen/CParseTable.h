@@ -62,6 +62,6 @@ class CParseTable {
   CParseTable(const CParseTable&) = delete;
   CParseTable& operator=(const CParseTable&) = delete;
 
-  vector<parse_state> states;  // by state number
-  CIndexedHashTable index;     // item-set bytes -> state number; item n is state n
+  parsegen::vector<parse_state> states;  // by state number
+  CIndexedHashTable index;               // item-set bytes -> state number; item n is state n
 };

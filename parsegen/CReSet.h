@@ -49,7 +49,7 @@ enum : int32_t {
 typedef string_t<unsigned short> re_symbols;
 typedef Input<unsigned short, re_symbols> re_input;
 typedef Input<char, string_t<char>> text_input;
-typedef set<unsigned short, GrComp> position_set;
+typedef parsegen::set<unsigned short, parsegen::GrComp> position_set;
 
 // Byte c is nonzero when character c belongs to the class.
 struct char_class {
@@ -86,7 +86,8 @@ class CReSet {
 
   // Reads a whole lexical rules text into this set and the automaton's
   // other tables.
-  void Parse(const string_t<char>& rules, vector<re_action>& actions, CExactReTable& exact, ConstSymTable& constants);
+  void Parse(const string_t<char>& rules, parsegen::vector<re_action>& actions, CExactReTable& exact,
+             ConstSymTable& constants);
 
   // Symbol i of expression e for the position e * 256 + i.
   unsigned short Symbol(unsigned short position) const;
@@ -119,7 +120,7 @@ class CReSet {
   void ReadCharClass(const string_t<char>& classText, re_symbols& out, int32_t line);
   re_action ReadAction(SLexScanner& tokenizer, ConstSymTable& constants);
 
-  vector<unsigned short> lines;     // rules text line of each expression
-  vector<re_symbols> expressions;   // encoded expressions, by number
-  vector<char_class> classes;       // classes, by number
+  parsegen::vector<unsigned short> lines;    // rules text line of each expression
+  parsegen::vector<re_symbols> expressions;  // encoded expressions, by number
+  parsegen::vector<char_class> classes;      // classes, by number
 };

@@ -98,7 +98,7 @@ struct KeywordAction {
 
 }  // namespace
 
-void CReSet::Parse(const string_t<char>& rules, vector<re_action>& actions, CExactReTable& exact,
+void CReSet::Parse(const string_t<char>& rules, parsegen::vector<re_action>& actions, CExactReTable& exact,
                    ConstSymTable& constants) {
   text_input input(rules);
   ReadConstants(input, constants);

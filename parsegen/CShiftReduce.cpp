@@ -69,7 +69,7 @@ void CShiftReduce::Construct(const string_t<char>& text, const ConstSymTable& to
   try {
     for (int32_t i = 0; i < tokenNames.ItemCount(); ++i) {
       const CHashTableItem* item = tokenNames.ItemAt(i);
-      constants.Add(item->Key(), item->value);
+      constants.Add(item->Key, item->value);
     }
     grammar.Read(text, actions, constants, exact);
 

@@ -115,11 +115,11 @@ class CShiftReduce {
   int32_t GetMode() const { return mode; }
   int32_t StateCount() const { return table.Count(); }
   const CParseTable& Table() const { return table; }
-  const vector<prod_action>& Actions() const { return actions; }
+  const parsegen::vector<prod_action>& Actions() const { return actions; }
   const CGramSet& Grammar() const { return grammar; }
   const ConstSymTable& Constants() const { return constants; }
-  const vector<unsigned short>& StateStack() const { return stateStack; }
-  const vector<int32_t>& PositionStack() const { return positionStack; }
+  const parsegen::vector<unsigned short>& StateStack() const { return stateStack; }
+  const parsegen::vector<int32_t>& PositionStack() const { return positionStack; }
 
  private:
   CShiftReduce(const CShiftReduce&) = delete;
@@ -152,15 +152,15 @@ class CShiftReduce {
   };
   enum : int32_t { kNoRun = -1 };
 
-  vector<unsigned short> stateStack{64};  // state numbers, state 0 at the bottom
-  vector<int32_t> positionStack{8};       // input position reached by each state-stack entry
-  vector<run_mark> runMarks{64};          // by stack height; at least as long as the stacks once a run pushed
-  uint32_t run = 0;                       // number of the current run, 0 before the first
-  int32_t runLookahead = kNoRun;          // terminal of the current run; kNoRun between runs
-  int32_t runBase = 0;                    // state-stack height when the current run started
-  int32_t mode;                           // Mode
+  parsegen::vector<unsigned short> stateStack{64};  // state numbers, state 0 at the bottom
+  parsegen::vector<int32_t> positionStack{8};       // input position reached by each state-stack entry
+  parsegen::vector<run_mark> runMarks{64};          // by stack height; at least as long as the stacks once a run pushed
+  uint32_t run = 0;                                 // number of the current run, 0 before the first
+  int32_t runLookahead = kNoRun;                    // terminal of the current run; kNoRun between runs
+  int32_t runBase = 0;                              // state-stack height when the current run started
+  int32_t mode;                                     // Mode
   CParseTable table;
-  vector<prod_action> actions;  // one record per production
+  parsegen::vector<prod_action> actions;  // one record per production
   CGramSet grammar;
   ConstSymTable constants;      // token names, then the grammar's constants
 };

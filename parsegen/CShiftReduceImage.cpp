@@ -49,7 +49,7 @@ uint32_t CShiftReduce::ImageSize() {
   uint32_t size = table.ImageSize() + 4;
   for (int32_t p = 0; p < actions.Length(); ++p) size += kRecordBytes + actions.At(p).leaves.Length();
   size += 4;
-  for (int32_t i = 0; i < constants.ItemCount(); ++i) size += kConstantBytes + constants.ItemAt(i)->KeyLength() - 1;
+  for (int32_t i = 0; i < constants.ItemCount(); ++i) size += kConstantBytes + constants.ItemAt(i)->KeyLength - 1;
   return size;
 }
 
@@ -71,8 +71,8 @@ void CShiftReduce::WriteImage(unsigned char*& cursor) {
   for (int32_t i = 0; i < constants.ItemCount(); ++i) {
     const CHashTableItem* item = constants.ItemAt(i);
     out.U32(static_cast<uint32_t>(item->value));
-    out.U32(static_cast<uint32_t>(item->KeyLength() - 1));
-    out.Bytes(item->Key(), static_cast<uint32_t>(item->KeyLength() - 1));
+    out.U32(static_cast<uint32_t>(item->KeyLength - 1));
+    out.Bytes(item->Key, static_cast<uint32_t>(item->KeyLength - 1));
   }
 }
 
@@ -86,7 +86,7 @@ void CShiftReduce::ReadImage(const unsigned char*& cursor, const unsigned char* 
   image_reader in(at, end, DamagedParserImage);
   int32_t r = in.I32();
   if (r <= 0 || r > kMaxProductions || !in.Fits(static_cast<uint32_t>(r), kRecordBytes)) throw DamagedImage();
-  vector<prod_action> records(8);
+  parsegen::vector<prod_action> records(8);
   for (int32_t p = 0; p < r; ++p) {
     prod_action record;
     record.kind = in.U32();
@@ -124,7 +124,7 @@ void CShiftReduce::ReadImage(const unsigned char*& cursor, const unsigned char* 
   constants.Clear();
   for (int32_t i = 0; i < readConstants.ItemCount(); ++i) {
     const CHashTableItem* item = readConstants.ItemAt(i);
-    constants.Add(item->Key(), item->value);
+    constants.Add(item->Key, item->value);
   }
   mode = kComplete;
   cursor = in.Position();

@@ -155,8 +155,8 @@ void CShiftReduce::Parse(CLexScanner& scanner) {
 
 int32_t CShiftReduce::TryClose() {
   if (stateStack.Length() < 2) return 0;
-  vector<unsigned short> savedStates(stateStack);
-  vector<int32_t> savedPositions(positionStack);
+  parsegen::vector<unsigned short> savedStates(stateStack);
+  parsegen::vector<int32_t> savedPositions(positionStack);
   int32_t k = 0;
   auto restore = [&]() {
     stateStack = savedStates;

@@ -32,8 +32,8 @@ int32_t CStateTable::FindOrAdd(const position_set& positions, bool* created) {
 void CStateTable::GetPositions(int32_t s, position_set& out) const {
   const CHashTableItem* item = index.ItemAt(s);
   out.SetLength(0);
-  const unsigned short* positions = reinterpret_cast<const unsigned short*>(item->Key());
-  int32_t count = item->KeyLength() / static_cast<int32_t>(sizeof(unsigned short));
+  const unsigned short* positions = reinterpret_cast<const unsigned short*>(item->Key);
+  int32_t count = item->KeyLength / static_cast<int32_t>(sizeof(unsigned short));
   // The key is already in ascending order: append at the end each time.
   for (int32_t k = 0; k < count; ++k) out.InsertAt(out.Length(), positions[k]);
 }

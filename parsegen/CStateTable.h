@@ -21,9 +21,9 @@ enum : uint16_t { kNoTransition = 0xFFFF };
 enum : int32_t { kMaxStates = 65535, kTransitionCount = 256 };
 
 struct state {
-  vector<unsigned short> transitions;  // 256 targets by character code, kNoTransition for none
-  int32_t built;                       // 1 once the transitions are computed
-  int32_t rule;                        // the expression accepted here, -1 for none
+  parsegen::vector<unsigned short> transitions;  // 256 targets by character code, kNoTransition for none
+  int32_t built;                                 // 1 once the transitions are computed
+  int32_t rule;                                  // the expression accepted here, -1 for none
 };
 static_assert(sizeof(state) == 24, "state is a 24-byte record");
 
@@ -45,6 +45,6 @@ class CStateTable {
   void Resize(int32_t n);
 
  private:
-  vector<state> states;      // by state number
-  CIndexedHashTable index;   // position-set bytes -> state number; item n is state n
+  parsegen::vector<state> states;  // by state number
+  CIndexedHashTable index;         // position-set bytes -> state number; item n is state n
 };

@@ -16,7 +16,7 @@ int32_t ConstSymTable::Value(const char* name) const {
 
 const char* ConstSymTable::NameOf(int32_t value) const {
   for (int32_t i = 0; i < ItemCount(); ++i) {
-    if (ItemAt(i)->value == value) return ItemAt(i)->Key();
+    if (ItemAt(i)->value == value) return ItemAt(i)->Key;
   }
   return nullptr;
 }

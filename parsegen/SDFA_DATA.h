@@ -64,10 +64,10 @@ class CStaticTable {
   CStaticTable(const CStaticTable&) = delete;
   CStaticTable& operator=(const CStaticTable&) = delete;
 
-  vector<char> lines;            // NUMBER_OF_STATES x 256 next states
-  vector<int32_t> fare;          // accepted expression per state
-  vector<re_action> actions;     // per expression
-  vector<string_t<char>> texts;  // the keyword texts that the entries point at
-  vector<SYM_ACT_PAIR> keywords; // ended by a null text
+  parsegen::vector<char> lines;             // NUMBER_OF_STATES x 256 next states
+  parsegen::vector<int32_t> fare;           // accepted expression per state
+  parsegen::vector<re_action> actions;      // per expression
+  parsegen::vector<string_t<char>> texts;   // the keyword texts that the entries point at
+  parsegen::vector<SYM_ACT_PAIR> keywords;  // ended by a null text
   SDFA_DATA data;
 };

@@ -32,9 +32,9 @@ enum : int32_t {
 
 typedef uint32_t lr_item;
 // Items in descending order: by look-ahead, then dot, then production.
-typedef set<uint32_t, LsComp> item_set;
+typedef parsegen::set<uint32_t, parsegen::LsComp> item_set;
 // Terminal codes (and the empty marker), descending.
-typedef set<short, LsComp> symbol_set;
+typedef parsegen::set<short, parsegen::LsComp> symbol_set;
 
 inline int32_t ItemProduction(lr_item item) { return static_cast<int32_t>(item & 0x3FF); }
 inline int32_t ItemDot(lr_item item) { return static_cast<int32_t>((item >> 10) & 0x3F); }

@@ -17,7 +17,7 @@ const char* parse_state::class_exception::GetMessageText() const {
 }
 
 void parse_state::AddGoto(int32_t nonterminal, int32_t target) {
-  pair<short, unsigned short> entry = {static_cast<short>(nonterminal), static_cast<unsigned short>(target)};
+  parsegen::pair<short, unsigned short> entry = {static_cast<short>(nonterminal), static_cast<unsigned short>(target)};
   goto_set::InsertResult r = gotos.Insert(entry);
   if (r.inserted) return;
   bool same = gotos.At(r.position).second == entry.second;
@@ -25,7 +25,7 @@ void parse_state::AddGoto(int32_t nonterminal, int32_t target) {
 }
 
 void parse_state::AddAction(int32_t terminal, short action) {
-  pair<short, short> entry = {static_cast<short>(terminal), action};
+  parsegen::pair<short, short> entry = {static_cast<short>(terminal), action};
   action_set::InsertResult r = actions.Insert(entry);
   if (r.inserted) return;
   bool same = actions.At(r.position).second == entry.second;
@@ -33,14 +33,14 @@ void parse_state::AddAction(int32_t terminal, short action) {
 }
 
 int32_t parse_state::GetGoto(int32_t nonterminal) const {
-  pair<short, unsigned short> key = {static_cast<short>(nonterminal), 0};
+  parsegen::pair<short, unsigned short> key = {static_cast<short>(nonterminal), 0};
   int32_t at = gotos.Find(key);
   if (at >= gotos.Length()) throw class_exception(kNoTransition, nonterminal);
   return gotos.At(at).second;
 }
 
 int32_t parse_state::GetAction(int32_t terminal) const {
-  pair<short, short> key = {static_cast<short>(terminal), 0};
+  parsegen::pair<short, short> key = {static_cast<short>(terminal), 0};
   int32_t at = actions.Find(key);
   if (at >= actions.Length()) throw class_exception(kNoAction, terminal);
   return actions.At(at).second;

@@ -19,8 +19,8 @@
 class image_reader;
 class image_writer;
 
-typedef set<pair<short, unsigned short>, GrComp> goto_set;
-typedef set<pair<short, short>, GrComp> action_set;
+typedef parsegen::set<parsegen::pair<short, unsigned short>, parsegen::GrComp> goto_set;
+typedef parsegen::set<parsegen::pair<short, short>, parsegen::GrComp> action_set;
 
 enum : int32_t {
   kAccept = -32768,  // the action that accepts the input

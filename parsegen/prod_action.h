@@ -26,11 +26,11 @@ enum : uint32_t {
 
 #pragma pack(push, 2)
 struct prod_action {
-  uint32_t kind = 0;    // PA_* bits
-  int16_t left = 0;     // code of the left side (kAugmentedStart for production 0)
-  uint32_t length = 0;  // number of right-side symbols
-  uint32_t code = 0;    // node code when kind has PA_NODE, else 0
-  vector<char> leaves;  // 1-based right-side positions, one signed byte each
+  uint32_t kind = 0;              // PA_* bits
+  int16_t left = 0;               // code of the left side (kAugmentedStart for production 0)
+  uint32_t length = 0;            // number of right-side symbols
+  uint32_t code = 0;              // node code when kind has PA_NODE, else 0
+  parsegen::vector<char> leaves;  // 1-based right-side positions, one signed byte each
 };
 #pragma pack(pop)
 static_assert(sizeof(prod_action) == 30, "prod_action is a 30-byte record");

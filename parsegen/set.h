@@ -7,7 +7,8 @@
 // of its position set, a parser state by its item set), and are rebuilt far
 // less often than they are read. Elements are plain values or `pair`s, so
 // they are copied and moved bit for bit. Positions are indexes: one past the
-// last element is the end position.
+// last element is the end position. Like `vector`, `set`, `pair` and the
+// two orders live in namespace parsegen.
 #pragma once
 
 #include <stdint.h>
@@ -15,6 +16,8 @@
 
 #include "container_memory.h"
 #include "exception_base.h"
+
+namespace parsegen {
 
 // Two members of which only the first is the key in a set.
 template <class A, class B>
@@ -207,3 +210,5 @@ class set {
   int32_t capacity;  // elements the buffer holds
   int32_t length;    // elements in use, sorted; all slots from here on are zero
 };
+
+}  // namespace parsegen

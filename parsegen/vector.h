@@ -7,7 +7,8 @@
 // records of containers) are copied deeply when added or copied and are
 // destroyed only by `SetLength`, `Free`, `DestroyTail` and the destructor.
 // A vector created with step 0 (the 256 transitions of an automaton state)
-// has a fixed size and is never meant to grow.
+// has a fixed size and is never meant to grow. The container templates of
+// the engine live in namespace parsegen, apart from std's of the same names.
 #pragma once
 
 #include <stdint.h>
@@ -15,6 +16,8 @@
 
 #include "container_memory.h"
 #include "exception_base.h"
+
+namespace parsegen {
 
 template <class T>
 class vector {
@@ -176,3 +179,5 @@ class vector {
   int32_t capacity;  // elements the buffer holds
   int32_t length;    // elements in use; all slots from here on are zero
 };
+
+}  // namespace parsegen

@@ -172,7 +172,7 @@ std::string TokenHeader(const CLexScanner& scanner) {
   const ConstSymTable& names = scanner.Dfa().Constants();
   for (int32_t i = 0; i < names.ItemCount(); ++i) {
     const CHashTableItem* item = names.ItemAt(i);
-    text += "#define T_" + std::string(item->Key()) + " " + std::to_string(item->value) + "\n";
+    text += "#define T_" + std::string(item->Key) + " " + std::to_string(item->value) + "\n";
   }
   return text;
 }

@@ -5,9 +5,11 @@
 #include <string.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "CHashTable.h"
+#include "HASHTAB.h"
 #include "Input.h"
 #include "set.h"
 #include "string_t.h"
@@ -125,7 +127,7 @@ TEST(StringT, AssignmentCopiesDeeply) {
 }
 
 TEST(Vector, TheEighthAdditionGrowsToSixteen) {
-  vector<int> v;
+  parsegen::vector<int> v;
   v.Alloc(0, 8);
   for (int i = 0; i < 7; ++i) v.Add(i);
   EXPECT_EQ(v.Capacity(), 8);
@@ -135,7 +137,7 @@ TEST(Vector, TheEighthAdditionGrowsToSixteen) {
 }
 
 TEST(Vector, SetLengthDropsToZeroOrResizesTheBuffer) {
-  vector<int> v;
+  parsegen::vector<int> v;
   for (int i = 1; i <= 5; ++i) v.Add(i);
   int capacity = v.Capacity();
   v.SetLength(3);
@@ -144,7 +146,7 @@ TEST(Vector, SetLengthDropsToZeroOrResizesTheBuffer) {
   EXPECT_EQ(v.Data()[3], 0);
   EXPECT_EQ(v.Data()[4], 0);
 
-  vector<int> w;
+  parsegen::vector<int> w;
   for (int i = 1; i <= 5; ++i) w.Add(i);
   w.SetLength(20);
   EXPECT_EQ(w.Length(), 5);
@@ -153,21 +155,21 @@ TEST(Vector, SetLengthDropsToZeroOrResizesTheBuffer) {
 }
 
 TEST(Vector, ClassElementsAreCopiedDeeplyAndReleased) {
-  vector<string_t<char>> texts;
+  parsegen::vector<string_t<char>> texts;
   Text word("word");
   texts.Add(word);
   texts.Add(texts.At(0));  // an element of the vector itself
   word.At(0) = 'c';
   EXPECT_STREQ(texts.At(0).CStr(), "word");
   EXPECT_STREQ(texts.At(1).CStr(), "word");
-  vector<string_t<char>> copy(texts);
+  parsegen::vector<string_t<char>> copy(texts);
   texts.SetLength(1);
   EXPECT_EQ(copy.Length(), 2);
   EXPECT_STREQ(copy.At(1).CStr(), "word");
 }
 
 TEST(Vector, DropLastNeverGoesBelowEmpty) {
-  vector<unsigned short> stack;
+  parsegen::vector<unsigned short> stack;
   for (unsigned short i = 0; i < 4; ++i) stack.Add(i);
   stack.DropLast(3);
   EXPECT_EQ(stack.Length(), 1);
@@ -176,15 +178,15 @@ TEST(Vector, DropLastNeverGoesBelowEmpty) {
 }
 
 TEST(Vector, AppendRawRefusesToWritePastTheBuffer) {
-  vector<char> bytes;
+  parsegen::vector<char> bytes;
   bytes.SetLength(4);
   bytes.AppendRaw("abcd", 4);
   EXPECT_EQ(bytes.Length(), 4);
-  EXPECT_THROW(bytes.AppendRaw("e", 1), vector<char>::class_exception);
+  EXPECT_THROW(bytes.AppendRaw("e", 1), parsegen::vector<char>::class_exception);
 }
 
 TEST(Vector, AtOutsideIsCodeOne) {
-  vector<int> v;
+  parsegen::vector<int> v;
   v.Add(1);
   try {
     v.At(1);
@@ -203,7 +205,7 @@ std::vector<int> Elements(const S& s) {
 }
 
 TEST(Set, DescendingShortsWithoutDuplicates) {
-  set<short, LsComp> s(8);
+  parsegen::set<short, parsegen::LsComp> s(8);
   for (short x : {5, 9, 1}) EXPECT_TRUE(s.Insert(x).inserted);
   auto again = s.Insert(9);
   EXPECT_FALSE(again.inserted);
@@ -213,37 +215,37 @@ TEST(Set, DescendingShortsWithoutDuplicates) {
 }
 
 TEST(Set, OrderFollowsTheElementType) {
-  set<unsigned short, GrComp> up(8);
+  parsegen::set<unsigned short, parsegen::GrComp> up(8);
   for (unsigned short x : {0x8001, 3, 0xFFFF, 0}) up.Insert(x);
   EXPECT_EQ(Elements(up), (std::vector<int>{0, 3, 0x8001, 0xFFFF}));
 
-  set<unsigned long, LsComp> items(8);
+  parsegen::set<unsigned long, parsegen::LsComp> items(8);
   for (unsigned long x : {0x7FFF0000ul, 0x80000001ul, 5ul}) items.Insert(x);
   EXPECT_EQ(items.Data()[0], 0x80000001ul);
   EXPECT_EQ(items.Data()[2], 5ul);
 
-  set<int, LsComp> down(8);
+  parsegen::set<int, parsegen::LsComp> down(8);
   for (int x : {-5, 7, 0}) down.Insert(x);
   EXPECT_EQ(Elements(down), (std::vector<int>{7, 0, -5}));
 }
 
 TEST(Set, PairsAreKeyedByTheFirstMemberAsASignedShort) {
-  set<pair<short, short>, GrComp> s(8);
-  s.Insert(pair<short, short>{3, 1});
-  auto r = s.Insert(pair<short, short>{3, 7});
+  parsegen::set<parsegen::pair<short, short>, parsegen::GrComp> s(8);
+  s.Insert(parsegen::pair<short, short>{3, 1});
+  auto r = s.Insert(parsegen::pair<short, short>{3, 7});
   EXPECT_FALSE(r.inserted);
   EXPECT_EQ(s.Data()[r.position].second, 1);
-  s.Insert(pair<short, short>{-2, 0});
+  s.Insert(parsegen::pair<short, short>{-2, 0});
   EXPECT_EQ(s.Data()[0].first, -2);
 
-  set<pair<short, unsigned short>, GrComp> goto_set(64);
-  goto_set.InsertAt(0, pair<short, unsigned short>{-1, 40000});
-  set<pair<short, unsigned short>, GrComp> copy(goto_set);
+  parsegen::set<parsegen::pair<short, unsigned short>, parsegen::GrComp> goto_set(64);
+  goto_set.InsertAt(0, parsegen::pair<short, unsigned short>{-1, 40000});
+  parsegen::set<parsegen::pair<short, unsigned short>, parsegen::GrComp> copy(goto_set);
   EXPECT_EQ(copy.Data()[0].second, 40000);
 }
 
 TEST(Set, PositionsOutsideTheSetAreCodeThree) {
-  set<short, LsComp> s(8);
+  parsegen::set<short, parsegen::LsComp> s(8);
   s.Insert(1);
   struct Case {
     bool insert;
@@ -266,7 +268,7 @@ TEST(Set, PositionsOutsideTheSetAreCodeThree) {
 }
 
 TEST(Set, EraseMovesTheTailAndZeroesTheLastSlot) {
-  set<short, LsComp> s(8);
+  parsegen::set<short, parsegen::LsComp> s(8);
   for (short x : {1, 2, 3}) s.Insert(x);
   s.Erase(0);
   EXPECT_EQ(Elements(s), (std::vector<int>{2, 1}));
@@ -274,7 +276,7 @@ TEST(Set, EraseMovesTheTailAndZeroesTheLastSlot) {
 }
 
 TEST(Set, AZeroStepGrowsByEight) {
-  set<short, LsComp> s(0);
+  parsegen::set<short, parsegen::LsComp> s(0);
   s.Insert(1);
   EXPECT_EQ(s.Capacity(), 8);
 }
@@ -347,7 +349,7 @@ TEST(HashTable, KeysAreBytesWithTheirLength) {
   EXPECT_EQ(table.LookStr(b, 4)->value, 1);
   EXPECT_EQ(table.LookStr(a, 3), nullptr);
   EXPECT_EQ(table.ItemAt(0)->value, 0);
-  EXPECT_THROW(table.ItemAt(2), vector<CHashTableItem*>::class_exception);
+  EXPECT_THROW(table.ItemAt(2), parsegen::vector<CHashTableItem*>::class_exception);
 }
 
 TEST(HashTable, CStringKeysCountTheirTerminator) {
@@ -376,10 +378,62 @@ TEST(HashTable, ManyItemsStayFindableAcrossGrowth) {
   EXPECT_EQ(table.Look("k1"), nullptr);
 }
 
+// The engine's tables are the run time's text-keyed table, so a table of
+// the engine is also found, walked and released as one of the run time.
+static_assert(std::is_base_of<HashTableStr, CHashTable>::value, "the engine's table is the run time's");
+static_assert(std::is_base_of<HashTableStrItem, CHashTableItem>::value, "the engine's items are the run time's");
+
+TEST(HashTable, TheRunTimeTableHoldsTheItems) {
+  CIndexedHashTable table;
+  table.AddIndexed("a", 2);
+  table.AddIndexed("b", 2);
+  HashTableStr& base = table;
+  EXPECT_EQ(base.GetnItems(), 2);
+  EXPECT_EQ(base.GetnBuckets(), 23u);
+  int walked = 0;
+  for (HashTableItem* item = base.GetFirst(); item; item = base.GetNext()) {
+    EXPECT_EQ(static_cast<CHashTableItem*>(item)->KeyLength, 2);
+    ++walked;
+  }
+  EXPECT_EQ(walked, 2);
+}
+
+// Keys as long as the raw bytes of a large position or item set are taken
+// whole, zero bytes and all, at every length.
+TEST(HashTable, LongKeysAreTakenWhole) {
+  const int32_t lengths[] = {32766, 32767, 32768, 70000};
+  for (int32_t length : lengths) {
+    CIndexedHashTable table;
+    // Keys equal up to a zero byte near the start and different after it.
+    std::vector<std::string> keys;
+    for (int k = 0; k < 60; ++k) {
+      std::string key(length, 'x');
+      key[3] = 0;
+      key[length - 1 - k % 7] = static_cast<char>('a' + k / 7);
+      key[length / 2] = static_cast<char>(k);
+      keys.push_back(key);
+    }
+    for (size_t k = 0; k < keys.size(); ++k)
+      ASSERT_NE(table.AddIndexed(keys[k].data(), length), nullptr) << length << " " << k;
+    // 60 items grew the table past its 23 buckets.
+    EXPECT_GT(table.GetnBuckets(), 23u);
+    EXPECT_EQ(table.Count(), 60);
+    for (size_t k = 0; k < keys.size(); ++k) {
+      CHashTableItem* item = table.LookStr(keys[k].data(), length);
+      ASSERT_NE(item, nullptr) << length << " " << k;
+      EXPECT_EQ(item->value, static_cast<int32_t>(k));
+      EXPECT_EQ(item->KeyLength, length);
+      EXPECT_EQ(memcmp(item->Key, keys[k].data(), length), 0);
+    }
+    EXPECT_EQ(table.LookStr(keys[0].data(), 4), nullptr);
+    EXPECT_EQ(table.AddIndexed(keys[5].data(), length), nullptr);
+  }
+}
+
 TEST(ExceptionBase, UnknownCodesAndTheBaseText) {
   EXPECT_STREQ(exception_base(3).GetMessageText(), "Undefined exception code.");
-  EXPECT_STREQ(vector<int>::class_exception(9).GetMessageText(), "Undefined exception code 9.");
-  using IntSet = set<int, LsComp>;
+  EXPECT_STREQ(parsegen::vector<int>::class_exception(9).GetMessageText(), "Undefined exception code 9.");
+  using IntSet = parsegen::set<int, parsegen::LsComp>;
   EXPECT_STREQ(IntSet::class_exception(2).GetMessageText(), "Out of memory");
   EXPECT_STREQ(TextInput::class_exception(3, 0).GetMessageText(), "Line delimiter not defined.");
 }

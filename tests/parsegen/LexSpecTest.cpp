@@ -99,7 +99,7 @@ TEST(LexSpec, ConstantsSection) {
     int32_t value;
   } cases[] = {{"X", 16}, {"Y", 7}, {"A", 0}, {"B", 10}, {"C", 11}};
   for (const Case& k : cases) EXPECT_EQ(c.Value(k.name), k.value) << k.name;
-  EXPECT_STREQ(c.ItemAt(2)->Key(), "A");
+  EXPECT_STREQ(c.ItemAt(2)->Key, "A");
   EXPECT_STREQ(c.NameOf(11), "C");
 }
 
@@ -159,12 +159,12 @@ TEST(LexSpec, PlainTextLinesBecomeExactKeywords) {
   EXPECT_EQ(r.Expression(0), "<0>bc$");
   const CExactReTable& exact = r.dfa.Exact();
   ASSERT_EQ(exact.ItemCount(), 3);
-  EXPECT_STREQ(exact.ItemAt(0)->Key(), "while");
+  EXPECT_STREQ(exact.ItemAt(0)->Key, "while");
   EXPECT_EQ(exact.ItemAt(0)->value, 0);
   EXPECT_EQ(exact.ItemAt(0)->flags, RE_CONSTANT);
-  EXPECT_STREQ(exact.ItemAt(1)->Key(), "a");
+  EXPECT_STREQ(exact.ItemAt(1)->Key, "a");
   EXPECT_EQ(exact.ItemAt(1)->flags, RE_LEXEME | RE_EXACT);
-  EXPECT_STREQ(exact.ItemAt(2)->Key(), "B");
+  EXPECT_STREQ(exact.ItemAt(2)->Key, "B");
 }
 
 TEST(LexSpec, ActionFlags) {

@@ -57,8 +57,12 @@ std::vector<std::string> Events(std::initializer_list<const char*> list) {
   return std::vector<std::string>(list.begin(), list.end());
 }
 
-std::vector<int> Stack(const vector<unsigned short>& v) { return std::vector<int>(v.Data(), v.Data() + v.Length()); }
-std::vector<int> Stack(const vector<int32_t>& v) { return std::vector<int>(v.Data(), v.Data() + v.Length()); }
+std::vector<int> Stack(const parsegen::vector<unsigned short>& v) {
+  return std::vector<int>(v.Data(), v.Data() + v.Length());
+}
+std::vector<int> Stack(const parsegen::vector<int32_t>& v) {
+  return std::vector<int>(v.Data(), v.Data() + v.Length());
+}
 
 // A scanner built completely from lexical rules.
 struct Scanner {

@@ -37,13 +37,13 @@ struct Terminals {
 
 // A grammar text read as the parser's construction reads it.
 struct ReadGrammar {
-  vector<prod_action> actions;
+  parsegen::vector<prod_action> actions;
   ConstSymTable constants;
   CGramSet grammar;
 
   ReadGrammar(const std::string& text, const Terminals& terminals, bool useExact = true) {
     for (int32_t i = 0; i < terminals.names.ItemCount(); ++i) {
-      constants.Add(terminals.names.ItemAt(i)->Key(), terminals.names.ItemAt(i)->value);
+      constants.Add(terminals.names.ItemAt(i)->Key, terminals.names.ItemAt(i)->value);
     }
     grammar.Read(Text(text), actions, constants, useExact ? &terminals.exact : nullptr);
   }
@@ -53,7 +53,7 @@ struct ReadGrammar {
     return std::vector<int>(right.Data(), right.Data() + right.Length());
   }
   std::vector<int> Leaves(int p) const {
-    const vector<char>& leaves = actions.At(p).leaves;
+    const parsegen::vector<char>& leaves = actions.At(p).leaves;
     return std::vector<int>(leaves.Data(), leaves.Data() + leaves.Length());
   }
 };
