@@ -44,12 +44,17 @@ CHashTableItem* CHashTable::Look(const char* name) const {
 }
 
 CHashTableItem* CHashTable::InsertStr(const char* key, int32_t length, bool* created) {
-  CHashTableItem* item = LookStr(key, length);
-  if (created) *created = item == nullptr;
-  if (item) return item;
-  item = IsLongKey(length) ? InsertLong(key, length)
-                           : static_cast<CHashTableItem*>(HashTableStr::InsertStr(key, length));
+  const int32_t before = GetnItems();
+  CHashTableItem* item;
+  if (IsLongKey(length)) {
+    item = LookLong(key, length);
+    if (!item) item = InsertLong(key, length);
+  } else {
+    // The run time's insertion answers the present item or links a new one.
+    item = static_cast<CHashTableItem*>(HashTableStr::InsertStr(key, length));
+  }
   if (!item) throw class_exception(2);
+  if (created) *created = GetnItems() != before;
   return item;
 }
 
