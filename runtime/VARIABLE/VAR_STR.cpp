@@ -167,10 +167,7 @@ int32_t Variable::sConcat(const char* text) {
 
 int32_t Variable::sInsert(Variable& other, int32_t position) {
   String* insert = other.GetString();
-  Variable& target = Designated(*this);
-  Object* object = target.GetObject();
-  bool served = object && (IsTextType(target.Type) || (target.Type == ZV_OBJECT && object->IsString()));
-  String* text = served ? target.GetString() : nullptr;
+  String* text = GetString();
   if (insert && insert->GetData() && text) return text->sInsert(*insert, position);
   ZelkError(ERR_MUST_BE_STRING);
   return 0;
