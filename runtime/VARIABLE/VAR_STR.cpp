@@ -3,10 +3,11 @@
 // part, and pointers and references to them; and the construction of values
 // of the built-in class `String`.
 //
-// The text of a text-bodied value is its `_VString`'s `String`, edited
-// directly. A script object is asked through its heap object's virtual
-// operations (IsString, GetData, GetLen, SetString), since only the object
-// knows where its string part lives.
+// GetString is the one reader of a value's `String`: the `_VString` text of
+// a text-bodied value, or the string part of a script object (ZObject); the
+// edits, printing and the library all find texts through it. Lengths are
+// set through the heap object's virtual SetString, so that a script object
+// makes its string part when it has none.
 #include "Variable.h"
 
 #include <stdint.h>
