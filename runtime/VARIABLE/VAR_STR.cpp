@@ -3,10 +3,11 @@
 // part, and pointers and references to them; and the construction of values
 // of the built-in class `String`.
 //
-// The text of a text-bodied value is its `_VString`'s `String`, edited
-// directly. A script object is asked through its heap object's virtual
-// operations (IsString, GetData, GetLen, SetString), since only the object
-// knows where its string part lives.
+// GetString is the one reader of a value's `String`: the `_VString` text of
+// a text-bodied value, or the string part of a script object (ZObject); the
+// edits, printing and the library all find texts through it. Lengths are
+// set through the heap object's virtual SetString, so that a script object
+// makes its string part when it has none.
 #include "Variable.h"
 
 #include <stdint.h>
@@ -167,10 +168,7 @@ int32_t Variable::sConcat(const char* text) {
 
 int32_t Variable::sInsert(Variable& other, int32_t position) {
   String* insert = other.GetString();
-  Variable& target = Designated(*this);
-  Object* object = target.GetObject();
-  bool served = object && (IsTextType(target.Type) || (target.Type == ZV_OBJECT && object->IsString()));
-  String* text = served ? target.GetString() : nullptr;
+  String* text = GetString();
   if (insert && insert->GetData() && text) return text->sInsert(*insert, position);
   ZelkError(ERR_MUST_BE_STRING);
   return 0;

@@ -1,10 +1,10 @@
 // The vector operations of values: a Vector value, a script object with a
 // vector part, and pointers and references to either.
 //
-// A Vector value's `Vector` is edited directly. The vector part of a script
-// object is reached only through its heap object's virtual operations
+// A Vector value's `Vector` is edited directly. The edits reach the vector
+// part of a script object through its heap object's virtual operations
 // (IsVector, GetArray, GetDim, SetVector), so the same editing algorithms run
-// on both (VectorEdit).
+// on both (VectorEdit); GetVector answers the `Vector` itself of either.
 #include "Variable.h"
 
 #include "Object.h"

@@ -24,10 +24,11 @@ namespace stringlib {
 // references.
 inline Variable& Obj(VarRegister* args, int count) { return *MethodObject(args, count); }
 
-// The object's text as a handler edits it: the bytes and the length of a
-// String, a function value, the string part of an instance, or of what a
-// pointer or reference designates. `has` is false for a value without a
-// string part (no bytes, length 0).
+// The object's text as a handler edits it: the bytes and the length of the
+// value's String as Variable::GetString finds it (a String, a script
+// function value, the string part of an instance, or that of what a pointer
+// or reference designates). `has` is false for a value without one (no
+// bytes, length 0).
 struct Text {
   char* data = nullptr;
   int32_t len = 0;
