@@ -852,32 +852,23 @@ void CodeGenerator::MakeVect(Tree& tree) {
 
 // ---------------------------------------------------------------- logical operators
 
-void CodeGenerator::GenerateLOR(Tree& tree) {
-  Tree* left = Child(tree, 0);
-  Tree* right = Child(tree, 1);
-  if (!left || !right) return;
-  uint16_t line = tree.GetDebug();
-  Generate(*left);
-  // A true left side stays in the accumulator as the result.
-  int32_t exit = Emit(BC_TJMP, 0, line);
-  Emit(BC_PUSH, 0, left->GetDebug());
-  Generate(*right);
-  AddPush(right->GetDebug());
-  Emit(BC_LOR, 2, line);
-  SetOperand(exit, Here());
-}
+// A true left side of || (a false one of &&) stays in the accumulator as
+// the result.
+void CodeGenerator::GenerateLOR(Tree& tree) { GenerateShortCircuit(tree, BC_TJMP, BC_LOR); }
 
-void CodeGenerator::GenerateLAND(Tree& tree) {
+void CodeGenerator::GenerateLAND(Tree& tree) { GenerateShortCircuit(tree, BC_FJMP, BC_LAND); }
+
+void CodeGenerator::GenerateShortCircuit(Tree& tree, BINARY_CODE jump, BINARY_CODE op) {
   Tree* left = Child(tree, 0);
   Tree* right = Child(tree, 1);
   if (!left || !right) return;
   uint16_t line = tree.GetDebug();
   Generate(*left);
-  int32_t exit = Emit(BC_FJMP, 0, line);
+  int32_t exit = Emit(jump, 0, line);
   Emit(BC_PUSH, 0, left->GetDebug());
   Generate(*right);
   AddPush(right->GetDebug());
-  Emit(BC_LAND, 2, line);
+  Emit(op, 2, line);
   SetOperand(exit, Here());
 }
 

@@ -132,6 +132,9 @@ class CodeGenerator : public ComParser {
   void GenerateBlock(Tree& tree);
   void GenerateLOR(Tree& tree);
   void GenerateLAND(Tree& tree);
+  // || and &&: the jump (on true or on false) leaves the left side alone as
+  // the result; else both sides go to the operator.
+  void GenerateShortCircuit(Tree& tree, BINARY_CODE jump, BINARY_CODE op);
   void GenerateLXOR(Tree& tree);
   void Call(OPERATOR code, Tree& tree);
   void TakeRef(Tree& tree);

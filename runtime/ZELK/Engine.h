@@ -606,6 +606,10 @@ class Engine : public CodeGenerator {
   // error 61) when the stack cannot take them.
   int CallMethod(Variable& method, Object* object, Variable* owner, uint16_t ownerMode, VarRegister* args,
                  int32_t n);
+  // CallMethod with the owner in place, its answer moved into the result;
+  // the accumulator keeps what it held before.
+  void CallMethodInto(VarRegister& result, Variable& method, Object* object, Variable* owner, VarRegister* args,
+                      int32_t n);
 
   friend class EngineServices;
   // The run-time routines of generated native code run the handlers and reach

@@ -230,13 +230,7 @@ int Engine::OverloadBOperator(uint16_t id, VarRegister& result, Object* object) 
   VarRegister* args = Top;
   Variable* method = cls->GetMethod(id, args, 1);
   if (!method) return 0;
-  VarRegister saved;
-  SaveAccumulator(saved);
-  CallMethod(*method, object, object->GetSelf(), VarRegister::kPlace, args, 1);
-  result.Clear();
-  result.ClearVar();
-  result.Move(Accumulator);
-  RestoreAccumulator(saved);
+  CallMethodInto(result, *method, object, object->GetSelf(), args, 1);
   return 1;
 }
 
@@ -259,13 +253,7 @@ int Engine::OverloadTBOperator(uint16_t id, VarRegister& result, VarClass* cls, 
   Variable* method = cls->GetMethod(id, args, 2);
   if (!method) return 0;
   Object* object = IsOwningType(argument.GetType()) ? argument.GetObject() : nullptr;
-  VarRegister saved;
-  SaveAccumulator(saved);
-  CallMethod(*method, object, &argument, VarRegister::kPlace, args, 2);
-  result.Clear();
-  result.ClearVar();
-  result.Move(Accumulator);
-  RestoreAccumulator(saved);
+  CallMethodInto(result, *method, object, &argument, args, 2);
   return 1;
 }
 
@@ -278,14 +266,19 @@ int Engine::OverloadUOperator(uint16_t id, VarRegister& result, Object* object) 
   }
   Variable* method = cls->GetMethod(id, nullptr, 0);
   if (!method) return 0;
+  CallMethodInto(result, *method, object, object->GetSelf(), nullptr, 0);
+  return 1;
+}
+
+void Engine::CallMethodInto(VarRegister& result, Variable& method, Object* object, Variable* owner,
+                            VarRegister* args, int32_t n) {
   VarRegister saved;
   SaveAccumulator(saved);
-  CallMethod(*method, object, object->GetSelf(), VarRegister::kPlace, nullptr, 0);
+  CallMethod(method, object, owner, VarRegister::kPlace, args, n);
   result.Clear();
   result.ClearVar();
   result.Move(Accumulator);
   RestoreAccumulator(saved);
-  return 1;
 }
 
 int Engine::_OverloadOperator(uint16_t id, Object* object, Variable& argument) {
