@@ -44,11 +44,6 @@
 
 extern char** environ;
 
-// The ascending sort of the Vector class (VECTSORT.cpp).
-void _vQSort(Variable* v, int32_t lo, int32_t hi, int dir);
-// The UTF-16 reader of a BaseString argument (WSTRING.cpp).
-char16_t* ConvertParamToWString(Variable& scratch, VarRegister& arg, int& length, int codePage);
-
 namespace {
 
 // ---------------------------------------------------------------- the lock
