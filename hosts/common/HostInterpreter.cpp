@@ -232,7 +232,7 @@ int HostInterpreter::LoadDLL(const char* path) {
 }
 
 void HostInterpreter::DataOutput(const char* text) {
-  if (DebugCom || IsConst("LogFile")) {
+  if (PrimaryCommunicator() || IsConst("LogFile")) {
     Interpreter::DataOutput(text);
     return;
   }

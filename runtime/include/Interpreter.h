@@ -141,12 +141,13 @@ class Interpreter : public Processor {
   ThreadWindow* ThreadWnd = nullptr; // the hidden thread window
   Variable FinalizeProc;             // run when the thread ends; empty at first
 
- private:
   // The connector that output and stop notices of every thread go
   // through: the primary communicator that the registry names; while it
   // names none (or that processor has no connector), this interpreter's
   // own.
   Communicator* PrimaryCommunicator() const;
+
+ private:
   // Sends {tag, text} to a connected peer; false when it was not delivered.
   bool SendToConnector(Communicator* com, const char* tag, const char* text);
   // The head line and, with `LogStackOnError`, the call stack of an error
