@@ -13,6 +13,7 @@
 
 #include "Buffer.h"
 #include "Engine.h"
+#include "FrameHeader.h"
 #include "Object.h"
 #include "Token.h"
 #include "VarClass.h"
@@ -33,6 +34,14 @@ bool ErrorPending(uint32_t status) { return (status & kErrorPending) != 0; }
 Object* ReceiverOf(Variable& value, Variable*& owner) {
   owner = value.FollowIndirect();
   return IsOwningType(owner->GetType()) ? owner->GetObject() : nullptr;
+}
+
+// Whether the variable lies in the value stack at or above the register
+// `first` (up to `end`, one past the stack's last register): such a
+// register is released when the running call returns.
+bool LiesInRegistersFrom(const Variable* place, const VarRegister* first, const VarRegister* end) {
+  const char* at = reinterpret_cast<const char*>(place);
+  return first && end && at >= reinterpret_cast<const char*>(first) && at < reinterpret_cast<const char*>(end);
 }
 
 }  // namespace
@@ -73,16 +82,14 @@ void Engine::RollBack() { SetErrorStatus(GetErrorStatus() | kErrorPending); }
 // ---------------------------------------------------------------- returns
 
 void Engine::TReturn() {
+  const VarRegister* stackEnd = StackBottom ? StackBottom + kStackRegisters : nullptr;
   switch (Accumulator.GetType()) {
     case VarRegister::kPlace: {
       Variable* target = &Accumulator.GetVar();
-      const char* place = reinterpret_cast<const char*>(target);
-      const bool inFrame = FrameBase && StackBottom && place >= reinterpret_cast<const char*>(FrameBase) &&
-                           place < reinterpret_cast<const char*>(StackBottom + kStackRegisters);
       Variable result;
       // A local or temporary of this call is about to disappear, so it is
       // moved; anything else stays where it is and is copied.
-      if (inFrame) result.Move(*target);
+      if (LiesInRegistersFrom(target, FrameBase, stackEnd)) result.Move(*target);
       else result.Copy(*target);
       Accumulator.GetTemp().Move(result);
       break;
@@ -93,10 +100,22 @@ void Engine::TReturn() {
       Accumulator.GetTemp().Move(result);
       break;
     }
-    case VarRegister::kByRef:
-      // The function returns a reference to the variable it was given.
-      Accumulator.PointTo(&Accumulator.GetVar());
+    case VarRegister::kByRef: {
+      // The function returns a reference to the variable it was given. A
+      // reference taken to a register of this call (a local, a temporary, an
+      // argument's own value) would outlive that register, so its value is
+      // moved out instead, as for a plain return of a local.
+      Variable* target = &Accumulator.GetVar();
+      const VarRegister* firstArgument = FrameBase ? FrameBase + FrameParamOffset(FrameBase) : nullptr;
+      if (LiesInRegistersFrom(target, firstArgument, stackEnd)) {
+        Variable result;
+        result.Move(*target);
+        Accumulator.GetTemp().Move(result);
+      } else {
+        Accumulator.PointTo(target);
+      }
       break;
+    }
     default:
       break;
   }

@@ -258,6 +258,19 @@ TEST_F(CallOpTest, ReturningALocalMovesIt) {
   EXPECT_EQ(ZV_EMPTY, Processor->Local(0).GetVar().GetType());
 }
 
+// A reference taken to a local dies with the call, so what is returned is
+// the local's value, moved out as for a plain return of the local.
+TEST_F(CallOpTest, ReturningAReferenceToALocalMovesIt) {
+  Processor->Local(1).GetTemp().Init(ZV_STRING, "local");
+  Processor->Accumulator.PointTo(&Processor->Local(1).GetVar());
+  Processor->Accumulator.SetRef();
+  Processor->TReturn();
+  EXPECT_EQ(kReturnIP, Processor->IP());
+  ASSERT_EQ(VarRegister::kOwnValue, Processor->Accumulator.GetType());
+  EXPECT_STREQ("local", Processor->Accumulator.GetVar().GetData());
+  EXPECT_EQ(ZV_EMPTY, Processor->Local(1).GetVar().GetType());
+}
+
 TEST_F(CallOpTest, ReturningAGlobalOrConstantCopiesIt) {
   for (uint16_t mode : {VarRegister::kPlace, VarRegister::kConstant}) {
     Variable global(ZV_STRING, "kept");
@@ -634,6 +647,14 @@ const EndToEndCase kFlowScripts[] = {
      "global f = <| param x, y; return x + y; |>; global e = <| new z = 1; |>;\n"
      "trace f(2, 3), \" \", typeof(e());",
      "5 empty", 0},
+    {"a reference to a local or to a parameter taken by value returns its value",
+     "global f = <| new t = << 1, 2 >>; return @t; |>; global g = <| param a; return @a; |>;\n"
+     "trace f(), \" \", f()[1] + g(4) + g(5);",
+     "<< 1, 2 >> 11", 0},
+    {"a reference to the caller's variable returns that variable",
+     "global h = <| param x; return @x; |>; global outer = <| new v = 1; h(@v) = 7; trace v; |>;\n"
+     "outer(); new w = 2; h(@w) = 9; trace \" \", w;",
+     "7 9", 0},
     {"recursion", "global fact = <| param n; if (n <= 1) return 1; return n * fact(n - 1); |>; trace fact(10);",
      "3628800", 0},
     {"a spread vector after ordinary arguments",
