@@ -48,6 +48,16 @@ Variable& ObjectOf(VarRegister* args, int count) { return *MethodObject(args, co
 
 int32_t LongArg(VarRegister& arg) { return ArgValue(arg).GetLongNumb(); }
 
+// A count: false when it cannot be read, and with the wrong-parameters
+// error when it is negative.
+bool CountArg(VarRegister& arg, int32_t& n) {
+  n = LongArg(arg);
+  if (GetErrorStatus()) return false;
+  if (n >= 0) return true;
+  ZelkError(ERR_WRONG_PARAMETERS);
+  return false;
+}
+
 // Whether an argument arrives as a temporary, a value that its register
 // holds itself (an expression's result): such a value is moved into the
 // vector, while a variable passed by reference is copied.
@@ -133,21 +143,13 @@ bool FindEqual(const Variable& element, const Variable& key) {
 // element a vector of d empty elements, level by level.
 void VectorConstruct(VarRegister&, VarRegister* args, int count, void*) {
   Variable& object = ObjectOf(args, count);
-  int32_t n = LongArg(args[0]);
-  if (GetErrorStatus()) return;
-  if (n < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
+  int32_t n;
+  if (!CountArg(args[0], n)) return;
   object.SetDim(0);
   object.SetDim(n);
   for (int i = 1; i < count - 1; ++i) {
-    int32_t d = LongArg(args[i]);
-    if (GetErrorStatus()) return;
-    if (d < 0) {
-      ZelkError(ERR_WRONG_PARAMETERS);
-      return;
-    }
+    int32_t d;
+    if (!CountArg(args[i], d)) return;
     object.ExpandToVector(d);
   }
 }
@@ -175,12 +177,8 @@ void VectorLen(VarRegister& result, VarRegister* args, int count, void*) {
 
 void VectorSetLen(VarRegister&, VarRegister* args, int count, void*) {
   Variable& object = ObjectOf(args, count);
-  int32_t n = LongArg(args[0]);
-  if (GetErrorStatus()) return;
-  if (n < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
+  int32_t n;
+  if (!CountArg(args[0], n)) return;
   if (object.IsVector()) object.SetDim(n);
 }
 

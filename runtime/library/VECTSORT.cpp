@@ -450,13 +450,23 @@ bool ByFunctionFind(ScriptOrder& f, Variable& key, Variable* v, int32_t n, int32
   return true;
 }
 
-bool ByFunctionInsertIndex(ScriptOrder& f, Variable& key, Variable* v, int32_t n, int32_t& answer) {
+// Where the key goes in when it lies beyond an end (0 when there are no
+// elements); settled is false when it lies between the ends.
+bool InsertBeyondEnds(ScriptOrder& f, Variable& key, Variable* v, int32_t n, int32_t& answer, bool& settled) {
   answer = 0;
+  settled = true;
   if (n == 0) return true;
   EndPlace place;
   if (!PlaceByFunction(f, key, v, n, place)) return false;
   if (place == kAfterLast) answer = n;
-  if (place != kBetweenEnds) return true;
+  settled = place != kBetweenEnds;
+  return true;
+}
+
+bool ByFunctionInsertIndex(ScriptOrder& f, Variable& key, Variable* v, int32_t n, int32_t& answer) {
+  bool settled;
+  if (!InsertBeyondEnds(f, key, v, n, answer, settled)) return false;
+  if (settled) return true;
   int32_t lo, hi;
   if (!BisectByFunction(f, key, v, n, lo, hi)) return false;
   answer = lo + 1;
@@ -464,12 +474,9 @@ bool ByFunctionInsertIndex(ScriptOrder& f, Variable& key, Variable* v, int32_t n
 }
 
 bool ByFunctionFindInsertIndex(ScriptOrder& f, Variable& key, Variable* v, int32_t n, int32_t& answer) {
-  answer = 0;
-  if (n == 0) return true;
-  EndPlace place;
-  if (!PlaceByFunction(f, key, v, n, place)) return false;
-  if (place == kAfterLast) answer = n;
-  if (place != kBetweenEnds) return true;
+  bool settled;
+  if (!InsertBeyondEnds(f, key, v, n, answer, settled)) return false;
+  if (settled) return true;
   if (n - 1 < 2) {
     answer = 1;
     return true;
