@@ -264,101 +264,38 @@ uint16_t Variable::GetFieldIndex(unsigned short classID, unsigned short nameID) 
 
 // ---------------------------------------------------------------- number casts
 
+// Every number type converts to every other by reading the value as the
+// target type reads any number: a char and an int take the whole number (a
+// char made from an int keeps all 32 bits and shows their low byte), a
+// float and a double the real one. A double's own block goes once the new
+// value stands.
 uint16_t Variable::CastTo(ZVARTYPE type) {
   if (Type == type) return type;
   if (type < ZV_CHAR || type > ZV_DOUBLE) {
     ZelkCastingError(*this, type);
     return kNoType;
   }
-  switch (Type) {
-    case ZV_CHAR: return CharTo(type);
-    case ZV_INT: return LongTo(type);
-    case ZV_FLOAT: return FloatTo(type);
-    case ZV_DOUBLE: return DoubleTo(type);
-    default: return kNoType;
-  }
-}
-
-uint16_t Variable::CharTo(ZVARTYPE type) {
-  unsigned char byte = GetChar();
-  switch (type) {
-    case ZV_INT:
-      Payload.l = byte;
-      break;
-    case ZV_FLOAT:
-      Payload.f = byte;
-      break;
-    case ZV_DOUBLE: {
-      double* block = NewDouble(byte);
-      if (!block) return kNoType;
-      Payload.d = block;
-      break;
-    }
-    default:
-      ZelkCastingError(*this, type);
-      return kNoType;
-  }
-  Type = type;
-  return type;
-}
-
-// A char made from an int keeps all 32 bits and shows their low byte.
-uint16_t Variable::LongTo(ZVARTYPE type) {
-  switch (type) {
-    case ZV_CHAR:
-      break;
-    case ZV_FLOAT:
-      Payload.f = (float)Payload.l;
-      break;
-    case ZV_DOUBLE: {
-      double* block = NewDouble(Payload.l);
-      if (!block) return kNoType;
-      Payload.d = block;
-      break;
-    }
-    default:
-      ZelkCastingError(*this, type);
-      return kNoType;
-  }
-  Type = type;
-  return type;
-}
-
-uint16_t Variable::FloatTo(ZVARTYPE type) {
-  switch (type) {
-    case ZV_CHAR:
-    case ZV_INT:
-      Payload.l = GetLongNumb();
-      break;
-    case ZV_DOUBLE: {
-      double* block = NewDouble(Payload.f);
-      if (!block) return kNoType;
-      Payload.d = block;
-      break;
-    }
-    default:
-      ZelkCastingError(*this, type);
-      return kNoType;
-  }
-  Type = type;
-  return type;
-}
-
-uint16_t Variable::DoubleTo(ZVARTYPE type) {
-  double* block = Payload.d;
+  if (Type != ZV_CHAR && Type != ZV_INT && Type != ZV_FLOAT && Type != ZV_DOUBLE) return kNoType;
+  double* held = Type == ZV_DOUBLE ? Payload.d : nullptr;
   switch (type) {
     case ZV_CHAR:
     case ZV_INT:
       Payload.l = GetLongNumb();
       break;
     case ZV_FLOAT:
-      Payload.f = (float)*block;
+      Payload.f = GetFloatNumb();
       break;
+    case ZV_DOUBLE: {
+      double* block = NewDouble(GetDoubleNumb());
+      if (!block) return kNoType;
+      Payload.d = block;
+      break;
+    }
     default:
       ZelkCastingError(*this, type);
       return kNoType;
   }
-  HFREE(block);
+  if (held) HFREE(held);
   Type = type;
   return type;
 }

@@ -614,10 +614,6 @@ class Variable {
   // ---- access and conversion (VAR_ACC.cpp)
   // The engine's indexing of a value by another value.
   Variable& oSQ(const Variable& index);
-  uint16_t CharTo(ZVARTYPE type);
-  uint16_t LongTo(ZVARTYPE type);
-  uint16_t FloatTo(ZVARTYPE type);
-  uint16_t DoubleTo(ZVARTYPE type);
   // The kind change of ToString, ToFunction and ToRFunction.
   Variable& ToTextKind(ZVARTYPE type);
 

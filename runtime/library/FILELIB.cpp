@@ -223,6 +223,13 @@ StreamRecord* OpenRecord(Variable& object, bool withName) {
   return nullptr;
 }
 
+// The method's object and its open record; null, with the errors above,
+// when there is no object or its file is closed.
+StreamRecord* OpenInstance(VarRegister* args, int count, bool withName, Variable*& object) {
+  object = InstanceObject(args, count);
+  return object ? OpenRecord(*object, withName) : nullptr;
+}
+
 // The length of the open file, its buffered output counted.
 int32_t OpenLength(StreamRecord* record) {
   fflush(record->Stream);
@@ -409,8 +416,11 @@ void FileCopyTo(VarRegister& result, VarRegister* args, int count, void*) {
 
 enum WhichTime { kModified, kCreated, kAccessed };
 
-bool StatOf(Variable& object, char (&path)[kFileNameRoom], struct stat& info) {
-  if (!FileNameOf(FileNameField(object), path)) return false;
+// The status of the method object's file, its name in path; false (error
+// reported) when there is no object or no such file.
+bool StatOf(VarRegister* args, int count, char (&path)[kFileNameRoom], struct stat& info) {
+  Variable* object = InstanceObject(args, count);
+  if (!object || !FileNameOf(FileNameField(*object), path)) return false;
   if (stat(ZkNativePath(path).c_str(), &info) == 0) return true;
   ZelkError(ERR_FILE_OPEN_ERROR, ZkNativePath(path).c_str());
   return false;
@@ -419,11 +429,9 @@ bool StatOf(Variable& object, char (&path)[kFileNameRoom], struct stat& info) {
 // Linux keeps no creation time; the status-change time stands for it, as
 // in the rest of the platform layer.
 void AnswerTime(VarRegister& result, VarRegister* args, int count, WhichTime which) {
-  Variable* object = InstanceObject(args, count);
-  if (!object) return;
   char path[kFileNameRoom];
   struct stat info;
-  if (!StatOf(*object, path, info)) return;
+  if (!StatOf(args, count, path, info)) return;
   time_t seconds = which == kModified ? info.st_mtime : which == kAccessed ? info.st_atime : info.st_ctime;
   struct tm local;
   if (!localtime_r(&seconds, &local)) return;
@@ -462,11 +470,9 @@ bool MomentOf(Variable& moment, time_t& seconds) {
 }
 
 void SetTime(VarRegister& result, VarRegister* args, int count, WhichTime which) {
-  Variable* object = InstanceObject(args, count);
-  if (!object) return;
   char path[kFileNameRoom];
   struct stat info;
-  if (!StatOf(*object, path, info)) return;
+  if (!StatOf(args, count, path, info)) return;
   time_t seconds = 0;
   if (!MomentOf(ArgTarget(args[0]), seconds)) {
     result = 0;
@@ -490,9 +496,8 @@ struct SeekOrigin {
 const SeekOrigin kSeekOrigins[] = {{"SEEK_SET", SEEK_SET}, {"SEEK_CUR", SEEK_CUR}, {"SEEK_END", SEEK_END}};
 
 void FileSeek(VarRegister&, VarRegister* args, int count, void*) {
-  Variable* object = InstanceObject(args, count);
-  if (!object) return;
-  StreamRecord* record = OpenRecord(*object, false);
+  Variable* object;
+  StreamRecord* record = OpenInstance(args, count, false, object);
   if (!record) return;
   int32_t length = 0;
   const char* text = ArgText(args[0], length);
@@ -518,17 +523,15 @@ void FileGetLength(VarRegister& result, VarRegister* args, int count, void*) {
 }
 
 void FileTell(VarRegister& result, VarRegister* args, int count, void*) {
-  Variable* object = InstanceObject(args, count);
-  if (!object) return;
-  if (StreamRecord* record = OpenRecord(*object, true)) result = (int)ftell(record->Stream);
+  Variable* object;
+  if (StreamRecord* record = OpenInstance(args, count, true, object)) result = (int)ftell(record->Stream);
 }
 
 // ---------------------------------------------------------------- reading and writing
 
 void FileRead(VarRegister& result, VarRegister* args, int count, void* context) {
-  Variable* object = InstanceObject(args, count);
-  if (!object) return;
-  StreamRecord* record = OpenRecord(*object, true);
+  Variable* object;
+  StreamRecord* record = OpenInstance(args, count, true, object);
   if (!record) return;
   int32_t length = OpenLength(record);
   int32_t wanted = ArgValue(args[0]).GetLongNumb();
@@ -571,9 +574,8 @@ void WriteBytes(Variable& object, StreamRecord* record, const char* text, int32_
 }
 
 void FileWrite(VarRegister&, VarRegister* args, int count, void* context) {
-  Variable* object = InstanceObject(args, count);
-  if (!object) return;
-  StreamRecord* record = OpenRecord(*object, true);
+  Variable* object;
+  StreamRecord* record = OpenInstance(args, count, true, object);
   if (!record) return;
   int32_t length = 0;
   const char* text = ArgText(args[0], length);
@@ -601,9 +603,8 @@ void CutLineEnd(char* line) {
 }
 
 void FileGets(VarRegister& result, VarRegister* args, int count, void*) {
-  Variable* object = InstanceObject(args, count);
-  if (!object) return;
-  StreamRecord* record = OpenRecord(*object, true);
+  Variable* object;
+  StreamRecord* record = OpenInstance(args, count, true, object);
   if (!record) return;
   Variable line;
   line.Init(ZV_STRING, kLineRoom);
@@ -616,9 +617,8 @@ void FileGets(VarRegister& result, VarRegister* args, int count, void*) {
 }
 
 void FilePuts(VarRegister& result, VarRegister* args, int count, void*) {
-  Variable* object = InstanceObject(args, count);
-  if (!object) return;
-  StreamRecord* record = OpenRecord(*object, true);
+  Variable* object;
+  StreamRecord* record = OpenInstance(args, count, true, object);
   if (!record) return;
   int32_t length = 0;
   const char* text = ArgText(args[0], length);
@@ -628,9 +628,8 @@ void FilePuts(VarRegister& result, VarRegister* args, int count, void*) {
 }
 
 void FileGetv(VarRegister& result, VarRegister* args, int count, void*) {
-  Variable* object = InstanceObject(args, count);
-  if (!object) return;
-  StreamRecord* record = OpenRecord(*object, true);
+  Variable* object;
+  StreamRecord* record = OpenInstance(args, count, true, object);
   if (!record) return;
   long at = ftell(record->Stream);
   if (at < 0 || at >= OpenLength(record)) return;
@@ -639,9 +638,8 @@ void FileGetv(VarRegister& result, VarRegister* args, int count, void*) {
 }
 
 void FilePutv(VarRegister& result, VarRegister* args, int count, void*) {
-  Variable* object = InstanceObject(args, count);
-  if (!object) return;
-  StreamRecord* record = OpenRecord(*object, true);
+  Variable* object;
+  StreamRecord* record = OpenInstance(args, count, true, object);
   if (!record) return;
   Variable block;
   if (!VarSerial::Serialize(ArgTarget(args[0]), block)) return;
@@ -671,9 +669,8 @@ bool LockWithRetries(int descriptor, int32_t offset, int32_t size) {
 // fields as they were, so that no later unlock step releases a range this
 // object never held.
 void FileLock(VarRegister& result, VarRegister* args, int count, void*) {
-  Variable* object = InstanceObject(args, count);
-  if (!object) return;
-  StreamRecord* record = OpenRecord(*object, false);
+  Variable* object;
+  StreamRecord* record = OpenInstance(args, count, false, object);
   if (!record) return;
   int32_t offset = ArgValue(args[0]).GetLongNumb();
   int32_t size = ArgValue(args[1]).GetLongNumb();

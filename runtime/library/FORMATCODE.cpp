@@ -236,6 +236,35 @@ class Formatter {
     if (i < node.NumbChilds()) Write(node[i], n, depth + 1);
   }
 
+  // Most constructs are a fixed layout: text as it stands, with "%t" for
+  // the operator's own text, "%0" to "%9" for that operand (when the node
+  // has it) and "%*0" to "%*9" for the operands from there on, separated by
+  // ", ". Constructs with bodies, clauses or choices add their own steps.
+  void Layout(const char* pattern, Tree& node, const char* text, int32_t n, int32_t depth) {
+    const char* literal = pattern;
+    const char* p = pattern;
+    while (*p) {
+      if (*p != '%') {
+        ++p;
+        continue;
+      }
+      if (p > literal) Out.AddData(literal, (int32_t)(p - literal));
+      ++p;
+      if (*p == 't') {
+        if (text) Add(text);
+        ++p;
+      } else if (*p == '*') {
+        List(node, p[1] - '0', n, depth);
+        p += 2;
+      } else {
+        Operand(node, *p - '0', n, depth);
+        ++p;
+      }
+      literal = p;
+    }
+    if (p > literal) Out.AddData(literal, (int32_t)(p - literal));
+  }
+
   void Braced(Tree& body, int32_t n, int32_t depth) {
     Tabs(n);
     Add("{\r\n");
@@ -362,20 +391,14 @@ class Formatter {
           FunctionDefinition(node, n, depth);
           return;
         }
-        Operand(node, 0, n, depth);
-        Add(" = ");
-        Operand(node, 1, n, depth);
+        Layout("%0 = %1", node, text, n, depth);
         return;
       case OP_COPY: case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_REST: case OP_POWER:
       case OP_ADDAS: case OP_SUBAS: case OP_MULAS: case OP_DIVAS: case OP_RESTAS: case OP_BAND: case OP_BOR:
       case OP_BXOR: case OP_BANDAS: case OP_BORAS: case OP_BXORAS: case OP_LAND: case OP_LOR: case OP_LXOR:
       case OP_LW: case OP_GR: case OP_LWEQ: case OP_GREQ: case OP_EQ: case OP_CMP: case OP_NEQ:
       case OP_LARROW: case OP_REPLACE: case OP_COMAAS: case OP_CONCAT: case OP_CONCATAS:
-        Operand(node, 0, n, depth);
-        Add(" ");
-        Add(text);
-        Add(" ");
-        Operand(node, 1, n, depth);
+        Layout("%0 %t %1", node, text, n, depth);
         return;
       case OP_PLUS: case OP_MINUS: case OP_BYADDR: case OP_INC: case OP_DEC: case OP_TAKEADDR: case OP_UPOINT:
       case OP_UINDIRECT: case OP_GLOBSCOPE: case OP_TAKEREF: case OP_NOT: case OP_INVERS: {
@@ -386,33 +409,21 @@ class Formatter {
         return;
       }
       case OP_BPOINT: case OP_BINDIRECT: case OP_INDIRECTCALL: case OP_RARROW: case OP_DCOLUMN:
-        Operand(node, 0, n, depth);
-        Add(text);
-        Operand(node, 1, n, depth);
+        Layout("%0%t%1", node, text, n, depth);
         return;
       case OP_CALL: case CMD_METHOD:
-        Operand(node, 0, n, depth);
-        Add("(");
-        List(node, 1, n, depth);
-        Add(")");
+        Layout("%0(%*1)", node, text, n, depth);
         return;
       case OP_SQ:
-        Operand(node, 0, n, depth);
-        Add("[");
-        Operand(node, 1, n, depth);
-        Add("]");
+        Layout("%0[%1]", node, text, n, depth);
         return;
       case OP_PUSHSET:
-        Add("[");
-        Operand(node, 0, n, depth);
-        Add("]");
+        Layout("[%0]", node, text, n, depth);
         return;
       case OP_PARENTHESIS:
         // The parser keeps a parenthesised list as several operands; all
         // of them are written, so that none is lost.
-        Add("(");
-        List(node, 0, n, depth);
-        Add(")");
+        Layout("(%*0)", node, text, n, depth);
         return;
       case OP_SEMICOL: case OP_DELIMITER:
         Add(";");
@@ -427,35 +438,22 @@ class Formatter {
         List(node, 1, n, depth);
         return;
       case OP_MAKEVECTOR:
-        Add("<<");
-        List(node, 0, n, depth);
-        Add(">>");
+        Layout("<<%*0>>", node, text, n, depth);
         return;
       case OP_QMARK:
-        Operand(node, 0, n, depth);
-        Add(" ? ");
-        Operand(node, 1, n, depth);
-        Add(" : ");
-        Operand(node, 2, n, depth);
+        Layout("%0 ? %1 : %2", node, text, n, depth);
         return;
       case OP_DESTRUCTOR:
-        Operand(node, 0, n, depth);
-        Add("::~");
-        Operand(node, 0, n, depth);
+        Layout("%0::~%0", node, text, n, depth);
         return;
       case OP_COMA:
         List(node, 0, n, depth);
         return;
       case CMD_TRACE: case CMD_PARAM: case CMD_PARAMREST:
-        Add(text);
-        Add(" ");
-        List(node, 0, n, depth);
+        Layout("%t %*0", node, text, n, depth);
         return;
       case CMD_CAST:
-        Add("cast ");
-        Operand(node, 0, n, depth);
-        Add(" to ");
-        Operand(node, 1, n, depth);
+        Layout("cast %0 to %1", node, text, n, depth);
         return;
       case CMD_BREAK: case CMD_STOP: case CMD_ENDPROCESS: case CMD_CONTINUE: case CMD_ROLLBACK: case KWD_VOID:
       case KWD_CFUNC: case KWD_ANYFUNC: case KWD_ANY: case KWD_MANY: case KWD_COPY: case KWD_THIS:
@@ -494,8 +492,7 @@ class Formatter {
         Operand(node, 0, n, depth);
         return;
       case CMD_GOTO:
-        Add("goto ");
-        Operand(node, 0, n, depth);
+        Layout("goto %0", node, text, n, depth);
         return;
       case CMD_NEW: case CMD_GLOBAL:
         Add(text);
@@ -506,45 +503,24 @@ class Formatter {
           List(node, 0, n, depth);
         return;
       case CMD_DELETE: case CMD_UNDEFCLASS: case CMD_UNDEF:
-        Add(text);
-        Add(" ");
-        Operand(node, 0, n, depth);
+        Layout("%t %0", node, text, n, depth);
         return;
       case CMD_DEFINE:
-        Add("#define ");
-        Operand(node, 0, n, depth);
-        Add("\t");
-        Operand(node, 1, n, depth);
+        Layout("#define %0\t%1", node, text, n, depth);
         return;
       case CMD_EVENT: case CMD_GLOBALHANDLER:
-        Add(text);
-        Add(" ");
-        Operand(node, 0, n, depth);
-        Add(", ");
-        Operand(node, 1, n, depth);
+        Layout("%t %0, %1", node, text, n, depth);
         return;
       case CMD_INSTANCE:
-        Add("instance ");
-        Operand(node, 0, n, depth);
-        Add("(");
-        List(node, 1, n, depth);
-        Add(")");
+        Layout("instance %0(%*1)", node, text, n, depth);
         return;
       case CMD_TYPEOF:
-        Add("typeof(");
-        Operand(node, 0, n, depth);
-        Add(")");
+        Layout("typeof(%0)", node, text, n, depth);
         return;
       case CMD_SIMULATE:
         // The message code and the object, then the message's own
         // arguments, which the parser adds as the further operands.
-        Add("simulate (");
-        Operand(node, 0, n, depth);
-        Add(", ");
-        Operand(node, 1, n, depth);
-        Add(")(");
-        List(node, 2, n, depth);
-        Add(")");
+        Layout("simulate (%0, %1)(%*2)", node, text, n, depth);
         return;
       case CMD_BLOCK:
         Add("{\r\n");
@@ -559,19 +535,11 @@ class Formatter {
         Add("}");
         return;
       case CMD_FOR:
-        Add("for (");
-        Operand(node, 0, n, depth);
-        Add("; ");
-        Operand(node, 1, n, depth);
-        Add("; ");
-        Operand(node, 2, n, depth);
-        Add(")\r\n");
+        Layout("for (%0; %1; %2)\r\n", node, text, n, depth);
         if (node.NumbChilds() > 3) Body(node[3], n, depth);
         return;
       case CMD_WHILE:
-        Add("while (");
-        Operand(node, 0, n, depth);
-        Add(")\r\n");
+        Layout("while (%0)\r\n", node, text, n, depth);
         if (node.NumbChilds() > 1) Body(node[1], n, depth);
         return;
       case CMD_DO:
@@ -580,9 +548,7 @@ class Formatter {
         EndStatement();
         Line();
         Tabs(n);
-        Add("while (");
-        Operand(node, 1, n, depth);
-        Add(")");
+        Layout("while (%1)", node, text, n, depth);
         return;
       case CMD_IF:
         If(node, n, depth);
@@ -615,9 +581,7 @@ class Formatter {
   }
 
   void If(Tree& node, int32_t n, int32_t depth) {
-    Add("if (");
-    Operand(node, 0, n, depth);
-    Add(")\r\n");
+    Layout("if (%0)\r\n", node, nullptr, n, depth);
     if (node.NumbChilds() > 1) {
       Tree& then = node[1];
       Tree* first = FirstStatement(then);
@@ -638,9 +602,7 @@ class Formatter {
   }
 
   void Switch(Tree& node, int32_t n, int32_t depth) {
-    Add("switch (");
-    Operand(node, 0, n, depth);
-    Add(")\r\n");
+    Layout("switch (%0)\r\n", node, nullptr, n, depth);
     Tabs(n);
     Add("{\r\n");
     Tabs(n);
@@ -653,9 +615,7 @@ class Formatter {
   void Clause(Tree& node, int32_t n, int32_t depth) {
     int32_t first = 0;
     if (IsCode(node, CMD_CASE)) {
-      Add("case ");
-      Operand(node, 0, n, depth);
-      Add(":\r\n");
+      Layout("case %0:\r\n", node, nullptr, n, depth);
       first = 1;
     } else {
       Add("default :\r\n");

@@ -48,6 +48,16 @@ Variable& ObjectOf(VarRegister* args, int count) { return *MethodObject(args, co
 
 int32_t LongArg(VarRegister& arg) { return ArgValue(arg).GetLongNumb(); }
 
+// A count: false when it cannot be read, and with the wrong-parameters
+// error when it is negative.
+bool CountArg(VarRegister& arg, int32_t& n) {
+  n = LongArg(arg);
+  if (GetErrorStatus()) return false;
+  if (n >= 0) return true;
+  ZelkError(ERR_WRONG_PARAMETERS);
+  return false;
+}
+
 // Whether an argument arrives as a temporary, a value that its register
 // holds itself (an expression's result): such a value is moved into the
 // vector, while a variable passed by reference is copied.
@@ -133,21 +143,13 @@ bool FindEqual(const Variable& element, const Variable& key) {
 // element a vector of d empty elements, level by level.
 void VectorConstruct(VarRegister&, VarRegister* args, int count, void*) {
   Variable& object = ObjectOf(args, count);
-  int32_t n = LongArg(args[0]);
-  if (GetErrorStatus()) return;
-  if (n < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
+  int32_t n;
+  if (!CountArg(args[0], n)) return;
   object.SetDim(0);
   object.SetDim(n);
   for (int i = 1; i < count - 1; ++i) {
-    int32_t d = LongArg(args[i]);
-    if (GetErrorStatus()) return;
-    if (d < 0) {
-      ZelkError(ERR_WRONG_PARAMETERS);
-      return;
-    }
+    int32_t d;
+    if (!CountArg(args[i], d)) return;
     object.ExpandToVector(d);
   }
 }
@@ -175,12 +177,8 @@ void VectorLen(VarRegister& result, VarRegister* args, int count, void*) {
 
 void VectorSetLen(VarRegister&, VarRegister* args, int count, void*) {
   Variable& object = ObjectOf(args, count);
-  int32_t n = LongArg(args[0]);
-  if (GetErrorStatus()) return;
-  if (n < 0) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
+  int32_t n;
+  if (!CountArg(args[0], n)) return;
   if (object.IsVector()) object.SetDim(n);
 }
 
@@ -224,52 +222,44 @@ void VectorIndex(VarRegister& result, VarRegister* args, int count, void*) {
 
 // --------------------------------------------------------------- slices
 
+// The copies of [first, first + n) when that range lies within the vector,
+// else the wrong-parameters error. The bounds are reckoned in 64 bits so that
+// no argument can wrap them round into range.
+void AnswerRange(VarRegister& result, Variable& object, int64_t first, int64_t n) {
+  if (n < 0 || first < 0 || first + n > object.GetDim()) {
+    ZelkError(ERR_WRONG_PARAMETERS);
+    return;
+  }
+  AnswerSlice(result, object, (int32_t)first, (int32_t)n);
+}
+
 void VectorMid(VarRegister& result, VarRegister* args, int count, void*) {
   Variable& object = ObjectOf(args, count);
   int32_t pos = LongArg(args[0]);
   int32_t n = LongArg(args[1]);
   if (GetErrorStatus()) return;
-  int32_t dim = object.GetDim();
-  if (n < 0 || pos < 0 || pos > dim - n) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
-  AnswerSlice(result, object, pos, n);
+  AnswerRange(result, object, pos, n);
 }
 
 void VectorTail(VarRegister& result, VarRegister* args, int count, void*) {
   Variable& object = ObjectOf(args, count);
   int32_t pos = LongArg(args[0]);
   if (GetErrorStatus()) return;
-  int32_t dim = object.GetDim();
-  if (pos < 0 || pos > dim) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
-  AnswerSlice(result, object, pos, dim - pos);
+  AnswerRange(result, object, pos, (int64_t)object.GetDim() - pos);
 }
 
 void VectorLeft(VarRegister& result, VarRegister* args, int count, void*) {
   Variable& object = ObjectOf(args, count);
   int32_t n = LongArg(args[0]);
   if (GetErrorStatus()) return;
-  if (n < 0 || n > object.GetDim()) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
-  AnswerSlice(result, object, 0, n);
+  AnswerRange(result, object, 0, n);
 }
 
 void VectorRight(VarRegister& result, VarRegister* args, int count, void*) {
   Variable& object = ObjectOf(args, count);
   int32_t n = LongArg(args[0]);
   if (GetErrorStatus()) return;
-  int32_t dim = object.GetDim();
-  if (n < 0 || n > dim) {
-    ZelkError(ERR_WRONG_PARAMETERS);
-    return;
-  }
-  AnswerSlice(result, object, dim - n, n);
+  AnswerRange(result, object, (int64_t)object.GetDim() - n, n);
 }
 
 // ---------------------------------------------------------- linear search
@@ -308,28 +298,16 @@ void VectorFind(VarRegister& result, VarRegister* args, int count, void*) {
 
 // ------------------------------------------------------------- editing
 
-void VectorInsert(VarRegister& result, VarRegister* args, int count, void*) {
+// Insert(value, pos), InsertElem(value, pos) and Replace(pos, value): the
+// position read first, then the value moved in when it is a temporary, else
+// copied.
+template <int32_t (Variable::*Edit)(Variable&, int32_t, int), int kValueArg, int kPositionArg>
+void VectorEditAt(VarRegister& result, VarRegister* args, int count, void*) {
   Variable& object = ObjectOf(args, count);
-  int32_t pos = LongArg(args[1]);
+  int32_t pos = LongArg(args[kPositionArg]);
   if (GetErrorStatus()) return;
-  bool move = IsTemporary(args[0]);
-  result = (int)object.vInsert(EditArg(args[0]), pos, move);
-}
-
-void VectorInsertElem(VarRegister& result, VarRegister* args, int count, void*) {
-  Variable& object = ObjectOf(args, count);
-  int32_t pos = LongArg(args[1]);
-  if (GetErrorStatus()) return;
-  bool move = IsTemporary(args[0]);
-  result = (int)object.vInsertElem(EditArg(args[0]), pos, move);
-}
-
-void VectorReplace(VarRegister& result, VarRegister* args, int count, void*) {
-  Variable& object = ObjectOf(args, count);
-  int32_t pos = LongArg(args[0]);
-  if (GetErrorStatus()) return;
-  bool move = IsTemporary(args[1]);
-  result = (int)object.vReplace(EditArg(args[1]), pos, move);
+  bool move = IsTemporary(args[kValueArg]);
+  result = (int)(object.*Edit)(EditArg(args[kValueArg]), pos, move);
 }
 
 // Remove(pos, n) and Remove(pos), n = 1.
@@ -434,9 +412,9 @@ const CFuncDef kVectorBindings[] = {
     {VectorFind, "Vector::Find(refer any)"},
     {VectorFind, "Vector::Find(refer any, number)"},
     {VectorSort::FindBy, "Vector::Find(refer any, number, refer func)"},
-    {VectorInsert, "Vector::Insert(refer any, number)"},
-    {VectorInsertElem, "Vector::InsertElem(refer any, number)"},
-    {VectorReplace, "Vector::Replace(number, refer object Vector)"},
+    {VectorEditAt<&Variable::vInsert, 0, 1>, "Vector::Insert(refer any, number)"},
+    {VectorEditAt<&Variable::vInsertElem, 0, 1>, "Vector::InsertElem(refer any, number)"},
+    {VectorEditAt<&Variable::vReplace, 1, 0>, "Vector::Replace(number, refer object Vector)"},
     {VectorRemove, "Vector::Remove(int, int)"},
     {VectorRemove, "Vector::Remove(int)"},
     {VectorConcatNew, "Vector::@(refer object Vector)"},

@@ -344,17 +344,34 @@ int32_t PlainBFind(PlainSearch& s) {
   return -1;
 }
 
+// The direction of a sorted vector of two or more elements (ascending when
+// its ends are equal), its small end lo and large end hi, and whether the
+// key falls outside them: then answer is its place beyond that end.
+bool PlainBeyondEnds(PlainSearch& s, bool& ascending, int32_t& lo, int32_t& hi, int32_t& answer) {
+  int32_t n = s.Dim();
+  int order = s.Elements(n - 1, 0);
+  ascending = order == 0 || order == 1;
+  lo = ascending ? 0 : n - 1;
+  hi = ascending ? n - 1 : 0;
+  if (s.WithKey(hi) == -1) {
+    answer = ascending ? n : 0;
+    return true;
+  }
+  if (s.WithKey(lo) == 1) {
+    answer = ascending ? 0 : n;
+    return true;
+  }
+  return false;
+}
+
 // Where BInsert puts the key.
 int32_t PlainInsertIndex(PlainSearch& s) {
   int32_t n = s.Dim();
   if (n == 0) return 0;
   if (n == 1) return s.WithKey(0) == 1 ? 0 : 1;
-  int order = s.Elements(n - 1, 0);
-  bool ascending = order == 0 || order == 1;
-  int32_t lo = ascending ? 0 : n - 1;
-  int32_t hi = ascending ? n - 1 : 0;
-  if (s.WithKey(hi) == -1) return ascending ? n : 0;
-  if (s.WithKey(lo) == 1) return ascending ? 0 : n;
+  bool ascending;
+  int32_t lo, hi, answer;
+  if (PlainBeyondEnds(s, ascending, lo, hi, answer)) return answer;
   Bisect(s, lo, hi);
   return ascending ? lo + 1 : lo;
 }
@@ -364,12 +381,9 @@ int32_t PlainFindInsertIndex(PlainSearch& s) {
   int32_t n = s.Dim();
   if (n == 0) return 0;
   if (n == 1) return s.WithKey(0) == -1 ? 1 : 0;
-  int order = s.Elements(n - 1, 0);
-  bool ascending = order == 0 || order == 1;
-  int32_t lo = ascending ? 0 : n - 1;
-  int32_t hi = ascending ? n - 1 : 0;
-  if (s.WithKey(hi) == -1) return ascending ? n : 0;
-  if (s.WithKey(lo) == 1) return ascending ? 0 : n;
+  bool ascending;
+  int32_t lo, hi, answer;
+  if (PlainBeyondEnds(s, ascending, lo, hi, answer)) return answer;
   while (Distance(lo, hi) > 1 && !Stopped()) {
     int32_t mid = (lo + hi) / 2;
     int c = s.WithKey(mid);
@@ -384,23 +398,48 @@ int32_t PlainFindInsertIndex(PlainSearch& s) {
 
 // ------------------------------------------ sorted search by function
 
-// The searches by f over the held elements v[0..n-1]; false when a call of
-// f stopped the search.
-bool ByFunctionFind(ScriptOrder& f, Variable& key, Variable* v, int32_t n, int32_t& answer) {
-  answer = -1;
-  if (n == 0) return true;
+// Where the key stands against the ends of v[0..n-1], n > 0: after the
+// last element, before the first, or between them.
+enum EndPlace { kAfterLast, kBeforeFirst, kBetweenEnds };
+
+bool PlaceByFunction(ScriptOrder& f, Variable& key, Variable* v, int32_t n, EndPlace& place) {
   int32_t order = 0;
   if (!f.Order(key, v[n - 1], order)) return false;
-  if (order > 0) return true;
+  if (order > 0) {
+    place = kAfterLast;
+    return true;
+  }
   if (!f.Order(key, v[0], order)) return false;
-  if (order < 0) return true;
-  int32_t lo = 0, hi = n - 1;
+  place = order < 0 ? kBeforeFirst : kBetweenEnds;
+  return true;
+}
+
+// Bisects v[0..n-1] until lo and hi are neighbours, lo staying on elements
+// that f orders before the key.
+bool BisectByFunction(ScriptOrder& f, Variable& key, Variable* v, int32_t n, int32_t& lo, int32_t& hi) {
+  lo = 0;
+  hi = n - 1;
+  int32_t order = 0;
   while (hi - lo > 1) {
     int32_t mid = lo + (hi - lo) / 2;
     if (!f.Order(key, v[mid], order)) return false;
     if (order > 0) lo = mid;
     else hi = mid;
   }
+  return true;
+}
+
+// The searches by f over the held elements v[0..n-1]; false when a call of
+// f stopped the search.
+bool ByFunctionFind(ScriptOrder& f, Variable& key, Variable* v, int32_t n, int32_t& answer) {
+  answer = -1;
+  if (n == 0) return true;
+  EndPlace place;
+  if (!PlaceByFunction(f, key, v, n, place)) return false;
+  if (place != kBetweenEnds) return true;
+  int32_t lo, hi;
+  if (!BisectByFunction(f, key, v, n, lo, hi)) return false;
+  int32_t order = 0;
   if (!f.Order(key, v[hi], order)) return false;
   if (order == 0) {
     answer = hi;
@@ -411,44 +450,39 @@ bool ByFunctionFind(ScriptOrder& f, Variable& key, Variable* v, int32_t n, int32
   return true;
 }
 
-bool ByFunctionInsertIndex(ScriptOrder& f, Variable& key, Variable* v, int32_t n, int32_t& answer) {
+// Where the key goes in when it lies beyond an end (0 when there are no
+// elements); settled is false when it lies between the ends.
+bool InsertBeyondEnds(ScriptOrder& f, Variable& key, Variable* v, int32_t n, int32_t& answer, bool& settled) {
   answer = 0;
+  settled = true;
   if (n == 0) return true;
-  int32_t order = 0;
-  if (!f.Order(key, v[n - 1], order)) return false;
-  if (order > 0) {
-    answer = n;
-    return true;
-  }
-  if (!f.Order(key, v[0], order)) return false;
-  if (order < 0) return true;
-  int32_t lo = 0, hi = n - 1;
-  while (hi - lo > 1) {
-    int32_t mid = lo + (hi - lo) / 2;
-    if (!f.Order(key, v[mid], order)) return false;
-    if (order > 0) lo = mid;
-    else hi = mid;
-  }
+  EndPlace place;
+  if (!PlaceByFunction(f, key, v, n, place)) return false;
+  if (place == kAfterLast) answer = n;
+  settled = place != kBetweenEnds;
+  return true;
+}
+
+bool ByFunctionInsertIndex(ScriptOrder& f, Variable& key, Variable* v, int32_t n, int32_t& answer) {
+  bool settled;
+  if (!InsertBeyondEnds(f, key, v, n, answer, settled)) return false;
+  if (settled) return true;
+  int32_t lo, hi;
+  if (!BisectByFunction(f, key, v, n, lo, hi)) return false;
   answer = lo + 1;
   return true;
 }
 
 bool ByFunctionFindInsertIndex(ScriptOrder& f, Variable& key, Variable* v, int32_t n, int32_t& answer) {
-  answer = 0;
-  if (n == 0) return true;
-  int32_t order = 0;
-  if (!f.Order(key, v[n - 1], order)) return false;
-  if (order > 0) {
-    answer = n;
-    return true;
-  }
-  if (!f.Order(key, v[0], order)) return false;
-  if (order < 0) return true;
+  bool settled;
+  if (!InsertBeyondEnds(f, key, v, n, answer, settled)) return false;
+  if (settled) return true;
   if (n - 1 < 2) {
     answer = 1;
     return true;
   }
   int32_t lo = 0, hi = n - 1;
+  int32_t order = 0;
   for (;;) {
     int32_t mid = lo + (hi - lo) / 2;
     if (!f.Order(key, v[mid], order)) return false;
