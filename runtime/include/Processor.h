@@ -399,6 +399,9 @@ class Processor : public Engine {
  protected:
   // RunFunctionAsIs without its result.
   void _RunFunction(VarRegister& result, Variable& function, VarRegister* args, int count);
+  // The text compiled as a temporary script function and run by
+  // RunFunctionAsIs (asIs) or RunFunction.
+  int RunSourceFunction(VarRegister& result, const char* source, VarRegister* args, int count, bool asIs);
   // The method core: runs the method on the object with the arguments; with
   // asIs the caller's state is not set aside. 0, or the error code.
   int _RunMethod(VarRegister& result, Variable& method, VarRegister* args, int count, Variable& object,
