@@ -416,6 +416,9 @@ class Processor : public Engine {
   // element written.
   int AddVarName(Variable& result, VarList& names, VarRegister* first, int k, int count);
   int AddFuncName(Variable& result, VarList& names, VarRegister* first, int k, int count, Buffer* params);
+  // GetVarList, or GetFuncList with functionsOnly: one walk of the frame's
+  // parameters and locals serves both.
+  void ListFrameNames(Variable& result, int level, bool functionsOnly);
 
   // The receiving side of RunOnOtherThread, on the target thread: runs the
   // caller's own function with the caller's own argument, passed by
