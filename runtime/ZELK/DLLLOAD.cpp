@@ -153,7 +153,7 @@ FILE* OpenFile(const char* path, const char* mode) { return fopen(ZkNativePath(p
 
 // ---------------------------------------------------------------- loading
 
-int Processor::LoadDLL(const char* name) {
+int Processor::LoadLibraryOnce(const char* name, Variable* methods) {
   if (!name) return 0;
   char path[kPathLimit + 1];
   if (!ConvertName(name, path)) return 0;
@@ -162,15 +162,17 @@ int Processor::LoadDLL(const char* name) {
   LowerInPlace(file);
   char* saved = CurrentDLLName;
   CurrentDLLName = file;
-  int result = 0;
+  int loaded = 0;
   if (!FindLibrary(file) && DLL.InsertStr(file)) {
-    result = _LoadDLL(path);
-    if (!result) DLL.RemoveStr(file);
+    loaded = methods ? _LoadCDLLMethods(*methods, path) : _LoadDLL(path);
+    if (!loaded) DLL.RemoveStr(file);
   }
   CurrentDLLName = saved;
   LeaveCriticalSection();
-  return result;
+  return loaded;
 }
+
+int Processor::LoadDLL(const char* name) { return LoadLibraryOnce(name, nullptr); }
 
 HMODULE Processor::MapLibrary(const char* path) {
   // The path itself is always loaded: the loader recognises a file already
@@ -356,24 +358,7 @@ int Processor::LoadDLLComments(const char* path) {
 
 // ---------------------------------------------------------------- methods as values
 
-int Processor::LoadCDLLMethods(Variable& result, const char* name) {
-  if (!name) return 0;
-  char path[kPathLimit + 1];
-  if (!ConvertName(name, path)) return 0;
-  EnterCriticalSection();
-  char* file = FileNamePart(path);
-  LowerInPlace(file);
-  char* saved = CurrentDLLName;
-  CurrentDLLName = file;
-  int loaded = 0;
-  if (!FindLibrary(file) && DLL.InsertStr(file)) {
-    loaded = _LoadCDLLMethods(result, path);
-    if (!loaded) DLL.RemoveStr(file);
-  }
-  CurrentDLLName = saved;
-  LeaveCriticalSection();
-  return loaded;
-}
+int Processor::LoadCDLLMethods(Variable& result, const char* name) { return LoadLibraryOnce(name, &result); }
 
 int Processor::_LoadCDLLMethods(Variable& result, const char* path) {
   const DWORD start = ZkProcessClock();

@@ -446,6 +446,10 @@ class Processor : public Engine {
   void LoadDLLMethodsWithoutReg(Variable& result, HMODULE module);
   int _LoadDLL(const char* path);
   int _LoadCDLLMethods(Variable& result, const char* path);
+  // LoadDLL, or LoadCDLLMethods into methods when it is given: the name
+  // made a path, its file name lower case, and the library loaded unless a
+  // library of that file name is loaded already.
+  int LoadLibraryOnce(const char* name, Variable* methods);
   // The result becomes a Vector of the container's modules as values, in
   // the order of its "PROJECT" list, none of them run (an empty Vector
   // when there is no list).
