@@ -343,15 +343,8 @@ void Engine::SetCMethod(ZelkHandler handler, Tree& node, unsigned short* words, 
       ZelkError(ERR_SYNTAX_ERROR);
       return;
     }
-    Variable* slot = cls->GetCopyConstructor();
-    if (slot) {
-      char text[kReportTextSize];
-      ScopedText(text, "%s::%s(copy)", classID, classID);
-      ZelkWarning(ERR_METHOD_REDEFINITION, text);
-    } else if (!(slot = cls->CreateCopyConstructor())) {
-      ZelkError(ERR_OUT_OF_MEMORY);
-      return;
-    }
+    Variable* slot = NativeSpecialSlot(cls, classID, false);
+    if (!slot) return;
     // The copied value is received by reference, whatever its type.
     unsigned short copyWord = kParamCopy;
     static const char kByReference[] = {kTransferRefer, 0};
@@ -388,16 +381,20 @@ void Engine::SetCDestructor(ZelkHandler handler, Tree& node) {
   const uint16_t classID = NameIDOf(node);
   VarClass* cls = GetClass(classID);
   if (!cls) return;
-  Variable* slot = cls->GetDestructor();
+  if (Variable* slot = NativeSpecialSlot(cls, classID, true)) slot->Init(nullptr, 0, nullptr, (void*)handler);
+}
+
+Variable* Engine::NativeSpecialSlot(VarClass* cls, uint16_t classID, bool destructor) {
+  Variable* slot = destructor ? cls->GetDestructor() : cls->GetCopyConstructor();
   if (slot) {
     char text[kReportTextSize];
-    ScopedText(text, "%s::~%s(void)", classID, classID);
+    ScopedText(text, destructor ? "%s::~%s(void)" : "%s::%s(copy)", classID, classID);
     ZelkWarning(ERR_METHOD_REDEFINITION, text);
-  } else if (!(slot = cls->CreateDestructor())) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return;
+    return slot;
   }
-  slot->Init(nullptr, 0, nullptr, (void*)handler);
+  slot = destructor ? cls->CreateDestructor() : cls->CreateCopyConstructor();
+  if (!slot) ZelkError(ERR_OUT_OF_MEMORY);
+  return slot;
 }
 
 // ---------------------------------------------------------------- comments

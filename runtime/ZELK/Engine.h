@@ -352,6 +352,10 @@ class Engine : public CodeGenerator {
   void SetCFunction(ZelkHandler handler, Tree& tree);
   void SetCMethod(ZelkHandler handler, Tree& node, unsigned short* words, int32_t count, char* refer);
   void SetCDestructor(ZelkHandler handler, Tree& node);
+  // The class's copy constructor or destructor slot for a native handler:
+  // the one it has, after the redefinition warning, or a new one (null after
+  // error 1).
+  Variable* NativeSpecialSlot(VarClass* cls, uint16_t classID, bool destructor);
   // Comments by the parsed signature's form; 1 when attached.
   int SetCFunctionComment(Tree& tree, const char* comment);
   int SetCMethodComment(Tree& node, unsigned short* words, int32_t count, const char* comment);
