@@ -329,13 +329,9 @@ void Engine::SetCFunction(ZelkHandler handler, Tree& tree) {
 }
 
 void Engine::SetCMethod(ZelkHandler handler, Tree& node, unsigned short* words, int32_t count, char* refer) {
-  if (!IsScopedNameNode(node)) {
-    ZelkError(ERR_SYNTAX_ERROR);
-    return;
-  }
-  const uint16_t classID = NameIDOf(ChildAt(node, 0));
-  const uint16_t methodID = NameIDOf(ChildAt(node, 1));
-  VarClass* cls = GetClass(classID);
+  uint16_t classID = 0;
+  uint16_t methodID = 0;
+  VarClass* cls = ScopedClassOf(node, classID, methodID);
   if (!cls) return;
 
   if (IsCopySignature(words, count)) {
@@ -374,14 +370,29 @@ void Engine::SetCMethod(ZelkHandler handler, Tree& node, unsigned short* words, 
 }
 
 void Engine::SetCDestructor(ZelkHandler handler, Tree& node) {
-  if (!IsNameNode(node)) {
-    ZelkError(ERR_SYNTAX_ERROR);
-    return;
-  }
-  const uint16_t classID = NameIDOf(node);
-  VarClass* cls = GetClass(classID);
+  uint16_t classID = 0;
+  VarClass* cls = NamedClassOf(&node, classID);
   if (!cls) return;
   if (Variable* slot = NativeSpecialSlot(cls, classID, true)) slot->Init(nullptr, 0, nullptr, (void*)handler);
+}
+
+VarClass* Engine::ScopedClassOf(Tree& node, uint16_t& classID, uint16_t& memberID) {
+  if (!IsScopedNameNode(node)) {
+    ZelkError(ERR_SYNTAX_ERROR);
+    return nullptr;
+  }
+  classID = NameIDOf(ChildAt(node, 0));
+  memberID = NameIDOf(ChildAt(node, 1));
+  return GetClass(classID);
+}
+
+VarClass* Engine::NamedClassOf(Tree* node, uint16_t& classID) {
+  if (!node || !IsNameNode(*node)) {
+    ZelkError(ERR_SYNTAX_ERROR);
+    return nullptr;
+  }
+  classID = NameIDOf(*node);
+  return GetClass(classID);
 }
 
 Variable* Engine::NativeSpecialSlot(VarClass* cls, uint16_t classID, bool destructor) {
@@ -482,13 +493,9 @@ int Engine::SetCFunctionComment(Tree& tree, const char* comment) {
 }
 
 int Engine::SetCMethodComment(Tree& node, unsigned short* words, int32_t count, const char* comment) {
-  if (!IsScopedNameNode(node)) {
-    ZelkError(ERR_SYNTAX_ERROR);
-    return 0;
-  }
-  const uint16_t classID = NameIDOf(ChildAt(node, 0));
-  const uint16_t methodID = NameIDOf(ChildAt(node, 1));
-  VarClass* cls = GetClass(classID);
+  uint16_t classID = 0;
+  uint16_t methodID = 0;
+  VarClass* cls = ScopedClassOf(node, classID, methodID);
   if (!cls) return 0;
   char text[kReportTextSize];
 
@@ -511,12 +518,8 @@ int Engine::SetCMethodComment(Tree& node, unsigned short* words, int32_t count, 
 }
 
 int Engine::SetCDestructorComment(Tree& node, const char* comment) {
-  if (!IsNameNode(node)) {
-    ZelkError(ERR_SYNTAX_ERROR);
-    return 0;
-  }
-  const uint16_t classID = NameIDOf(node);
-  VarClass* cls = GetClass(classID);
+  uint16_t classID = 0;
+  VarClass* cls = NamedClassOf(&node, classID);
   if (!cls) return 0;
   if (Variable* destructor = cls->GetDestructor()) return AttachComment(destructor, comment);
   char text[kReportTextSize];
@@ -575,13 +578,9 @@ int Engine::FindFunction(Tree& tree) {
 }
 
 int Engine::FindMethod(Tree& node, unsigned short* words, int32_t count, char* refer) {
-  if (!IsScopedNameNode(node)) {
-    ZelkError(ERR_SYNTAX_ERROR);
-    return 0;
-  }
-  const uint16_t classID = NameIDOf(ChildAt(node, 0));
-  const uint16_t methodID = NameIDOf(ChildAt(node, 1));
-  VarClass* cls = GetClass(classID);
+  uint16_t classID = 0;
+  uint16_t methodID = 0;
+  VarClass* cls = ScopedClassOf(node, classID, methodID);
   if (!cls) return 0;
 
   if (IsCopySignature(words, count)) {
@@ -615,13 +614,8 @@ int Engine::FindMethod(Tree& node, unsigned short* words, int32_t count, char* r
 }
 
 int Engine::FindDestructor(Tree& node) {
-  Tree* name = DestructorClass(node);
-  if (!name || !IsNameNode(*name)) {
-    ZelkError(ERR_SYNTAX_ERROR);
-    return 0;
-  }
-  const uint16_t classID = NameIDOf(*name);
-  VarClass* cls = GetClass(classID);
+  uint16_t classID = 0;
+  VarClass* cls = NamedClassOf(DestructorClass(node), classID);
   if (!cls) return 0;
   if (Variable* destructor = cls->GetDestructor()) {
     LoadReference(destructor);
