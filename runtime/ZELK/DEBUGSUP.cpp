@@ -341,7 +341,7 @@ int Processor::SetTempBreakPointIP(VFunc* function, int index) {
   return code->SetTempBreakPoint((uint16_t)index);
 }
 
-void Processor::GetBreakPointsList(Variable& result, VFunc* function) {
+void Processor::ListBreakPoints(Variable& result, VFunc* function, bool asIndexes) {
   BCode* code = function ? function->GetCode() : nullptr;
   int32_t count = 0;
   for (uint32_t i = 0; code && i < code->GetCodeLen(); i++) count += code->IsBreakPoint((uint16_t)i);
@@ -349,19 +349,12 @@ void Processor::GetBreakPointsList(Variable& result, VFunc* function) {
   Variable* elements = result.GetArray();
   int32_t n = 0;
   for (uint32_t i = 0; code && elements && i < code->GetCodeLen(); i++)
-    if (code->IsBreakPoint((uint16_t)i)) elements[n++] = (int32_t)code->GetDebug((uint16_t)i);
+    if (code->IsBreakPoint((uint16_t)i)) elements[n++] = asIndexes ? (int32_t)i : (int32_t)code->GetDebug((uint16_t)i);
 }
 
-void Processor::GetBreakPointsListIP(Variable& result, VFunc* function) {
-  BCode* code = function ? function->GetCode() : nullptr;
-  int32_t count = 0;
-  for (uint32_t i = 0; code && i < code->GetCodeLen(); i++) count += code->IsBreakPoint((uint16_t)i);
-  result.Init(ZV_VECTOR, count);
-  Variable* elements = result.GetArray();
-  int32_t n = 0;
-  for (uint32_t i = 0; code && elements && i < code->GetCodeLen(); i++)
-    if (code->IsBreakPoint((uint16_t)i)) elements[n++] = (int32_t)i;
-}
+void Processor::GetBreakPointsList(Variable& result, VFunc* function) { ListBreakPoints(result, function, false); }
+
+void Processor::GetBreakPointsListIP(Variable& result, VFunc* function) { ListBreakPoints(result, function, true); }
 
 void Processor::SetBreakPointsList(VFunc* function, Variable& list) {
   BCode* code = BreakPointCode(function);

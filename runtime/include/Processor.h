@@ -419,6 +419,9 @@ class Processor : public Engine {
   // GetVarList, or GetFuncList with functionsOnly: one walk of the frame's
   // parameters and locals serves both.
   void ListFrameNames(Variable& result, int level, bool functionsOnly);
+  // GetBreakPointsListIP with asIndexes, else GetBreakPointsList: the
+  // break points of the code as instruction indexes or as their lines.
+  void ListBreakPoints(Variable& result, VFunc* function, bool asIndexes);
 
   // The receiving side of RunOnOtherThread, on the target thread: runs the
   // caller's own function with the caller's own argument, passed by
