@@ -174,17 +174,22 @@ int Processor::LoadLibraryOnce(const char* name, Variable* methods) {
 
 int Processor::LoadDLL(const char* name) { return LoadLibraryOnce(name, nullptr); }
 
-HMODULE Processor::MapLibrary(const char* path) {
-  // The path itself is always loaded: the loader recognises a file already
-  // mapped by its identity, so a library of the same file name in another
-  // folder is never taken for the one asked for.
+HMODULE Processor::OpenLibrary(const char* path) {
   HMODULE module = LoadLibraryA(path);
   if (!module) {
     char text[kPathLimit + 64];
     snprintf(text, sizeof text, "%s, WINAPI Error# %ld", ZkNativePath(path).c_str(), (long)::GetLastError());
     ZelkError(ERR_CANT_LOAD_MODULE, text);
-    return 0;
   }
+  return module;
+}
+
+HMODULE Processor::MapLibrary(const char* path) {
+  // The path itself is always loaded: the loader recognises a file already
+  // mapped by its identity, so a library of the same file name in another
+  // folder is never taken for the one asked for.
+  HMODULE module = OpenLibrary(path);
+  if (!module) return 0;
   DLLTableItem* entry = DLL.Look(CurrentDLLName);
   if (!entry) entry = static_cast<DLLTableItem*>(DLL.InsertStr(CurrentDLLName));
   if (entry) {
@@ -404,13 +409,8 @@ int Processor::GetDLLMethodsSpec(const char* name, Variable& result) {
   if (!name) return 0;
   char path[kPathLimit + 1];
   if (!ConvertName(name, path)) return 0;
-  HMODULE module = LoadLibraryA(path);
-  if (!module) {
-    char text[kPathLimit + 64];
-    snprintf(text, sizeof text, "%s, WINAPI Error# %ld", ZkNativePath(path).c_str(), (long)::GetLastError());
-    ZelkError(ERR_CANT_LOAD_MODULE, text);
-    return 0;
-  }
+  HMODULE module = OpenLibrary(path);
+  if (!module) return 0;
   int recognised = 0;
   const int level = IsZelkDLL(module);
   if (level == kWrongVersion) {

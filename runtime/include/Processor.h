@@ -483,6 +483,9 @@ class Processor : public Engine {
   void RunRequestOnLevel(VarRegister& result, const char* source, int32_t level);
 
  private:
+  // The library at the path mapped; 0 after error 62 naming the path and
+  // the system's error number.
+  HMODULE OpenLibrary(const char* path);
   // Maps the library for a load and enters it into its table entry, which
   // is made when missing; 0 after error 62.
   HMODULE MapLibrary(const char* path);

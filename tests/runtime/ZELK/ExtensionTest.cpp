@@ -126,6 +126,31 @@ TEST_F(ExtensionTest, AMissingFileIsError62WithTheWindowsError) {
   }
 }
 
+// Loading for methods and asking for signatures open the file as LoadDLL
+// does and report a missing one in the same words.
+TEST_F(ExtensionTest, EveryWayOfOpeningAMissingFileIsTheSameError62) {
+  const std::string path = ProgramFolder() + "zkext_absent.so";
+  const struct {
+    const char* what;
+    int (*open)(ExtProcessor& processor, const char* name, Variable& result);
+  } kWays[] = {
+      {"LoadDLL", [](ExtProcessor& p, const char* name, Variable&) { return p.LoadDLL(name); }},
+      {"LoadCDLLMethods",
+       [](ExtProcessor& p, const char* name, Variable& result) { return p.LoadCDLLMethods(result, name); }},
+      {"GetDLLMethodsSpec",
+       [](ExtProcessor& p, const char* name, Variable& result) { return p.GetDLLMethodsSpec(name, result); }},
+  };
+  for (const auto& way : kWays) {
+    P->Err.clear();
+    Variable result;
+    EXPECT_EQ(0, way.open(*P, path.c_str(), result)) << way.what;
+    EXPECT_EQ(ERR_CANT_LOAD_MODULE, TakeError()) << way.what;
+    EXPECT_NE(std::string::npos, P->Err.find("'" + path + ", WINAPI Error# 126")) << way.what << ": " << P->Err;
+    EXPECT_EQ(0, P->GetDLLHandle("zkext_absent.so")) << way.what;
+    result.Clear();
+  }
+}
+
 TEST_F(ExtensionTest, TheSameFileNameInAnyCaseLoadsOnce) {
   const std::string folder = ProgramFolder();
   ASSERT_EQ(1, P->LoadDLL((folder + "zkext_v37.so").c_str()));
