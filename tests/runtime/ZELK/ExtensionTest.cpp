@@ -59,16 +59,6 @@ class ExtensionTest : public ProcessorFixture<ExtProcessor> {
     P->ClearErrorStatus();
     return code;
   }
-  // Runs the text; its integer result, or the negated error code.
-  int32_t Eval(const char* source) {
-    VarRegister result;
-    int code = P->RunFunction(result, source, nullptr, 0);
-    int32_t value = code ? -code : result.GetVar().GetLongNumb();
-    result.Clear();
-    P->ClearErrorStatus();
-    return value;
-  }
-  int32_t Eval(const std::string& source) { return Eval(source.c_str()); }
 };
 
 struct IdentificationCase {
