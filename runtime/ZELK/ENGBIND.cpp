@@ -395,12 +395,16 @@ VarClass* Engine::NamedClassOf(Tree* node, uint16_t& classID) {
   return GetClass(classID);
 }
 
+void Engine::SpecialMethodWarning(int32_t code, uint16_t classID, bool destructor) {
+  char text[kReportTextSize];
+  ScopedText(text, destructor ? "%s::~%s(void)" : "%s::%s(copy)", classID, classID);
+  ZelkWarning(code, text);
+}
+
 Variable* Engine::NativeSpecialSlot(VarClass* cls, uint16_t classID, bool destructor) {
   Variable* slot = destructor ? cls->GetDestructor() : cls->GetCopyConstructor();
   if (slot) {
-    char text[kReportTextSize];
-    ScopedText(text, destructor ? "%s::~%s(void)" : "%s::%s(copy)", classID, classID);
-    ZelkWarning(ERR_METHOD_REDEFINITION, text);
+    SpecialMethodWarning(ERR_METHOD_REDEFINITION, classID, destructor);
     return slot;
   }
   slot = destructor ? cls->CreateDestructor() : cls->CreateCopyConstructor();
@@ -505,8 +509,7 @@ int Engine::SetCMethodComment(Tree& node, unsigned short* words, int32_t count, 
       return 0;
     }
     if (Variable* copy = cls->GetCopyConstructor()) return AttachComment(copy, comment);
-    ScopedText(text, "%s::%s(copy)", classID, classID);
-    ZelkWarning(ERR_METHOD_NOT_FOUND, text);
+    SpecialMethodWarning(ERR_METHOD_NOT_FOUND, classID, false);
     return 0;
   }
 
@@ -522,9 +525,7 @@ int Engine::SetCDestructorComment(Tree& node, const char* comment) {
   VarClass* cls = NamedClassOf(&node, classID);
   if (!cls) return 0;
   if (Variable* destructor = cls->GetDestructor()) return AttachComment(destructor, comment);
-  char text[kReportTextSize];
-  ScopedText(text, "%s::~%s(void)", classID, classID);
-  ZelkWarning(ERR_METHOD_NOT_FOUND, text);
+  SpecialMethodWarning(ERR_METHOD_NOT_FOUND, classID, true);
   return 0;
 }
 
@@ -592,9 +593,7 @@ int Engine::FindMethod(Tree& node, unsigned short* words, int32_t count, char* r
       LoadReference(copy);
       return 1;
     }
-    char text[kReportTextSize];
-    ScopedText(text, "%s::%s(copy)", classID, classID);
-    ZelkWarning(ERR_METHOD_NOT_FOUND, text);
+    SpecialMethodWarning(ERR_METHOD_NOT_FOUND, classID, false);
     return 0;
   }
 
@@ -621,9 +620,7 @@ int Engine::FindDestructor(Tree& node) {
     LoadReference(destructor);
     return 1;
   }
-  char text[kReportTextSize];
-  ScopedText(text, "%s::~%s(void)", classID, classID);
-  ZelkWarning(ERR_METHOD_NOT_FOUND, text);
+  SpecialMethodWarning(ERR_METHOD_NOT_FOUND, classID, true);
   return 0;
 }
 

@@ -356,6 +356,9 @@ class Engine : public CodeGenerator {
   // the one it has, after the redefinition warning, or a new one (null after
   // error 1).
   Variable* NativeSpecialSlot(VarClass* cls, uint16_t classID, bool destructor);
+  // The warning with the code that names the class's copy constructor,
+  // "C::C(copy)", or its destructor, "C::~C(void)".
+  void SpecialMethodWarning(int32_t code, uint16_t classID, bool destructor);
   // The class of a "Class::member" node, with both name IDs, or of a name
   // node, with its ID; null after error 1 for another node, or after the
   // class look-up's own error.
