@@ -147,6 +147,12 @@ void ComParser::FoldTree(Tree& root) {
   HFREE(stack);
 }
 
+int ComParser::FoldedTruth(const Variable& operand) {
+  if (operand.GetType() == ZV_BOOLEAN) return operand.GetLong() != 0;
+  ZelkError(ERR_MUST_BE_BOOLEAN);
+  return 0;
+}
+
 void ComParser::FoldNode(Tree& tree) {
   if (tree.GetType() != TREE_OPERATOR) return;
   const OPERATOR code = tree.GetCode();
@@ -253,14 +259,10 @@ void ComParser::FoldNode(Tree& tree) {
       break;
     case OP_LAND: {
       int flag = 0;
-      if (left.GetType() != ZV_BOOLEAN) {
+      if (left.GetType() != ZV_BOOLEAN)
         ZelkError(ERR_MUST_BE_BOOLEAN);
-      } else if (left.GetLong()) {
-        if (right.GetType() == ZV_BOOLEAN)
-          flag = right.GetLong() != 0;
-        else
-          ZelkError(ERR_MUST_BE_BOOLEAN);
-      }
+      else if (left.GetLong())
+        flag = FoldedTruth(right);
       result.SetBool(flag);
       break;
     }
@@ -270,25 +272,14 @@ void ComParser::FoldNode(Tree& tree) {
         flag = 1;
       } else {
         if (left.GetType() != ZV_BOOLEAN) ZelkError(ERR_MUST_BE_BOOLEAN);
-        if (right.GetType() == ZV_BOOLEAN)
-          flag = right.GetLong() != 0;
-        else
-          ZelkError(ERR_MUST_BE_BOOLEAN);
+        flag = FoldedTruth(right);
       }
       result.SetBool(flag);
       break;
     }
     case OP_LXOR: {
-      int a = 0;
-      int b = 0;
-      if (left.GetType() == ZV_BOOLEAN)
-        a = left.GetLong() != 0;
-      else
-        ZelkError(ERR_MUST_BE_BOOLEAN);
-      if (right.GetType() == ZV_BOOLEAN)
-        b = right.GetLong() != 0;
-      else
-        ZelkError(ERR_MUST_BE_BOOLEAN);
+      const int a = FoldedTruth(left);
+      const int b = FoldedTruth(right);
       result.SetBool(a != b);
       break;
     }

@@ -63,16 +63,6 @@ ComParser::ComParser(ZVConnect* pvc) : ExpParser(pvc) {}
 
 // ------------------------------------------------------------- helpers
 
-Tree* ComParser::NewChild(Tree& tree) {
-  Tree* child = new Tree((uint16_t)GetLineNumber(), &tree);
-  if (!child) return nullptr;
-  if (!tree.Add(child)) {
-    delete child;
-    return nullptr;
-  }
-  return child;
-}
-
 bool ComParser::Expect(uint32_t kind, const char* text, bool recover) {
   if (GetType() == kind) {
     GetToken();
@@ -84,7 +74,7 @@ bool ComParser::Expect(uint32_t kind, const char* text, bool recover) {
 }
 
 bool ComParser::ParseBody(Tree& tree) {
-  Tree* body = NewChild(tree);
+  Tree* body = AddChild(tree);
   if (!body) return false;
   Parse(*body);
   WrapBlock(*body);
@@ -128,7 +118,7 @@ void ComParser::ParseStatements(Tree& tree, bool cases) {
       continue;
     }
     previous = GetPosition();
-    Tree* child = NewChild(tree);
+    Tree* child = AddChild(tree);
     if (!child) return;
     Parse(*child);
   }
@@ -164,7 +154,7 @@ void ComParser::Parse(const char* text, int32_t length, Tree& root, int evaluate
         continue;
       }
       previous = GetPosition();
-      Tree* child = NewChild(root);
+      Tree* child = AddChild(root);
       if (!child) break;
       if (GetType() == TT_SEMICOL) {
         GetToken();
@@ -232,7 +222,7 @@ void ComParser::ParseS(Tree& tree) {
   tree.SetNode(OP_COMA);
   while (!ErrorActive() && GetType() == TT_COMA) {
     GetToken();
-    Tree* child = NewChild(tree);
+    Tree* child = AddChild(tree);
     if (!child) return;
     ParseE(*child, 0);
   }
@@ -372,23 +362,23 @@ Tree* ComParser::ParseIfArm(Tree& tree) {
   tree.SetNode(CMD_IF);
   GetToken();
   if (!Expect(TT_LPAREN, "(", false)) return nullptr;
-  Tree* condition = NewChild(tree);
+  Tree* condition = AddChild(tree);
   if (!condition) return nullptr;
   ParseE(*condition, 0);
   if (!Expect(TT_RPAREN, ")", true)) return nullptr;
   if (!ParseBody(tree)) return nullptr;
   if (Abandoned) return nullptr;
   if (GetType() != TT_KW_ELSE) {
-    NewChild(tree);
+    AddChild(tree);
     return nullptr;
   }
   GetToken();
-  Tree* other = NewChild(tree);
+  Tree* other = AddChild(tree);
   if (!other) return nullptr;
   if (GetType() == TT_KW_IF) {
     // "else if": the inner if is parsed by the caller's loop, not by a
     // nested call, so a chain of any length takes no stack.
-    Tree* arm = NewChild(*other);
+    Tree* arm = AddChild(*other);
     if (!arm) return nullptr;
     other->SetNode(CMD_BLOCK);
     return arm;
@@ -397,7 +387,7 @@ Tree* ComParser::ParseIfArm(Tree& tree) {
   const bool label = IsOperator(*other, OP_COLUMN);
   WrapBlock(*other);
   if (label && !Abandoned) {
-    if (Tree* next = NewChild(*other)) Parse(*next);
+    if (Tree* next = AddChild(*other)) Parse(*next);
   }
   return nullptr;
 }
@@ -425,7 +415,7 @@ void ComParser::ParseFOR(Tree& tree) {
   tree.SetNode(CMD_FOR);
   GetToken();
   if (!Expect(TT_LPAREN, "(", false)) return;
-  Tree* init = NewChild(tree);
+  Tree* init = AddChild(tree);
   if (!init) return;
   DelimiterFailed = false;
   if (GetType() == TT_KW_NEW) {
@@ -435,12 +425,12 @@ void ComParser::ParseFOR(Tree& tree) {
     CheckDelimiter();
   }
   if (ErrorActive() || DelimiterFailed) return;
-  Tree* condition = NewChild(tree);
+  Tree* condition = AddChild(tree);
   if (!condition) return;
   ParseE(*condition, 0);
   CheckDelimiter();
   if (ErrorActive() || DelimiterFailed) return;
-  Tree* step = NewChild(tree);
+  Tree* step = AddChild(tree);
   if (!step) return;
   ParseS(*step);
   if (!Expect(TT_RPAREN, ")", true)) return;
@@ -451,7 +441,7 @@ void ComParser::ParseWHILE(Tree& tree) {
   tree.SetNode(CMD_WHILE);
   GetToken();
   if (!Expect(TT_LPAREN, "(", false)) return;
-  Tree* condition = NewChild(tree);
+  Tree* condition = AddChild(tree);
   if (!condition) return;
   ParseS(*condition);
   if (!Expect(TT_RPAREN, ")", true)) return;
@@ -469,7 +459,7 @@ void ComParser::ParseDO(Tree& tree) {
   }
   GetToken();
   if (!Expect(TT_LPAREN, "(", false)) return;
-  Tree* condition = NewChild(tree);
+  Tree* condition = AddChild(tree);
   if (!condition) return;
   ParseS(*condition);
   if (ErrorActive()) return;
@@ -491,7 +481,7 @@ void ComParser::ParseSWITCH(Tree& tree) {
   tree.SetNode(CMD_SWITCH);
   if (GetToken() == TT_LPAREN) {
     GetToken();
-    Tree* selector = NewChild(tree);
+    Tree* selector = AddChild(tree);
     if (!selector) return;
     ParseS(*selector);
     if (GetType() != TT_RPAREN) {
@@ -510,7 +500,7 @@ void ComParser::ParseSWITCH(Tree& tree) {
     const uint32_t kind = GetType();
     if (kind == TT_RBRACE || kind == TT_END) break;
     if (kind == TT_KW_CASE) {
-      Tree* child = NewChild(tree);
+      Tree* child = AddChild(tree);
       if (!child) return;
       ParseCASE(*child);
       hadCase = true;
@@ -519,7 +509,7 @@ void ComParser::ParseSWITCH(Tree& tree) {
         ZelkError(ERR_LOST_ERROR, "case");
         Recover();
       }
-      Tree* child = NewChild(tree);
+      Tree* child = AddChild(tree);
       if (!child) return;
       ParseDEFAULT(*child);
       hadCase = true;
@@ -547,7 +537,7 @@ void ComParser::ParseSWITCH(Tree& tree) {
 
 void ComParser::ParseCASE(Tree& tree) {
   tree.SetNode(CMD_CASE);
-  Tree* value = NewChild(tree);
+  Tree* value = AddChild(tree);
   if (!value) return;
   GetToken();
   ParseE(*value, 0);
@@ -586,7 +576,7 @@ void ComParser::ParseNEW(Tree& tree, OPERATOR code) {
     ZelkError(ERR_SYNTAX_ERROR);
     return;
   }
-  Tree* list = NewChild(tree);
+  Tree* list = AddChild(tree);
   if (!list) return;
   ParseS(*list);
   CheckDelimiter();
@@ -594,7 +584,7 @@ void ComParser::ParseNEW(Tree& tree, OPERATOR code) {
 
 void ComParser::ParseRETURN(Tree& tree) {
   tree.SetNode(CMD_RETURN);
-  Tree* value = NewChild(tree);
+  Tree* value = AddChild(tree);
   if (!value) return;
   GetToken();
   ParseE(*value, 0);
@@ -603,7 +593,7 @@ void ComParser::ParseRETURN(Tree& tree) {
 
 void ComParser::ParseGOTO(Tree& tree) {
   tree.SetNode(CMD_GOTO);
-  Tree* label = NewChild(tree);
+  Tree* label = AddChild(tree);
   if (!label) return;
   if (GetToken() != TT_NAME) {
     ZelkError(ERR_MUST_BE_NAME);
@@ -616,7 +606,7 @@ void ComParser::ParseGOTO(Tree& tree) {
 
 void ComParser::ParseNameList(Tree& tree) {
   while (!ErrorActive() && GetType() == TT_NAME) {
-    Tree* name = NewChild(tree);
+    Tree* name = AddChild(tree);
     if (!name) return;
     name->SetNode(GetName());
     if (GetToken() != TT_COMA) return;
@@ -627,7 +617,7 @@ void ComParser::ParseNameList(Tree& tree) {
 void ComParser::ParseDELETE(Tree& tree, OPERATOR code) {
   tree.SetNode(code);
   GetToken();
-  Tree* target = NewChild(tree);
+  Tree* target = AddChild(tree);
   if (!target) return;
   ParseE(*target, 0);
   if (!ErrorActive() && target->GetType() != TREE_NAME && !IsOperator(*target, CMD_METHOD) &&
@@ -645,7 +635,7 @@ void ComParser::ParseEVENT(Tree& tree) {
 void ComParser::ParseGLOBALHANDLER(Tree& tree) {
   tree.SetNode(CMD_GLOBALHANDLER);
   GetToken();
-  Tree* first = NewChild(tree);
+  Tree* first = AddChild(tree);
   if (!first) return;
   ParseE(*first, 0);
   if (ErrorActive()) return;
@@ -654,7 +644,7 @@ void ComParser::ParseGLOBALHANDLER(Tree& tree) {
     return;
   }
   GetToken();
-  if (Tree* second = NewChild(tree)) ParseE(*second, 0);
+  if (Tree* second = AddChild(tree)) ParseE(*second, 0);
 }
 
 void ComParser::ParsePARAM(Tree& tree) {
@@ -670,7 +660,7 @@ void ComParser::ParsePARAMREST(Tree& tree) {
     ZelkError(ERR_MUST_BE_NAME);
     return;
   }
-  Tree* name = NewChild(tree);
+  Tree* name = AddChild(tree);
   if (!name) return;
   name->SetNode(GetName());
   GetToken();
@@ -686,7 +676,7 @@ void ComParser::ParseTRACE(Tree& tree) {
       break;
     }
     if (GetBinary(GetType()) == OP_DELIMITER) break;
-    Tree* item = NewChild(tree);
+    Tree* item = AddChild(tree);
     if (!item) return;
     ParseE(*item, 0);
   } while (!ErrorActive() && GetType() == TT_COMA);
@@ -696,7 +686,7 @@ void ComParser::ParseTRACE(Tree& tree) {
 void ComParser::ParseCAST(Tree& tree) {
   tree.SetNode(CMD_CAST);
   GetToken();
-  Tree* value = NewChild(tree);
+  Tree* value = AddChild(tree);
   if (!value) return;
   ParseE(*value, 0);
   if (!ErrorActive()) {
@@ -704,7 +694,7 @@ void ComParser::ParseCAST(Tree& tree) {
       ZelkError(ERR_SYNTAX_ERROR);
     } else {
       GetToken();
-      if (Tree* type = NewChild(tree)) ParseE(*type, 0);
+      if (Tree* type = AddChild(tree)) ParseE(*type, 0);
     }
   }
   CheckDelimiter();
@@ -725,7 +715,7 @@ void ComParser::CheckDelimiter() { Delimited(); }
 void ComParser::ParseUNDEFCLASS(Tree& tree) {
   tree.SetNode(CMD_UNDEFCLASS);
   if (GetToken() == TT_NAME) {
-    if (Tree* name = NewChild(tree)) name->SetNode(GetName());
+    if (Tree* name = AddChild(tree)) name->SetNode(GetName());
   }
   GetToken();
   CheckDelimiter();
@@ -750,7 +740,7 @@ void ComParser::ParseONERROR(Tree& tree) {
     ZelkError(ERR_LOST_ERROR, "{");
     return;
   }
-  Tree* block = NewChild(tree);
+  Tree* block = AddChild(tree);
   if (!block) return;
   block->SetNode(CMD_BLOCK);
   GetToken();
@@ -764,7 +754,7 @@ void ComParser::ParseTypeOf(Tree& tree) {
   tree.SetNode(CMD_TYPEOF);
   GetToken();
   if (!Expect(TT_LPAREN, "(", false)) return;
-  Tree* list = NewChild(tree);
+  Tree* list = AddChild(tree);
   if (!list) return;
   ParseS(*list);
   Expect(TT_RPAREN, ")", true);
@@ -774,16 +764,8 @@ void ComParser::ParseSIMULATE(Tree& tree) {
   tree.SetNode(CMD_SIMULATE);
   GetToken();
   if (!Expect(TT_LPAREN, "(", false)) return;
-  Tree* first = NewChild(tree);
-  if (!first) return;
-  ParseE(*first, 0);
-  if (ErrorActive()) return;
-  if (GetType() != TT_COMA) {
-    ZelkError(ERR_LOST_ERROR, ",");
-    return;
-  }
-  GetToken();
-  Tree* second = NewChild(tree);
+  if (!ParseOperandThen(tree, TT_COMA, ",")) return;
+  Tree* second = AddChild(tree);
   if (!second) return;
   ParseE(*second, 0);
   if (ErrorActive()) return;
@@ -803,7 +785,7 @@ void ComParser::ParseSIMULATE(Tree& tree) {
 void ComParser::ParseArguments(Tree& tree) {
   if (GetToken() != TT_RPAREN) {
     for (;;) {
-      Tree* argument = NewChild(tree);
+      Tree* argument = AddChild(tree);
       if (!argument) return;
       ParseE(*argument, 0);
       if (ErrorActive() || GetType() != TT_COMA) break;
@@ -831,7 +813,7 @@ void ComParser::ParseINSTANCE(Tree& tree) {
     ZelkError(ERR_MUST_BE_NAME);
     return;
   }
-  Tree* name = NewChild(tree);
+  Tree* name = AddChild(tree);
   if (!name) return;
   name->SetNode(GetName());
   if (GetToken() != TT_LPAREN) return;
@@ -849,7 +831,7 @@ int ComParser::ParseCasting(Tree& tree) {
   }
   tree.SetNode(GetCommand(kind));
   GetToken();
-  Tree* value = NewChild(tree);
+  Tree* value = AddChild(tree);
   if (!value) return 1;
   ParseE(*value, 0);
   Expect(TT_RPAREN, ")", true);
@@ -880,14 +862,14 @@ Tree* ComParser::ParseType(Tree& tree) {
     }
     if (code == KWD_POINTER || code == KWD_REFERENCE) {
       if (!IsTypeCode(GetCommand(GetToken()))) return node;
-      Tree* inner = NewChild(*node);
+      Tree* inner = AddChild(*node);
       if (!inner) return node;
       node = inner;
       continue;
     }
     if (code == KWD_OBJECT) {
       if (GetToken() != TT_NAME) return node;
-      Tree* name = NewChild(*node);
+      Tree* name = AddChild(*node);
       if (!name) return node;
       name->SetNode(GetName());
       GetToken();
@@ -913,9 +895,9 @@ void ComParser::ParseDEFINE(Tree& tree) {
   const uint16_t id = GetName();
   if (!ExpandFlag) {
     tree.SetNode(CMD_DEFINE);
-    if (Tree* name = NewChild(tree)) name->SetNode(id);
+    if (Tree* name = AddChild(tree)) name->SetNode(id);
     GetToken();
-    if (Tree* value = NewChild(tree)) ParseE(*value, 0);
+    if (Tree* value = AddChild(tree)) ParseE(*value, 0);
     return;
   }
   const int32_t line = GetLineNumber();
@@ -936,8 +918,8 @@ void ComParser::ParseDEFINE(Tree& tree) {
 
 void ComParser::ParseCLASS(Tree& tree, OPERATOR code) {
   tree.SetNode(code);
-  Tree* name = NewChild(tree);
-  Tree* comment = name ? NewChild(tree) : nullptr;
+  Tree* name = AddChild(tree);
+  Tree* comment = name ? AddChild(tree) : nullptr;
   if (!comment) return;
   if (CommentFlag) {
     Variable text(ZV_STRING, Comment.GetData());
@@ -964,11 +946,11 @@ void ComParser::ParseCLASS(Tree& tree, OPERATOR code) {
     bool global = false;
     while (!ErrorActive() && GetType() != TT_RBRACE) {
       if (GetType() == TT_NAME) {
-        if (Tree* member = NewChild(*members)) member->SetNode(GetName());
+        if (Tree* member = AddChild(*members)) member->SetNode(GetName());
         GetToken();
       } else if (GetType() == TT_KW_GLOBAL && !global) {
         if (GetToken() == TT_COLUMN) {
-          Tree* shared = NewChild(tree);
+          Tree* shared = AddChild(tree);
           if (!shared) return;
           shared->SetNode(CMD_STATIC);
           members = shared;

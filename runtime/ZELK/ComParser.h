@@ -127,9 +127,6 @@ class ComParser : public ExpParser {
   int32_t Phase = kPhaseParse;  // kPhaseParse, kPhaseGenerate or kPhaseRun
 
  private:
-  bool ErrorActive() const { return (GetErrorStatus() & kErrorPending) != 0; }
-  // A new child of the node, on the current line; null when memory failed.
-  Tree* NewChild(Tree& tree);
   // The current token must be the kind: it is read past (true); otherwise
   // error 16 with the text, and with recover set the recovery status.
   bool Expect(uint32_t kind, const char* text, bool recover);
@@ -156,6 +153,9 @@ class ComParser : public ExpParser {
   // Error 61 for a statement nested too deeply: the rest of the text is
   // skipped and the error stays active, so every enclosing parser stops.
   void AbandonParse();
+  // The truth of a logical operator's operand: 0 after the error when it is
+  // not Boolean.
+  int FoldedTruth(const Variable& operand);
   // Folds one operator node whose children are folded already.
   void FoldNode(Tree& tree);
   // Folds the subtree in post-order without recursion, so a tree of any

@@ -226,9 +226,12 @@ int Processor::AddFuncName(Variable& result, VarList& names, VarRegister* first,
   return k;
 }
 
-void Processor::GetVarList(Variable& result, int level) {
+void Processor::ListFrameNames(Variable& result, int level, bool functionsOnly) {
   if (level < 0) {
-    GetGlobalVarList(result);
+    if (functionsOnly)
+      GetGlobalFuncList(result);
+    else
+      GetGlobalVarList(result);
     return;
   }
   VarRegister* frame = GetFrameFromLevel(level);
@@ -241,6 +244,17 @@ void Processor::GetVarList(Variable& result, int level) {
   VarList& locals = code->GetLocal();
   VarRegister* firstParam = frame + FrameParamOffset(frame);
   VarRegister* firstLocal = frame + kFrameHeader;
+  if (functionsOnly) {
+    int count = 0;
+    for (int i = 0; i < params.Length(); i++) count += IsFunctionType(Followed(firstParam[i]).GetType()) ? 1 : 0;
+    for (int i = 0; i < locals.Length(); i++) count += IsFunctionType(Followed(firstLocal[i]).GetType()) ? 1 : 0;
+    result.Init(ZV_VECTOR, count);
+    if (!result.GetArray()) return;
+    Buffer work(128);
+    int k = AddFuncName(result, params, firstParam, 0, params.Length(), &work);
+    AddFuncName(result, locals, firstLocal, k, locals.Length(), &work);
+    return;
+  }
   const int method = code->IsMethod() ? 1 : 0;
   result.Init(ZV_VECTOR, params.Length() + locals.Length() + method);
   if (!result.GetArray()) return;
@@ -251,30 +265,9 @@ void Processor::GetVarList(Variable& result, int level) {
   if (method) result.GetArray()[k] = "self";
 }
 
-void Processor::GetFuncList(Variable& result, int level) {
-  if (level < 0) {
-    GetGlobalFuncList(result);
-    return;
-  }
-  VarRegister* frame = GetFrameFromLevel(level);
-  BCode* code = frame ? GetCodeFromFrame(frame) : nullptr;
-  if (!code) {
-    result.Init(ZV_VECTOR, 0);
-    return;
-  }
-  VarList& params = code->GetParam();
-  VarList& locals = code->GetLocal();
-  VarRegister* firstParam = frame + FrameParamOffset(frame);
-  VarRegister* firstLocal = frame + kFrameHeader;
-  int count = 0;
-  for (int i = 0; i < params.Length(); i++) count += IsFunctionType(Followed(firstParam[i]).GetType()) ? 1 : 0;
-  for (int i = 0; i < locals.Length(); i++) count += IsFunctionType(Followed(firstLocal[i]).GetType()) ? 1 : 0;
-  result.Init(ZV_VECTOR, count);
-  if (!result.GetArray()) return;
-  Buffer work(128);
-  int k = AddFuncName(result, params, firstParam, 0, params.Length(), &work);
-  AddFuncName(result, locals, firstLocal, k, locals.Length(), &work);
-}
+void Processor::GetVarList(Variable& result, int level) { ListFrameNames(result, level, false); }
+
+void Processor::GetFuncList(Variable& result, int level) { ListFrameNames(result, level, true); }
 
 // ---------------------------------------------------------------- break points
 
@@ -348,7 +341,7 @@ int Processor::SetTempBreakPointIP(VFunc* function, int index) {
   return code->SetTempBreakPoint((uint16_t)index);
 }
 
-void Processor::GetBreakPointsList(Variable& result, VFunc* function) {
+void Processor::ListBreakPoints(Variable& result, VFunc* function, bool asIndexes) {
   BCode* code = function ? function->GetCode() : nullptr;
   int32_t count = 0;
   for (uint32_t i = 0; code && i < code->GetCodeLen(); i++) count += code->IsBreakPoint((uint16_t)i);
@@ -356,19 +349,12 @@ void Processor::GetBreakPointsList(Variable& result, VFunc* function) {
   Variable* elements = result.GetArray();
   int32_t n = 0;
   for (uint32_t i = 0; code && elements && i < code->GetCodeLen(); i++)
-    if (code->IsBreakPoint((uint16_t)i)) elements[n++] = (int32_t)code->GetDebug((uint16_t)i);
+    if (code->IsBreakPoint((uint16_t)i)) elements[n++] = asIndexes ? (int32_t)i : (int32_t)code->GetDebug((uint16_t)i);
 }
 
-void Processor::GetBreakPointsListIP(Variable& result, VFunc* function) {
-  BCode* code = function ? function->GetCode() : nullptr;
-  int32_t count = 0;
-  for (uint32_t i = 0; code && i < code->GetCodeLen(); i++) count += code->IsBreakPoint((uint16_t)i);
-  result.Init(ZV_VECTOR, count);
-  Variable* elements = result.GetArray();
-  int32_t n = 0;
-  for (uint32_t i = 0; code && elements && i < code->GetCodeLen(); i++)
-    if (code->IsBreakPoint((uint16_t)i)) elements[n++] = (int32_t)i;
-}
+void Processor::GetBreakPointsList(Variable& result, VFunc* function) { ListBreakPoints(result, function, false); }
+
+void Processor::GetBreakPointsListIP(Variable& result, VFunc* function) { ListBreakPoints(result, function, true); }
 
 void Processor::SetBreakPointsList(VFunc* function, Variable& list) {
   BCode* code = BreakPointCode(function);

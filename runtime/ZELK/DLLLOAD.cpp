@@ -153,7 +153,7 @@ FILE* OpenFile(const char* path, const char* mode) { return fopen(ZkNativePath(p
 
 // ---------------------------------------------------------------- loading
 
-int Processor::LoadDLL(const char* name) {
+int Processor::LoadLibraryOnce(const char* name, Variable* methods) {
   if (!name) return 0;
   char path[kPathLimit + 1];
   if (!ConvertName(name, path)) return 0;
@@ -162,27 +162,34 @@ int Processor::LoadDLL(const char* name) {
   LowerInPlace(file);
   char* saved = CurrentDLLName;
   CurrentDLLName = file;
-  int result = 0;
+  int loaded = 0;
   if (!FindLibrary(file) && DLL.InsertStr(file)) {
-    result = _LoadDLL(path);
-    if (!result) DLL.RemoveStr(file);
+    loaded = methods ? _LoadCDLLMethods(*methods, path) : _LoadDLL(path);
+    if (!loaded) DLL.RemoveStr(file);
   }
   CurrentDLLName = saved;
   LeaveCriticalSection();
-  return result;
+  return loaded;
+}
+
+int Processor::LoadDLL(const char* name) { return LoadLibraryOnce(name, nullptr); }
+
+HMODULE Processor::OpenLibrary(const char* path) {
+  HMODULE module = LoadLibraryA(path);
+  if (!module) {
+    char text[kPathLimit + 64];
+    snprintf(text, sizeof text, "%s, WINAPI Error# %ld", ZkNativePath(path).c_str(), (long)::GetLastError());
+    ZelkError(ERR_CANT_LOAD_MODULE, text);
+  }
+  return module;
 }
 
 HMODULE Processor::MapLibrary(const char* path) {
   // The path itself is always loaded: the loader recognises a file already
   // mapped by its identity, so a library of the same file name in another
   // folder is never taken for the one asked for.
-  HMODULE module = LoadLibraryA(path);
-  if (!module) {
-    char text[kPathLimit + 64];
-    snprintf(text, sizeof text, "%s, WINAPI Error# %ld", ZkNativePath(path).c_str(), (long)::GetLastError());
-    ZelkError(ERR_CANT_LOAD_MODULE, text);
-    return 0;
-  }
+  HMODULE module = OpenLibrary(path);
+  if (!module) return 0;
   DLLTableItem* entry = DLL.Look(CurrentDLLName);
   if (!entry) entry = static_cast<DLLTableItem*>(DLL.InsertStr(CurrentDLLName));
   if (entry) {
@@ -356,24 +363,7 @@ int Processor::LoadDLLComments(const char* path) {
 
 // ---------------------------------------------------------------- methods as values
 
-int Processor::LoadCDLLMethods(Variable& result, const char* name) {
-  if (!name) return 0;
-  char path[kPathLimit + 1];
-  if (!ConvertName(name, path)) return 0;
-  EnterCriticalSection();
-  char* file = FileNamePart(path);
-  LowerInPlace(file);
-  char* saved = CurrentDLLName;
-  CurrentDLLName = file;
-  int loaded = 0;
-  if (!FindLibrary(file) && DLL.InsertStr(file)) {
-    loaded = _LoadCDLLMethods(result, path);
-    if (!loaded) DLL.RemoveStr(file);
-  }
-  CurrentDLLName = saved;
-  LeaveCriticalSection();
-  return loaded;
-}
+int Processor::LoadCDLLMethods(Variable& result, const char* name) { return LoadLibraryOnce(name, &result); }
 
 int Processor::_LoadCDLLMethods(Variable& result, const char* path) {
   const DWORD start = ZkProcessClock();
@@ -419,13 +409,8 @@ int Processor::GetDLLMethodsSpec(const char* name, Variable& result) {
   if (!name) return 0;
   char path[kPathLimit + 1];
   if (!ConvertName(name, path)) return 0;
-  HMODULE module = LoadLibraryA(path);
-  if (!module) {
-    char text[kPathLimit + 64];
-    snprintf(text, sizeof text, "%s, WINAPI Error# %ld", ZkNativePath(path).c_str(), (long)::GetLastError());
-    ZelkError(ERR_CANT_LOAD_MODULE, text);
-    return 0;
-  }
+  HMODULE module = OpenLibrary(path);
+  if (!module) return 0;
   int recognised = 0;
   const int level = IsZelkDLL(module);
   if (level == kWrongVersion) {

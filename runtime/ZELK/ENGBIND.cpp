@@ -329,13 +329,9 @@ void Engine::SetCFunction(ZelkHandler handler, Tree& tree) {
 }
 
 void Engine::SetCMethod(ZelkHandler handler, Tree& node, unsigned short* words, int32_t count, char* refer) {
-  if (!IsScopedNameNode(node)) {
-    ZelkError(ERR_SYNTAX_ERROR);
-    return;
-  }
-  const uint16_t classID = NameIDOf(ChildAt(node, 0));
-  const uint16_t methodID = NameIDOf(ChildAt(node, 1));
-  VarClass* cls = GetClass(classID);
+  uint16_t classID = 0;
+  uint16_t methodID = 0;
+  VarClass* cls = ScopedClassOf(node, classID, methodID);
   if (!cls) return;
 
   if (IsCopySignature(words, count)) {
@@ -343,15 +339,8 @@ void Engine::SetCMethod(ZelkHandler handler, Tree& node, unsigned short* words, 
       ZelkError(ERR_SYNTAX_ERROR);
       return;
     }
-    Variable* slot = cls->GetCopyConstructor();
-    if (slot) {
-      char text[kReportTextSize];
-      ScopedText(text, "%s::%s(copy)", classID, classID);
-      ZelkWarning(ERR_METHOD_REDEFINITION, text);
-    } else if (!(slot = cls->CreateCopyConstructor())) {
-      ZelkError(ERR_OUT_OF_MEMORY);
-      return;
-    }
+    Variable* slot = NativeSpecialSlot(cls, classID, false);
+    if (!slot) return;
     // The copied value is received by reference, whatever its type.
     unsigned short copyWord = kParamCopy;
     static const char kByReference[] = {kTransferRefer, 0};
@@ -381,23 +370,46 @@ void Engine::SetCMethod(ZelkHandler handler, Tree& node, unsigned short* words, 
 }
 
 void Engine::SetCDestructor(ZelkHandler handler, Tree& node) {
-  if (!IsNameNode(node)) {
-    ZelkError(ERR_SYNTAX_ERROR);
-    return;
-  }
-  const uint16_t classID = NameIDOf(node);
-  VarClass* cls = GetClass(classID);
+  uint16_t classID = 0;
+  VarClass* cls = NamedClassOf(&node, classID);
   if (!cls) return;
-  Variable* slot = cls->GetDestructor();
-  if (slot) {
-    char text[kReportTextSize];
-    ScopedText(text, "%s::~%s(void)", classID, classID);
-    ZelkWarning(ERR_METHOD_REDEFINITION, text);
-  } else if (!(slot = cls->CreateDestructor())) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return;
+  if (Variable* slot = NativeSpecialSlot(cls, classID, true)) slot->Init(nullptr, 0, nullptr, (void*)handler);
+}
+
+VarClass* Engine::ScopedClassOf(Tree& node, uint16_t& classID, uint16_t& memberID) {
+  if (!IsScopedNameNode(node)) {
+    ZelkError(ERR_SYNTAX_ERROR);
+    return nullptr;
   }
-  slot->Init(nullptr, 0, nullptr, (void*)handler);
+  classID = NameIDOf(ChildAt(node, 0));
+  memberID = NameIDOf(ChildAt(node, 1));
+  return GetClass(classID);
+}
+
+VarClass* Engine::NamedClassOf(Tree* node, uint16_t& classID) {
+  if (!node || !IsNameNode(*node)) {
+    ZelkError(ERR_SYNTAX_ERROR);
+    return nullptr;
+  }
+  classID = NameIDOf(*node);
+  return GetClass(classID);
+}
+
+void Engine::SpecialMethodWarning(int32_t code, uint16_t classID, bool destructor) {
+  char text[kReportTextSize];
+  ScopedText(text, destructor ? "%s::~%s(void)" : "%s::%s(copy)", classID, classID);
+  ZelkWarning(code, text);
+}
+
+Variable* Engine::NativeSpecialSlot(VarClass* cls, uint16_t classID, bool destructor) {
+  Variable* slot = destructor ? cls->GetDestructor() : cls->GetCopyConstructor();
+  if (slot) {
+    SpecialMethodWarning(ERR_METHOD_REDEFINITION, classID, destructor);
+    return slot;
+  }
+  slot = destructor ? cls->CreateDestructor() : cls->CreateCopyConstructor();
+  if (!slot) ZelkError(ERR_OUT_OF_MEMORY);
+  return slot;
 }
 
 // ---------------------------------------------------------------- comments
@@ -485,13 +497,9 @@ int Engine::SetCFunctionComment(Tree& tree, const char* comment) {
 }
 
 int Engine::SetCMethodComment(Tree& node, unsigned short* words, int32_t count, const char* comment) {
-  if (!IsScopedNameNode(node)) {
-    ZelkError(ERR_SYNTAX_ERROR);
-    return 0;
-  }
-  const uint16_t classID = NameIDOf(ChildAt(node, 0));
-  const uint16_t methodID = NameIDOf(ChildAt(node, 1));
-  VarClass* cls = GetClass(classID);
+  uint16_t classID = 0;
+  uint16_t methodID = 0;
+  VarClass* cls = ScopedClassOf(node, classID, methodID);
   if (!cls) return 0;
   char text[kReportTextSize];
 
@@ -501,8 +509,7 @@ int Engine::SetCMethodComment(Tree& node, unsigned short* words, int32_t count, 
       return 0;
     }
     if (Variable* copy = cls->GetCopyConstructor()) return AttachComment(copy, comment);
-    ScopedText(text, "%s::%s(copy)", classID, classID);
-    ZelkWarning(ERR_METHOD_NOT_FOUND, text);
+    SpecialMethodWarning(ERR_METHOD_NOT_FOUND, classID, false);
     return 0;
   }
 
@@ -514,17 +521,11 @@ int Engine::SetCMethodComment(Tree& node, unsigned short* words, int32_t count, 
 }
 
 int Engine::SetCDestructorComment(Tree& node, const char* comment) {
-  if (!IsNameNode(node)) {
-    ZelkError(ERR_SYNTAX_ERROR);
-    return 0;
-  }
-  const uint16_t classID = NameIDOf(node);
-  VarClass* cls = GetClass(classID);
+  uint16_t classID = 0;
+  VarClass* cls = NamedClassOf(&node, classID);
   if (!cls) return 0;
   if (Variable* destructor = cls->GetDestructor()) return AttachComment(destructor, comment);
-  char text[kReportTextSize];
-  ScopedText(text, "%s::~%s(void)", classID, classID);
-  ZelkWarning(ERR_METHOD_NOT_FOUND, text);
+  SpecialMethodWarning(ERR_METHOD_NOT_FOUND, classID, true);
   return 0;
 }
 
@@ -578,13 +579,9 @@ int Engine::FindFunction(Tree& tree) {
 }
 
 int Engine::FindMethod(Tree& node, unsigned short* words, int32_t count, char* refer) {
-  if (!IsScopedNameNode(node)) {
-    ZelkError(ERR_SYNTAX_ERROR);
-    return 0;
-  }
-  const uint16_t classID = NameIDOf(ChildAt(node, 0));
-  const uint16_t methodID = NameIDOf(ChildAt(node, 1));
-  VarClass* cls = GetClass(classID);
+  uint16_t classID = 0;
+  uint16_t methodID = 0;
+  VarClass* cls = ScopedClassOf(node, classID, methodID);
   if (!cls) return 0;
 
   if (IsCopySignature(words, count)) {
@@ -596,9 +593,7 @@ int Engine::FindMethod(Tree& node, unsigned short* words, int32_t count, char* r
       LoadReference(copy);
       return 1;
     }
-    char text[kReportTextSize];
-    ScopedText(text, "%s::%s(copy)", classID, classID);
-    ZelkWarning(ERR_METHOD_NOT_FOUND, text);
+    SpecialMethodWarning(ERR_METHOD_NOT_FOUND, classID, false);
     return 0;
   }
 
@@ -618,21 +613,14 @@ int Engine::FindMethod(Tree& node, unsigned short* words, int32_t count, char* r
 }
 
 int Engine::FindDestructor(Tree& node) {
-  Tree* name = DestructorClass(node);
-  if (!name || !IsNameNode(*name)) {
-    ZelkError(ERR_SYNTAX_ERROR);
-    return 0;
-  }
-  const uint16_t classID = NameIDOf(*name);
-  VarClass* cls = GetClass(classID);
+  uint16_t classID = 0;
+  VarClass* cls = NamedClassOf(DestructorClass(node), classID);
   if (!cls) return 0;
   if (Variable* destructor = cls->GetDestructor()) {
     LoadReference(destructor);
     return 1;
   }
-  char text[kReportTextSize];
-  ScopedText(text, "%s::~%s(void)", classID, classID);
-  ZelkWarning(ERR_METHOD_NOT_FOUND, text);
+  SpecialMethodWarning(ERR_METHOD_NOT_FOUND, classID, true);
   return 0;
 }
 

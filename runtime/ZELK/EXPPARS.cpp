@@ -338,16 +338,21 @@ void ExpParser::ParseQMARK(Tree& tree) {
   tree.MoveDown((uint16_t)GetLineNumber());
   tree.SetNode(OP_QMARK);
   GetToken();
+  if (!ParseOperandThen(tree, TT_COLUMN, ":")) return;
+  if (Tree* child = AddChild(tree)) ParseE(*child, 0);
+}
+
+bool ExpParser::ParseOperandThen(Tree& tree, uint32_t separator, const char* text) {
   Tree* child = AddChild(tree);
-  if (!child) return;
+  if (!child) return false;
   ParseE(*child, 0);
-  if (ErrorActive()) return;
-  if (GetType() != TT_COLUMN) {
-    ZelkError(ERR_LOST_ERROR, ":");
-    return;
+  if (ErrorActive()) return false;
+  if (GetType() != separator) {
+    ZelkError(ERR_LOST_ERROR, text);
+    return false;
   }
   GetToken();
-  if ((child = AddChild(tree)) != nullptr) ParseE(*child, 0);
+  return true;
 }
 
 bool ExpParser::TakeScopedName() {

@@ -352,6 +352,18 @@ class Engine : public CodeGenerator {
   void SetCFunction(ZelkHandler handler, Tree& tree);
   void SetCMethod(ZelkHandler handler, Tree& node, unsigned short* words, int32_t count, char* refer);
   void SetCDestructor(ZelkHandler handler, Tree& node);
+  // The class's copy constructor or destructor slot for a native handler:
+  // the one it has, after the redefinition warning, or a new one (null after
+  // error 1).
+  Variable* NativeSpecialSlot(VarClass* cls, uint16_t classID, bool destructor);
+  // The warning with the code that names the class's copy constructor,
+  // "C::C(copy)", or its destructor, "C::~C(void)".
+  void SpecialMethodWarning(int32_t code, uint16_t classID, bool destructor);
+  // The class of a "Class::member" node, with both name IDs, or of a name
+  // node, with its ID; null after error 1 for another node, or after the
+  // class look-up's own error.
+  VarClass* ScopedClassOf(Tree& node, uint16_t& classID, uint16_t& memberID);
+  VarClass* NamedClassOf(Tree* node, uint16_t& classID);
   // Comments by the parsed signature's form; 1 when attached.
   int SetCFunctionComment(Tree& tree, const char* comment);
   int SetCMethodComment(Tree& node, unsigned short* words, int32_t count, const char* comment);

@@ -87,10 +87,15 @@ class ExpParser : public Token {
   int ComparePrec(int32_t minimum);
   static void InitTokenTable();
 
- private:
   bool ErrorActive() const { return (GetErrorStatus() & kErrorPending) != 0; }
   // A new child of the node, on the current line; null after error 1.
   Tree* AddChild(Tree& tree);
+  // An expression into a new child of the node, then the separator, which
+  // is read past; false after an error (error 16 with the text when
+  // another token stands in the separator's place).
+  bool ParseOperandThen(Tree& tree, uint32_t separator, const char* text);
+
+ private:
   // Comma-separated operands up to the closing kind, which is read past;
   // an empty list is allowed.
   void ParseList(Tree& tree, uint32_t closing);

@@ -194,28 +194,24 @@ int Processor::RunFunctionAsIs(VarRegister& result, Variable& function, VarRegis
 
 // A result left designating a constant of the temporary function would
 // dangle once the function is freed, so it takes its own copy first.
-int Processor::RunFunction(VarRegister& result, const char* source, VarRegister* args, int count) {
+int Processor::RunSourceFunction(VarRegister& result, const char* source, VarRegister* args, int count, bool asIs) {
   EnterCriticalSection();
   int code;
   {
     Variable function(ZV_SFUNC, source ? source : "");
-    code = RunFunction(result, function, args, count);
+    code = asIs ? RunFunctionAsIs(result, function, args, count) : RunFunction(result, function, args, count);
     if (result.GetType() == VarRegister::kConstant) result.ToTemp();
   }
   LeaveCriticalSection();
   return code;
 }
 
+int Processor::RunFunction(VarRegister& result, const char* source, VarRegister* args, int count) {
+  return RunSourceFunction(result, source, args, count, false);
+}
+
 int Processor::RunFunctionAsIs(VarRegister& result, const char* source, VarRegister* args, int count) {
-  EnterCriticalSection();
-  int status;
-  {
-    Variable function(ZV_SFUNC, source ? source : "");
-    status = RunFunctionAsIs(result, function, args, count);
-    if (result.GetType() == VarRegister::kConstant) result.ToTemp();
-  }
-  LeaveCriticalSection();
-  return status;
+  return RunSourceFunction(result, source, args, count, true);
 }
 
 // ---------------------------------------------------------------- methods

@@ -88,6 +88,33 @@ bool ReadLine(FILE* file, std::string& line) {
   return any;
 }
 
+// The global, named after a file, that holds the file's code while it loads
+// and runs, for as long as the holder lives. A global of that name that
+// exists already (a file that runs itself, or a script's own global) is left
+// alone: overwriting it would free code that may be running, and removing it
+// would lose the script's value. The file is then held by this holder only.
+class FileCodeHolder {
+ public:
+  explicit FileCodeHolder(uint16_t nameID) : NameID(nameID), Temporary(Engine::Globals.Look(nameID) == nullptr) {
+    if (!Temporary) return;
+    HashTableUIDItem* item = Engine::Globals.InsertWord(nameID);
+    if (item) Holder = static_cast<Variable*>(item->GetValue());
+    else Temporary = false;
+  }
+  ~FileCodeHolder() {
+    if (Temporary) Engine::Globals.RemoveWord(NameID);
+  }
+  FileCodeHolder(const FileCodeHolder&) = delete;
+  FileCodeHolder& operator=(const FileCodeHolder&) = delete;
+  Variable& Code() { return *Holder; }
+
+ private:
+  uint16_t NameID;
+  bool Temporary;
+  Variable Local;
+  Variable* Holder = &Local;
+};
+
 }  // namespace
 
 uint16_t Processor::ConvertFileNameToFunctionName(const char* path) {
@@ -178,23 +205,13 @@ int Processor::RunFile(const char* path) {
   uint16_t nameID = ConvertFileNameToFunctionName(path);
   EnterCriticalSection();
   int result = 0;
-  // A global of that name that exists already (a file that runs itself, or a
-  // script's own global) is left alone: overwriting it would free code that
-  // may be running, and removing it would lose the script's value. The file
-  // is then held by this call only.
-  bool temporary = Globals.Look(nameID) == nullptr;
-  Variable local;
-  Variable* holder = &local;
-  if (temporary) {
-    HashTableUIDItem* item = Globals.InsertWord(nameID);
-    if (item) holder = static_cast<Variable*>(item->GetValue());
-    else temporary = false;
+  {
+    FileCodeHolder holder(nameID);
+    if (LoadFile(holder.Code(), path)) {
+      if (DoIt(holder.Code(), AddToFileList(path))) ErrorOutput(Formatted("Error In File: %s\r\n", path).c_str());
+      result = 1;
+    }
   }
-  if (LoadFile(*holder, path)) {
-    if (DoIt(*holder, AddToFileList(path))) ErrorOutput(Formatted("Error In File: %s\r\n", path).c_str());
-    result = 1;
-  }
-  if (temporary) Globals.RemoveWord(nameID);
   LeaveCriticalSection();
   return result;
 }
@@ -206,34 +223,28 @@ void Processor::UpdateFile(VarRegister& result, const char* path) {
   }
   uint16_t nameID = ConvertFileNameToFunctionName(path);
   EnterCriticalSection();
-  bool temporary = Globals.Look(nameID) == nullptr;
-  Variable local;
-  Variable* holder = &local;
-  if (temporary) {
-    HashTableUIDItem* item = Globals.InsertWord(nameID);
-    if (item) holder = static_cast<Variable*>(item->GetValue());
-    else temporary = false;
-  }
-  if (LoadFile(*holder, path)) {
-    ErrorOutput(Formatted("Run File: %s\r\n", path).c_str());
-    const char* stored = AddToFileList(path);
-    if (VFunc* code = holder->GetFunction()) {
-      code->SetStartLine(0);
-      code->SetFileName(stored);
+  {
+    FileCodeHolder holder(nameID);
+    if (LoadFile(holder.Code(), path)) {
+      ErrorOutput(Formatted("Run File: %s\r\n", path).c_str());
+      const char* stored = AddToFileList(path);
+      if (VFunc* code = holder.Code().GetFunction()) {
+        code->SetStartLine(0);
+        code->SetFileName(stored);
+      }
+      int32_t mode = RedefinitionFlag;
+      RedefinitionFlag = 1;
+      // RunFunction sets the accumulator and the caller's error state aside
+      // and puts them back.
+      VarRegister ignored;
+      RunFunction(ignored, holder.Code(), nullptr, 0);
+      ignored.Clear();
+      RedefinitionFlag = mode;
+      result = (int32_t)1;
+    } else {
+      result = (int32_t)0;
     }
-    int32_t mode = RedefinitionFlag;
-    RedefinitionFlag = 1;
-    // RunFunction sets the accumulator and the caller's error state aside
-    // and puts them back.
-    VarRegister ignored;
-    RunFunction(ignored, *holder, nullptr, 0);
-    ignored.Clear();
-    RedefinitionFlag = mode;
-    result = (int32_t)1;
-  } else {
-    result = (int32_t)0;
   }
-  if (temporary) Globals.RemoveWord(nameID);
   LeaveCriticalSection();
 }
 

@@ -80,13 +80,8 @@ int Processor::VarFromResource(Variable& result, const char* name, const char* t
   for (char& c : key)
     if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
   if (HMODULE loaded = GetDLLHandle(key.c_str())) return VarFromResource(result, name, type, loaded);
-  HMODULE module = LoadLibraryA(path.c_str());
-  if (!module) {
-    char text[kPathLimit + 64];
-    snprintf(text, sizeof text, "%s, WINAPI Error# %ld", ZkNativePath(path.c_str()).c_str(), (long)::GetLastError());
-    ZelkError(ERR_CANT_LOAD_MODULE, text);
-    return 0;
-  }
+  HMODULE module = OpenLibrary(path.c_str());
+  if (!module) return 0;
   const int read = VarFromResource(result, name, type, module);
   FreeLibrary(module);
   return read;

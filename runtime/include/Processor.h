@@ -399,6 +399,9 @@ class Processor : public Engine {
  protected:
   // RunFunctionAsIs without its result.
   void _RunFunction(VarRegister& result, Variable& function, VarRegister* args, int count);
+  // The text compiled as a temporary script function and run by
+  // RunFunctionAsIs (asIs) or RunFunction.
+  int RunSourceFunction(VarRegister& result, const char* source, VarRegister* args, int count, bool asIs);
   // The method core: runs the method on the object with the arguments; with
   // asIs the caller's state is not set aside. 0, or the error code.
   int _RunMethod(VarRegister& result, Variable& method, VarRegister* args, int count, Variable& object,
@@ -413,6 +416,12 @@ class Processor : public Engine {
   // element written.
   int AddVarName(Variable& result, VarList& names, VarRegister* first, int k, int count);
   int AddFuncName(Variable& result, VarList& names, VarRegister* first, int k, int count, Buffer* params);
+  // GetVarList, or GetFuncList with functionsOnly: one walk of the frame's
+  // parameters and locals serves both.
+  void ListFrameNames(Variable& result, int level, bool functionsOnly);
+  // GetBreakPointsListIP with asIndexes, else GetBreakPointsList: the
+  // break points of the code as instruction indexes or as their lines.
+  void ListBreakPoints(Variable& result, VFunc* function, bool asIndexes);
 
   // The receiving side of RunOnOtherThread, on the target thread: runs the
   // caller's own function with the caller's own argument, passed by
@@ -440,6 +449,10 @@ class Processor : public Engine {
   void LoadDLLMethodsWithoutReg(Variable& result, HMODULE module);
   int _LoadDLL(const char* path);
   int _LoadCDLLMethods(Variable& result, const char* path);
+  // LoadDLL, or LoadCDLLMethods into methods when it is given: the name
+  // made a path, its file name lower case, and the library loaded unless a
+  // library of that file name is loaded already.
+  int LoadLibraryOnce(const char* name, Variable* methods);
   // The result becomes a Vector of the container's modules as values, in
   // the order of its "PROJECT" list, none of them run (an empty Vector
   // when there is no list).
@@ -470,6 +483,9 @@ class Processor : public Engine {
   void RunRequestOnLevel(VarRegister& result, const char* source, int32_t level);
 
  private:
+  // The library at the path mapped; 0 after error 62 naming the path and
+  // the system's error number.
+  HMODULE OpenLibrary(const char* path);
   // Maps the library for a load and enters it into its table entry, which
   // is made when missing; 0 after error 62.
   HMODULE MapLibrary(const char* path);

@@ -29,7 +29,21 @@
 
 namespace {
 
-class ArithmeticOpTest : public HandEngineFixture<> {};
+class ArithmeticOpTest : public HandEngineFixture<> {
+ protected:
+  // Runs the opcode on the two values pushed as temporaries: the result in
+  // the accumulator, the error, and the stack back at its base.
+  void ExpectBinary(uint32_t op, Variable (*left)(), Variable (*right)(), const char* result, uint16_t error) {
+    Processor->Reset();
+    Processor->PushTemp(left());
+    Processor->PushTemp(right());
+    Processor->Run(op);
+    std::string label = std::string(GetOpcodeName(op)) + " " + ShowValue(left()) + ", " + ShowValue(right());
+    EXPECT_EQ(ShowValue(Processor->AccValue()), result) << label;
+    EXPECT_EQ(Processor->Error(), error) << label;
+    EXPECT_EQ(Processor->GetDepth(), Base) << label;
+  }
+};
 
 // ---------------------------------------------------------------- binary operators
 
@@ -137,16 +151,7 @@ const LogicCase kLogic[] = {
 };
 
 TEST_F(ArithmeticOpTest, LogicalOperatorsWorkOnBooleansOnly) {
-  for (const LogicCase& c : kLogic) {
-    Processor->Reset();
-    Processor->PushTemp(c.left());
-    Processor->PushTemp(c.right());
-    Processor->Run(c.op);
-    std::string label = std::string(GetOpcodeName(c.op)) + " " + ShowValue(c.left()) + ", " + ShowValue(c.right());
-    EXPECT_EQ(ShowValue(Processor->AccValue()), c.result) << label;
-    EXPECT_EQ(Processor->Error(), c.error) << label;
-    EXPECT_EQ(Processor->GetDepth(), Base) << label;
-  }
+  for (const LogicCase& c : kLogic) ExpectBinary(c.op, c.left, c.right, c.result, c.error);
 }
 
 // ---------------------------------------------------------------- comparisons
@@ -183,16 +188,7 @@ const CompareCase kComparisons[] = {
 };
 
 TEST_F(ArithmeticOpTest, ComparisonsGiveBooleansAndCmpAnInt) {
-  for (const CompareCase& c : kComparisons) {
-    Processor->Reset();
-    Processor->PushTemp(c.left());
-    Processor->PushTemp(c.right());
-    Processor->Run(c.op);
-    std::string label = std::string(GetOpcodeName(c.op)) + " " + ShowValue(c.left()) + ", " + ShowValue(c.right());
-    EXPECT_EQ(ShowValue(Processor->AccValue()), c.result) << label;
-    EXPECT_EQ(Processor->Error(), 0) << label;
-    EXPECT_EQ(Processor->GetDepth(), Base) << label;
-  }
+  for (const CompareCase& c : kComparisons) ExpectBinary(c.op, c.left, c.right, c.result, 0);
 }
 
 // ---------------------------------------------------------------- concatenation

@@ -37,27 +37,11 @@ class RecordingParser : public LineRecorder<ComParser> {
   int32_t PhaseAtInstance = -1;
 };
 
-class ComParserTest : public RegistryFixture<RecordingParser, Vocabulary::Fresh> {
+class ComParserTest : public ParserFixture<RecordingParser> {
  protected:
-  void SetUp() override {
-    RegistryFixture::SetUp();
-    Token::Constants.Clear();
-  }
-  void TearDown() override {
-    Token::Constants.Clear();
-    RegistryFixture::TearDown();
-  }
-
-  // The text into Root, with a clean error state.
-  void ParseOnly(const std::string& text, int evaluate = 1) {
-    Text = text;
-    Processor->ClearReports();
-    Root.Clear();
-    Processor->Parse(Text.data(), (int32_t)Text.size(), Root, evaluate);
-  }
   // The dump of the whole text's tree.
   std::string Parse(const std::string& text, int evaluate = 1) {
-    ParseOnly(text, evaluate);
+    ParseText(text, evaluate);
     return DumpTree(Root);
   }
   // The dump of the only statement of the text, or of the root when the
@@ -68,9 +52,6 @@ class ComParserTest : public RegistryFixture<RecordingParser, Vocabulary::Fresh>
     return DumpTree(*Root.GetChilds()[0]);
   }
   uint16_t ID(const char* name) { return Token::GetNameID(name); }
-
-  std::string Text;
-  Tree Root;
 };
 
 struct TreeCase {
@@ -278,20 +259,20 @@ TEST_F(ComParserTest, DefineOfAnInstanceGoesToTheEngine) {
 TEST_F(ComParserTest, DeepDefinitionsAreRefused) {
   std::string chain = "#define E a";
   for (int i = 0; i < 100000; i++) chain += "+1";
-  ParseOnly(chain + "\nx = E;");
+  ParseText(chain + "\nx = E;");
   EXPECT_EQ(Processor->GetLastError(), ERR_STACK_OVERFLOW);
   EXPECT_EQ(Processor->Lines.size(), 1u);
   EXPECT_EQ(Token::Constants.Look(ID("E")), nullptr);
 
   std::string shorter = "#define F a";
   for (int i = 0; i < 500; i++) shorter += "+1";
-  ParseOnly(shorter + "\nx = F;");
+  ParseText(shorter + "\nx = F;");
   EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   EXPECT_NE(Token::Constants.Look(ID("F")), nullptr);
   // A long chain of constants folds to one value first.
   std::string folded = "#define G 1";
   for (int i = 0; i < 100000; i++) folded += "+1";
-  ParseOnly(folded + "\nx = G;");
+  ParseText(folded + "\nx = G;");
   EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   EXPECT_EQ(DumpTree(*Root.GetChilds()[1]), "OP_ASSIGN(x, 100001)");
 }
@@ -463,7 +444,7 @@ TEST_F(ComParserTest, BadCharactersEndTheParse) {
   const char* kTexts[] = {"a = $b; c;", "$", "{ $ }", "switch (x) { $ }", "class A { $; };",
                           "if ($) a;", "do a; while ($);", "f(int, $);", "\x01;"};
   for (const char* text : kTexts) {
-    ParseOnly(text);
+    ParseText(text);
     EXPECT_EQ(Processor->GetErrorStatus(), (uint32_t)kErrorPending) << text;
     EXPECT_FALSE(Processor->Lines.empty()) << text;
   }
@@ -489,7 +470,7 @@ TEST_F(ComParserTest, RandomTextsAlwaysEnd) {
       text += kPieces[(seed >> 16) % kCount];
       text += " ";
     }
-    ParseOnly(text, (int)(round & 1));
+    ParseText(text, (int)(round & 1));
     Token::Constants.Clear();
   }
   SUCCEED();
@@ -528,7 +509,7 @@ TEST_F(ComParserTest, DeepStatementNestingIsBounded) {
     std::string text;
     for (int i = 0; i < 100000; i++) text += nest.opener;
     text += nest.body;
-    ParseOnly(text);
+    ParseText(text);
     EXPECT_EQ(Processor->GetLastError(), ERR_STACK_OVERFLOW) << nest.opener;
     EXPECT_EQ(Processor->Lines.size(), 1u) << nest.opener;
     EXPECT_EQ(Processor->GetErrorStatus(), (uint32_t)kErrorPending) << nest.opener;
@@ -538,7 +519,7 @@ TEST_F(ComParserTest, DeepStatementNestingIsBounded) {
   for (int i = 0; i < 200; i++) nested += "if (a) { ";
   nested += "b;";
   for (int i = 0; i < 200; i++) nested += " }";
-  ParseOnly(nested + " c;");
+  ParseText(nested + " c;");
   EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   EXPECT_EQ(Root.NumbChilds(), 2);
   // The deepest statements hold the deepest expressions.
@@ -547,11 +528,11 @@ TEST_F(ComParserTest, DeepStatementNestingIsBounded) {
   for (int i = 0; i < 500; i++) deepest += "f(";
   deepest += "x";
   for (int i = 0; i < 500; i++) deepest += ")";
-  ParseOnly(deepest + ";");
+  ParseText(deepest + ";");
   EXPECT_EQ(Processor->GetErrorStatus(), 0u);
-  ParseOnly(deepest + "; if (a) b;");
+  ParseText(deepest + "; if (a) b;");
   EXPECT_EQ(Processor->GetErrorStatus(), 0u);
-  ParseOnly("if (a) " + deepest + ";");
+  ParseText("if (a) " + deepest + ";");
   EXPECT_EQ(Processor->GetLastError(), ERR_STACK_OVERFLOW);
   // The next parse is not affected.
   EXPECT_EQ(Parse("a;"), "CMD_BLOCK(a)");
@@ -562,7 +543,7 @@ TEST_F(ComParserTest, ElseIfChainsBuildTheNestedTree) {
   std::string text = "if (a) b;";
   for (int i = 0; i < 300; i++) text += " else if (a) b;";
   text += " else c; d;";
-  ParseOnly(text);
+  ParseText(text);
   EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   ASSERT_EQ(Root.NumbChilds(), 2);
   EXPECT_EQ(DumpTree(*Root.GetChilds()[1]), "d");
@@ -581,12 +562,12 @@ TEST_F(ComParserTest, ElseIfChainsBuildTheNestedTree) {
 TEST_F(ComParserTest, ManyStatementsAndLongExpressions) {
   std::string text;
   for (int i = 0; i < 20000; i++) text += "a = a + 1;\n";
-  ParseOnly(text);
+  ParseText(text);
   EXPECT_EQ(Processor->GetErrorStatus(), 0u);
   EXPECT_EQ(Root.NumbChilds(), 20000);
   std::string chain = "x = a";
   for (int i = 0; i < 50000; i++) chain += " + a";
-  ParseOnly(chain + ";");
+  ParseText(chain + ";");
   EXPECT_EQ(Processor->GetErrorStatus(), 0u);
 }
 

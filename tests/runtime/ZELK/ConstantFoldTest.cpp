@@ -31,11 +31,10 @@ class FoldingParser : public LineRecorder<ComParser> {
   using ComParser::ExecuteVector;
 };
 
-class ConstantFoldTest : public RegistryFixture<FoldingParser, Vocabulary::Fresh> {
+class ConstantFoldTest : public ParserFixture<FoldingParser> {
  protected:
   void SetUp() override {
-    RegistryFixture::SetUp();
-    Token::Constants.Clear();
+    ParserFixture::SetUp();
     // The engine predefines the boolean constants; here the test does.
     Variable yes;
     yes.SetBool(1);
@@ -43,17 +42,6 @@ class ConstantFoldTest : public RegistryFixture<FoldingParser, Vocabulary::Fresh
     no.SetBool(0);
     Processor->SetConstant(Token::GetNameID("true"), yes);
     Processor->SetConstant(Token::GetNameID("false"), no);
-  }
-  void TearDown() override {
-    Token::Constants.Clear();
-    RegistryFixture::TearDown();
-  }
-
-  void ParseText(const std::string& text, int evaluate = 1) {
-    Text = text;
-    Processor->ClearReports();
-    Root.Clear();
-    Processor->Parse(Text.data(), (int32_t)Text.size(), Root, evaluate);
   }
   // The folded right side of "x = expression;".
   const Tree& Fold(const std::string& expression) {
@@ -65,9 +53,6 @@ class ConstantFoldTest : public RegistryFixture<FoldingParser, Vocabulary::Fresh
     return *assignment.GetChilds()[1];
   }
   std::string FoldDump(const std::string& expression) { return DumpTree(Fold(expression)); }
-
-  std::string Text;
-  Tree Root;
 };
 
 TEST_F(ConstantFoldTest, SameTypeArithmetic) {

@@ -29,22 +29,8 @@ class DefineParser : public LineRecorder<ComParser> {
   using LineRecorder::LineRecorder;
 };
 
-class DefineLineParseTest : public RegistryFixture<DefineParser, Vocabulary::Fresh> {
+class DefineLineParseTest : public ParserFixture<DefineParser> {
  protected:
-  void SetUp() override {
-    RegistryFixture::SetUp();
-    Token::Constants.Clear();
-  }
-  void TearDown() override {
-    Token::Constants.Clear();
-    RegistryFixture::TearDown();
-  }
-  void ParseText(const std::string& text) {
-    Text = text;
-    Processor->ClearReports();
-    Root.Clear();
-    Processor->Parse(Text.data(), (int32_t)Text.size(), Root, 1);
-  }
   // The "Line: N," part of every printed line, in order.
   std::vector<std::string> ReportedLines() {
     std::vector<std::string> lines;
@@ -54,9 +40,6 @@ class DefineLineParseTest : public RegistryFixture<DefineParser, Vocabulary::Fre
     }
     return lines;
   }
-
-  std::string Text;
-  Tree Root;
 };
 
 TEST_F(DefineLineParseTest, ErrorsAfterFoldedDefinitionsNameTheirOwnLine) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Processor.h"
+#include "ProcessorHarness.h"
 #include "VarRegister.h"
 #include "Variable.h"
 #include "ZVConnect.h"
@@ -32,32 +33,7 @@ std::string Library(const std::string& tag) {
   return folder.substr(0, folder.find_last_of('/') + 1) + "zkext_" + tag + ".so";
 }
 
-class ExtensionQueryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Owner::SetIniFileName((::testing::TempDir() + "extension_query_absent.ini").c_str());
-    Registry = new ZVConnect;
-    P = new QuietProcessor(Registry);
-  }
-  void TearDown() override {
-    P->ClearErrorStatus();
-    delete P;
-    delete Registry;
-    Owner::SetIniFileName(nullptr);
-  }
-  // The integer result of the text, or the negated error code.
-  int32_t Eval(const char* source) {
-    VarRegister result;
-    int code = P->RunFunction(result, source, nullptr, 0);
-    int32_t value = code ? -code : result.GetVar().GetLongNumb();
-    result.Clear();
-    P->ClearErrorStatus();
-    return value;
-  }
-
-  ZVConnect* Registry = nullptr;
-  QuietProcessor* P = nullptr;
-};
+class ExtensionQueryTest : public ProcessorFixture<QuietProcessor> {};
 
 TEST_F(ExtensionQueryTest, AskingALoadedLibraryForItsMethodsKeepsItsBindings) {
   ASSERT_EQ(1, P->LoadDLL(Library("v37a").c_str()));

@@ -59,16 +59,6 @@ class ExtensionTest : public ProcessorFixture<ExtProcessor> {
     P->ClearErrorStatus();
     return code;
   }
-  // Runs the text; its integer result, or the negated error code.
-  int32_t Eval(const char* source) {
-    VarRegister result;
-    int code = P->RunFunction(result, source, nullptr, 0);
-    int32_t value = code ? -code : result.GetVar().GetLongNumb();
-    result.Clear();
-    P->ClearErrorStatus();
-    return value;
-  }
-  int32_t Eval(const std::string& source) { return Eval(source.c_str()); }
 };
 
 struct IdentificationCase {
@@ -123,6 +113,31 @@ TEST_F(ExtensionTest, AMissingFileIsError62WithTheWindowsError) {
     EXPECT_EQ(ERR_CANT_LOAD_MODULE, TakeError()) << asked;
     EXPECT_NE(std::string::npos, P->Err.find("'" + path + ", WINAPI Error# 126")) << P->Err;
     EXPECT_EQ(0, P->GetDLLHandle("zkext_absent.so"));
+  }
+}
+
+// Loading for methods and asking for signatures open the file as LoadDLL
+// does and report a missing one in the same words.
+TEST_F(ExtensionTest, EveryWayOfOpeningAMissingFileIsTheSameError62) {
+  const std::string path = ProgramFolder() + "zkext_absent.so";
+  const struct {
+    const char* what;
+    int (*open)(ExtProcessor& processor, const char* name, Variable& result);
+  } kWays[] = {
+      {"LoadDLL", [](ExtProcessor& p, const char* name, Variable&) { return p.LoadDLL(name); }},
+      {"LoadCDLLMethods",
+       [](ExtProcessor& p, const char* name, Variable& result) { return p.LoadCDLLMethods(result, name); }},
+      {"GetDLLMethodsSpec",
+       [](ExtProcessor& p, const char* name, Variable& result) { return p.GetDLLMethodsSpec(name, result); }},
+  };
+  for (const auto& way : kWays) {
+    P->Err.clear();
+    Variable result;
+    EXPECT_EQ(0, way.open(*P, path.c_str(), result)) << way.what;
+    EXPECT_EQ(ERR_CANT_LOAD_MODULE, TakeError()) << way.what;
+    EXPECT_NE(std::string::npos, P->Err.find("'" + path + ", WINAPI Error# 126")) << way.what << ": " << P->Err;
+    EXPECT_EQ(0, P->GetDLLHandle("zkext_absent.so")) << way.what;
+    result.Clear();
   }
 }
 

@@ -15,6 +15,7 @@
 #include "MemBuffer.h"
 #include "Method.h"
 #include "ScriptHarness.h"
+#include "SerializeHarness.h"
 #include "TABLES.h"
 #include "Token.h"
 #include "VarClass.h"
@@ -25,26 +26,8 @@
 
 namespace {
 
-uint16_t ID(const char* name) { return Token::GetNameID(name); }
-
-Variable* Global(const char* name) { return Engine::Globals.Look(ID(name)); }
-
-// Arguments arrive as copies, and a copy of a vector keeps its pointers to
-// the original elements; scripts therefore pass a pointer to the value.
-void Ser(VarRegister& result, VarRegister* args, int count, void*) {
-  Variable block;
-  if (count < 1 || !VarSerial::Serialize(*args[0].GetVar().FollowIndirect(), block)) {
-    result = (int32_t)0;
-    return;
-  }
-  // Moved, not assigned: assigning would take the block as a C string.
-  result.GetVar().Move(block);
-}
-
-void UnSer(VarRegister& result, VarRegister* args, int count, void*) {
-  Variable* got = Global("got");
-  result = (int32_t)(count >= 1 && got ? VarSerial::UnSerialize(*got, args[0].GetVar()) : 0);
-}
+using serialize_harness::Global;
+using serialize_harness::ID;
 
 // Hand-made records.
 struct Record {
@@ -84,20 +67,11 @@ Variable Block(const Record& record) {
   return block;
 }
 
-class SerializeScriptTest : public ScriptTest {
+class SerializeScriptTest : public SerializeFixture {
  protected:
   void SetUp() override {
-    ScriptTest::SetUp();
-    unsigned short words[] = {kParamEllipsis};
-    Bind("ser", words, (void*)&Ser);
-    Bind("unser", words, (void*)&UnSer);
-    Engine::Globals.InsertWord(ID("got"));
+    SerializeFixture::SetUp();
     Engine::Globals.InsertWord(ID("block"));
-  }
-  void Bind(const char* name, unsigned short* words, void* handler) {
-    Variable function(words, 1, handler);
-    Engine::Globals.InsertWord(ID(name));
-    Global(name)->Move(function);
   }
   // Puts the block into the global `block` for a script to read.
   void Offer(const Record& record) { *Global("block") = Block(record); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Interpreter.h"
+#include "InterpreterHarness.h"
 #include "Owner.h"
 #include "VarRegister.h"
 #include "Variable.h"
@@ -20,47 +21,17 @@
 
 namespace {
 
-// What the threads printed, in order, with the printing thread's ID.
-struct Sink {
-  std::mutex Lock;
-  std::string Text;
-  std::vector<DWORD> Threads;
-  std::string Errors;
-};
-
-class TestInterpreter : public Interpreter {
+// The interpreters print into the sink with the printing thread's ID. Kind
+// 1 is a plain processor: no thread window, and nothing in its destructor
+// takes the lock.
+class TestInterpreter : public SinkInterpreter {
  public:
-  TestInterpreter(ZVConnect* registry, Sink* sink) : Interpreter(registry), Out(sink) {}
-  void DataOutput(const char* text) override {
-    std::lock_guard<std::mutex> hold(Out->Lock);
-    Out->Text += text;
-    Out->Threads.push_back(::GetCurrentThreadId());
-  }
-  void ErrorOutput(const char* text) override {
-    std::lock_guard<std::mutex> hold(Out->Lock);
-    Out->Errors += text;
-  }
-  // Kind 1 is a plain processor: no thread window, and nothing in its
-  // destructor takes the lock.
+  TestInterpreter(ZVConnect* registry, Sink* sink) : SinkInterpreter(registry, sink) {}
   Processor* CreateProcessor(int kind) override {
     if (kind == 1) return Processor::CreateProcessor(kind);
     return new TestInterpreter(Owner::GetPVC(), Out);
   }
-
-  Sink* Out;
 };
-
-// Polls the condition for at most the given time; every wait in these tests
-// is bounded.
-template <class Condition>
-bool Within(int milliseconds, Condition condition) {
-  DWORD start = ::GetTickCount();
-  while (!condition()) {
-    if (::GetTickCount() - start > (DWORD)milliseconds) return false;
-    ::Sleep(2);
-  }
-  return true;
-}
 
 class ThreadTest : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include "Engine.h"
+#include "LockProbe.h"
 #include "Register.h"
 #include "ScriptHarness.h"
 #include "ZelkBind.h"
@@ -220,35 +221,15 @@ TEST_F(SystemObjectTest, DelaySleepsWholeMilliseconds) {
   EXPECT_LT(elapsed, std::chrono::milliseconds(1000));
 }
 
-// The global lock of the script threads.
-struct GlobalLock : Owner {
-  static CRITICAL_SECTION& Get() { return CriticalSection; }
-};
-
 // A thread that wants the global lock gets it while the script waits: well
 // before the wait is over, not merely between two instructions after it.
-// The answer is how long after the start of the run the thread had it.
-std::chrono::milliseconds LockTakenAfter(ScriptEngine* engine, const char* source) {
-  auto start = std::chrono::steady_clock::now();
-  std::atomic<int64_t> taken(-1);
-  std::thread other([&] {
-    ::Sleep(50);
-    ::EnterCriticalSection(&GlobalLock::Get());
-    taken = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    ::LeaveCriticalSection(&GlobalLock::Get());
-  });
-  EXPECT_EQ(engine->Run(source), 0) << engine->Errors();
-  other.join();
-  return std::chrono::milliseconds(taken.load());
-}
-
 TEST_F(SystemObjectTest, DelayGivesTheLockUp) {
-  EXPECT_LT(LockTakenAfter(E, "Zelk->Delay(0.6);"), std::chrono::milliseconds(400));
+  EXPECT_LT(LockTakenDuring(E, "Zelk->Delay(0.6);"), std::chrono::milliseconds(400));
 }
 
 // Each wait for an event blocks without the lock.
 TEST_F(SystemObjectTest, WaitEventGivesTheLockUp) {
-  EXPECT_LT(LockTakenAfter(E, "new t = Clock(); while (Clock() - t < 0.6) Zelk->WaitEvent();"),
+  EXPECT_LT(LockTakenDuring(E, "new t = Clock(); while (Clock() - t < 0.6) Zelk->WaitEvent();"),
             std::chrono::milliseconds(400));
 }
 

@@ -24,6 +24,7 @@
 
 #include "BCODE.h"
 #include "ScriptHarness.h"
+#include "Token.h"
 #include "Tree.h"
 #include "ZVConnect.h"
 
@@ -63,6 +64,31 @@ class RegistryFixture : public ::testing::Test {
   AbsentIniFile Ini;  // first member: in place before the registry is built
   ZVConnect* Registry = nullptr;
   ProcessorType* Processor = nullptr;
+};
+
+// A parser of the given kind on a fresh vocabulary whose tests start and end
+// with no constants defined: "#define" fills a table every parser shares.
+// ParseText() parses the text into Root after clearing the parser's reports.
+template <class ParserType>
+class ParserFixture : public RegistryFixture<ParserType, Vocabulary::Fresh> {
+ protected:
+  void SetUp() override {
+    RegistryFixture<ParserType, Vocabulary::Fresh>::SetUp();
+    Token::Constants.Clear();
+  }
+  void TearDown() override {
+    Token::Constants.Clear();
+    RegistryFixture<ParserType, Vocabulary::Fresh>::TearDown();
+  }
+  void ParseText(const std::string& text, int evaluate = 1) {
+    Text = text;
+    this->Processor->ClearReports();
+    Root.Clear();
+    this->Processor->Parse(Text.data(), (int32_t)Text.size(), Root, evaluate);
+  }
+
+  std::string Text;
+  Tree Root;
 };
 
 // The name of a name ID, or the number when it names nothing.

@@ -13,6 +13,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -23,9 +24,10 @@
 #include "ZVConnect.h"
 
 struct Sink {
-  std::mutex Lock;     // held for every read and write of the texts
-  std::string Text;    // the `trace` output of all interpreters
-  std::string Errors;  // their error and warning lines
+  std::mutex Lock;              // held for every read and write of the texts
+  std::string Text;             // the `trace` output of all interpreters
+  std::vector<DWORD> Threads;   // the printing thread of each piece of Text
+  std::string Errors;           // their error and warning lines
 };
 
 class SinkInterpreter : public Interpreter {
@@ -34,6 +36,7 @@ class SinkInterpreter : public Interpreter {
   void DataOutput(const char* text) override {
     std::lock_guard<std::mutex> hold(Out->Lock);
     if (text) Out->Text += text;
+    Out->Threads.push_back(::GetCurrentThreadId());
   }
   void ErrorOutput(const char* text) override {
     std::lock_guard<std::mutex> hold(Out->Lock);

@@ -78,6 +78,17 @@ class ProcessorFixture : public ::testing::Test {
   int Run(const char* source) { return P->Run(source); }
   // The error code pending now, 0 when none.
   uint16_t Error() const { return P->GetErrorStatus() ? P->GetLastError() : 0; }
+  // The integer result of the text run as a script function, or the
+  // negated error code; the error state is cleared after it.
+  int32_t Eval(const char* source) {
+    VarRegister result;
+    int code = P->RunFunction(result, source, nullptr, 0);
+    int32_t value = code ? -code : result.GetVar().GetLongNumb();
+    result.Clear();
+    P->ClearErrorStatus();
+    return value;
+  }
+  int32_t Eval(const std::string& source) { return Eval(source.c_str()); }
 
   AbsentIniFile Ini;  // first member: in place before the registry is built
   ZVConnect* Registry = nullptr;
