@@ -736,6 +736,16 @@ bool LogOnToSwitch(const std::string& user, const std::string& domain, const cha
   return true;
 }
 
+// Appends the pair {name, value} to an environment list.
+void AppendPair(Variable& list, const char* name, const char* value) {
+  Variable pair(ZV_VECTOR, (int32_t)0);
+  Variable first(ZV_STRING, name);
+  Variable second(ZV_STRING, value);
+  pair.vMoveAppend(first);
+  pair.vMoveAppend(second);
+  list.vMoveAppend(pair);
+}
+
 // Appends the pair unless the list has one of that name (compared
 // exactly).
 void AddPairIfAbsent(Variable& list, const char* name, const char* value) {
@@ -743,12 +753,7 @@ void AddPairIfAbsent(Variable& list, const char* name, const char* value) {
     const char* existing = list.GetArray()[k].GetArray()[0].GetData();
     if (existing && strcmp(existing, name) == 0) return;
   }
-  Variable pair(ZV_VECTOR, (int32_t)0);
-  Variable first(ZV_STRING, name);
-  Variable second(ZV_STRING, value);
-  pair.vMoveAppend(first);
-  pair.vMoveAppend(second);
-  list.vMoveAppend(pair);
+  AppendPair(list, name, value);
 }
 
 }  // namespace
@@ -844,12 +849,7 @@ std::string BuildEnvironmentBlock(Variable& scriptList) {
       replaced = true;
     }
     if (replaced) continue;
-    Variable added(ZV_VECTOR, (int32_t)0);
-    Variable first(ZV_STRING, name);
-    Variable second(ZV_STRING, value);
-    added.vMoveAppend(first);
-    added.vMoveAppend(second);
-    list.vMoveAppend(added);
+    AppendPair(list, name, value);
   }
   std::string block = WriteSortedBlock(list);
   list.Clear();
