@@ -22,6 +22,7 @@
 #include "platform/winprofile.h"
 #include "platform/wintext.h"
 #include "platform/windebug.h"
+#include "platform/wingeom.h"
 #include "platform/messages.h"
 
 #endif

@@ -32,6 +32,22 @@ enum class HandleKind {
   Thread,
   Find,    // a FindFirstFileA search; closed with FindClose
   Module,  // the executable or a loaded library; closed with FreeLibrary
+  // The window system's objects (windows themselves have a range of their own).
+  Menu,
+  Accelerator,
+  Cursor,
+  Icon,
+  // The drawing layer's objects.
+  DC,
+  Bitmap,
+  Pen,
+  Brush,
+  Font,
+  Palette,
+  Region,
+  MetaFile,
+  EnhMetaFile,
+  GlobalBlock,
 };
 
 // Base of every object a HANDLE names.

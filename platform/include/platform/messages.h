@@ -17,12 +17,12 @@
 #define ZELK_PLATFORM_MESSAGES_H
 
 #include "platform/wintypes.h"
+#include "platform/wingeom.h"
 
 typedef HANDLE HWND;
 typedef HANDLE HMENU;
 typedef HANDLE HICON;
 typedef HANDLE HCURSOR;
-typedef HANDLE HBRUSH;
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
@@ -31,10 +31,6 @@ typedef WORD ATOM;
 typedef LRESULT(CALLBACK* WNDPROC)(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 typedef void(CALLBACK* TIMERPROC)(HWND hWnd, UINT uMsg, UINT_PTR idEvent, DWORD dwTime);
 
-typedef struct tagPOINT {
-  LONG x;
-  LONG y;
-} POINT, *LPPOINT;
 
 typedef struct tagMSG {
   HWND hwnd;
