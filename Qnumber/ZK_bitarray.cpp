@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "BigImages.h"
 #include "BigintBindings.h"
 #include "BigintFrame.h"
 #include "UnsignedInteger.h"
@@ -101,8 +102,7 @@ void BitsUnSerialize(VarRegister&, VarRegister* args, int count, void*) {
   ZObject* object = HandlerObject(This(args, count));
   if (!object) return;
   IntegerFrame(__LINE__, kFile, [&] {
-    UnsignedInteger value;
-    value.ReadImage(bytes, length, false);
+    UnsignedInteger value = ReadBitArrayImage(bytes, length);
     auto* held = reinterpret_cast<UnsignedInteger*>(static_cast<uintptr_t>(static_cast<uint32_t>(object->GetAssID())));
     if (held)
       *held = std::move(value);

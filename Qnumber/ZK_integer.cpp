@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "BigImages.h"
 #include "BigintBindings.h"
 #include "BigintFrame.h"
 #include "Integer.h"
@@ -204,10 +205,8 @@ void IntConvert(VarRegister& result, VarRegister* args, int count, void*) {
 
 // --- persistence ---------------------------------------------------------------------
 
-uint32_t ImageSize(const Integer& value) { return value.Magnitude.ImageSize() + 4; }
-
 void IntSize(VarRegister& result, VarRegister* args, int count, void*) {
-  if (Integer* self = ValueOf(This(args, count))) result.GetVar() = static_cast<int>(ImageSize(*self));
+  if (Integer* self = ValueOf(This(args, count))) result.GetVar() = static_cast<int>(IntegerImageSize(*self));
 }
 
 void IntSerialize(VarRegister& result, VarRegister* args, int count, void*) {
@@ -215,13 +214,9 @@ void IntSerialize(VarRegister& result, VarRegister* args, int count, void*) {
     Integer* self = ValueOf(This(args, count));
     if (!self) return;
     Variable& target = ResultTarget(result);
-    target.Init(ZV_STRING, static_cast<int32_t>(ImageSize(*self)));
+    target.Init(ZV_STRING, static_cast<int32_t>(IntegerImageSize(*self)));
     if (GetErrorStatus()) return;
-    unsigned char* bytes = reinterpret_cast<unsigned char*>(target.GetData());
-    if (!bytes) return;
-    uint32_t at = self->Magnitude.WriteImage(bytes);
-    uint32_t sign = self->Negative ? 1 : 0;
-    memcpy(bytes + at, &sign, 4);
+    if (char* bytes = target.GetData()) WriteIntegerImage(*self, reinterpret_cast<unsigned char*>(bytes));
   });
 }
 
@@ -235,12 +230,7 @@ void IntUnSerialize(VarRegister&, VarRegister* args, int count, void*) {
   ZObject* object = HandlerObject(This(args, count));
   if (!object) return;
   IntegerFrame(__LINE__, kFile, [&] {
-    Integer value;
-    uint32_t at = value.Magnitude.ReadImage(bytes, length, true);
-    if (length - at < 4) throw BadParameters("in function Integer :: UnSerializeCPPClass : the image is cut");
-    int32_t sign;
-    memcpy(&sign, bytes + at, 4);
-    value.Negative = sign != 0;
+    Integer value = ReadIntegerImage(bytes, length);
     if (Integer* held = Held(object))
       *held = std::move(value);
     else

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "BigImages.h"
 #include "BigintBindings.h"
 #include "BigintFrame.h"
 #include "Q.h"
@@ -108,24 +109,17 @@ void QDestroy(VarRegister&, VarRegister* args, int count, void*) {
 
 void QSize(VarRegister& result, VarRegister* args, int count, void*) {
   Q* q = QOf(This(args, count));
-  if (!q) return;
-  result.GetVar() = static_cast<unsigned int>(4 + q->Numerator.Magnitude.ImageSize() + q->Denominator.ImageSize());
+  if (q) result.GetVar() = static_cast<unsigned int>(QImageSize(*q));
 }
 
 void QSerialize(VarRegister& result, VarRegister* args, int count, void*) {
   UnmappedFrame([&] {
     Q* q = QOf(This(args, count));
     if (!q) return;
-    uint32_t size = 4 + q->Numerator.Magnitude.ImageSize() + q->Denominator.ImageSize();
     Variable& target = ResultTarget(result);
-    target.Init(ZV_STRING, static_cast<int32_t>(size));
+    target.Init(ZV_STRING, static_cast<int32_t>(QImageSize(*q)));
     if (GetErrorStatus()) return;
-    unsigned char* bytes = reinterpret_cast<unsigned char*>(target.GetData());
-    if (!bytes) return;
-    uint32_t at = q->Numerator.Magnitude.WriteImage(bytes);
-    uint32_t sign = q->Numerator.Negative ? 1 : 0;
-    memcpy(bytes + at, &sign, 4);
-    q->Denominator.WriteImage(bytes + at + 4);
+    if (char* bytes = target.GetData()) WriteQImage(*q, reinterpret_cast<unsigned char*>(bytes));
   });
 }
 
@@ -139,28 +133,15 @@ void QUnSerialize(VarRegister&, VarRegister* args, int count, void* context) {
   if (!StringArgument(args[0], bytes, length) || GetErrorStatus()) return;
   ZObject* object = HandlerObject(This(args, count));
   if (!object) return;
-  try {
+  QnumberFrame(__LINE__, kFile, [&] {
     Q value;
-    uint32_t at = value.Numerator.Magnitude.ReadImage(bytes, length, true);
-    if (length - at < 4) throw BadParameters("in function Qnumber :: UnSerializeCPPClass : the image is cut");
-    int32_t sign;
-    memcpy(&sign, bytes + at, 4);
-    value.Numerator.Negative = sign != 0;
-    at += 4;
-    value.Denominator.ReadImage(bytes + at, length - at, true);
-    if (value.Denominator.IsZero())
-      throw BadParameters("in function Qnumber :: UnSerializeCPPClass : the denominator is 0");
-    value.Norm();
+    ReadQImage(bytes, length, value);
     Q* held = reinterpret_cast<Q*>(static_cast<uintptr_t>(static_cast<uint32_t>(object->GetAssID())));
     if (held)
       held->SetValue(value);
     else
       JoinNew(This(args, count), context, value);
-  } catch (pwErrNoMemory&) {
-    ZelkError(ERR_OUT_OF_MEMORY, __LINE__, kFile, pwExceptionWithMessageGetMessage());
-  } catch (pwExceptionWithMessage&) {
-    QnumberError(QNUMBER_MYERROR, __LINE__, kFile, pwExceptionWithMessageGetMessage());
-  }
+  });
 }
 
 // --- operators with another Qnumber ----------------------------------------------------
