@@ -172,3 +172,25 @@ TEST_F(BigintHandlerTest, ScriptsSeeTheLibraryErrorsUnderTheirNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reading an image into an object that already holds a value replaces that
+// value in place (the former reader joined a fresh one and lost the old);
+// a refused image changes nothing. The sanitizer build checks for leaks.
+TEST_F(BigintHandlerTest, UnSerializeReplacesTheHeldValue) {
+  EXPECT_EQ(Eval("new q = instance Qnumber(1);"
+                 "new s = (instance Qnumber(3) / instance Qnumber(4))->SerializeCPPClass();"
+                 "q->UnSerializeCPPClass(s); q->UnSerializeCPPClass(s);"
+                 "return (q * 4)->Integer();"),
+            3);
+  EXPECT_EQ(Eval("global i = instance Integer(1), s = instance Integer(-9)->SerializeCPPClass();"
+                 "i->UnSerializeCPPClass(s); return i->Integer();"),
+            -9);
+  Eval("global h = <| param code, text; trace code == ERR_QNUMBER_MYERROR; |>;"
+       "handler ERR_QNUMBER_MYERROR, h; i->UnSerializeCPPClass(s->Left(6));");
+  EXPECT_EQ(Eval("return i->Integer();"), -9);
+  EXPECT_EQ(P->Out, "TRUE") << P->Err;
+}
+
+}  // namespace
