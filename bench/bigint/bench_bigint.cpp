@@ -3,7 +3,7 @@
 // number by an n-digit one, the greatest common divisor of two n-digit
 // numbers and the hexadecimal text (the kernel's PrintHex against
 // mpz_get_str in base 16), for n = 10^2 ... 10^5 decimal digits; then the
-// product of two Integer objects of 10^4 digits in a script, next to the
+// product of two Integer objects of about 15,600 digits in a script, next to the
 // kernel's own time for it.
 //
 // Operands come from a fixed seed. Each time is the best of a few runs,

@@ -243,3 +243,69 @@ TEST(Rational, ToLongTable) {
 }
 
 }  // namespace
+
+#include "BigImages.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes IntegerImage(const Integer& v) {
+  Bytes image(IntegerImageSize(v));
+  EXPECT_EQ(WriteIntegerImage(v, image.data()), image.size());
+  return image;
+}
+
+Bytes QImage(const Q& q) {
+  Bytes image(QImageSize(q));
+  EXPECT_EQ(WriteQImage(q, image.data()), image.size());
+  return image;
+}
+
+TEST(Images, IntegerTable) {
+  const struct {
+    Integer value;
+    Bytes image;
+  } cases[] = {
+      {Integer(5), {1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0}},
+      {Integer(-5), {1, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0}},
+      {Integer(0), {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {-Integer(0), {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}},
+      {Integer(FromLimbs({7, 1})), {2, 0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IntegerImage(c.value), c.image);
+    Integer back = ReadIntegerImage(c.image.data(), static_cast<uint32_t>(c.image.size()));
+    EXPECT_TRUE(back == c.value);
+    EXPECT_EQ(back.Negative, c.value.Negative);
+  }
+  // A count of 0 is zero in 8 bytes (a negative zero with a sign word);
+  // an unsigned limb with its top bit set stays positive.
+  const Bytes empty = {0, 0, 0, 0, 1, 0, 0, 0};
+  EXPECT_EQ(Hex(ReadIntegerImage(empty.data(), 8)), "-0x0");
+  const Bytes top = {1, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0};
+  EXPECT_EQ(Hex(ReadIntegerImage(top.data(), 12)), "0x80000000");
+}
+
+TEST(Images, QnumberTable) {
+  EXPECT_EQ(QImage(Fraction(-3, 4u)), (Bytes{1, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0}));
+  EXPECT_EQ(QImage(Q(Big({0, 1}))), (Bytes{2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(QImage(-Q(0)), (Bytes{1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+  // A zero numerator count: the sign word follows at offset 4.
+  const Bytes empty = {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  Q q;
+  ReadQImage(empty.data(), static_cast<uint32_t>(empty.size()), q);
+  EXPECT_EQ(Hex(q), "-0x0");
+  // An unreduced image is reduced; a zero denominator and a cut image are refused.
+  const Bytes unreduced = {1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0};
+  ReadQImage(unreduced.data(), static_cast<uint32_t>(unreduced.size()), q);
+  EXPECT_EQ(Hex(q), "0x3/0x2");
+  const Bytes zero = {1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(BIG_MESSAGE_OF(ReadQImage(zero.data(), static_cast<uint32_t>(zero.size()), q)),
+            "Invalid parameters : in function Qnumber :: UnSerializeCPPClass : the denominator is 0");
+  EXPECT_EQ(BIG_MESSAGE_OF(ReadQImage(zero.data(), 11, q)),
+            "Invalid parameters : in function Qnumber :: UnSerializeCPPClass : the image is cut");
+  EXPECT_EQ(Hex(q), "0x3/0x2");
+}
+
+}  // namespace
