@@ -355,19 +355,45 @@ void UnsignedInteger::MulWordTo(uint32_t w, UnsignedInteger& r) const {
   if (carry) r.Limbs[r.Count++] = carry;
 }
 
-UnsignedInteger UnsignedInteger::MulArray(const UnsignedInteger& b) const {
-  const uint32_t* a = Data();
-  const uint32_t* bd = b.Data();
-  int32_t n = Length(), m = b.Length();
-  UnsignedInteger r;
-  r.Allocate(n + m);
-  uint32_t* out = r.Limbs;
-  memset(out, 0, static_cast<size_t>(n + m) * 4);
+namespace {
+
+// Operands of at least this many limbs (both) are multiplied by Karatsuba's
+// split, smaller ones limb by limb.
+const int32_t kKaratsubaLimbs = 32;
+
+// r[0 .. rn) += a[0 .. an), an <= rn; the carry out of r is dropped (the
+// callers know the sum fits).
+void AddInto(uint32_t* r, int32_t rn, const uint32_t* a, int32_t an) {
+  uint64_t carry = 0;
+  int32_t i = 0;
+  for (; i < an; ++i) {
+    carry += static_cast<uint64_t>(r[i]) + a[i];
+    r[i] = static_cast<uint32_t>(carry);
+    carry >>= 32;
+  }
+  for (; carry && i < rn; ++i) carry = ++r[i] == 0;
+}
+
+// r[0 .. rn) -= a[0 .. an), an <= rn; the callers know a <= r.
+void SubtractFrom(uint32_t* r, int32_t rn, const uint32_t* a, int32_t an) {
+  uint32_t borrow = 0;
+  int32_t i = 0;
+  for (; i < an; ++i) {
+    uint64_t d = static_cast<uint64_t>(r[i]) - a[i] - borrow;
+    r[i] = static_cast<uint32_t>(d);
+    borrow = static_cast<uint32_t>(d >> 63);
+  }
+  for (; borrow && i < rn; ++i) borrow = r[i]-- == 0;
+}
+
+// r[0 .. n + m) = a[0 .. n) * b[0 .. m), limb by limb.
+void MulBasecase(const uint32_t* a, int32_t n, const uint32_t* b, int32_t m, uint32_t* r) {
+  memset(r, 0, static_cast<size_t>(n + m) * 4);
   for (int32_t j = 0; j < m; ++j) {
-    uint64_t bj = bd[j];
+    uint64_t bj = b[j];
     if (bj == 0) continue;
     uint32_t carry = 0;
-    uint32_t* row = out + j;
+    uint32_t* row = r + j;
     for (int32_t i = 0; i < n; ++i) {
       uint64_t p = a[i] * bj + row[i] + carry;
       row[i] = static_cast<uint32_t>(p);
@@ -375,6 +401,64 @@ UnsignedInteger UnsignedInteger::MulArray(const UnsignedInteger& b) const {
     }
     row[n] = carry;
   }
+}
+
+void MulLimbs(const uint32_t* a, int32_t n, const uint32_t* b, int32_t m, uint32_t* r);
+
+// r[0 .. 2n) = a * b for two operands of n limbs: a = a1 B^l + a0 and
+// b = b1 B^l + b0 give a b = z2 B^2l + (z1 - z2 - z0) B^l + z0 with
+// z1 = (a0 + a1)(b0 + b1).
+void MulKaratsuba(const uint32_t* a, const uint32_t* b, int32_t n, uint32_t* r) {
+  if (n < kKaratsubaLimbs) {
+    MulBasecase(a, n, b, n, r);
+    return;
+  }
+  int32_t l = (n + 1) / 2, h = n - l;
+  MulKaratsuba(a, b, l, r);
+  MulKaratsuba(a + l, b + l, h, r + 2 * l);
+  LimbBuffer sa(l + 1), sb(l + 1), z1(2 * l + 2);
+  memcpy(sa.Limbs, a, static_cast<size_t>(l) * 4);
+  memcpy(sb.Limbs, b, static_cast<size_t>(l) * 4);
+  sa[l] = sb[l] = 0;
+  AddInto(sa.Limbs, l + 1, a + l, h);
+  AddInto(sb.Limbs, l + 1, b + l, h);
+  MulKaratsuba(sa.Limbs, sb.Limbs, l + 1, z1.Limbs);
+  SubtractFrom(z1.Limbs, 2 * l + 2, r, 2 * l);
+  SubtractFrom(z1.Limbs, 2 * l + 2, r + 2 * l, 2 * h);
+  int32_t used = SignificantLength(z1.Limbs, 2 * l + 2);
+  AddInto(r + l, 2 * n - l, z1.Limbs, used);
+}
+
+// r[0 .. n + m) = a * b for operands of any lengths: the longer one is cut
+// into pieces of the shorter one's length.
+void MulLimbs(const uint32_t* a, int32_t n, const uint32_t* b, int32_t m, uint32_t* r) {
+  if (n < m) {
+    MulLimbs(b, m, a, n, r);
+    return;
+  }
+  if (m < kKaratsubaLimbs) {
+    MulBasecase(a, n, b, m, r);
+    return;
+  }
+  memset(r, 0, static_cast<size_t>(n + m) * 4);
+  LimbBuffer piece(2 * static_cast<int64_t>(m));
+  for (int32_t at = 0; at < n; at += m) {
+    int32_t length = n - at < m ? n - at : m;
+    if (length == m)
+      MulKaratsuba(a + at, b, m, piece.Limbs);
+    else
+      MulLimbs(b, m, a + at, length, piece.Limbs);
+    AddInto(r + at, n + m - at, piece.Limbs, m + length);
+  }
+}
+
+}  // namespace
+
+UnsignedInteger UnsignedInteger::MulArray(const UnsignedInteger& b) const {
+  int32_t n = Length(), m = b.Length();
+  UnsignedInteger r;
+  r.Allocate(n + m);
+  MulLimbs(Data(), n, b.Data(), m, r.Limbs);
   r.Trim();
   return r;
 }

@@ -85,6 +85,14 @@ class Operands {
     return FromLimbs(value);
   }
 
+  // A random value of exactly n limbs.
+  UnsignedInteger Exactly(int n) {
+    Limbs value(n);
+    for (uint32_t& limb : value) limb = Pattern();
+    if (value.back() == 0) value.back() = 1;
+    return FromLimbs(value);
+  }
+
   Integer NextSigned(int limbs) { return Integer(Next(limbs), Random() % 2 == 0); }
 
   // 0, 1, 0xFFFFFFFF, 2^(32k) - 1, 2^(32k), 2^(32k) + 1.
@@ -167,6 +175,26 @@ TEST(GmpDifferential, Products) {
     UnsignedInteger inPlace(a.Magnitude);
     inPlace *= w;
     ExpectSame(inPlace, expected.Value, "*= word");
+  }
+}
+
+// Balanced and unbalanced products around the sizes where the product
+// splits its operands, with all-ones limbs for the longest carry chains.
+TEST(GmpDifferential, ProductsAtTheSplitSizes) {
+  Operands operands;
+  const int sizes[] = {31, 32, 33, 63, 64, 65, 127, 500, 1001};
+  for (int n : sizes) {
+    for (int m : {n, n / 2 + 1, 2 * n + 3, 32}) {
+      for (int ones = 0; ones < 2; ++ones) {
+        UnsignedInteger a = ones ? FromLimbs(Limbs(n, 0xFFFFFFFF)) : operands.Exactly(n);
+        UnsignedInteger b = ones ? FromLimbs(Limbs(m, 0xFFFFFFFF)) : operands.Exactly(m);
+        Mpz x, y, expected;
+        ToMpz(a, x.Value);
+        ToMpz(b, y.Value);
+        mpz_mul(expected.Value, x.Value, y.Value);
+        ExpectSame(a * b, expected.Value, "split product");
+      }
+    }
   }
 }
 
