@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <utility>
+
 #include "pwException.h"
 #include "pwExceptionCode.h"
 #include "pwMemory.h"
@@ -870,16 +872,87 @@ uint32_t UnsignedInteger::ReadImage(const unsigned char* source, uint32_t availa
 
 // --- greatest common divisor ---------------------------------------------------------
 
+namespace {
+
+// The 32 bits of u from bit `shift` up.
+uint32_t BitsAt(const UnsignedInteger& u, uint32_t shift) {
+  int32_t i = static_cast<int32_t>(shift / 32), n = u.Length();
+  uint64_t low = i < n ? u.Limb(i) : 0, high = i + 1 < n ? u.Limb(i + 1) : 0;
+  return static_cast<uint32_t>((high << 32 | low) >> (shift % 32));
+}
+
+// p * a - q * b for words p, q when that is not negative; false otherwise.
+bool Combination(uint32_t p, const UnsignedInteger& a, uint32_t q, const UnsignedInteger& b, UnsignedInteger& out) {
+  UnsignedInteger left = a * p, right = b * q;
+  if (left < right) return false;
+  if (left.IsInline() || right.IsInline()) {
+    out = left - right;
+  } else {
+    left.UMinus(right);
+    out = std::move(left);
+  }
+  return true;
+}
+
+// a * x + b * y for cofactors of opposite signs (or one 0) whose magnitudes
+// fit a word; false when they do not, or the result would be negative.
+bool Combination(int64_t x, const UnsignedInteger& a, int64_t y, const UnsignedInteger& b, UnsignedInteger& out) {
+  if (x > 0xFFFFFFFFll || y > 0xFFFFFFFFll || x < -0xFFFFFFFFll || y < -0xFFFFFFFFll) return false;
+  if (x >= 0 && y <= 0) return Combination(static_cast<uint32_t>(x), a, static_cast<uint32_t>(-y), b, out);
+  if (x <= 0 && y >= 0) return Combination(static_cast<uint32_t>(y), b, static_cast<uint32_t>(-x), a, out);
+  return false;
+}
+
+uint32_t WordGcd(uint32_t a, uint32_t b) {
+  while (b) {
+    uint32_t t = a % b;
+    a = b;
+    b = t;
+  }
+  return a;
+}
+
+}  // namespace
+
+// Euclid's algorithm with Lehmer's shortcut: while both operands have two
+// limbs or more, the quotients of several remainder steps are found from
+// the leading 32 bits alone and applied at once as a pair of linear
+// combinations; a step whose quotient the leading bits cannot decide is one
+// long division. The last steps run on words.
 UnsignedInteger Gcd(UnsignedInteger a, UnsignedInteger b) {
   if (a.IsZero()) return b;
   if (b.IsZero()) return a;
-  for (;;) {
-    if (UnsignedInteger::Compare(a, b) >= 0) {
-      a %= b;
-      if (a.IsZero()) return b;
-    } else {
-      b %= a;
-      if (b.IsZero()) return a;
+  if (a < b) std::swap(a, b);
+  while (!b.IsZero() && b.BitLength() > 32) {
+    uint32_t shift = a.BitLength() - 32;
+    int64_t x = BitsAt(a, shift), y = BitsAt(b, shift);
+    int64_t A = 1, B = 0, C = 0, D = 1;
+    for (;;) {
+      if (y + C == 0 || y + D == 0) break;
+      int64_t q = (x + A) / (y + C);
+      if (q != (x + B) / (y + D)) break;
+      int64_t t = A - q * C;
+      A = C;
+      C = t;
+      t = B - q * D;
+      B = D;
+      D = t;
+      t = x - q * y;
+      x = y;
+      y = t;
     }
+    UnsignedInteger na, nb;
+    if (B != 0 && Combination(A, a, B, b, na) && Combination(C, a, D, b, nb)) {
+      a = std::move(na);
+      b = std::move(nb);
+    } else {
+      a %= b;
+      std::swap(a, b);
+    }
+    if (a < b) std::swap(a, b);
   }
+  if (b.IsZero()) return a;
+  uint32_t w = b.Limb(0);
+  uint32_t r = (a % w).Limb(0);
+  return UnsignedInteger(WordGcd(w, r));
 }

@@ -277,6 +277,36 @@ TEST(GmpDifferential, GreatestCommonDivisors) {
   }
 }
 
+// The hard cases of Euclid's algorithm: consecutive Fibonacci numbers (every
+// quotient 1), equal operands, one a multiple of the other, powers of two.
+TEST(GmpDifferential, GreatestCommonDivisorEdges) {
+  Operands operands;
+  std::vector<std::pair<UnsignedInteger, UnsignedInteger>> pairs;
+  UnsignedInteger f0(0u), f1(1u);
+  for (int k = 0; k < 3000; ++k) {
+    UnsignedInteger next = f0 + f1;
+    f0 = std::move(f1);
+    f1 = std::move(next);
+    if (k % 500 == 499) pairs.emplace_back(f1, f0);
+  }
+  for (int n : {2, 5, 40, 300}) {
+    UnsignedInteger a = operands.Exactly(n), b = operands.Exactly(n / 2 + 1);
+    pairs.emplace_back(a, a);
+    pairs.emplace_back(a * b, b);
+    pairs.emplace_back(b, a * b + 1u);
+    pairs.emplace_back(PowerOfTwo(32u * n + 7), PowerOfTwo(32u * n / 2 + 3));
+    pairs.emplace_back(FromLimbs(Limbs(n, 0xFFFFFFFF)), FromLimbs(Limbs(n / 2 + 1, 0xFFFFFFFF)));
+  }
+  for (const auto& p : pairs) {
+    Mpz x, y, expected;
+    ToMpz(p.first, x.Value);
+    ToMpz(p.second, y.Value);
+    mpz_gcd(expected.Value, x.Value, y.Value);
+    ExpectSame(Gcd(p.first, p.second), expected.Value, "gcd edge");
+    ExpectSame(Gcd(p.second, p.first), expected.Value, "gcd edge swapped");
+  }
+}
+
 TEST(GmpDifferential, HexText) {
   Operands operands;
   for (int i = 0; i < kRounds; ++i) {
