@@ -28,6 +28,10 @@ const char kSourceName[] = "UnsignedInteger";
 // The most limbs one block may hold: its byte size must fit 32 bits.
 const int32_t kMaxLimbs = 0x3FFFFFFF;
 
+// Divisors and quotients of at least this many limbs (both) are divided by
+// divide and conquer, smaller ones by schoolbook division.
+const int32_t kRecursiveLimbs = 48;
+
 [[noreturn]] void ThrowDivideByZero(int line, const char* operation) {
   char text[160];
   snprintf(text, sizeof text, "Divide by zero in function %s", operation);
@@ -539,6 +543,100 @@ UnsignedInteger UnsignedInteger::DivWord(uint32_t d) {
   return q;
 }
 
+UnsignedInteger UnsignedInteger::FromArray(const uint32_t* limbs, int32_t n) {
+  n = SignificantLength(limbs, n);
+  if (n <= 1) return UnsignedInteger(limbs[0]);
+  UnsignedInteger r;
+  r.Allocate(n);
+  memcpy(r.Limbs, limbs, static_cast<size_t>(n) * 4);
+  return r;
+}
+
+namespace {
+
+// x mod 2^(32 k).
+UnsignedInteger LowLimbs(const UnsignedInteger& x, int32_t k) {
+  return x.Length() <= k ? x : UnsignedInteger::FromArray(x.Data(), k);
+}
+
+// x div 2^(32 k).
+UnsignedInteger HighLimbs(const UnsignedInteger& x, int32_t k) {
+  UnsignedInteger r(x);
+  r.ShiftRight(32u * static_cast<uint32_t>(k));
+  return r;
+}
+
+// x * 2^(32 k).
+UnsignedInteger Raised(const UnsignedInteger& x, int32_t k) {
+  UnsignedInteger r(x);
+  r.ShiftLeft(32u * static_cast<uint32_t>(k));
+  return r;
+}
+
+}  // namespace
+
+// The recursive division of Burnikel and Ziegler: the upper half of the
+// quotient comes from the dividend's upper part and the divisor's upper
+// half, is corrected (at most twice) against the divisor's lower half, and
+// the lower half of the quotient follows the same way from what is left.
+void UnsignedInteger::DivideRecursive(const UnsignedInteger& a, const UnsignedInteger& b, int32_t m,
+                                      UnsignedInteger& q, UnsignedInteger& r) {
+  if (m < kRecursiveLimbs) {
+    r = a;
+    q = r.DivLong(b);
+    return;
+  }
+  int32_t k = m / 2;
+  UnsignedInteger b1 = HighLimbs(b, k), b0 = LowLimbs(b, k);
+  UnsignedInteger q1, r1;
+  DivideRecursive(HighLimbs(a, 2 * k), b1, m - k, q1, r1);
+  UnsignedInteger x = Raised(r1, 2 * k) + LowLimbs(a, 2 * k);
+  UnsignedInteger y = Raised(q1 * b0, k);
+  if (x < y) {
+    UnsignedInteger step = Raised(b, k);
+    do {
+      x += step;
+      q1 -= 1u;
+    } while (x < y);
+  }
+  x -= y;
+  UnsignedInteger q0, r0;
+  DivideRecursive(HighLimbs(x, k), b1, k, q0, r0);
+  UnsignedInteger z = Raised(r0, k) + LowLimbs(x, k);
+  UnsignedInteger w = q0 * b0;
+  while (z < w) {
+    z += b;
+    q0 -= 1u;
+  }
+  z -= w;
+  q = Raised(q1, k) + q0;
+  r = std::move(z);
+}
+
+UnsignedInteger UnsignedInteger::DivLongRecursive(const UnsignedInteger& b) {
+  int32_t n = SignificantLength(b.Data(), b.Length());
+  int shift = CountLeadingZeros(b.Limb(n - 1));
+  UnsignedInteger divisor = FromArray(b.Data(), n), dividend(*this);
+  divisor.ShiftLeft(static_cast<uint32_t>(shift));
+  dividend.ShiftLeft(static_cast<uint32_t>(shift));
+  // The dividend in blocks of n limbs from the bottom; each step divides
+  // the remainder so far and the next block (below 2^(32 n) times the
+  // divisor) by the divisor.
+  int32_t length = dividend.Length();
+  int32_t blocks = (length + n - 1) / n;
+  UnsignedInteger quotient(0u), remainder(0u);
+  for (int32_t j = blocks - 1; j >= 0; --j) {
+    int32_t at = j * n, count = length - at < n ? length - at : n;
+    UnsignedInteger current = Raised(remainder, n) + FromArray(dividend.Data() + at, count);
+    UnsignedInteger q;
+    DivideRecursive(current, divisor, n, q, remainder);
+    quotient = Raised(quotient, n) + q;
+  }
+  remainder.ShiftRight(static_cast<uint32_t>(shift));
+  *this = std::move(remainder);
+  return quotient;
+}
+
 // Schoolbook long division over base 2^32: both operands are normalised so
 // that the divisor's top bit is set, each quotient limb is estimated from the
 // top two limbs of the running remainder by DivideStep, corrected with the
@@ -556,6 +654,7 @@ UnsignedInteger UnsignedInteger::DivLong(const UnsignedInteger& b) {
   }
   int32_t n = SignificantLength(Data(), Length());
   if (n < m) return UnsignedInteger(0);
+  if (m >= kRecursiveLimbs && n - m >= kRecursiveLimbs) return DivLongRecursive(b);
 
   int shift = CountLeadingZeros(b.Limb(m - 1));
   LimbBuffer v(m);

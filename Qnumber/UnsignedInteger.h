@@ -144,6 +144,9 @@ class UnsignedInteger {
   // of 0 leaves the value as it was and reads 4 bytes.
   uint32_t ReadImage(const unsigned char* source, uint32_t available, bool trimmed);
 
+  // The trimmed value of the n limbs (n >= 1).
+  static UnsignedInteger FromArray(const uint32_t* limbs, int32_t n);
+
   int32_t Count;  // 0: one inline limb; >= 2: limbs on the heap; -1: released
   union {
     uint32_t Word;    // the value, when Count is 0
@@ -153,6 +156,12 @@ class UnsignedInteger {
  private:
   // Drops zero top limbs (folding to the inline form when one is left).
   void Trim();
+  // DivLong for long operands: divide and conquer over blocks of the
+  // divisor's length.
+  UnsignedInteger DivLongRecursive(const UnsignedInteger& b);
+  // a = q b + r for a normalised b of n limbs and a < b * 2^(32 m), n >= m.
+  static void DivideRecursive(const UnsignedInteger& a, const UnsignedInteger& b, int32_t m, UnsignedInteger& q,
+                              UnsignedInteger& r);
   // Takes over the other's limbs; the other becomes the inline 0.
   void Take(UnsignedInteger& other);
   void ReleaseLimbs();

@@ -230,6 +230,33 @@ TEST(GmpDifferential, TruncatedQuotientsAndRemainders) {
   }
 }
 
+// Quotients and remainders around the sizes where long division divides and
+// conquers, with remainders of 0 and of the divisor less one (where the
+// quotient estimates need their corrections) and all-ones operands.
+TEST(GmpDifferential, QuotientsAtTheSplitSizes) {
+  Operands operands;
+  const int sizes[] = {47, 48, 49, 95, 96, 97, 200, 777};
+  for (int n : sizes) {
+    for (int qn : {47, 48, 49, n, n + 1, 2 * n + 5}) {
+      for (int kind = 0; kind < 4; ++kind) {
+        UnsignedInteger b = kind == 3 ? FromLimbs(Limbs(n, 0xFFFFFFFF)) : operands.Exactly(n);
+        UnsignedInteger q = kind == 3 ? FromLimbs(Limbs(qn, 0xFFFFFFFF)) : operands.Exactly(qn);
+        UnsignedInteger a = q * b;
+        if (kind == 1) a += b - 1u;
+        if (kind == 2) a += operands.Exactly(n / 2);
+        Mpz x, y, eq, er;
+        ToMpz(a, x.Value);
+        ToMpz(b, y.Value);
+        mpz_tdiv_qr(eq.Value, er.Value, x.Value, y.Value);
+        UnsignedInteger remainder(a);
+        UnsignedInteger quotient = remainder.DivLong(b);
+        ExpectSame(quotient, eq.Value, "split quotient");
+        ExpectSame(remainder, er.Value, "split remainder");
+      }
+    }
+  }
+}
+
 TEST(GmpDifferential, ShiftsAndComparisons) {
   Operands operands;
   for (int i = 0; i < kRounds; ++i) {
