@@ -33,9 +33,12 @@ PACKAGES=(
 # library's solvers are checked and measured against (tests and bench/); no
 # deliverable links them. The run time checks credentials through PAM: its
 # development files, and its modules for 32-bit programs (without them
-# every check fails).
+# every check fails). GMP is the reference that the big-number extension's
+# kernel is checked and measured against (tests and bench/); bigint.so never
+# links it.
 I386_PACKAGES=(
   liblapack-dev:i386
+  libgmp-dev:i386
   libblas-dev:i386
   libpam0g-dev:i386
   libpam-modules:i386

@@ -1,0 +1,196 @@
+// The extension's frame: its numbered exports as the loader sees them, the
+// binding and error tables, the reporter without an error base, and the
+// handler look-up of the script object (errors 40 and 43).
+#include <gtest/gtest.h>
+#include <math.h>
+#include <string.h>
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ProcessorHarness.h"
+#include "ZelkBind.h"
+#include "ZelkError.h"
+#include "platform/winlibrary.h"
+
+namespace {
+
+#pragma pack(push, 1)
+struct ErrorRecord {
+  uint16_t Code;
+  const char* Text;
+  const char* Name;
+};
+#pragma pack(pop)
+
+typedef char* (*VersionText)(char*, int);
+typedef const ErrorRecord* (*ErrorTable)();
+typedef const CFuncDef* (*MethodTable)(Processor*);
+
+HMODULE Library() {
+  static HMODULE module = LoadLibraryA("bigint");
+  return module;
+}
+
+template <class T>
+T Ordinal(int n) {
+  return reinterpret_cast<T>(GetProcAddress(Library(), ZK_ORDINAL(n)));
+}
+
+const CFuncDef* Table() { return Ordinal<MethodTable>(3)(nullptr); }
+
+const CFuncDef& Binding(const char* signature) {
+  static const CFuncDef none = {nullptr, nullptr};
+  for (const CFuncDef* at = Table(); at->Handler; ++at)
+    if (strcmp(at->Signature, signature) == 0) return *at;
+  ADD_FAILURE() << "no binding " << signature;
+  return none;
+}
+
+const char kText[] = "ZELK Support DLL v3.7 |ZELK version:4.62.12";
+
+TEST(BigintExports, IdentificationTextIsCopiedAsStrncpyDoes) {
+  ASSERT_NE(Library(), HMODULE(0));
+  ASSERT_EQ(strlen(kText), 43u);
+  const struct {
+    int size;
+    size_t copied;    // characters of the text
+    int zeros;        // zero bytes after them
+  } cases[] = {{43, 43, 0}, {44, 43, 1}, {50, 43, 7}, {10, 10, 0}};
+  for (const auto& c : cases) {
+    std::vector<char> buffer(64, 'X');
+    EXPECT_EQ(Ordinal<VersionText>(2)(buffer.data(), c.size), buffer.data());
+    EXPECT_EQ(std::string(buffer.data(), c.copied), std::string(kText, c.copied)) << c.size;
+    for (int i = 0; i < c.zeros; ++i) EXPECT_EQ(buffer[c.copied + i], 0) << c.size;
+    EXPECT_EQ(buffer[c.size], 'X') << c.size;  // nothing past the size
+  }
+}
+
+TEST(BigintExports, ErrorTable) {
+  const ErrorRecord* table = Ordinal<ErrorTable>(4)();
+  EXPECT_EQ(table[0].Code, 2);
+  EXPECT_STREQ(table[0].Text, "Qnumber : Bad parameters");
+  EXPECT_STREQ(table[0].Name, "QNUMBER_BAD_PARAMETERS");
+  EXPECT_EQ(table[1].Code, 1);
+  EXPECT_STREQ(table[1].Text, " Qnumber : error : ");
+  EXPECT_STREQ(table[1].Name, "QNUMBER_MYERROR");
+  EXPECT_EQ(table[2].Code, 0);
+  EXPECT_EQ(table[2].Text, nullptr);
+}
+
+TEST(BigintExports, BindingTableHolds141RecordsIn140Handlers) {
+  const CFuncDef* table = Table();
+  std::vector<std::string> signatures;
+  std::set<ZelkHandler> handlers;
+  for (const CFuncDef* at = table; at->Handler || at->Signature; ++at) {
+    ASSERT_NE(at->Handler, nullptr) << signatures.size();
+    ASSERT_NE(at->Signature, nullptr) << signatures.size();
+    signatures.push_back(at->Signature);
+    handlers.insert(at->Handler);
+  }
+  ASSERT_EQ(signatures.size(), 141u);
+  EXPECT_EQ(handlers.size(), 140u);
+  EXPECT_EQ(table[1].Handler, table[2].Handler);
+  // The groups in order, with their sizes.
+  const struct {
+    size_t first, count;
+    const char* prefix;
+    const char* firstSignature;
+  } groups[] = {
+      {0, 47, "Qnumber ", "Qnumber :: Qnumber( int )"},
+      {47, 14, "Zelk :: ", "Zelk :: +( number, refer object Qnumber )"},
+      {61, 18, "BitArray", "BitArray::BitArray( int )"},
+      {79, 46, "Integer", "Integer::Integer( int )"},
+      {125, 16, "Zelk :: ", "Zelk :: +( number, refer object Integer )"},
+  };
+  for (const auto& g : groups) {
+    EXPECT_EQ(signatures[g.first], g.firstSignature);
+    for (size_t i = g.first; i < g.first + g.count; ++i)
+      EXPECT_EQ(signatures[i].compare(0, strlen(g.prefix), g.prefix), 0) << signatures[i];
+  }
+  EXPECT_EQ(signatures[6], "Qnumber :: GetCPPClassSize(void)");
+  EXPECT_EQ(signatures[64], "BitArray::GetCPPClassSize(void)");
+  EXPECT_EQ(signatures[140], "Zelk :: <=( number, refer object Integer )");
+  EXPECT_EQ(Table(), table);  // the same table on every call
+}
+
+// Without a registered error base (here: no processor at all) a failure is
+// a debugger line and no script error.
+TEST(BigintExports, ReporterWithoutBaseWritesTheDebuggerLine) {
+  VarRegister args[2];
+  args[0].GetVar() = static_cast<double>(INFINITY);
+  args[1].GetVar() = 0;
+  VarRegister result;
+  ::testing::internal::CaptureStderr();
+  Binding("Qnumber :: Qnumber( double )").Handler(result, args, 2, nullptr);
+  std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(printed,
+            "Qnumber ERROR: 1 at line 43 in file ZK_qnumber massage : Invalid parameters : in function Q :: Q( "
+            "double x, int digits ) : the number is not finite\n");
+}
+
+class BigintHandlerTest : public ProcessorFixture<> {
+ protected:
+  void SetUp() override {
+    ProcessorFixture::SetUp();
+    ASSERT_EQ(Run("Zelk->Load(\"bignum\"); class Plain { v; };"), 0) << P->Err;
+  }
+  uint16_t Call(const char* signature, VarRegister* args, int count) {
+    P->ClearErrorStatus();
+    VarRegister result;
+    Binding(signature).Handler(result, args, count, static_cast<Engine*>(P));
+    uint16_t code = Error();
+    result.Clear();
+    P->ClearErrorStatus();
+    return code;
+  }
+};
+
+TEST_F(BigintHandlerTest, NoObjectIsError40AndNoNativeValueIsError43) {
+  Variable plain;
+  P->MakeInstance(plain, "Plain", nullptr, 0);
+  ASSERT_EQ(plain.GetType(), ZV_OBJECT);
+  const char* const signatures[] = {"Qnumber :: Print16( void )", "BitArray :: Print16( void )",
+                                    "Integer :: Print16( void )", "Integer :: Norm( void )",
+                                    "Qnumber :: IsZero( void )", "Integer::GetCPPClassSize(void)"};
+  for (const char* signature : signatures) {
+    VarRegister number;
+    number.GetVar() = 5;
+    EXPECT_EQ(Call(signature, &number, 1), ERR_NON_OBJECT) << signature;
+    VarRegister object(&plain);
+    EXPECT_EQ(Call(signature, &object, 1), ERR_ABSENT_ASSOCIATED_OBJECT) << signature;
+  }
+}
+
+TEST_F(BigintHandlerTest, ScriptsSeeTheLibraryErrorsUnderTheirNames) {
+  EXPECT_EQ(Eval("return ERR_QNUMBER_MYERROR - ERR_QNUMBER_BAD_PARAMETERS;"), -1);
+  EXPECT_EQ(Eval("new q = instance Qnumber(3) / instance Qnumber(4); return q->Integer();"), 0);
+  EXPECT_EQ(Eval("new i = instance Integer(-7) / instance Integer(2); return i->Integer();"), -3);
+  EXPECT_EQ(Eval("new i = instance Integer(7) / instance Integer(0); return 1;"), -ERR_DIVIDE_BY_ZERO);
+}
+
+}  // namespace
+
+namespace {
+
+// Reading an image into an object that already holds a value replaces that
+// value in place (the former reader joined a fresh one and lost the old);
+// a refused image changes nothing. The sanitizer build checks for leaks.
+TEST_F(BigintHandlerTest, UnSerializeReplacesTheHeldValue) {
+  EXPECT_EQ(Eval("new q = instance Qnumber(1);"
+                 "new s = (instance Qnumber(3) / instance Qnumber(4))->SerializeCPPClass();"
+                 "q->UnSerializeCPPClass(s); q->UnSerializeCPPClass(s);"
+                 "return (q * 4)->Integer();"),
+            3);
+  EXPECT_EQ(Eval("global i = instance Integer(1), s = instance Integer(-9)->SerializeCPPClass();"
+                 "i->UnSerializeCPPClass(s); return i->Integer();"),
+            -9);
+  Eval("global h = <| param code, text; trace code == ERR_QNUMBER_MYERROR; |>;"
+       "handler ERR_QNUMBER_MYERROR, h; i->UnSerializeCPPClass(s->Left(6));");
+  EXPECT_EQ(Eval("return i->Integer();"), -9);
+  EXPECT_EQ(P->Out, "TRUE") << P->Err;
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+# Runs one script of tests/bigint/scripts through the main host and compares
+# what it traces (standard output) with NAME.out beside it.
+#   -DZKAPP= -DZKPACK= -DSCRIPT=path/NAME.zk -DWORK=folder [-DRUNS=n]
+# The script is packed as a project in a folder of its own and run RUNS
+# times (default 1) in that folder, so that a run may read what the one
+# before it wrote; every run's output is compared in turn, the expected
+# text of run k (from 2) being NAME.k.out. Run k gets the word "runk" on
+# its command line (CmdLine).
+get_filename_component(name ${SCRIPT} NAME_WE)
+get_filename_component(folder ${SCRIPT} DIRECTORY)
+if(NOT RUNS)
+  set(RUNS 1)
+endif()
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+configure_file(${SCRIPT} ${WORK}/${name}.zlk COPYONLY)
+execute_process(COMMAND ${ZKPACK} project ${name}.prj ${name}.zlk WORKING_DIRECTORY ${WORK} RESULT_VARIABLE packed)
+if(NOT packed EQUAL 0)
+  message(FATAL_ERROR "zkpack failed: ${packed}")
+endif()
+foreach(run RANGE 1 ${RUNS})
+  execute_process(COMMAND ${ZKAPP} /BATCH /p${name}.prj run${run} WORKING_DIRECTORY ${WORK}
+    OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE code TIMEOUT 60)
+  if(run EQUAL 1)
+    set(expected_file ${folder}/${name}.out)
+  else()
+    set(expected_file ${folder}/${name}.${run}.out)
+  endif()
+  file(READ ${expected_file} expected)
+  if(NOT output STREQUAL expected)
+    message(FATAL_ERROR "run ${run} of ${name}: the output differs from ${expected_file}\n--- got:\n${output}\n--- errors:\n${errors}")
+  endif()
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "run ${run} of ${name}: exit code ${code}\n${errors}")
+  endif()
+endforeach()
