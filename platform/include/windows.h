@@ -23,5 +23,6 @@
 #include "platform/wintext.h"
 #include "platform/windebug.h"
 #include "platform/messages.h"
+#include "platform/winres_templates.h"
 
 #endif

@@ -32,6 +32,7 @@ enum class HandleKind {
   Thread,
   Find,    // a FindFirstFileA search; closed with FindClose
   Module,  // the executable or a loaded library; closed with FreeLibrary
+  AcceleratorTable,  // closed with DestroyAcceleratorTable
 };
 
 // Base of every object a HANDLE names.
