@@ -211,6 +211,20 @@ struct GroupDirectory {
 // Reads a group of the expected type (kGroupIcon or kGroupCursor).
 bool ParseGroupDirectory(const uint8_t* bytes, size_t size, uint16_t type, GroupDirectory& out);
 
+// ---------------------------------------------------------------- writers
+//
+// The forms above made from the structures, for the resource compiler and
+// for templates built in memory: each reader gives back what its writer was
+// given. Fields that a form cannot hold are not written (a classic item's
+// help id, the high half of a classic id, the derived Type and State of a
+// classic menu item); Size and the offsets are ignored.
+
+std::vector<uint8_t> BuildDialogTemplate(const DialogTemplate& dialog);
+std::vector<uint8_t> BuildMenuTemplate(const MenuTemplate& menu);
+std::vector<uint8_t> BuildAcceleratorResource(const std::vector<Accelerator>& entries);
+std::vector<uint8_t> BuildStringBlock(const StringBlock& block);
+std::vector<uint8_t> BuildGroupDirectory(const GroupDirectory& group);
+
 }  // namespace zk
 
 #endif
