@@ -627,3 +627,68 @@ TEST_F(ZkpackResourcesTest, CompilesIntoTheImageAndKeepsThePackedModules) {
 }
 
 }  // namespace
+
+namespace {
+
+// zkrestest.so: a container whose resources the build compiled from
+// data/resources/test.rc with zelk_add_resources.
+TEST(CompiledModuleResources, TheBuildCompiledTheScriptIntoTheModule) {
+  HMODULE module = LoadLibraryA("zkrestest");
+  ASSERT_NE(module, 0u) << "zkrestest.so is built beside the tests";
+  char text[64];
+  EXPECT_EQ(LoadStringA(module, 7, text, sizeof text), 24);
+  EXPECT_STREQ(text, "Hello from the resources");
+  EXPECT_EQ(LoadStringA(module, 23, text, sizeof text), 8);
+  EXPECT_STREQ(text, "Good-bye");
+
+  HRSRC found = FindResourceA(module, "GUI_DEFAULT_WINDOW", RT_DIALOG);
+  ASSERT_NE(found, 0u);
+  zk::DialogTemplate dialog;
+  ASSERT_TRUE(zk::ParseDialogTemplate(static_cast<const uint8_t*>(LockResource(LoadResource(module, found))),
+                                      SizeofResource(module, found), dialog));
+  EXPECT_EQ(dialog.Style, 0x84CF0040u);
+  EXPECT_EQ(dialog.Width, 150);
+  ASSERT_EQ(dialog.Items.size(), 1u);
+
+  found = FindResourceA(module, "GUI_DEFAULT_WINDOW", "BGCOLOR");
+  ASSERT_NE(found, 0u);
+  const uint8_t* colour = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
+  ASSERT_EQ(SizeofResource(module, found), 6u);
+  EXPECT_EQ(colour[0], 255);
+  EXPECT_EQ(colour[2], 0);
+  EXPECT_EQ(colour[4], 0);
+
+  found = FindResourceA(module, "EMPTY_MENU", RT_MENU);
+  ASSERT_NE(found, 0u);
+  zk::MenuTemplate menu;
+  ASSERT_TRUE(zk::ParseMenuTemplate(static_cast<const uint8_t*>(LockResource(LoadResource(module, found))),
+                                    SizeofResource(module, found), menu));
+  ASSERT_EQ(menu.Items.size(), 1u);
+  EXPECT_EQ(menu.Items[0].ID, 65535u);
+  EXPECT_EQ(menu.Items[0].Text, u"Dummy");
+
+  HACCEL keys = LoadAcceleratorsA(module, MAKEINTRESOURCEA(300));
+  ASSERT_NE(keys, 0u);
+  ACCEL entry = {};
+  ASSERT_EQ(CopyAcceleratorTableA(keys, &entry, 1), 1);
+  EXPECT_EQ(entry.fVirt, FVIRTKEY | FCONTROL);
+  EXPECT_EQ(entry.key, 'O');
+  EXPECT_EQ(entry.cmd, 1001);
+
+  found = FindResourceA(module, "AA_ZELK_ICON", RT_GROUP_ICON);
+  ASSERT_NE(found, 0u);
+  zk::GroupDirectory group;
+  ASSERT_TRUE(zk::ParseGroupDirectory(static_cast<const uint8_t*>(LockResource(LoadResource(module, found))),
+                                      SizeofResource(module, found), zk::kGroupIcon, group));
+  ASSERT_EQ(group.Entries.size(), 1u);
+  EXPECT_EQ(group.Entries[0].Width, 16);
+  EXPECT_EQ(group.Entries[0].BitCount, 4);
+  HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(group.Entries[0].ID), RT_ICON);
+  ASSERT_NE(image, 0u);
+  EXPECT_EQ(SizeofResource(module, image), group.Entries[0].BytesInRes);
+  EXPECT_NE(FindResourceA(module, MAKEINTRESOURCEA(1), RT_VERSION), 0u);
+  EXPECT_NE(FindResourceA(module, "PROJECT", "ZK_PROJECT"), 0u) << "the packed modules stay";
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
+}  // namespace
