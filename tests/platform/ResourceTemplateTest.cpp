@@ -513,3 +513,49 @@ TEST(TemplateHeaders, FixedHeadsHaveTheirTemplateSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The writers give back the very bytes the readers took apart.
+TEST(TemplateWriters, WriteTheBytesTheReadersRead) {
+  {
+    const std::vector<uint8_t> bytes = ClassicDialog();
+    zk::DialogTemplate t;
+    ASSERT_TRUE(zk::ParseDialogTemplate(bytes.data(), bytes.size(), t));
+    EXPECT_EQ(zk::BuildDialogTemplate(t), bytes);
+  }
+  {
+    const std::vector<uint8_t> bytes = ExtendedDialog();
+    zk::DialogTemplate t;
+    ASSERT_TRUE(zk::ParseDialogTemplate(bytes.data(), bytes.size(), t));
+    EXPECT_EQ(zk::BuildDialogTemplate(t), bytes);
+  }
+  for (const std::vector<uint8_t>& bytes : {ClassicMenu(), ExtendedMenu(), NestedMenu(zk::kMaxMenuDepth)}) {
+    zk::MenuTemplate m;
+    ASSERT_TRUE(zk::ParseMenuTemplate(bytes.data(), bytes.size(), m));
+    EXPECT_EQ(zk::BuildMenuTemplate(m), bytes);
+  }
+  {
+    const std::vector<uint8_t> bytes = Block({u"zero", u"", u"two"});
+    zk::StringBlock block;
+    ASSERT_TRUE(zk::ParseStringBlock(bytes.data(), bytes.size(), block));
+    EXPECT_EQ(zk::BuildStringBlock(block), bytes);
+  }
+  {
+    Bytes a;
+    a.U16(FVIRTKEY | FCONTROL).U16(65).U16(1000).U16(0).U16(0x80 | FALT).U16('x').U16(1001).U16(0);
+    std::vector<zk::Accelerator> entries;
+    ASSERT_TRUE(zk::ParseAcceleratorResource(a.b.data(), a.b.size(), entries));
+    EXPECT_EQ(zk::BuildAcceleratorResource(entries), a.b);
+  }
+  {
+    Bytes icons;
+    icons.U16(0).U16(1).U16(1).U8(0).U8(48).U8(0).U8(0).U16(1).U16(32).U32(9000).U16(4);
+    zk::GroupDirectory group;
+    ASSERT_TRUE(zk::ParseGroupDirectory(icons.b.data(), icons.b.size(), zk::kGroupIcon, group));
+    EXPECT_EQ(group.Entries[0].Width, 256);
+    EXPECT_EQ(zk::BuildGroupDirectory(group), icons.b) << "256 is written as 0 again";
+  }
+}
+
+}  // namespace
