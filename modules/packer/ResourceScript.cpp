@@ -453,7 +453,8 @@ class Compiler {
         d.PointSize = Word16("a point size");
         Expect(",");
         d.FaceName = String("a font name");
-        if (extended && Accept(",")) {
+        // Weight, italic and character set: kept by the extended form only.
+        if (Accept(",")) {
           d.Weight = Word16("a weight");
           if (Accept(",")) {
             d.Italic = uint8_t(Number() != 0);
@@ -471,6 +472,7 @@ class Compiler {
     // STYLE replaces the default style.
     d.Style = styled ? style.Set : kDefaultDialogStyle;
     if (captioned) d.Style |= kCaption;
+    if (!extended) d.Weight = d.Italic = d.CharSet = 0;
     if (d.HasFont) d.Style |= DS_SETFONT;
     else d.Style &= ~uint32_t(DS_SETFONT);
     ExpectBegin();

@@ -236,6 +236,17 @@ TEST(ResourceScript, DialogWithoutStyleHasTheDefault) {
   EXPECT_TRUE(d.Items.empty());
 }
 
+TEST(ResourceScript, ClassicDialogDropsTheExtendedFontFields) {
+  const Compiled c = Compile("D DIALOG 0, 0, 10, 10\nFONT 8, \"Face\", 700, 1, 204\nBEGIN\nEND\n");
+  ASSERT_TRUE(c.Ok) << c.Error;
+  const zk::DialogTemplate d = Dialog(c, "D");
+  EXPECT_FALSE(d.Extended);
+  EXPECT_EQ(d.PointSize, 8);
+  EXPECT_EQ(d.FaceName, u"Face");
+  EXPECT_EQ(d.Weight, 0);
+  EXPECT_EQ(c.Items[0].Data.size(), 18u + 6 + 2 + 10) << "head, menu, class, title, point size, face";
+}
+
 // ---------------------------------------------------------------- menus
 
 TEST(ResourceScript, ClassicMenuIsByteExactAndReadsBack) {

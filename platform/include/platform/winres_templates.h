@@ -30,19 +30,47 @@
 // Dialog styles (the low word of a dialog's style).
 #ifndef DS_ABSALIGN
 #define DS_ABSALIGN 0x01u
+#endif
+#ifndef DS_SYSMODAL
 #define DS_SYSMODAL 0x02u
+#endif
+#ifndef DS_3DLOOK
 #define DS_3DLOOK 0x04u
+#endif
+#ifndef DS_FIXEDSYS
 #define DS_FIXEDSYS 0x08u
+#endif
+#ifndef DS_NOFAILCREATE
 #define DS_NOFAILCREATE 0x10u
+#endif
+#ifndef DS_LOCALEDIT
 #define DS_LOCALEDIT 0x20u
+#endif
+#ifndef DS_SETFONT
 #define DS_SETFONT 0x40u
+#endif
+#ifndef DS_MODALFRAME
 #define DS_MODALFRAME 0x80u
+#endif
+#ifndef DS_NOIDLEMSG
 #define DS_NOIDLEMSG 0x100u
+#endif
+#ifndef DS_SETFOREGROUND
 #define DS_SETFOREGROUND 0x200u
+#endif
+#ifndef DS_CONTROL
 #define DS_CONTROL 0x400u
+#endif
+#ifndef DS_CENTER
 #define DS_CENTER 0x800u
+#endif
+#ifndef DS_CENTERMOUSE
 #define DS_CENTERMOUSE 0x1000u
+#endif
+#ifndef DS_CONTEXTHELP
 #define DS_CONTEXTHELP 0x2000u
+#endif
+#ifndef DS_SHELLFONT
 #define DS_SHELLFONT (DS_SETFONT | DS_FIXEDSYS)
 #endif
 
@@ -50,43 +78,103 @@
 // states of the extended form.
 #ifndef MF_STRING
 #define MF_STRING 0x0000u
+#endif
+#ifndef MF_GRAYED
 #define MF_GRAYED 0x0001u
+#endif
+#ifndef MF_DISABLED
 #define MF_DISABLED 0x0002u
+#endif
+#ifndef MF_BITMAP
 #define MF_BITMAP 0x0004u
+#endif
+#ifndef MF_CHECKED
 #define MF_CHECKED 0x0008u
+#endif
+#ifndef MF_POPUP
 #define MF_POPUP 0x0010u
+#endif
+#ifndef MF_MENUBARBREAK
 #define MF_MENUBARBREAK 0x0020u
+#endif
+#ifndef MF_MENUBREAK
 #define MF_MENUBREAK 0x0040u
+#endif
+#ifndef MF_END
 #define MF_END 0x0080u
+#endif
+#ifndef MF_OWNERDRAW
 #define MF_OWNERDRAW 0x0100u
+#endif
+#ifndef MF_SEPARATOR
 #define MF_SEPARATOR 0x0800u
+#endif
+#ifndef MF_HELP
 #define MF_HELP 0x4000u
 #endif
 #ifndef MFT_STRING
 #define MFT_STRING 0x0000u
+#endif
+#ifndef MFT_BITMAP
 #define MFT_BITMAP 0x0004u
+#endif
+#ifndef MFT_MENUBARBREAK
 #define MFT_MENUBARBREAK 0x0020u
+#endif
+#ifndef MFT_MENUBREAK
 #define MFT_MENUBREAK 0x0040u
+#endif
+#ifndef MFT_OWNERDRAW
 #define MFT_OWNERDRAW 0x0100u
+#endif
+#ifndef MFT_RADIOCHECK
 #define MFT_RADIOCHECK 0x0200u
+#endif
+#ifndef MFT_SEPARATOR
 #define MFT_SEPARATOR 0x0800u
+#endif
+#ifndef MFT_RIGHTORDER
 #define MFT_RIGHTORDER 0x2000u
+#endif
+#ifndef MFT_RIGHTJUSTIFY
 #define MFT_RIGHTJUSTIFY 0x4000u
+#endif
+#ifndef MFS_ENABLED
 #define MFS_ENABLED 0x0000u
+#endif
+#ifndef MFS_UNCHECKED
 #define MFS_UNCHECKED 0x0000u
+#endif
+#ifndef MFS_GRAYED
 #define MFS_GRAYED 0x0003u
+#endif
+#ifndef MFS_DISABLED
 #define MFS_DISABLED 0x0003u
+#endif
+#ifndef MFS_CHECKED
 #define MFS_CHECKED 0x0008u
+#endif
+#ifndef MFS_HILITE
 #define MFS_HILITE 0x0080u
+#endif
+#ifndef MFS_DEFAULT
 #define MFS_DEFAULT 0x1000u
 #endif
 
 // Accelerator flags (ACCEL.fVirt).
 #ifndef FVIRTKEY
 #define FVIRTKEY 0x01
+#endif
+#ifndef FNOINVERT
 #define FNOINVERT 0x02
+#endif
+#ifndef FSHIFT
 #define FSHIFT 0x04
+#endif
+#ifndef FCONTROL
 #define FCONTROL 0x08
+#endif
+#ifndef FALT
 #define FALT 0x10
 #endif
 

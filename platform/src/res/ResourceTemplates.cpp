@@ -8,6 +8,16 @@
 
 namespace zk {
 
+bool FindResourceBytes(HMODULE module, LPCSTR name, LPCSTR type, const uint8_t*& bytes, size_t& size) {
+  bytes = nullptr;
+  size = 0;
+  const HRSRC resource = FindResourceA(module, name, type);
+  if (!resource) return false;
+  bytes = static_cast<const uint8_t*>(LockResource(LoadResource(module, resource)));
+  size = SizeofResource(module, resource);
+  return bytes != nullptr;
+}
+
 NameOrOrdinal NameOrOrdinal::Of(uint16_t ordinal) {
   NameOrOrdinal n;
   n.Form = Kind::Ordinal;

@@ -22,10 +22,17 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
 namespace zk {
+
+// The bytes of a module's resource (module 0: the executable), in its first
+// language; they stay valid while the module stays loaded. False, with the
+// last error that FindResourceA set, when the module has no such resource.
+bool FindResourceBytes(HMODULE module, LPCSTR name, LPCSTR type, const uint8_t*& bytes, size_t& size);
 
 // A name or ordinal of a template: a window class, a menu, a title.
 struct NameOrOrdinal {

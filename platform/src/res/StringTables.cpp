@@ -21,11 +21,12 @@ namespace {
 const WCHAR* FindString(HINSTANCE instance, UINT id, int& length) {
   length = 0;
   if (id > 0xFFFF) return Fail<const WCHAR*>(ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
-  const HRSRC resource = FindResourceA(instance, MAKEINTRESOURCEA(id / kStringsPerBlock + 1), RT_STRING);
-  if (!resource) return nullptr;
-  const uint8_t* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(instance, resource)));
+  const uint8_t* bytes = nullptr;
+  size_t size = 0;
+  if (!FindResourceBytes(instance, MAKEINTRESOURCEA(id / kStringsPerBlock + 1), RT_STRING, bytes, size))
+    return nullptr;
   StringBlock block;
-  if (!bytes || !ParseStringBlock(bytes, SizeofResource(instance, resource), block))
+  if (!ParseStringBlock(bytes, size, block))
     return Fail<const WCHAR*>(ERROR_RESOURCE_DATA_NOT_FOUND, nullptr);
   const int place = int(id % kStringsPerBlock);
   length = int(block.Strings[place].size());
