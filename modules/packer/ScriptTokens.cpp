@@ -215,20 +215,41 @@ class Preprocessor {
 
   void Line(Source& source, int line, const std::string& text, bool& inComment, std::vector<Condition>& conditions,
             int depth) {
-    size_t i = 0;
     if (!inComment) {
+      size_t i = 0;
       while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) i++;
       if (i < text.size() && text[i] == '#') {
-        std::vector<Token> rest;
-        Tokenize(source, line, text.substr(i + 1), inComment, rest);
-        Directive(source, line, rest, conditions, depth);
+        Directive(source, line, text.substr(i + 1), inComment, conditions, depth);
         return;
       }
     }
+    // Lines that conditions leave out are not tokenized: they need not be
+    // sound; only their comments are followed.
+    if (!Active(conditions)) {
+      FollowComments(text, 0, inComment);
+      return;
+    }
     std::vector<Token> tokens;
     Tokenize(source, line, text, inComment, tokens);
-    if (!Active(conditions)) return;
     for (const Token& t : tokens) Emit(t, 0);
+  }
+
+  // Follows the block comments of a line that is not tokenized.
+  static void FollowComments(const std::string& text, size_t from, bool& inComment) {
+    size_t i = from;
+    while (i < text.size()) {
+      if (inComment) {
+        const size_t end = text.find("*/", i);
+        if (end == std::string::npos) return;
+        inComment = false;
+        i = end + 2;
+        continue;
+      }
+      const size_t line = text.find("//", i), block = text.find("/*", i);
+      if (block == std::string::npos || (line != std::string::npos && line < block)) return;
+      inComment = true;
+      i = block + 2;
+    }
   }
 
   // Appends a token, expanding a macro name.
@@ -250,16 +271,41 @@ class Preprocessor {
     Tokens.push_back(t);
   }
 
-  void Directive(Source& source, int line, std::vector<Token>& rest, std::vector<Condition>& conditions, int depth) {
+  static std::string Trimmed(const std::string& text) {
+    size_t from = 0, to = text.size();
+    while (from < to && (text[from] == ' ' || text[from] == '\t')) from++;
+    while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t')) to--;
+    return text.substr(from, to - from);
+  }
+
+  // A directive line, `body` being what follows its '#'. Its tokens are
+  // read only when the directive is looked at: a directive of left-out
+  // lines need not be sound.
+  void Directive(Source& source, int line, const std::string& body, bool& inComment,
+                 std::vector<Condition>& conditions, int depth) {
     Token at = At(source, line);
-    if (rest.empty()) return;  // a lone '#'
-    const Token& word = rest[0];
-    if (word.Kind != TokenKind::Name) Fail(at, "unknown preprocessor directive");
-    const std::string& name = word.Text;
+    size_t i = 0;
+    while (i < body.size() && (body[i] == ' ' || body[i] == '\t')) i++;
+    const size_t from = i;
+    while (i < body.size() && IsNameChar(body[i])) i++;
+    const std::string name = body.substr(from, i - from);
+    const std::string raw = body.substr(i);  // behind the directive's name
+    bool tokenized = false;
+    auto tokens = [&]() {
+      std::vector<Token> rest;
+      Tokenize(source, line, body, inComment, rest);
+      tokenized = true;
+      return rest;
+    };
     const bool active = Active(conditions);
-    if (name == "if" || name == "ifdef" || name == "ifndef") {
+    if (name.empty()) {
+      if (active && !Trimmed(raw).empty() && Trimmed(raw).compare(0, 2, "//") != 0 &&
+          Trimmed(raw).compare(0, 2, "/*") != 0)
+        Fail(at, "unknown preprocessor directive");
+    } else if (name == "if" || name == "ifdef" || name == "ifndef") {
       bool taken = false;
       if (active) {
+        const std::vector<Token> rest = tokens();
         if (name == "if") {
           taken = Evaluate(at, rest, 1) != 0;
         } else {
@@ -273,7 +319,7 @@ class Preprocessor {
       Condition& c = conditions.back();
       c.Taken = false;
       if (c.Outer && !c.AnyTaken) {
-        c.Taken = Evaluate(at, rest, 1) != 0;
+        c.Taken = Evaluate(at, tokens(), 1) != 0;
         c.AnyTaken = c.Taken;
       }
     } else if (name == "else") {
@@ -286,19 +332,20 @@ class Preprocessor {
       if (conditions.empty()) Fail(at, "#endif without #if");
       conditions.pop_back();
     } else if (!active) {
-      return;  // other directives of skipped lines are not looked at
+      // other directives of left-out lines are not looked at
     } else if (name == "define") {
+      const std::vector<Token> rest = tokens();
       if (rest.size() < 2 || rest[1].Kind != TokenKind::Name) Fail(at, "#define needs a name");
-      if (rest.size() > 2 && rest[2].Is("(") && rest[2].Text.size() == 1 && AdjacentParen) {
-        Fail(at, "macros with parameters are not supported");
-      }
+      if (rest.size() > 2 && rest[2].Is("(") && AdjacentParen) Fail(at, "macros with parameters are not supported");
       Macros[rest[1].Text] = std::vector<Token>(rest.begin() + 2, rest.end());
     } else if (name == "undef") {
+      const std::vector<Token> rest = tokens();
       if (rest.size() < 2 || rest[1].Kind != TokenKind::Name) Fail(at, "#undef needs a name");
       Macros.erase(rest[1].Text);
     } else if (name == "include") {
-      Include(source, at, rest, depth);
+      Include(source, at, raw, depth);
     } else if (name == "pragma") {
+      const std::vector<Token> rest = tokens();
       if (rest.size() >= 5 && rest[1].Kind == TokenKind::Name && rest[1].Text == "code_page" && rest[2].Is("(") &&
           rest[4].Is(")")) {
         if (rest[3].Kind == TokenKind::Number && (rest[3].Value == 1252 || rest[3].Value == 65001))
@@ -307,10 +354,11 @@ class Preprocessor {
           Fail(at, "code page must be 1252 or 65001");
       }
     } else if (name == "error") {
-      Fail(at, "#error");
+      Fail(at, "#error" + (Trimmed(raw).empty() ? std::string() : " " + Trimmed(raw)));
     } else {
       Fail(at, "unknown preprocessor directive #" + name);
     }
+    if (!tokenized) FollowComments(body, i, inComment);
   }
 
   bool Defined(const std::string& name) const {
@@ -318,17 +366,16 @@ class Preprocessor {
     return Macros.count(name) || BuiltinConstant(name, value) || name == "RC_INVOKED";
   }
 
-  void Include(const Source& source, const Token& at, const std::vector<Token>& rest, int depth) {
+  // The file name of an #include is taken as written, backslashes and all.
+  void Include(const Source& source, const Token& at, const std::string& raw, int depth) {
+    const std::string spec = Trimmed(raw);
     std::string name;
     bool system = false;
-    if (rest.size() >= 2 && rest[1].Kind == TokenKind::String) {
-      for (char16_t c : rest[1].Str) name += c < 0x80 ? char(c) : '?';
-    } else if (rest.size() >= 2 && rest[1].Is("<")) {
-      system = true;
-      for (size_t i = 2; i < rest.size() && !rest[i].Is(">"); i++) name += rest[i].Text;
-    } else {
-      Fail(at, "#include needs a file name");
-    }
+    const char close = spec.empty() ? 0 : spec[0] == '"' ? '"' : spec[0] == '<' ? '>' : 0;
+    const size_t end = close ? spec.find(close, 1) : std::string::npos;
+    if (end == std::string::npos || end == 1) Fail(at, "#include needs a file name");
+    system = close == '>';
+    name = spec.substr(1, end - 1);
     if (depth + 1 > kMaxIncludeDepth) Fail(at, "#include nested too deeply");
     std::vector<std::string> candidates;
     const bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');

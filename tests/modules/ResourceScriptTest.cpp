@@ -527,6 +527,27 @@ TEST(ResourceScript, PreprocessorDefinesIncludesAndConditions) {
   EXPECT_EQ(c.Items[1].NameID, 2u);
 }
 
+TEST(ResourceScript, LeftOutLinesNeedNotBeSoundAndIncludesKeepBackslashes) {
+  Files files = {{"sub\\new\\ids.h", "#define IDS_X 3\n"}};
+  const Compiled c = Compile(
+      "#include \"sub\\new\\ids.h\"\n"
+      "#if 0\n"
+      "  it's not a script: @ \"unclosed\n"
+      "#error don't stop here\n"
+      "#bogus directive\n"
+      "#endif\n"
+      "#ifdef NOTHING /* a comment\n"
+      "#endif over lines */\n"
+      "#else\n"
+      "STRINGTABLE BEGIN IDS_X, \"x\" END\n"
+      "#endif\n",
+      files);
+  ASSERT_TRUE(c.Ok) << c.Error;
+  ASSERT_EQ(c.Items.size(), 1u);
+  const Compiled stopped = Compile("#ifndef NOTHING\n#error the build needs NOTHING\n#endif\n");
+  EXPECT_EQ(stopped.Error, "app.rc(2): #error the build needs NOTHING");
+}
+
 TEST(ResourceScript, CodePagesOfTheScript) {
   const Compiled ansi = Compile("STRINGTABLE BEGIN 1, \"Caf\xe9 \x80\" END\n");
   const Compiled utf8 = Compile("#pragma code_page(65001)\nSTRINGTABLE BEGIN 1, \"Caf\xc3\xa9 \xe2\x82\xac\" END\n");
