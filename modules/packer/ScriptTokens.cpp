@@ -368,14 +368,14 @@ class Preprocessor {
 
   // The file name of an #include is taken as written, backslashes and all.
   void Include(const Source& source, const Token& at, const std::string& raw, int depth) {
-    const std::string spec = Trimmed(raw);
+    const std::string written = Trimmed(raw);
     std::string name;
     bool system = false;
-    const char close = spec.empty() ? 0 : spec[0] == '"' ? '"' : spec[0] == '<' ? '>' : 0;
-    const size_t end = close ? spec.find(close, 1) : std::string::npos;
+    const char close = written.empty() ? 0 : written[0] == '"' ? '"' : written[0] == '<' ? '>' : 0;
+    const size_t end = close ? written.find(close, 1) : std::string::npos;
     if (end == std::string::npos || end == 1) Fail(at, "#include needs a file name");
     system = close == '>';
-    name = spec.substr(1, end - 1);
+    name = written.substr(1, end - 1);
     if (depth + 1 > kMaxIncludeDepth) Fail(at, "#include nested too deeply");
     std::vector<std::string> candidates;
     const bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
