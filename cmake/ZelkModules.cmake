@@ -11,6 +11,14 @@
 #
 # zelk_embed_application(TARGET SOURCES src...) packs the sources into the
 # executable TARGET after every link of it, the same way.
+#
+# zelk_add_resources(TARGET SCRIPT [INCLUDES dir...] [DEPENDS file...])
+# compiles the resource script into the image of TARGET (a module or an
+# executable) after every link of it, with `zkpack resources`. The script's
+# resources replace the other resources the image carried; packed modules
+# stay. The target is linked again when the script or a DEPENDS file (the
+# headers and image files it names) changes. A bad script fails the build
+# with "FILE(LINE): message".
 set(ZELK_CONTAINER_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../modules/container/ContainerLibrary.cpp)
 
 # The packer's arguments for the sources, and the files they name.
@@ -54,6 +62,27 @@ function(zelk_embed_application target)
   add_dependencies(${target} zkpack)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND $<TARGET_FILE:zkpack> embed $<TARGET_FILE:${target}> ${args}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    VERBATIM)
+endfunction()
+
+function(zelk_add_resources target script)
+  cmake_parse_arguments(R "" "" "INCLUDES;DEPENDS" ${ARGN})
+  get_filename_component(file ${script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set(args)
+  foreach(folder ${R_INCLUDES})
+    get_filename_component(folder ${folder} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND args -I ${folder})
+  endforeach()
+  set(depends ${file})
+  foreach(dependency ${R_DEPENDS})
+    get_filename_component(dependency ${dependency} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND depends ${dependency})
+  endforeach()
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${depends})
+  add_dependencies(${target} zkpack)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND $<TARGET_FILE:zkpack> resources $<TARGET_FILE:${target}> ${file} ${args}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     VERBATIM)
 endfunction()

@@ -6,6 +6,8 @@
 //   zkpack embed IMAGE [-l|-u] SRC...        the same resources in a host's image
 //   zkpack project OUT SRC...             a project file that lists the sources
 //   zkpack value OUT SRC                  one packed module in a file
+//   zkpack resources IMAGE SCRIPT.rc [-I DIR]...
+//                                         the resources a resource script describes
 //
 // Every module is the packed serialized script function whose text is the
 // source ("ZKZ2", or the stored "ZS21" for a very small one), kept as a
@@ -19,6 +21,11 @@
 // older containers list them so); one written after -u is carried but not
 // listed. Packing again replaces the modules an image carried before; its
 // other resources stay.
+//
+// The resources compiled from a script replace every resource the image
+// carried before except the packed modules, their load list and the locale
+// entries, so packing and compiling may run in either order. A bad script
+// is reported as "FILE(LINE): message" and the image is left as it was.
 //
 // A new container starts as a copy of the blank container zkcontainer.so,
 // which the build places beside zkpack.
@@ -38,6 +45,7 @@
 #include "Packing.h"
 #include "VarRegister.h"
 #include "Variable.h"
+#include "ResourceScript.h"
 #include "ZVConnect.h"
 #include "platform/winmodule.h"
 #include "platform/winresource.h"
@@ -259,12 +267,44 @@ int WriteValue(const std::string& out, const std::string& source) {
   return 0;
 }
 
+// Compiles the script into the image, keeping the packed modules.
+int CompileResources(const std::string& image, const std::string& script, const std::vector<std::string>& folders) {
+  zk::ResourceScriptOptions options;
+  options.IncludeFolders = folders;
+  std::vector<zk::ResourceItem> compiled;
+  std::string error;
+  if (!zk::CompileResourceScript(script, options, compiled, error)) {
+    fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::vector<uint8_t> section;
+  std::vector<zk::ResourceItem> items;
+  if (!zk::ReadImageResources(image.c_str(), section) ||
+      (!section.empty() && !zk::ParseResourceSection(section.data(), section.size(), items))) {
+    fprintf(stderr, "zkpack: cannot read the resources of %s\n", image.c_str());
+    return 1;
+  }
+  std::vector<zk::ResourceItem> kept;
+  for (zk::ResourceItem& item : items) {
+    const bool ours = item.Type == kModuleType || item.Type == kProjectType || item.Type == kLocaleType;
+    if (ours) kept.push_back(std::move(item));
+  }
+  for (zk::ResourceItem& item : compiled) kept.push_back(std::move(item));
+  section = zk::BuildResourceSection(kept);
+  if (!zk::WriteImageResources(image.c_str(), section.data(), section.size())) {
+    fprintf(stderr, "zkpack: cannot write the resources of %s\n", image.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int Usage() {
   fputs(
       "usage: zkpack container OUT.so [-l|-u] SRC...\n"
       "       zkpack embed IMAGE [-l|-u] SRC...\n"
       "       zkpack project OUT SRC...\n"
       "       zkpack value OUT SRC\n"
+      "       zkpack resources IMAGE SCRIPT.rc [-I DIR]...\n"
       "-l lists the next source in small letters, -u carries it unlisted.\n",
       stderr);
   return 2;
@@ -276,6 +316,14 @@ int main(int argc, char** argv) {
   if (argc < 4) return Usage();
   const std::string command = argv[1];
   const std::string out = argv[2];
+  if (command == "resources") {
+    std::vector<std::string> folders;
+    for (int i = 4; i < argc; i++) {
+      if (std::string(argv[i]) != "-I" || ++i >= argc) return Usage();
+      folders.push_back(argv[i]);
+    }
+    return CompileResources(out, argv[3], folders);
+  }
   std::vector<Source> sources;
   const bool image = command == "container" || command == "embed";
   for (int i = 3; i < argc; i++) {

@@ -34,7 +34,7 @@ enum class HandleKind {
   Module,  // the executable or a loaded library; closed with FreeLibrary
   // The window system's objects (windows themselves have a range of their own).
   Menu,
-  Accelerator,
+  AcceleratorTable,  // closed with DestroyAcceleratorTable
   Cursor,
   Icon,
   // The drawing layer's objects.
