@@ -24,5 +24,7 @@
 #include "platform/windebug.h"
 #include "platform/wingeom.h"
 #include "platform/messages.h"
+#include "platform/winglobal.h"
+#include "platform/wingdi.h"
 
 #endif
