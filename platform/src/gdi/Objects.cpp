@@ -32,7 +32,7 @@ std::shared_ptr<FontObject> NewFont(const LOGFONTW& lf, const CHAR* faceA) {
   auto font = std::make_shared<FontObject>();
   font->logFont = lf;
   font->logFont.lfFaceName[LF_FACESIZE - 1] = 0;
-  std::memcpy(font->faceA, faceA, LF_FACESIZE);
+  std::strncpy(font->faceA, faceA, LF_FACESIZE - 1);  // faceA ends within LF_FACESIZE bytes
   font->faceA[LF_FACESIZE - 1] = 0;
   return font;
 }
