@@ -2,6 +2,8 @@
 // shapes by rows under the centre-sample interior rule.
 #include "Region.h"
 
+#include "WideProduct.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -58,24 +60,6 @@ void CombineSpans(const RECT* a, size_t na, const RECT* b, size_t nb, RegionOp o
     if ((inA || inB) && Keep(op, inA, inB)) AppendSpan(out, x, next);
     x = next;
   }
-}
-
-// Unsigned products of two values below 2^63, compared exactly.
-struct Wide {
-  uint64_t hi;
-  uint64_t lo;
-  bool operator<(const Wide& o) const { return hi != o.hi ? hi < o.hi : lo < o.lo; }
-  bool operator<=(const Wide& o) const { return !(o < *this); }
-};
-
-Wide Multiply(uint64_t a, uint64_t b) {
-  uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
-  uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-  uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
-  Wide w;
-  w.lo = (middle << 32) | (p00 & 0xFFFFFFFFu);
-  w.hi = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
-  return w;
 }
 
 // Ceiling of num / den for den > 0.
@@ -194,14 +178,23 @@ Region Region::FromRects(const RECT* rects, size_t count) {
 }
 
 void Region::Builder::AddBand(int32_t top, int32_t bottom, const Span* spans, size_t count) {
+  if (within_) {
+    top = std::max(top, within_->top);
+    bottom = std::min(bottom, within_->bottom);
+  }
   if (top >= bottom) return;
   size_t start = rects_.size();
   for (size_t i = 0; i < count; ++i) {
-    if (spans[i].right <= spans[i].left) continue;
-    if (rects_.size() > start && rects_.back().right >= spans[i].left) {
-      rects_.back().right = std::max(rects_.back().right, spans[i].right);
+    Span s = spans[i];
+    if (within_) {
+      s.left = std::max(s.left, within_->left);
+      s.right = std::min(s.right, within_->right);
+    }
+    if (s.right <= s.left) continue;
+    if (rects_.size() > start && rects_.back().right >= s.left) {
+      rects_.back().right = std::max(rects_.back().right, s.right);
     } else {
-      rects_.push_back(RECT{spans[i].left, top, spans[i].right, bottom});
+      rects_.push_back(RECT{s.left, top, s.right, bottom});
     }
   }
   if (rects_.size() == start) return;
@@ -275,7 +268,7 @@ void RowSpans(const std::vector<const Edge*>& active, int64_t y, FillRule rule,
 }  // namespace
 
 Region Region::FromPolygons(const POINT* points, const int* counts, size_t polygons,
-                            FillRule rule) {
+                            FillRule rule, const RECT* within) {
   std::vector<Edge> edges;
   std::vector<int64_t> levels;
   const POINT* p = points;
@@ -299,11 +292,13 @@ Region Region::FromPolygons(const POINT* points, const int* counts, size_t polyg
   levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
 
   Builder out;
+  out.Limit(within);
   std::vector<const Edge*> active;
   std::vector<Crossing> crossings;
   std::vector<Span> spans;
   for (size_t l = 0; l + 1 < levels.size(); ++l) {
     int64_t top = levels[l], bottom = levels[l + 1];
+    if (within && (bottom <= within->top || top >= within->bottom)) continue;
     active.clear();
     bool upright = true;
     for (const Edge& e : edges) {
@@ -320,7 +315,9 @@ Region Region::FromPolygons(const POINT* points, const int* counts, size_t polyg
                   spans.size());
       continue;
     }
-    for (int64_t y = top; y < bottom; ++y) {
+    int64_t first = within ? std::max<int64_t>(top, within->top) : top;
+    int64_t last = within ? std::min<int64_t>(bottom, within->bottom) : bottom;
+    for (int64_t y = first; y < last; ++y) {
       RowSpans(active, y, rule, crossings, spans);
       out.AddRow(static_cast<int32_t>(y), spans.data(), spans.size());
     }
@@ -362,29 +359,42 @@ Span EllipseRowSpan(const RECT& r, int32_t y) {
   return Span{static_cast<int32_t>(left), static_cast<int32_t>(right)};
 }
 
-Region Region::FromEllipse(const RECT& given) {
+Region Region::FromEllipse(const RECT& given, const RECT* within) {
   RECT r = Normalised(given);
   Builder out;
+  out.Limit(within);
   if (Empty(r)) return out.Finish();
-  for (int64_t y = r.top; y < r.bottom; ++y) {
+  int64_t first = within ? std::max<int64_t>(r.top, within->top) : r.top;
+  int64_t last = within ? std::min<int64_t>(r.bottom, within->bottom) : r.bottom;
+  for (int64_t y = first; y < last; ++y) {
     Span s = EllipseRowSpan(r, static_cast<int32_t>(y));
     out.AddRow(static_cast<int32_t>(y), &s, 1);
   }
   return out.Finish();
 }
 
-Region Region::FromRoundRect(const RECT& given, int32_t cornerWidth, int32_t cornerHeight) {
+Region Region::FromRoundRect(const RECT& given, int32_t cornerWidth, int32_t cornerHeight,
+                             const RECT* within) {
   RECT r = Normalised(given);
   if (Empty(r)) return Region();
   int64_t w = std::min<int64_t>(std::llabs(cornerWidth), int64_t{r.right} - r.left);
   int64_t h = std::min<int64_t>(std::llabs(cornerHeight), int64_t{r.bottom} - r.top);
-  if (w <= 0 || h <= 0) return Region(r);
+  if (w <= 0 || h <= 0) {
+    Builder whole;
+    whole.Limit(within);
+    Span full{r.left, r.right};
+    whole.AddBand(r.top, r.bottom, &full, 1);
+    return whole.Finish();
+  }
   RECT topLeft{r.left, r.top, static_cast<int32_t>(r.left + w), static_cast<int32_t>(r.top + h)};
   RECT topRight{static_cast<int32_t>(r.right - w), r.top, r.right, topLeft.bottom};
   RECT bottomLeft{r.left, static_cast<int32_t>(r.bottom - h), topLeft.right, r.bottom};
   RECT bottomRight{topRight.left, bottomLeft.top, r.right, r.bottom};
   Builder out;
-  for (int64_t y = r.top; y < r.bottom; ++y) {
+  out.Limit(within);
+  int64_t first = within ? std::max<int64_t>(r.top, within->top) : r.top;
+  int64_t last = within ? std::min<int64_t>(r.bottom, within->bottom) : r.bottom;
+  for (int64_t y = first; y < last; ++y) {
     int64_t centre2 = 2 * y + 1;
     const RECT* left = nullptr;
     const RECT* right = nullptr;
@@ -398,7 +408,7 @@ Region Region::FromRoundRect(const RECT& given, int32_t cornerWidth, int32_t cor
       // The straight middle: every row the full width, up to the first
       // row of the lower corners.
       int64_t lastFull = 2 * int64_t{r.bottom} - h - 1;  // 2 * end + 1 <= this
-      int64_t end = std::min<int64_t>(r.bottom, (lastFull >= 0 ? lastFull / 2 : -((1 - lastFull) / 2)) + 1);
+      int64_t end = std::min<int64_t>(last, (lastFull >= 0 ? lastFull / 2 : -((1 - lastFull) / 2)) + 1);
       end = std::max(end, y + 1);
       Span full{r.left, r.right};
       out.AddBand(static_cast<int32_t>(y), static_cast<int32_t>(end), &full, 1);

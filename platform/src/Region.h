@@ -76,15 +76,20 @@ class Region {
   // The union of any rectangles (in any order, overlapping or not; empty
   // ones add nothing).
   static Region FromRects(const RECT* rects, size_t count);
+  // The shapes below take an optional `within`: only the part of the shape
+  // inside it is made, so that drawing a shape far larger than the screen
+  // costs no more than the screen.
+  //
   // The pixels inside the polygons (each closed implicitly), by `rule` over
   // all of them together.
   static Region FromPolygons(const POINT* points, const int* counts, size_t polygons,
-                             FillRule rule);
+                             FillRule rule, const RECT* within = nullptr);
   // The ellipse inscribed in `r` (normalised).
-  static Region FromEllipse(const RECT& r);
+  static Region FromEllipse(const RECT& r, const RECT* within = nullptr);
   // The rectangle with its corners rounded by an ellipse of the given width
   // and height (clamped to the rectangle's).
-  static Region FromRoundRect(const RECT& r, int32_t cornerWidth, int32_t cornerHeight);
+  static Region FromRoundRect(const RECT& r, int32_t cornerWidth, int32_t cornerHeight,
+                              const RECT* within = nullptr);
 
   // The spans of each row of a shape, top to bottom, from which shapes are
   // assembled: rows must come in increasing y, spans of a row left to right
@@ -94,8 +99,11 @@ class Region {
     void AddRow(int32_t y, const Span* spans, size_t count) { AddBand(y, y + 1, spans, count); }
     void AddBand(int32_t top, int32_t bottom, const Span* spans, size_t count);
     Region Finish();
+    // Rows and spans outside `within` are dropped from then on.
+    void Limit(const RECT* within) { within_ = within; }
 
    private:
+    const RECT* within_ = nullptr;
     std::vector<RECT> rects_;
     size_t lastBand_ = 0;  // index of the first rectangle of the last band
   };
