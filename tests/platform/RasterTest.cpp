@@ -389,6 +389,30 @@ TEST(RasterTargets, ClipAndRasterOperations) {
   EXPECT_EQ(d.Count(kWhite), 0);
 }
 
+TEST(RasterFigures, RegionFrames) {
+  RECT parts[] = {{0, 0, 8, 3}, {0, 3, 3, 6}};  // an L
+  Region l = Region::FromRects(parts, 2);
+  Board one, wide;
+  PaintRegion(one.target, FrameOf(l, 1, 1), kInk);
+  EXPECT_EQ(one.Picture(9, 7),
+            "########.\n"
+            "#......#.\n"
+            "#.######.\n"
+            "#.#......\n"
+            "#.#......\n"
+            "###......\n"
+            ".........\n");
+  PaintRegion(wide.target, FrameOf(Region(RECT{0, 0, 8, 6}), 2, 1), kInk);
+  EXPECT_EQ(wide.Picture(9, 7),
+            "########.\n"
+            "##....##.\n"
+            "##....##.\n"
+            "##....##.\n"
+            "##....##.\n"
+            "########.\n"
+            ".........\n");
+}
+
 TEST(RasterFlood, SurfaceAndBorderModes) {
   Board b;
   DrawRectangle(b.target, InkPen(), NoBrush(), RECT{2, 2, 12, 12});

@@ -707,6 +707,27 @@ void DrawArc(const Target& t, const Pen& pen, const Brush& brush, RECT r, POINT 
   FinishFigure(t, pen, brush, figure, stroke);
 }
 
+Region FrameOf(const Region& area, int w, int h) {
+  // Shrink by one pixel at a time: after k steps a pixel is left when the
+  // k pixels on each side of it are in the region.
+  Region inner = area;
+  for (int k = 1; k <= std::max(w, 1); ++k) {
+    Region left = inner, right = inner;
+    if (!left.Offset(-1, 0) || !right.Offset(1, 0)) return area;
+    inner &= left;
+    inner &= right;
+  }
+  for (int k = 1; k <= std::max(h, 1); ++k) {
+    Region up = inner, down = inner;
+    if (!up.Offset(0, -1) || !down.Offset(0, 1)) return area;
+    inner &= up;
+    inner &= down;
+  }
+  Region frame = area;
+  frame -= inner;
+  return frame;
+}
+
 Region FloodArea(const RasterCanvas& canvas, const Region& limits, int x, int y, uint32_t value,
                  bool surfaceMode) {
   RECT box = limits.Box();

@@ -34,6 +34,8 @@
 //   row 0, vertical in cell column 0, forward diagonal where column = row,
 //   backward diagonal where column + row = 7; cross and diagonal cross
 //   combine them.
+// Coordinates are device pixels within +-2^27 (the callers keep them there),
+// so that the products of the wide-pen and arc tests stay inside 64 bits.
 #ifndef ZELK_PLATFORM_SRC_GDI_RASTER_H
 #define ZELK_PLATFORM_SRC_GDI_RASTER_H
 
@@ -183,6 +185,10 @@ void DrawArc(const Target& t, const Pen& pen, const Brush& brush, RECT r, POINT 
 // Where the radial through `towards` meets the ellipse in r, rounded to a
 // pixel (the ellipse's centre pixel when `towards` is the centre).
 POINT ArcEndPoint(RECT r, POINT towards);
+
+// The pixels of a region within `w` columns or `h` rows of a pixel outside
+// it: the frame FrameRgn paints (w, h of at least 1).
+Region FrameOf(const Region& area, int w, int h);
 
 // The 4-connected area a flood fill reaches from (x, y) within `limits`
 // (device pixels) and the canvas: with surfaceMode, the pixels of value
