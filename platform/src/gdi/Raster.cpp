@@ -247,6 +247,19 @@ RECT Limits(const Target& t, int margin) {
 
 }  // namespace
 
+void RasterCanvas::WriteRun(int x0, int x1, int y, uint32_t value, int rop2) {
+  for (int x = x0; x < x1; ++x) Write(*this, rop2, x, y, value);
+}
+
+void SurfaceCanvas::WriteRun(int x0, int x1, int y, uint32_t value, int rop2) {
+  uint32_t* row = surface_.Row(y);
+  if (rop2 == kRop2Copy) {
+    std::fill(row + x0, row + x1, value & 0x00FFFFFFu);
+    return;
+  }
+  for (int x = x0; x < x1; ++x) row[x] = ApplyRop2(rop2, value, row[x]) & 0x00FFFFFFu;
+}
+
 bool BrushValueAt(const Brush& brush, int x, int y, uint32_t* value) {
   switch (brush.kind) {
     case BrushKind::Null:
@@ -304,6 +317,10 @@ void FillRegion(const Target& t, const Region& area, const Brush& brush) {
   Region reach = Reachable(t, area);
   for (const RECT& q : reach.Rects()) {
     for (int y = q.top; y < q.bottom; ++y) {
+      if (brush.kind == BrushKind::Solid) {
+        t.canvas->WriteRun(q.left, q.right, y, brush.value, t.rop2);
+        continue;
+      }
       for (int x = q.left; x < q.right; ++x) {
         uint32_t v;
         if (BrushValueAt(brush, x, y, &v)) Write(*t.canvas, t.rop2, x, y, v);
@@ -315,9 +332,7 @@ void FillRegion(const Target& t, const Region& area, const Brush& brush) {
 void PaintRegion(const Target& t, const Region& area, uint32_t value) {
   Region reach = Reachable(t, area);
   for (const RECT& q : reach.Rects()) {
-    for (int y = q.top; y < q.bottom; ++y) {
-      for (int x = q.left; x < q.right; ++x) Write(*t.canvas, t.rop2, x, y, value);
-    }
+    for (int y = q.top; y < q.bottom; ++y) t.canvas->WriteRun(q.left, q.right, y, value, t.rop2);
   }
 }
 

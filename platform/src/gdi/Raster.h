@@ -61,6 +61,9 @@ class RasterCanvas {
   virtual void Put(int x, int y, uint32_t value) = 0;
   // The bits a raster operation may change.
   virtual uint32_t ValueMask() const { return 0x00FFFFFFu; }
+  // Writes `value` by `rop2` into pixels x0..x1-1 of row y (all on the
+  // canvas); stores with direct rows do it without a call per pixel.
+  virtual void WriteRun(int x0, int x1, int y, uint32_t value, int rop2);
 };
 
 class SurfaceCanvas : public RasterCanvas {
@@ -70,6 +73,7 @@ class SurfaceCanvas : public RasterCanvas {
   int Height() const override { return surface_.Height(); }
   uint32_t Get(int x, int y) const override { return surface_.Row(y)[x]; }
   void Put(int x, int y, uint32_t value) override { surface_.Row(y)[x] = value; }
+  void WriteRun(int x0, int x1, int y, uint32_t value, int rop2) override;
 
  private:
   Surface& surface_;
