@@ -269,6 +269,7 @@ bool BrushValueAt(const Brush& brush, int x, int y, uint32_t* value) {
       return true;
     case BrushKind::Hatch:
     case BrushKind::Pattern: {
+      if (brush.kind == BrushKind::Pattern && brush.sampler) return brush.sampler->ValueAt(x, y, value);
       int cx = static_cast<int>(((int64_t{x} - brush.origin.x) % 8 + 8) % 8);
       int cy = static_cast<int>(((int64_t{y} - brush.origin.y) % 8 + 8) % 8);
       if (brush.kind == BrushKind::Pattern) {

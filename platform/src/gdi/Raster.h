@@ -120,6 +120,14 @@ struct Pen {
 
 enum class BrushKind { Null, Solid, Hatch, Pattern };
 
+// A pattern of any size, from the caller (a DC's pattern brush): the value
+// at a device pixel, or false to leave the pixel alone.
+class BrushSampler {
+ public:
+  virtual ~BrushSampler() = default;
+  virtual bool ValueAt(int x, int y, uint32_t* value) const = 0;
+};
+
 struct Brush {
   BrushKind kind = BrushKind::Solid;
   uint32_t value = 0;        // solid colour, or the hatch lines'
@@ -128,6 +136,7 @@ struct Brush {
   uint32_t gapValue = 0;
   uint32_t pattern[64] = {}; // 8 x 8 raw values, top row first
   POINT origin{0, 0};        // device place of the pattern's (0, 0)
+  const BrushSampler* sampler = nullptr;  // Pattern: used instead of `pattern`
 };
 
 // The brush's value at a device pixel; false where it leaves the pixel
