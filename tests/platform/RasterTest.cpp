@@ -413,6 +413,70 @@ TEST(RasterFigures, RegionFrames) {
             ".........\n");
 }
 
+TEST(RasterFigures, DashesGoRoundClosedFigures) {
+  // The dots run on round the corners of a rectangle's outline.
+  Board b;
+  Pen dot = InkPen(1, PenStyle::Dot);
+  DrawRectangle(b.target, dot, NoBrush(), RECT{0, 0, 7, 4});
+  EXPECT_EQ(b.Picture(7, 4),
+            "###...#\n"
+            "......#\n"
+            "......#\n"
+            ".###...\n");
+  // A star: winding fills its centre, alternate leaves it.
+  POINT star[] = {{10, 0}, {16, 20}, {0, 7}, {20, 7}, {4, 20}};
+  int five = 5;
+  Board alt, wind;
+  Pen none = InkPen(1, PenStyle::Null);
+  DrawPolygons(alt.target, none, SolidBrush(kPaint), star, &five, 1, FillRule::Alternate);
+  DrawPolygons(wind.target, none, SolidBrush(kPaint), star, &five, 1, FillRule::Winding);
+  EXPECT_EQ(alt.surface.Get(10, 11), kWhite);
+  EXPECT_EQ(wind.surface.Get(10, 11), kPaint);
+  EXPECT_EQ(alt.surface.Get(10, 3), kPaint);
+  EXPECT_GT(wind.Count(kPaint), alt.Count(kPaint));
+}
+
+TEST(RasterFigures, HugeFiguresCostOnlyTheCanvas) {
+  const int far = 1 << 27;
+  Board b;
+  // A circle of radius 2^27 centred left of the canvas: its right edge runs
+  // through the canvas near x = 12, as a vertical line there.
+  DrawEllipse(b.target, InkPen(), SolidBrush(kPaint), RECT{-2 * far + 12, -far, 12, far});
+  EXPECT_EQ(b.surface.Get(0, 0), kPaint);
+  EXPECT_EQ(b.surface.Get(11, 0), kInk);
+  EXPECT_EQ(b.surface.Get(12, 0), kWhite);
+  Board p;
+  POINT tri[] = {{-far, -far}, {far, 0}, {-far, far}};
+  int three = 3;
+  DrawPolygons(p.target, InkPen(3), SolidBrush(kPaint), tri, &three, 1, FillRule::Winding);
+  EXPECT_EQ(p.Count(kPaint), 24 * 24);
+}
+
+// A canvas of 8-bit values, as a palette bitmap keeps them.
+class ByteCanvas : public RasterCanvas {
+ public:
+  int Width() const override { return 8; }
+  int Height() const override { return 1; }
+  uint32_t Get(int x, int) const override { return bytes[x]; }
+  void Put(int x, int, uint32_t v) override { bytes[x] = v; }
+  uint32_t ValueMask() const override { return 0xFF; }
+  uint32_t bytes[8] = {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10};
+};
+
+TEST(RasterTargets, OperationsStayInsideTheValueMask) {
+  ByteCanvas c;
+  Target t;
+  t.canvas = &c;
+  t.rop2 = kRop2Not;
+  PaintRegion(t, Region(RECT{0, 0, 4, 1}), 0);
+  EXPECT_EQ(c.bytes[0], 0xEFu);
+  EXPECT_EQ(c.bytes[4], 0x10u);
+  t.rop2 = kRop2White;
+  Pen pen;
+  DrawLine(t, pen, POINT{4, 0}, POINT{8, 0}, nullptr);
+  EXPECT_EQ(c.bytes[7], 0xFFu);
+}
+
 TEST(RasterFlood, SurfaceAndBorderModes) {
   Board b;
   DrawRectangle(b.target, InkPen(), NoBrush(), RECT{2, 2, 12, 12});
