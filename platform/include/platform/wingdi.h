@@ -18,6 +18,7 @@
 
 #include "platform/wingeom.h"
 #include "platform/winglobal.h"
+#include "platform/winregion.h"
 
 // ---- Records of bitmaps and DIBs ------------------------------------------
 
@@ -504,9 +505,9 @@ HGDIOBJ GetStockObject(int i);
 // Answers the previous object of that kind; a region answers SIMPLEREGION,
 // COMPLEXREGION or NULLREGION instead (HGDI_ERROR on failure).
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
-// A selected object (in a DC or in one of its saved states) is deleted when
-// the last DC lets it go; stock objects are never deleted.
-BOOL DeleteObject(HGDIOBJ ho);
+// DeleteObject (declared with the regions): a selected object (in a DC or in
+// one of its saved states) is deleted when the last DC lets it go; stock
+// objects are never deleted.
 int GetObjectA(HANDLE h, int c, LPVOID pv);
 int GetObjectW(HANDLE h, int c, LPVOID pv);
 DWORD GetObjectType(HGDIOBJ h);

@@ -5,6 +5,7 @@
 #include "../LastError.h"
 #include "DeviceContext.h"
 #include "DibFormat.h"
+#include "ObjectDeleters.h"
 
 namespace zk {
 namespace gdi {
@@ -481,7 +482,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   return answer;
 }
 
-BOOL DeleteObject(HGDIOBJ ho) {
+}  // extern "C"
+
+// DeleteObject of pens, brushes, fonts, palettes and bitmaps.
+static BOOL DeleteDrawingObject(HGDIOBJ ho) {
   Guard guard(GdiLock());
   std::shared_ptr<KernelObject> object = LookupHandle(ho);
   if (!object) return Fail(ERROR_INVALID_HANDLE, FALSE);
@@ -504,6 +508,14 @@ BOOL DeleteObject(HGDIOBJ ho) {
   UnregisterHandle(ho);
   return TRUE;
 }
+
+static ObjectDeleterEntry g_deletePens{HandleKind::Pen, DeleteDrawingObject};
+static ObjectDeleterEntry g_deleteBrushes{HandleKind::Brush, DeleteDrawingObject};
+static ObjectDeleterEntry g_deleteFonts{HandleKind::Font, DeleteDrawingObject};
+static ObjectDeleterEntry g_deletePalettes{HandleKind::Palette, DeleteDrawingObject};
+static ObjectDeleterEntry g_deleteBitmaps{HandleKind::Bitmap, DeleteDrawingObject};
+
+extern "C" {
 
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
   Guard guard(GdiLock());
