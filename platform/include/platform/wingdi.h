@@ -597,6 +597,24 @@ BOOL ScaleViewportExtEx(HDC hdc, int xn, int xd, int yn, int yd, LPSIZE lpsz);
 BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c);
 BOOL DPtoLP(HDC hdc, LPPOINT lppt, int c);
 
+// ---- Clipping --------------------------------------------------------------
+
+// The clip is kept in device pixels. SelectClipRgn copies the region (null
+// removes the clip); the rectangle calls take logical units. Each answers the
+// shape of what stays visible (NULLREGION, SIMPLEREGION, COMPLEXREGION) or
+// ERROR.
+int SelectClipRgn(HDC hdc, HRGN hrgn);
+int ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode);
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
+int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
+int OffsetClipRgn(HDC hdc, int x, int y);
+// The box of the visible part, in logical units; (0,0,0,0) when empty.
+int GetClipBox(HDC hdc, LPRECT lprect);
+// 1 and a copy of the clip, 0 without a clip, -1 on failure.
+int GetClipRgn(HDC hdc, HRGN hrgn);
+BOOL RectVisible(HDC hdc, const RECT* lprect);
+BOOL PtVisible(HDC hdc, int x, int y);
+
 // ---- Bitmaps and DIBs ------------------------------------------------------
 
 HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);

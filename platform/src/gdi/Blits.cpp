@@ -24,7 +24,7 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 namespace {
 
 // A rectangle given as origin and signed extents: negative extents mirror.
-struct Span {
+struct BlitSpan {
   int x, y, w, h;
 };
 
@@ -59,16 +59,15 @@ inline int SourceStep(int64_t k, int64_t n, int64_t m, bool mirror) {
   return int(mirror ? m - 1 - j : j);
 }
 
-bool Transfer(DeviceContext& dst, Span d, const BlitSource* src, Span s, uint8_t code) {
+bool Transfer(DeviceContext& dst, BlitSpan d, const BlitSource* src, BlitSpan s, uint8_t code) {
   DrawTarget t;
   if (!dst.GetTarget(&t)) return Fail(ERROR_INVALID_HANDLE, false);
   if (d.w == 0 || d.h == 0) return true;
   if (src && (s.w == 0 || s.h == 0)) return true;
   int64_t left = d.w > 0 ? d.x : int64_t(d.x) + d.w, top = d.h > 0 ? d.y : int64_t(d.y) + d.h;
   int64_t n = d.w > 0 ? d.w : -int64_t(d.w), m = d.h > 0 ? d.h : -int64_t(d.h);
-  int64_t x0 = left > t.clip.left ? left : t.clip.left, x1 = left + n < t.clip.right ? left + n : t.clip.right;
-  int64_t y0 = top > t.clip.top ? top : t.clip.top, y1 = top + m < t.clip.bottom ? top + m : t.clip.bottom;
-  if (x0 >= x1 || y0 >= y1) return true;
+  if (left + n <= t.clip.left || left >= t.clip.right || top + m <= t.clip.top || top >= t.clip.bottom)
+    return true;
   bool usesPattern = RopUsesPattern(code);
   const BrushObject& brush = *dst.state.brush;
   bool solidPattern = brush.style == BS_SOLID;
@@ -78,29 +77,34 @@ bool Transfer(DeviceContext& dst, Span d, const BlitSource* src, Span s, uint8_t
   int64_t sw = src ? (s.w > 0 ? s.w : -int64_t(s.w)) : 0, sh = src ? (s.h > 0 ? s.h : -int64_t(s.h)) : 0;
   int64_t sl = src ? (s.w > 0 ? s.x : int64_t(s.x) + s.w) : 0, st = src ? (s.h > 0 ? s.y : int64_t(s.y) + s.h) : 0;
   bool mirrorX = (d.w < 0) != (s.w < 0), mirrorY = (d.h < 0) != (s.h < 0);
-  for (int64_t y = y0; y < y1; ++y) {
-    int sy = src ? int(st + SourceStep(y - top, m, sh, mirrorY)) : 0;
-    for (int64_t x = x0; x < x1; ++x) {
-      uint32_t sv = 0;
-      if (src) {
-        int sx = int(sl + SourceStep(x - left, n, sw, mirrorX));
-        if (!src->read(sx, sy, &sv)) continue;
+  for (const RECT& r : t.visible.Rects()) {
+    int64_t x0 = left > r.left ? left : r.left, x1 = left + n < r.right ? left + n : r.right;
+    int64_t y0 = top > r.top ? top : r.top, y1 = top + m < r.bottom ? top + m : r.bottom;
+    if (x0 >= x1 || y0 >= y1) continue;
+    for (int64_t y = y0; y < y1; ++y) {
+      int sy = src ? int(st + SourceStep(y - top, m, sh, mirrorY)) : 0;
+      for (int64_t x = x0; x < x1; ++x) {
+        uint32_t sv = 0;
+        if (src) {
+          int sx = int(sl + SourceStep(x - left, n, sw, mirrorX));
+          if (!src->read(sx, sy, &sv)) continue;
+        }
+        uint32_t p = 0;
+        if (usesPattern) p = solidPattern ? solid : dst.BrushValueAt(brush, int(x), int(y), &opaque);
+        uint32_t dv = t.view.Get(int(x), int(y));
+        t.view.Put(int(x), int(y), ApplyRop(code, p, sv, dv) & mask);
       }
-      uint32_t p = 0;
-      if (usesPattern) p = solidPattern ? solid : dst.BrushValueAt(brush, int(x), int(y), &opaque);
-      uint32_t dv = t.view.Get(int(x), int(y));
-      t.view.Put(int(x), int(y), ApplyRop(code, p, sv, dv) & mask);
     }
   }
   return true;
 }
 
 // The device span of a logical rectangle (x, y, w, h).
-Span DeviceSpan(const DeviceContext& dc, int x, int y, int w, int h) {
+BlitSpan DeviceSpan(const DeviceContext& dc, int x, int y, int w, int h) {
   POINT a = dc.ToDevice(POINT{x, y});
   POINT b = dc.ToDevice(POINT{int(int64_t(x) + w > INT32_MAX ? INT32_MAX : int64_t(x) + w),
                               int(int64_t(y) + h > INT32_MAX ? INT32_MAX : int64_t(y) + h)});
-  return Span{a.x, a.y, int(int64_t(b.x) - a.x), int(int64_t(b.y) - a.y)};
+  return BlitSpan{a.x, a.y, int(int64_t(b.x) - a.x), int(int64_t(b.y) - a.y)};
 }
 
 // The source of a DC's bitmap, in the destination's values.
@@ -264,7 +268,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   if (!dc) return FALSE;
   uint8_t code = uint8_t(rop >> 16);
   if (RopUsesSource(code)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
-  return Transfer(*dc, DeviceSpan(*dc, x, y, w, h), nullptr, Span{0, 0, 0, 0}, code);
+  return Transfer(*dc, DeviceSpan(*dc, x, y, w, h), nullptr, BlitSpan{0, 0, 0, 0}, code);
 }
 
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc,
@@ -273,8 +277,8 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
   auto dst = LookupDc(hdcDest);
   if (!dst) return FALSE;
   uint8_t code = uint8_t(rop >> 16);
-  Span d = DeviceSpan(*dst, xDest, yDest, wDest, hDest);
-  if (!RopUsesSource(code)) return Transfer(*dst, d, nullptr, Span{0, 0, 0, 0}, code);
+  BlitSpan d = DeviceSpan(*dst, xDest, yDest, wDest, hDest);
+  if (!RopUsesSource(code)) return Transfer(*dst, d, nullptr, BlitSpan{0, 0, 0, 0}, code);
   auto src = LookupDc(hdcSrc);
   if (!src) return FALSE;
   BlitSource source;
@@ -299,7 +303,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
   BlitSource source = SourceOf(pixels);
   int srcHeight = SrcHeight < 0 ? -SrcHeight : SrcHeight;
   int top = DibTopOf(dib, SrcHeight < 0 ? ySrc + SrcHeight : ySrc, srcHeight);
-  Span s{xSrc, SrcHeight < 0 ? top + srcHeight : top, SrcWidth, SrcHeight};
+  BlitSpan s{xSrc, SrcHeight < 0 ? top + srcHeight : top, SrcWidth, SrcHeight};
   if (!Transfer(*dc, DeviceSpan(*dc, xDest, yDest, DestWidth, DestHeight), &source, s, code)) return 0;
   return srcHeight;
 }
@@ -318,7 +322,7 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
   int top = DibTopOf(dib, ySrc, int(h));
   // Device units, one to one: only the origin goes through the mapping.
   POINT origin = dc->ToDevice(POINT{xDest, yDest});
-  if (!Transfer(*dc, Span{origin.x, origin.y, int(w), int(h)}, &source, Span{xSrc, top, int(w), int(h)}, 0xCC))
+  if (!Transfer(*dc, BlitSpan{origin.x, origin.y, int(w), int(h)}, &source, BlitSpan{xSrc, top, int(w), int(h)}, 0xCC))
     return 0;
   UINT supplied = 0;
   for (uint8_t row : pixels.present) supplied += row;

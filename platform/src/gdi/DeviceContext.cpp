@@ -104,8 +104,9 @@ bool DeviceContext::GetTarget(DrawTarget* out) {
   out->bitmap = state.bitmap.get();
   out->view = state.bitmap->View();
   RECT all{0, 0, out->view.width, out->view.height};
-  out->clip = all;
-  if (state.hasClip) IntersectRect(&out->clip, &all, &state.clip);
+  out->visible = Region(all);
+  if (state.hasClip) out->visible &= state.clip;
+  out->clip = out->visible.Box();
   return true;
 }
 

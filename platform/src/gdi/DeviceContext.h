@@ -17,8 +17,9 @@
 //   if (t.InClip(p.x, p.y)) t.view.Put(p.x, p.y, Rop2(dc->state.rop2, v, t.view.Get(...)));
 // Brush pixels at a device place come from BrushValueAt (pattern aligned to
 // the brush origin, monochrome patterns in text and background colours).
-// Clipping is the rectangle `clip` of the target (device units) until the
-// region module supplies clip regions.
+// The clip is a Region in device pixels (SelectClipRgn, IntersectClipRect,
+// ...), already cut to the target's bounds in DrawTarget::visible; the
+// rasterisers draw through ViewCanvas and that region.
 #ifndef ZELK_PLATFORM_SRC_GDI_DEVICECONTEXT_H
 #define ZELK_PLATFORM_SRC_GDI_DEVICECONTEXT_H
 
@@ -28,6 +29,8 @@
 #include <vector>
 
 #include "GdiObjects.h"
+#include "Raster.h"
+#include "Region.h"
 
 namespace zk {
 namespace gdi {
@@ -63,19 +66,35 @@ struct DcState {
   POINT viewportOrg{0, 0};
   SIZE windowExt{1, 1};
   SIZE viewportExt{1, 1};
-  // Clip rectangle in device units; hasClip false means the whole target.
+  // Clip region in device pixels; hasClip false means the whole target.
   bool hasClip = false;
-  RECT clip{0, 0, 0, 0};
+  Region clip;
 };
 
 // What drawing on a DC reaches.
 struct DrawTarget {
   BitmapObject* bitmap = nullptr;  // the pixels' owner
   PixelView view;                  // its pixels
-  RECT clip{0, 0, 0, 0};           // device rectangle drawing may touch (inside the view)
+  Region visible;                  // device pixels drawing may touch (inside the view)
+  RECT clip{0, 0, 0, 0};           // the box around `visible`
   bool InClip(int x, int y) const {
-    return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+    return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom &&
+           (visible.IsRectangle() || visible.Contains(x, y));
   }
+};
+
+// The rasterisers' canvas over a pixel view.
+class ViewCanvas : public raster::RasterCanvas {
+ public:
+  explicit ViewCanvas(const PixelView& v) : view_(v) {}
+  int Width() const override { return view_.width; }
+  int Height() const override { return view_.height; }
+  uint32_t Get(int x, int y) const override { return view_.Get(x, y); }
+  void Put(int x, int y, uint32_t value) override { view_.Put(x, y, value & view_.ValueMask()); }
+  uint32_t ValueMask() const override { return view_.ValueMask(); }
+
+ private:
+  PixelView view_;
 };
 
 class DeviceContext : public KernelObject {

@@ -470,8 +470,6 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
       if (!bm->stock && AnyDcHolds(bm.get(), dc.get())) return Fail(ERROR_INVALID_PARAMETER, HGDIOBJ(0));
       previous = dc->state.bitmap;
       dc->state.bitmap = bm;
-      // Selecting a bitmap resets the clip to the whole bitmap.
-      dc->state.hasClip = false;
       break;
     }
     case HandleKind::Palette: return Fail(ERROR_INVALID_PARAMETER, HGDIOBJ(0));  // SelectPalette
