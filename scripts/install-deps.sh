@@ -33,12 +33,14 @@ PACKAGES=(
 # library's solvers are checked and measured against (tests and bench/); no
 # deliverable links them. The run time checks credentials through PAM: its
 # development files, and its modules for 32-bit programs (without them
-# every check fails).
+# every check fails). pixman is only the comparison of the drawing benchmark
+# (bench/drawing); no deliverable links it.
 I386_PACKAGES=(
   liblapack-dev:i386
   libblas-dev:i386
   libpam0g-dev:i386
   libpam-modules:i386
+  libpixman-1-dev:i386
 )
 
 SUDO=()

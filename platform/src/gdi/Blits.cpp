@@ -10,6 +10,7 @@
 // of the destination DC; into a monochrome bitmap a source pixel equal to the
 // source DC's background colour gives 1, any other 0; bitmaps that store
 // colours alike copy values unchanged; otherwise the colour is matched.
+#include <cstring>
 #include <functional>
 
 #include "../LastError.h"
@@ -28,12 +29,16 @@ struct BlitSpan {
   int x, y, w, h;
 };
 
-// A source of destination values; `read` answers false where there is no
-// source pixel (outside the source bitmap or its supplied scan lines).
+// A source of destination values. `row` fills out[i] with the value of
+// source pixel (xs[i], y) for n columns that all lie inside the source; it
+// answers false when row y has no pixels (outside the source, or a scan line
+// the caller did not supply). `direct` is set when the values are the stored
+// 32-bit pixels themselves, so rows can be copied as they are.
 struct BlitSource {
   int width = 0;
   int height = 0;
-  std::function<bool(int x, int y, uint32_t* value)> read;
+  std::function<bool(int y, const int* xs, int n, uint32_t* out)> row;
+  const PixelView* direct = nullptr;
 };
 
 inline uint32_t ApplyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
@@ -59,6 +64,26 @@ inline int SourceStep(int64_t k, int64_t n, int64_t m, bool mirror) {
   return int(mirror ? m - 1 - j : j);
 }
 
+// d[i] = op(p[i], s[i], d[i]) over one row, the operation chosen once.
+template <class Op>
+void CombineRow(uint32_t* d, const uint32_t* s, const uint32_t* p, int n, uint32_t mask, Op op) {
+  for (int i = 0; i < n; ++i) d[i] = op(p[i], s[i], d[i]) & mask;
+}
+
+void CombineRow(uint8_t code, uint32_t* d, const uint32_t* s, const uint32_t* p, int n, uint32_t mask) {
+  switch (code) {
+    case 0xCC: CombineRow(d, s, p, n, mask, [](uint32_t, uint32_t sv, uint32_t) { return sv; }); break;
+    case 0xF0: CombineRow(d, s, p, n, mask, [](uint32_t pv, uint32_t, uint32_t) { return pv; }); break;
+    case 0x66: CombineRow(d, s, p, n, mask, [](uint32_t, uint32_t sv, uint32_t dv) { return sv ^ dv; }); break;
+    case 0x88: CombineRow(d, s, p, n, mask, [](uint32_t, uint32_t sv, uint32_t dv) { return sv & dv; }); break;
+    case 0xEE: CombineRow(d, s, p, n, mask, [](uint32_t, uint32_t sv, uint32_t dv) { return sv | dv; }); break;
+    case 0x5A: CombineRow(d, s, p, n, mask, [](uint32_t pv, uint32_t, uint32_t dv) { return pv ^ dv; }); break;
+    case 0x55: CombineRow(d, s, p, n, mask, [](uint32_t, uint32_t, uint32_t dv) { return ~dv; }); break;
+    default:
+      CombineRow(d, s, p, n, mask, [code](uint32_t pv, uint32_t sv, uint32_t dv) { return Rop3(code, pv, sv, dv); });
+  }
+}
+
 bool Transfer(DeviceContext& dst, BlitSpan d, const BlitSource* src, BlitSpan s, uint8_t code) {
   DrawTarget t;
   if (!dst.GetTarget(&t)) return Fail(ERROR_INVALID_HANDLE, false);
@@ -74,25 +99,54 @@ bool Transfer(DeviceContext& dst, BlitSpan d, const BlitSource* src, BlitSpan s,
   bool opaque = true;
   uint32_t solid = usesPattern && solidPattern ? dst.BrushValueAt(brush, 0, 0, &opaque) : 0;
   uint32_t mask = t.view.ValueMask();
+  bool wide = t.view.bitsPerPixel == 32;
   int64_t sw = src ? (s.w > 0 ? s.w : -int64_t(s.w)) : 0, sh = src ? (s.h > 0 ? s.h : -int64_t(s.h)) : 0;
   int64_t sl = src ? (s.w > 0 ? s.x : int64_t(s.x) + s.w) : 0, st = src ? (s.h > 0 ? s.y : int64_t(s.y) + s.h) : 0;
   bool mirrorX = (d.w < 0) != (s.w < 0), mirrorY = (d.h < 0) != (s.h < 0);
+  std::vector<int> xs;
+  std::vector<uint32_t> sv, pv, dv;
   for (const RECT& r : t.visible.Rects()) {
     int64_t x0 = left > r.left ? left : r.left, x1 = left + n < r.right ? left + n : r.right;
     int64_t y0 = top > r.top ? top : r.top, y1 = top + m < r.bottom ? top + m : r.bottom;
     if (x0 >= x1 || y0 >= y1) continue;
+    // Source columns of this band; they move one way, so the ones inside
+    // the source form one run.
+    int first = 0, count = int(x1 - x0);
+    if (src) {
+      xs.resize(size_t(count));
+      for (int i = 0; i < count; ++i) xs[size_t(i)] = int(sl + SourceStep(x0 + i - left, n, sw, mirrorX));
+      while (first < count && (xs[size_t(first)] < 0 || xs[size_t(first)] >= src->width)) ++first;
+      while (count > first && (xs[size_t(count - 1)] < 0 || xs[size_t(count - 1)] >= src->width)) --count;
+      count -= first;
+      if (count <= 0) continue;
+    }
+    int64_t bx = x0 + first;
+    sv.resize(size_t(count));
+    pv.assign(size_t(count), solid);
+    dv.resize(size_t(count));
+    bool contiguous = src && !mirrorX && sw == n;
     for (int64_t y = y0; y < y1; ++y) {
-      int sy = src ? int(st + SourceStep(y - top, m, sh, mirrorY)) : 0;
-      for (int64_t x = x0; x < x1; ++x) {
-        uint32_t sv = 0;
-        if (src) {
-          int sx = int(sl + SourceStep(x - left, n, sw, mirrorX));
-          if (!src->read(sx, sy, &sv)) continue;
+      if (src) {
+        int sy = int(st + SourceStep(y - top, m, sh, mirrorY));
+        if (sy < 0 || sy >= src->height) continue;
+        if (src->direct && wide && code == 0xCC && contiguous) {
+          // Same store, no scaling: the row is copied as it is.
+          const uint32_t* from = reinterpret_cast<const uint32_t*>(src->direct->RowAt(sy)) + xs[size_t(first)];
+          uint32_t* to = reinterpret_cast<uint32_t*>(t.view.RowAt(int(y))) + bx;
+          std::memmove(to, from, size_t(count) * 4);
+          continue;
         }
-        uint32_t p = 0;
-        if (usesPattern) p = solidPattern ? solid : dst.BrushValueAt(brush, int(x), int(y), &opaque);
-        uint32_t dv = t.view.Get(int(x), int(y));
-        t.view.Put(int(x), int(y), ApplyRop(code, p, sv, dv) & mask);
+        if (!src->row(sy, xs.data() + first, count, sv.data())) continue;
+      }
+      if (usesPattern && !solidPattern)
+        for (int i = 0; i < count; ++i) pv[size_t(i)] = dst.BrushValueAt(brush, int(bx + i), int(y), &opaque);
+      if (wide) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(t.view.RowAt(int(y))) + bx;
+        CombineRow(code, row, sv.data(), pv.data(), count, mask);
+      } else {
+        for (int i = 0; i < count; ++i) dv[size_t(i)] = t.view.Get(int(bx + i), int(y));
+        CombineRow(code, dv.data(), sv.data(), pv.data(), count, mask);
+        for (int i = 0; i < count; ++i) t.view.Put(int(bx + i), int(y), dv[size_t(i)]);
       }
     }
   }
@@ -108,42 +162,51 @@ BlitSpan DeviceSpan(const DeviceContext& dc, int x, int y, int w, int h) {
 }
 
 // The source of a DC's bitmap, in the destination's values.
-bool DcSource(DeviceContext& src, DeviceContext& dst, BlitSource* out) {
+bool DcSource(DeviceContext& src, DeviceContext& dst, BlitSource* out, PixelView* keep) {
   DrawTarget st, dt;
   if (!src.GetTarget(&st) || !dst.GetTarget(&dt)) return Fail(ERROR_INVALID_HANDLE, false);
   BitmapObject* sb = st.bitmap;
   BitmapObject* db = dt.bitmap;
+  *keep = st.view;
   PixelView view = st.view;
   out->width = view.width;
   out->height = view.height;
-  auto inside = [view](int x, int y) { return view.Contains(x, y); };
+  auto gather = [view](int y, const int* xs, int n, uint32_t* o) {
+    if (view.bitsPerPixel == 32) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(view.RowAt(y));
+      for (int i = 0; i < n; ++i) o[i] = row[xs[i]] & 0x00FFFFFFu;
+    } else {
+      for (int i = 0; i < n; ++i) o[i] = view.Get(xs[i], y);
+    }
+  };
   if (sb->IsMonochromeDdb() && !db->IsMonochromeDdb()) {
     uint32_t zero = dst.PixelOf(dst.state.textColor), one = dst.PixelOf(dst.state.bkColor);
-    out->read = [=](int x, int y, uint32_t* v) {
-      if (!inside(x, y)) return false;
-      *v = view.Get(x, y) ? one : zero;
+    out->row = [=](int y, const int* xs, int n, uint32_t* o) {
+      gather(y, xs, n, o);
+      for (int i = 0; i < n; ++i) o[i] = o[i] ? one : zero;
       return true;
     };
   } else if (!sb->IsMonochromeDdb() && db->IsMonochromeDdb()) {
     uint32_t background = src.PixelOf(src.state.bkColor);
-    out->read = [=](int x, int y, uint32_t* v) {
-      if (!inside(x, y)) return false;
-      *v = view.Get(x, y) == background ? 1u : 0u;
+    out->row = [=](int y, const int* xs, int n, uint32_t* o) {
+      gather(y, xs, n, o);
+      for (int i = 0; i < n; ++i) o[i] = o[i] == background ? 1u : 0u;
       return true;
     };
   } else if (sb->SameColorsAs(*db)) {
-    out->read = [=](int x, int y, uint32_t* v) {
-      if (!inside(x, y)) return false;
-      *v = view.Get(x, y);
+    out->row = [=](int y, const int* xs, int n, uint32_t* o) {
+      gather(y, xs, n, o);
       return true;
     };
+    if (view.bitsPerPixel == 32) out->direct = keep;
   } else {
     auto last = std::make_shared<std::pair<uint32_t, uint32_t>>(0xFFFFFFFFu, 0);
-    out->read = [=](int x, int y, uint32_t* v) {
-      if (!inside(x, y)) return false;
-      uint32_t value = view.Get(x, y);
-      if (value != last->first) *last = {value, db->ValueOfRgb(sb->RgbOfValue(value))};
-      *v = last->second;
+    out->row = [=](int y, const int* xs, int n, uint32_t* o) {
+      gather(y, xs, n, o);
+      for (int i = 0; i < n; ++i) {
+        if (o[i] != last->first) *last = {o[i], db->ValueOfRgb(sb->RgbOfValue(o[i]))};
+        o[i] = last->second;
+      }
       return true;
     };
   }
@@ -211,9 +274,10 @@ BlitSource SourceOf(const DibPixels& pixels) {
   s.width = pixels.width;
   s.height = pixels.height;
   const DibPixels* p = &pixels;
-  s.read = [p](int x, int y, uint32_t* v) {
-    if (x < 0 || y < 0 || x >= p->width || y >= p->height || !p->present[size_t(y)]) return false;
-    *v = p->values[size_t(y) * p->width + x];
+  s.row = [p](int y, const int* xs, int n, uint32_t* o) {
+    if (!p->present[size_t(y)]) return false;
+    const uint32_t* row = p->values.data() + size_t(y) * p->width;
+    for (int i = 0; i < n; ++i) o[i] = row[xs[i]];
     return true;
   };
   return s;
@@ -282,7 +346,8 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
   auto src = LookupDc(hdcSrc);
   if (!src) return FALSE;
   BlitSource source;
-  if (!DcSource(*src, *dst, &source)) return FALSE;
+  PixelView sourceView;
+  if (!DcSource(*src, *dst, &source, &sourceView)) return FALSE;
   return Transfer(*dst, d, &source, DeviceSpan(*src, xSrc, ySrc, wSrc, hSrc), code);
 }
 

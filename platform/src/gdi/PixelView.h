@@ -39,8 +39,8 @@ struct PixelView {
 
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
   uint8_t* RowAt(int y) const { return top + pitch * y; }
-  // The bits a value of this format holds (the top byte of a 32-bit pixel is
-  // never written by drawing).
+  // The bits a value of this format holds. The top byte of a 32-bit pixel is
+  // reserved: raster results leave it 0.
   uint32_t ValueMask() const;
   uint32_t Get(int x, int y) const;
   void Put(int x, int y, uint32_t value) const;
