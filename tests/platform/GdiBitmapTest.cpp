@@ -202,6 +202,17 @@ TEST(BitmapTest, MonochromeRowsArePaddedTo16Bits) {
   EXPECT_EQ(GetPixel(m.dc, 10, 0), CLR_INVALID);
 }
 
+TEST(BitmapTest, FourBitBitmapsHoldSixteenColours) {
+  MemoryDc m(CreateBitmap(3, 1, 4, 1, nullptr));  // 4 planes of 1 bit
+  EXPECT_EQ(SetPixel(m.dc, 0, 0, RGB(250, 0, 0)), RGB(255, 0, 0));
+  EXPECT_EQ(SetPixel(m.dc, 1, 0, RGB(128, 128, 128)), RGB(128, 128, 128));
+  EXPECT_EQ(SetPixel(m.dc, 2, 0, RGB(200, 200, 200)), RGB(192, 192, 192));
+  std::vector<uint8_t> bytes = BitsOf(m.bitmap);
+  ASSERT_EQ(bytes.size(), 2u);  // 12 bits, padded to 16
+  EXPECT_EQ(bytes[0], 0x98);    // entries 9 (FF0000) and 8 (808080)
+  EXPECT_EQ(bytes[1], 0x70);    // entry 7 (C0C0C0)
+}
+
 TEST(BitmapTest, CompatibleBitmapsFollowTheDc) {
   ScreenGuard restore;
   HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);

@@ -87,6 +87,15 @@ TEST(ClipTest, RegionsAreCopiedAndStatesRestoreThem) {
   DeleteObject(want);
 }
 
+TEST(ClipTest, SelectingARegionSetsTheClip) {
+  Canvas8 c;
+  HRGN rgn = CreateRectRgn(1, 1, 3, 3);
+  EXPECT_EQ(SelectObject(c.dc, rgn), HGDIOBJ(SIMPLEREGION));
+  ExpectBox(c.dc, RECT{1, 1, 3, 3}, SIMPLEREGION);
+  EXPECT_TRUE(DeleteObject(rgn));  // the DC holds a copy
+  ExpectBox(c.dc, RECT{1, 1, 3, 3}, SIMPLEREGION);
+}
+
 TEST(ClipTest, ClipRectanglesGoThroughTheMapping) {
   Canvas8 c;
   SetViewportOrgEx(c.dc, 2, 2, nullptr);

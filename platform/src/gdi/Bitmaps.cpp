@@ -13,11 +13,6 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 
 namespace {
 
-// The table of 4-bit DIBs written from bitmaps of another format.
-const uint32_t kSixteenColors[16] = {
-    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
-};
 
 bool DepthAllowed(int bpp) {
   return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
@@ -321,6 +316,9 @@ int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPB
       sameValues = true;
     } else if (!bm->dibSection && bm->bitsPerPixel == bpp && bpp == 1) {
       table = {0x000000, 0xFFFFFF};
+      sameValues = true;
+    } else if (!bm->dibSection && bm->bitsPerPixel == bpp && bpp == 4) {
+      table.assign(kSixteenColors, kSixteenColors + 16);
       sameValues = true;
     } else if (!bm->dibSection && bm->bitsPerPixel == bpp && bpp == 8) {
       table.assign(SystemColors().rgb, SystemColors().rgb + 256);

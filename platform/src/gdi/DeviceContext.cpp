@@ -145,14 +145,14 @@ uint32_t DeviceContext::ResolveRgb(COLORREF color) const {
 uint32_t DeviceContext::PixelOf(COLORREF color) {
   BitmapObject* bm = state.bitmap.get();
   if (!bm) return 0;
-  bool systemIndexed = !bm->dibSection && (bm->bitsPerPixel == 8 || bm->bitsPerPixel == 4);
+  bool systemIndexed = !bm->dibSection && bm->bitsPerPixel == 8;
   if (systemIndexed) {
     const PaletteObject& pal = *state.palette;
     uint32_t rgb = RgbOfColorRef(color);
     int entry = -1;
     if ((color >> 24) == 0x01) entry = int(color & 0xFFFF) < int(pal.entries.size()) ? int(color & 0xFFFF) : 0;
     if ((color >> 24) == 0x02 && !pal.entries.empty()) entry = pal.Nearest(rgb);
-    if (entry < 0 || pal.entries.empty()) return uint32_t(NearestStaticIndex(rgb)) & ((1u << bm->bitsPerPixel) - 1);
+    if (entry < 0 || pal.entries.empty()) return uint32_t(NearestStaticIndex(rgb));
     if (size_t(entry) < pal.systemIndex.size()) return pal.systemIndex[size_t(entry)];
     return bm->ValueOfRgb(pal.RgbAt(size_t(entry)));
   }

@@ -60,6 +60,11 @@ const uint32_t kStaticColors[20] = {
     0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
 };
 
+const uint32_t kSixteenColors[16] = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+
 static int StaticSystemIndex(int i) { return i < 10 ? i : 236 + i; }
 
 SystemPalette& SystemColors() {
@@ -117,6 +122,7 @@ uint32_t BitmapObject::RgbOfValue(uint32_t value) const {
   if (bitsPerPixel > 8) return UnpackRgb(value, masks);
   if (dibSection) return value < colors.size() ? colors[value] : 0;
   if (bitsPerPixel == 1) return value ? 0xFFFFFFu : 0;
+  if (bitsPerPixel == 4) return kSixteenColors[value & 0xF];
   return SystemColors().rgb[value & 0xFF];
 }
 
@@ -128,13 +134,13 @@ uint32_t BitmapObject::ValueOfRgb(uint32_t rgb) const {
     static const uint32_t kBlackWhite[2] = {0x000000, 0xFFFFFF};
     return uint32_t(NearestIndex(kBlackWhite, 2, rgb));
   }
-  // Device bitmaps of 4 or 8 bits index the system palette: the nearest of
-  // the colours in use (the static ones and those of realised palettes).
+  if (bitsPerPixel == 4) return uint32_t(NearestIndex(kSixteenColors, 16, rgb));
+  // Device bitmaps of 8 bits index the system palette: the nearest of the
+  // colours in use (the static ones and those of realised palettes).
   const SystemPalette& sys = SystemColors();
-  int limit = 1 << bitsPerPixel;
   int best = 0;
   uint32_t bestDistance = UINT32_MAX;
-  for (int i = 0; i < limit && i < 256; ++i) {
+  for (int i = 0; i < 256; ++i) {
     if (!sys.used[i]) continue;
     uint32_t d = 0;
     for (int shift : {16, 8, 0}) {

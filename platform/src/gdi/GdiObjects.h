@@ -63,6 +63,9 @@ inline bool ScreenHasPalette() { return Screen().bitsPerPixel == 8; }
 
 // The 20 static colours (rgb), system palette entries 0-9 and 246-255.
 extern const uint32_t kStaticColors[20];
+// The 16 colours of 4-bit device bitmaps and of 4-bit DIBs written from
+// bitmaps of another format.
+extern const uint32_t kSixteenColors[16];
 // The system palette of the 8-bpp screen: 256 rgb entries.
 struct SystemPalette {
   uint32_t rgb[256];
@@ -131,8 +134,8 @@ class PaletteObject : public GdiObject {
 // A bitmap is a device bitmap (DDB) or a DIB section. A DDB of 32 bits keeps
 // its pixels in a zk::Surface (so window contents and bitmaps share rows); a
 // DDB of another depth keeps rows top-down padded to 16 bits, the layout of
-// GetBitmapBits; its colours are black/white (1 bit) or the system palette
-// (4 and 8 bits). A DIB section keeps the DIB's own rows, padded to 32 bits in
+// GetBitmapBits; its colours are black/white (1 bit), the 16 colours of
+// kSixteenColors (4 bits) or the system palette (8 bits). A DIB section keeps the DIB's own rows, padded to 32 bits in
 // the DIB's order, at an address that never changes while it lives, and its
 // colour table.
 class BitmapObject : public GdiObject {

@@ -446,8 +446,17 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   if (!dc) return 0;
   std::shared_ptr<KernelObject> object = LookupHandle(h);
   if (!object) return Fail(ERROR_INVALID_HANDLE, HGDIOBJ(0));
-  auto gdi = std::static_pointer_cast<GdiObject>(object);
-  if (object->Kind() != HandleKind::DC && gdi->deletePending) return Fail(ERROR_INVALID_HANDLE, HGDIOBJ(0));
+  switch (object->Kind()) {
+    case HandleKind::Pen:
+    case HandleKind::Brush:
+    case HandleKind::Font:
+    case HandleKind::Bitmap:
+      // A deleted object waiting for its deselection is not selected again.
+      if (static_cast<GdiObject&>(*object).deletePending) return Fail(ERROR_INVALID_HANDLE, HGDIOBJ(0));
+      break;
+    default:
+      break;
+  }
   std::shared_ptr<GdiObject> previous;
   switch (object->Kind()) {
     case HandleKind::Pen:
@@ -473,6 +482,11 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
       break;
     }
     case HandleKind::Palette: return Fail(ERROR_INVALID_PARAMETER, HGDIOBJ(0));  // SelectPalette
+    case HandleKind::Region: {
+      // A region becomes the clip; the answer is its shape, not a handle.
+      int shape = SelectClipRgn(hdc, h);
+      return shape == ERROR ? HGDI_ERROR : HGDIOBJ(shape);
+    }
     default: return Fail(ERROR_INVALID_HANDLE, HGDIOBJ(0));
   }
   HGDIOBJ answer = previous ? previous->handle : 0;
