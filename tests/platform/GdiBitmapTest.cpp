@@ -633,8 +633,12 @@ TEST(DibTest, MalformedHeadersAreRefused) {
       {"huge", Header(100000, 100000, 1)},
   };
   for (const Case& c : cases) {
+    struct {
+      BITMAPINFOHEADER h;
+      RGBQUAD table[256];
+    } info{c.h, {}};  // room for any table the header asks for
     SetLastError(0);
-    EXPECT_EQ(SetDIBits(m.dc, m.bitmap, 0, 1, bits, reinterpret_cast<const BITMAPINFO*>(&c.h), DIB_RGB_COLORS), 0)
+    EXPECT_EQ(SetDIBits(m.dc, m.bitmap, 0, 1, bits, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS), 0)
         << c.name;
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << c.name;
   }
