@@ -476,6 +476,35 @@ TEST(DibTest, TopDownAndBottomUpLandTheSameWay) {
   EXPECT_EQ(GetPixel(m.dc, 0, 1), RGB(255, 0, 0));
 }
 
+// A 1 x 4 8-bit DIB whose rows, top to bottom, have colours 1, 2, 3, 4.
+struct Column {
+  BITMAPINFOHEADER h = Header(1, 4, 8, BI_RGB, 5);
+  RGBQUAD t[5] = {{0, 0, 0, 0}, {0, 0, 10, 0}, {0, 0, 20, 0}, {0, 0, 30, 0}, {0, 0, 40, 0}};
+  uint8_t rows[4][4] = {{4}, {3}, {2}, {1}};  // bottom row first
+};
+
+TEST(DibTest, SourceRectanglesOfBottomUpDibsCountFromTheBottom) {
+  Column dib;
+  MemoryDc m(CreateBitmap(1, 4, 1, 32, nullptr));
+  // The lowest two rows of the picture (3, 4) come from ySrc 0.
+  EXPECT_EQ(StretchDIBits(m.dc, 0, 0, 1, 2, 0, 0, 1, 2, dib.rows, reinterpret_cast<BITMAPINFO*>(&dib),
+                          DIB_RGB_COLORS, SRCCOPY), 2);
+  EXPECT_EQ(GetPixel(m.dc, 0, 0), RGB(30, 0, 0));
+  EXPECT_EQ(GetPixel(m.dc, 0, 1), RGB(40, 0, 0));
+  EXPECT_EQ(GetPixel(m.dc, 0, 2), 0u);
+}
+
+TEST(DibTest, SetDIBitsToDeviceDrawsTheScanLinesGiven) {
+  Column dib;
+  MemoryDc m(CreateBitmap(1, 4, 1, 32, nullptr));
+  PatBlt(m.dc, 0, 0, 1, 4, WHITENESS);
+  // Scan lines 1 and 2 (counted from the bottom): the picture's rows 2 and 3.
+  EXPECT_EQ(SetDIBitsToDevice(m.dc, 0, 0, 1, 4, 0, 0, 1, 2, dib.rows[1], reinterpret_cast<BITMAPINFO*>(&dib),
+                              DIB_RGB_COLORS), 2);
+  const COLORREF want[4] = {RGB(255, 255, 255), RGB(20, 0, 0), RGB(30, 0, 0), RGB(255, 255, 255)};
+  for (int y = 0; y < 4; ++y) EXPECT_EQ(GetPixel(m.dc, 0, y), want[y]) << y;
+}
+
 TEST(DibTest, LongerHeadersCarryTheirMasks) {
   for (DWORD size : {108u, 124u}) {
     std::vector<uint8_t> info(size, 0);
