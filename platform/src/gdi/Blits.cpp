@@ -10,6 +10,7 @@
 // of the destination DC; into a monochrome bitmap a source pixel equal to the
 // source DC's background colour gives 1, any other 0; bitmaps that store
 // colours alike copy values unchanged; otherwise the colour is matched.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -137,6 +138,13 @@ bool Transfer(DeviceContext& dst, BlitSpan d, const BlitSource* src, BlitSpan s,
           continue;
         }
         if (!src->row(sy, xs.data() + first, count, sv.data())) continue;
+      }
+      if (!src && wide && (code == 0xF0 || code == 0x00 || code == 0xFF) && (solidPattern || code != 0xF0)) {
+        // A fill with one value.
+        uint32_t value = (code == 0xF0 ? solid : code == 0xFF ? ~0u : 0u) & mask;
+        uint32_t* row = reinterpret_cast<uint32_t*>(t.view.RowAt(int(y))) + bx;
+        std::fill(row, row + count, value);
+        continue;
       }
       if (usesPattern && !solidPattern)
         for (int i = 0; i < count; ++i) pv[size_t(i)] = dst.BrushValueAt(brush, int(bx + i), int(y), &opaque);
