@@ -35,13 +35,15 @@ PACKAGES=(
 # development files, and its modules for 32-bit programs (without them
 # every check fails). GMP is the reference that the big-number extension's
 # kernel is checked and measured against (tests and bench/); bigint.so never
-# links it.
+# links it. pixman is only the comparison of the drawing benchmark
+# (bench/drawing); no deliverable links it.
 I386_PACKAGES=(
   liblapack-dev:i386
   libgmp-dev:i386
   libblas-dev:i386
   libpam0g-dev:i386
   libpam-modules:i386
+  libpixman-1-dev:i386
 )
 
 SUDO=()

@@ -23,7 +23,10 @@
 #include "platform/wintext.h"
 #include "platform/windebug.h"
 #include "platform/wingeom.h"
+#include "platform/winregion.h"
 #include "platform/messages.h"
 #include "platform/winres_templates.h"
+#include "platform/winglobal.h"
+#include "platform/wingdi.h"
 
 #endif
