@@ -25,5 +25,7 @@
 #include "platform/wingeom.h"
 #include "platform/winregion.h"
 #include "platform/messages.h"
+#include "platform/winglobal.h"
+#include "platform/wingdi.h"
 
 #endif

@@ -1,4 +1,5 @@
-// DeleteObject: finds the deleter registered for the handle's kind.
+// The deleters of the kinds of drawing objects that live outside the
+// object module, for DeleteObject.
 #include "gdi/ObjectDeleters.h"
 
 #include <map>
@@ -32,17 +33,12 @@ void SetObjectDeleter(HandleKind kind, ObjectDeleter deleter) {
   }
 }
 
+ObjectDeleter FindObjectDeleter(HandleKind kind) {
+  Registry& r = Deleters();
+  std::lock_guard<std::mutex> hold(r.lock);
+  auto it = r.deleters.find(kind);
+  return it == r.deleters.end() ? nullptr : it->second;
+}
+
 }  // namespace zk
 
-extern "C" BOOL DeleteObject(HGDIOBJ ho) {
-  std::shared_ptr<zk::KernelObject> object = zk::LookupHandle(ho);
-  if (!object) return FALSE;
-  zk::ObjectDeleter deleter = nullptr;
-  {
-    zk::Registry& r = zk::Deleters();
-    std::lock_guard<std::mutex> hold(r.lock);
-    auto it = r.deleters.find(object->Kind());
-    if (it != r.deleters.end()) deleter = it->second;
-  }
-  return deleter ? deleter(ho) : FALSE;
-}

@@ -1,0 +1,147 @@
+// Layer-internal: the device context record behind an HDC, for every module
+// of the drawing layer that draws (blits here, lines, shapes and regions in
+// their own files).
+//
+// A DC is a kind (memory, screen information; window and printer DCs come
+// with their layers), a current state and the stack of states SaveDC pushed.
+// The state holds shared references to the selected objects, so an object
+// stays alive while any state holds it; DeleteObject of such an object only
+// marks it (GdiObject::deletePending) and the handle goes when the last
+// state lets it go (ReleaseIfUnused).
+//
+// How to draw through a DC (all under GdiLock()):
+//   DeviceContext* dc = ...; DrawTarget t;
+//   if (!dc->GetTarget(&t)) return FALSE;         // nothing to draw on
+//   POINT p = dc->ToDevice({x, y});               // logical -> device
+//   uint32_t v = dc->PixelOf(dc->state.textColor); // a colour as a pixel value
+//   if (t.InClip(p.x, p.y)) t.view.Put(p.x, p.y, Rop2(dc->state.rop2, v, t.view.Get(...)));
+// Brush pixels at a device place come from BrushValueAt (pattern aligned to
+// the brush origin, monochrome patterns in text and background colours).
+// Clipping is the rectangle `clip` of the target (device units) until the
+// region module supplies clip regions.
+#ifndef ZELK_PLATFORM_SRC_GDI_DEVICECONTEXT_H
+#define ZELK_PLATFORM_SRC_GDI_DEVICECONTEXT_H
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "GdiObjects.h"
+
+namespace zk {
+namespace gdi {
+
+enum class DcKind {
+  Memory,      // CreateCompatibleDC: draws on the selected bitmap
+  ScreenInfo,  // CreateDC("DISPLAY") / CreateIC: properties only, no pixels
+};
+
+// Everything SaveDC saves.
+struct DcState {
+  std::shared_ptr<BitmapObject> bitmap;    // memory DCs: the selected bitmap
+  std::shared_ptr<PenObject> pen;          // never null
+  std::shared_ptr<BrushObject> brush;      // never null
+  std::shared_ptr<FontObject> font;        // never null
+  std::shared_ptr<PaletteObject> palette;  // never null (DEFAULT_PALETTE at first)
+  COLORREF textColor = 0x000000;           // black
+  COLORREF bkColor = 0xFFFFFF;             // white
+  COLORREF dcBrushColor = 0xFFFFFF;        // colour of the DC_BRUSH stock brush
+  COLORREF dcPenColor = 0x000000;          // colour of the DC_PEN stock pen
+  int bkMode = OPAQUE;
+  UINT textAlign = TA_LEFT | TA_TOP | TA_NOUPDATECP;
+  int rop2 = R2_COPYPEN;                   // 1..16
+  POINT brushOrigin{0, 0};                 // device units
+  int stretchMode = BLACKONWHITE;
+  int polyFillMode = ALTERNATE;
+  int graphicsMode = GM_COMPATIBLE;
+  int arcDirection = AD_COUNTERCLOCKWISE;
+  POINT currentPosition{0, 0};             // logical units
+  // Mapping: device = (logical - windowOrg) * viewportExt / windowExt + viewportOrg.
+  int mapMode = MM_TEXT;
+  POINT windowOrg{0, 0};
+  POINT viewportOrg{0, 0};
+  SIZE windowExt{1, 1};
+  SIZE viewportExt{1, 1};
+  // Clip rectangle in device units; hasClip false means the whole target.
+  bool hasClip = false;
+  RECT clip{0, 0, 0, 0};
+};
+
+// What drawing on a DC reaches.
+struct DrawTarget {
+  BitmapObject* bitmap = nullptr;  // the pixels' owner
+  PixelView view;                  // its pixels
+  RECT clip{0, 0, 0, 0};           // device rectangle drawing may touch (inside the view)
+  bool InClip(int x, int y) const {
+    return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+  }
+};
+
+class DeviceContext : public KernelObject {
+ public:
+  explicit DeviceContext(DcKind k);
+  ~DeviceContext() override;
+  bool ClosesWithCloseHandle() const override { return false; }  // DeleteDC does
+
+  DcKind kind;
+  HDC handle = 0;
+  DcState state;
+  std::vector<DcState> saved;  // SaveDC levels 1..n
+
+  // The pixels and clip of the DC; false when it has nothing to draw on.
+  bool GetTarget(DrawTarget* out);
+  // Logical -> device and back, with the current mapping.
+  POINT ToDevice(POINT logical) const;
+  POINT ToLogical(POINT device) const;
+  // A colour (with its PALETTEINDEX / PALETTERGB flag) as a pixel value of
+  // the DC's bitmap, and a pixel value as a colour.
+  uint32_t PixelOf(COLORREF color);
+  COLORREF ColorOfPixel(uint32_t value);
+  // The rgb a colour stands for through the selected palette.
+  uint32_t ResolveRgb(COLORREF color) const;
+  // The brush's pixel value at device (x, y); *opaque false for the gaps of
+  // a hatch in TRANSPARENT mode and for the null brush.
+  uint32_t BrushValueAt(const BrushObject& brush, int x, int y, bool* opaque);
+  // Whether any state of this DC holds the object.
+  bool Holds(const GdiObject* object) const;
+};
+
+// The DC an HDC names, or null (ERROR_INVALID_HANDLE set).
+std::shared_ptr<DeviceContext> LookupDc(HDC hdc);
+// Whether any DC but `except` holds the object (current or saved state).
+bool AnyDcHolds(const GdiObject* object, const DeviceContext* except = nullptr);
+
+// Binary raster operation r2 (R2_BLACK .. R2_WHITE) of pen P and
+// destination D, on raw values.
+inline uint32_t Rop2(int r2, uint32_t p, uint32_t d) {
+  switch (r2) {
+    case R2_BLACK: return 0;
+    case R2_NOTMERGEPEN: return ~(p | d);
+    case R2_MASKNOTPEN: return ~p & d;
+    case R2_NOTCOPYPEN: return ~p;
+    case R2_MASKPENNOT: return p & ~d;
+    case R2_NOT: return ~d;
+    case R2_XORPEN: return p ^ d;
+    case R2_NOTMASKPEN: return ~(p & d);
+    case R2_MASKPEN: return p & d;
+    case R2_NOTXORPEN: return ~(p ^ d);
+    case R2_NOP: return d;
+    case R2_MERGENOTPEN: return ~p | d;
+    case R2_COPYPEN: return p;
+    case R2_MERGEPENNOT: return p | ~d;
+    case R2_MERGEPEN: return p | d;
+    default: return ~0u;  // R2_WHITE
+  }
+}
+
+// Ternary raster operation: the result bit for each bit of P, S, D is bit
+// (P*4 + S*2 + D) of the operation's bits 16-23.
+uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d);
+inline bool RopUsesSource(uint8_t code) { return ((code >> 2) & 0x33) != (code & 0x33); }
+inline bool RopUsesPattern(uint8_t code) { return (code >> 4) != (code & 0x0F); }
+
+}  // namespace gdi
+}  // namespace zk
+
+#endif
