@@ -27,5 +27,6 @@
 #include "platform/messages.h"
 #include "platform/winglobal.h"
 #include "platform/wingdi.h"
+#include "platform/windraw.h"
 
 #endif

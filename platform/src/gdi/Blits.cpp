@@ -81,6 +81,7 @@ bool Transfer(DeviceContext& dst, Span d, const BlitSource* src, Span s, uint8_t
   for (int64_t y = y0; y < y1; ++y) {
     int sy = src ? int(st + SourceStep(y - top, m, sh, mirrorY)) : 0;
     for (int64_t x = x0; x < x1; ++x) {
+      if (t.clipRegion && !t.clipRegion->Contains(int(x), int(y))) continue;
       uint32_t sv = 0;
       if (src) {
         int sx = int(sl + SourceStep(x - left, n, sw, mirrorX));

@@ -106,6 +106,7 @@ bool DeviceContext::GetTarget(DrawTarget* out) {
   RECT all{0, 0, out->view.width, out->view.height};
   out->clip = all;
   if (state.hasClip) IntersectRect(&out->clip, &all, &state.clip);
+  out->clipRegion = state.clipRegion;
   return true;
 }
 

@@ -17,8 +17,9 @@
 //   if (t.InClip(p.x, p.y)) t.view.Put(p.x, p.y, Rop2(dc->state.rop2, v, t.view.Get(...)));
 // Brush pixels at a device place come from BrushValueAt (pattern aligned to
 // the brush origin, monochrome patterns in text and background colours).
-// Clipping is the rectangle `clip` of the target (device units) until the
-// region module supplies clip regions.
+// Clipping is the DC's clip region (device units), whose box is also kept
+// as the rectangle `clip`, so code that cuts by rectangles first and then
+// tests pixels by InClip sees both.
 #ifndef ZELK_PLATFORM_SRC_GDI_DEVICECONTEXT_H
 #define ZELK_PLATFORM_SRC_GDI_DEVICECONTEXT_H
 
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "GdiObjects.h"
+#include "Region.h"
 
 namespace zk {
 namespace gdi {
@@ -66,6 +68,10 @@ struct DcState {
   // Clip rectangle in device units; hasClip false means the whole target.
   bool hasClip = false;
   RECT clip{0, 0, 0, 0};
+  // The clip region (device units) whose box `clip` is; null with hasClip
+  // false. Never changed in place: a new clip is a new region, so saved
+  // states keep theirs.
+  std::shared_ptr<const Region> clipRegion;
 };
 
 // What drawing on a DC reaches.
@@ -73,8 +79,10 @@ struct DrawTarget {
   BitmapObject* bitmap = nullptr;  // the pixels' owner
   PixelView view;                  // its pixels
   RECT clip{0, 0, 0, 0};           // device rectangle drawing may touch (inside the view)
+  std::shared_ptr<const Region> clipRegion;  // when set, only its pixels within `clip`
   bool InClip(int x, int y) const {
-    return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+    return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom &&
+           (!clipRegion || clipRegion->Contains(x, y));
   }
 };
 

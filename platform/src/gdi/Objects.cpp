@@ -446,6 +446,11 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   if (!dc) return 0;
   std::shared_ptr<KernelObject> object = LookupHandle(h);
   if (!object) return Fail(ERROR_INVALID_HANDLE, HGDIOBJ(0));
+  if (object->Kind() == HandleKind::Region) {
+    // A region becomes the clip: the answer is its shape.
+    int shape = ExtSelectClipRgn(hdc, h, RGN_COPY);
+    return shape == ERROR ? HGDI_ERROR : HGDIOBJ(shape);
+  }
   auto gdi = std::static_pointer_cast<GdiObject>(object);
   if (object->Kind() != HandleKind::DC && gdi->deletePending) return Fail(ERROR_INVALID_HANDLE, HGDIOBJ(0));
   std::shared_ptr<GdiObject> previous;
@@ -472,6 +477,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
       dc->state.bitmap = bm;
       // Selecting a bitmap resets the clip to the whole bitmap.
       dc->state.hasClip = false;
+      dc->state.clipRegion.reset();
       break;
     }
     case HandleKind::Palette: return Fail(ERROR_INVALID_PARAMETER, HGDIOBJ(0));  // SelectPalette
