@@ -189,6 +189,17 @@ TEST(DcShapes, EllipsesArcsAndFrames) {
   SetArcDirection(pie, AD_CLOCKWISE);
   Pie(pie, 0, 0, 20, 20, 20, 10, 10, 0);
   EXPECT_EQ(GetPixel(pie, 5, 14), kBlack);
+  // ArcTo draws a line to the arc's start and moves to its end.
+  Canvas to;
+  MoveToEx(to, 0, 25, nullptr);
+  ASSERT_TRUE(ArcTo(to, 0, 0, 20, 20, 20, 10, 10, 0));
+  POINT cp;
+  GetCurrentPositionEx(to, &cp);
+  EXPECT_EQ(cp.x, 10);
+  EXPECT_EQ(cp.y, 0);
+  EXPECT_EQ(GetPixel(to, 0, 25), kBlack);   // the line to (19, 9) starts here
+  EXPECT_EQ(GetPixel(to, 19, 9), kBlack);
+  EXPECT_EQ(GetPixel(to, 0, 10), kWhite);   // the arc's other side
   Canvas f;
   RECT r{2, 2, 8, 6};
   HBRUSH red = CreateSolidBrush(kRed);

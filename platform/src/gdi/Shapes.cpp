@@ -261,16 +261,16 @@ BOOL DrawArcFigure(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, 
   return Guarded([&] {
     RECT box = d.Device(RECT{l, t, r, b});
     POINT start = d.Device(xs, ys), end = d.Device(xe, ye);
+    // The rasteriser runs counter-clockwise on the screen.
+    POINT first = raster::ArcEndPoint(box, start), last = raster::ArcEndPoint(box, end);
     bool clockwise = d.Dc().state.arcDirection == AD_CLOCKWISE;
     if (clockwise != d.Mirrored()) std::swap(start, end);
     raster::Pen pen = d.Pen();
     raster::Brush brush = kind == raster::ArcKind::Arc ? raster::Brush() : d.Brush();
     if (moveTo) {
-      // A line from the current position to the arc's first end, and the
-      // arc's last end becomes the current position.
+      // A line from the current position to where the arc begins, and the
+      // place where it ends becomes the current position.
       POINT from = d.Dc().state.currentPosition;
-      POINT first = raster::ArcEndPoint(box, clockwise ? end : start);
-      POINT last = raster::ArcEndPoint(box, clockwise ? start : end);
       raster::DrawLine(d.Target(), pen, d.Device(from.x, from.y), first, nullptr);
       d.Dc().state.currentPosition = d.Dc().ToLogical(last);
     }
