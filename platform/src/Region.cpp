@@ -33,18 +33,18 @@ size_t BandEnd(const std::vector<RECT>& rects, size_t i) {
   return j;
 }
 
-void AppendSpan(std::vector<Span>& out, int64_t left, int64_t right) {
+void AppendSpan(std::vector<RowSpan>& out, int64_t left, int64_t right) {
   if (!out.empty() && out.back().right == left) {
     out.back().right = static_cast<int32_t>(right);
   } else {
-    out.push_back(Span{static_cast<int32_t>(left), static_cast<int32_t>(right)});
+    out.push_back(RowSpan{static_cast<int32_t>(left), static_cast<int32_t>(right)});
   }
 }
 
 // The spans of one band of a combined with one band of b (either may be
 // absent: count 0).
 void CombineSpans(const RECT* a, size_t na, const RECT* b, size_t nb, RegionOp op,
-                  std::vector<Span>& out) {
+                  std::vector<RowSpan>& out) {
   out.clear();
   size_t i = 0, j = 0;
   int64_t x = INT64_MIN;
@@ -143,7 +143,7 @@ Region Region::Combine(const Region& a, const Region& b, RegionOp op) {
   const std::vector<RECT>& ra = a.rects_;
   const std::vector<RECT>& rb = b.rects_;
   Builder out;
-  std::vector<Span> spans;
+  std::vector<RowSpan> spans;
   size_t ia = 0, ib = 0;
   int64_t y = INT64_MIN;
   for (;;) {
@@ -177,7 +177,7 @@ Region Region::FromRects(const RECT* rects, size_t count) {
   return Combine(FromRects(rects, half), FromRects(rects + half, count - half), RegionOp::Or);
 }
 
-void Region::Builder::AddBand(int32_t top, int32_t bottom, const Span* spans, size_t count) {
+void Region::Builder::AddBand(int32_t top, int32_t bottom, const RowSpan* spans, size_t count) {
   if (within_) {
     top = std::max(top, within_->top);
     bottom = std::min(bottom, within_->bottom);
@@ -185,7 +185,7 @@ void Region::Builder::AddBand(int32_t top, int32_t bottom, const Span* spans, si
   if (top >= bottom) return;
   size_t start = rects_.size();
   for (size_t i = 0; i < count; ++i) {
-    Span s = spans[i];
+    RowSpan s = spans[i];
     if (within_) {
       s.left = std::max(s.left, within_->left);
       s.right = std::min(s.right, within_->right);
@@ -245,7 +245,7 @@ struct Crossing {
 };
 
 void RowSpans(const std::vector<const Edge*>& active, int64_t y, FillRule rule,
-              std::vector<Crossing>& crossings, std::vector<Span>& spans) {
+              std::vector<Crossing>& crossings, std::vector<RowSpan>& spans) {
   crossings.clear();
   for (const Edge* e : active) crossings.push_back(Crossing{CrossingColumn(*e, y), e->winding});
   std::sort(crossings.begin(), crossings.end(),
@@ -257,7 +257,7 @@ void RowSpans(const std::vector<const Edge*>& active, int64_t y, FillRule rule,
     sum += rule == FillRule::Winding ? crossings[i].winding : 1;
     bool isIn = rule == FillRule::Winding ? sum != 0 : (sum & 1) != 0;
     if (!wasIn && isIn) {
-      spans.push_back(Span{static_cast<int32_t>(crossings[i].column), 0});
+      spans.push_back(RowSpan{static_cast<int32_t>(crossings[i].column), 0});
     } else if (wasIn && !isIn) {
       spans.back().right = static_cast<int32_t>(crossings[i].column);
       if (spans.back().right <= spans.back().left) spans.pop_back();
@@ -295,7 +295,7 @@ Region Region::FromPolygons(const POINT* points, const int* counts, size_t polyg
   out.Limit(within);
   std::vector<const Edge*> active;
   std::vector<Crossing> crossings;
-  std::vector<Span> spans;
+  std::vector<RowSpan> spans;
   for (size_t l = 0; l + 1 < levels.size(); ++l) {
     int64_t top = levels[l], bottom = levels[l + 1];
     if (within && (bottom <= within->top || top >= within->bottom)) continue;
@@ -325,8 +325,8 @@ Region Region::FromPolygons(const POINT* points, const int* counts, size_t polyg
   return out.Finish();
 }
 
-Span EllipseRowSpan(const RECT& r, int32_t y) {
-  const Span none{0, 0};
+RowSpan EllipseRowSpan(const RECT& r, int32_t y) {
+  const RowSpan none{0, 0};
   int64_t w = int64_t{r.right} - r.left, h = int64_t{r.bottom} - r.top;
   if (w <= 0 || h <= 0) return none;
   // Doubled coordinates around the centre: a pixel's centre is at X, Y with
@@ -356,7 +356,7 @@ Span EllipseRowSpan(const RECT& r, int32_t y) {
   while (pastRight(right - 1)) --right;
   while (!pastRight(right)) ++right;
   if (right <= left) return none;
-  return Span{static_cast<int32_t>(left), static_cast<int32_t>(right)};
+  return RowSpan{static_cast<int32_t>(left), static_cast<int32_t>(right)};
 }
 
 Region Region::FromEllipse(const RECT& given, const RECT* within) {
@@ -367,7 +367,7 @@ Region Region::FromEllipse(const RECT& given, const RECT* within) {
   int64_t first = within ? std::max<int64_t>(r.top, within->top) : r.top;
   int64_t last = within ? std::min<int64_t>(r.bottom, within->bottom) : r.bottom;
   for (int64_t y = first; y < last; ++y) {
-    Span s = EllipseRowSpan(r, static_cast<int32_t>(y));
+    RowSpan s = EllipseRowSpan(r, static_cast<int32_t>(y));
     out.AddRow(static_cast<int32_t>(y), &s, 1);
   }
   return out.Finish();
@@ -382,7 +382,7 @@ Region Region::FromRoundRect(const RECT& given, int32_t cornerWidth, int32_t cor
   if (w <= 0 || h <= 0) {
     Builder whole;
     whole.Limit(within);
-    Span full{r.left, r.right};
+    RowSpan full{r.left, r.right};
     whole.AddBand(r.top, r.bottom, &full, 1);
     return whole.Finish();
   }
@@ -410,15 +410,15 @@ Region Region::FromRoundRect(const RECT& given, int32_t cornerWidth, int32_t cor
       int64_t lastFull = 2 * int64_t{r.bottom} - h - 1;  // 2 * end + 1 <= this
       int64_t end = std::min<int64_t>(last, (lastFull >= 0 ? lastFull / 2 : -((1 - lastFull) / 2)) + 1);
       end = std::max(end, y + 1);
-      Span full{r.left, r.right};
+      RowSpan full{r.left, r.right};
       out.AddBand(static_cast<int32_t>(y), static_cast<int32_t>(end), &full, 1);
       y = end - 1;
       continue;
     }
-    Span a = EllipseRowSpan(*left, static_cast<int32_t>(y));
-    Span b = EllipseRowSpan(*right, static_cast<int32_t>(y));
+    RowSpan a = EllipseRowSpan(*left, static_cast<int32_t>(y));
+    RowSpan b = EllipseRowSpan(*right, static_cast<int32_t>(y));
     if (a.right <= a.left || b.right <= b.left) continue;
-    Span s{a.left, b.right};
+    RowSpan s{a.left, b.right};
     out.AddRow(static_cast<int32_t>(y), &s, 1);
   }
   return out.Finish();

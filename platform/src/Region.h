@@ -38,7 +38,7 @@ enum class FillRule { Alternate, Winding };
 enum class RegionOp { And, Or, Xor, Diff };
 
 // The span of x values [left, right) one row of a shape covers.
-struct Span {
+struct RowSpan {
   int32_t left;
   int32_t right;
 };
@@ -96,8 +96,8 @@ class Region {
   // and disjoint. Consecutive rows with equal spans become one band.
   class Builder {
    public:
-    void AddRow(int32_t y, const Span* spans, size_t count) { AddBand(y, y + 1, spans, count); }
-    void AddBand(int32_t top, int32_t bottom, const Span* spans, size_t count);
+    void AddRow(int32_t y, const RowSpan* spans, size_t count) { AddBand(y, y + 1, spans, count); }
+    void AddBand(int32_t top, int32_t bottom, const RowSpan* spans, size_t count);
     Region Finish();
     // Rows and spans outside `within` are dropped from then on.
     void Limit(const RECT* within) { within_ = within; }
@@ -115,7 +115,7 @@ class Region {
 // The spans of the ellipse inscribed in `r` (normalised, non-empty) on row
 // y, as the drawing layer fills it too: empty (left >= right) when the row
 // misses it.
-Span EllipseRowSpan(const RECT& r, int32_t y);
+RowSpan EllipseRowSpan(const RECT& r, int32_t y);
 
 }  // namespace zk
 

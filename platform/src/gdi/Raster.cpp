@@ -99,7 +99,7 @@ Region PointsToRegion(std::vector<POINT> points) {
     return a.y != b.y ? a.y < b.y : a.x < b.x;
   });
   Region::Builder out;
-  std::vector<Span> spans;
+  std::vector<RowSpan> spans;
   size_t i = 0;
   while (i < points.size()) {
     int y = points[i].y;
@@ -109,7 +109,7 @@ Region PointsToRegion(std::vector<POINT> points) {
       if (!spans.empty() && spans.back().right >= x) {
         spans.back().right = std::max(spans.back().right, x + 1);
       } else {
-        spans.push_back(Span{x, x + 1});
+        spans.push_back(RowSpan{x, x + 1});
       }
     }
     out.AddRow(y, spans.data(), spans.size());
@@ -122,7 +122,7 @@ template <class Keep>
 Region Filter(const Region& area, Keep keep) {
   const std::vector<RECT>& rects = area.Rects();
   Region::Builder out;
-  std::vector<Span> spans;
+  std::vector<RowSpan> spans;
   size_t i = 0;
   while (i < rects.size()) {
     size_t end = i;
@@ -135,7 +135,7 @@ Region Filter(const Region& area, Keep keep) {
           if (!spans.empty() && spans.back().right == x) {
             ++spans.back().right;
           } else {
-            spans.push_back(Span{x, x + 1});
+            spans.push_back(RowSpan{x, x + 1});
           }
         }
       }
@@ -402,7 +402,7 @@ Region Capsule(POINT a, POINT b, int width, const RECT* within) {
     while (inside(x0 - 1, y)) --x0;
     while (inside(x1 + 1, y)) ++x1;
     // (inside() stops at the cut, so a row reaching past it ends there.)
-    Span s{static_cast<int32_t>(x0), static_cast<int32_t>(x1 + 1)};
+    RowSpan s{static_cast<int32_t>(x0), static_cast<int32_t>(x1 + 1)};
     out.AddRow(static_cast<int32_t>(y), &s, 1);
   }
   return out.Finish();
