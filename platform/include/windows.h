@@ -24,5 +24,6 @@
 #include "platform/windebug.h"
 #include "platform/wingeom.h"
 #include "platform/messages.h"
+#include "platform/winuser.h"
 
 #endif
