@@ -25,5 +25,6 @@
 #include "platform/wingeom.h"
 #include "platform/messages.h"
 #include "platform/winuser.h"
+#include "platform/winmenu.h"
 
 #endif

@@ -45,6 +45,23 @@ int ZkPumpMessages(void);
 // top-level window and in the visible half of its blink.
 BOOL ZkCaretShown(void);
 
+// Scripted answers: the next message box answers with the button id, the
+// next popup menu chooses the command (0 cancels it).
+void ZkQueueBoxAnswer(int answer);
+void ZkQueueMenuAnswer(UINT command);
+void ZkClearAnswers(void);
+// Reads answers from a script file, one step a line: "answer ID" (a number
+// or OK, CANCEL, ABORT, RETRY, IGNORE, YES, NO, CLOSE, HELP, TRYAGAIN,
+// CONTINUE) or "menu ID"; blank lines and lines starting with '#' are
+// skipped. A bad line is reported on standard error as "FILE(LINE):
+// message" and skipped. Answers how many bad lines there were, or -1 when
+// the file cannot be read. A host's ZELK_UI_SCRIPT is read this way.
+int ZkLoadUiScript(const char* path);
+// The log of the boxes and menus shown so far, a line each (caption, text,
+// style and answer); answers its length and copies as much as fits.
+int ZkGetUiLog(char* buffer, int size);
+void ZkClearUiLog(void);
+
 }  // extern "C"
 
 #endif

@@ -163,6 +163,13 @@ typedef struct tagSTYLESTRUCT {
   DWORD styleNew;
 } STYLESTRUCT, *LPSTYLESTRUCT;
 
+// The header of every WM_NOTIFY.
+typedef struct tagNMHDR {
+  HWND hwndFrom;    // the control that notifies
+  UINT_PTR idFrom;  // its id
+  UINT code;        // the notification
+} NMHDR, *LPNMHDR;
+
 typedef BOOL(CALLBACK* WNDENUMPROC)(HWND hwnd, LPARAM lParam);
 typedef BOOL(CALLBACK* MONITORENUMPROC)(HMONITOR hMonitor, HDC hdc, LPRECT rect, LPARAM lParam);
 typedef BOOL(CALLBACK* PROPENUMPROCEXA)(HWND hwnd, LPSTR name, HANDLE data, ULONG_PTR param);

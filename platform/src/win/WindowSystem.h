@@ -256,6 +256,15 @@ void ActivateNextAfter(HWND hwnd);
 BOOL ShowWindowImpl(HWND hwnd, int command);
 BOOL SetWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags);
 
+// Called once for the next window the calling thread creates, before its
+// first message, so that a class library can join its object and subclass
+// the window (the class library's CreateEx).
+typedef void (*CreationHook)(HWND hwnd, void* data);
+void SetCreationHook(CreationHook hook, void* data);
+
+// A window's menu bar goes with the window (Menus.cpp); lock not held.
+void DestroyWindowMenu(HMENU menu);
+
 // Move and size loops of DefWindowProc (DefWindowProc.cpp); lock not held.
 void RunSizeMoveLoop(HWND hwnd, UINT command, POINT start);
 

@@ -357,6 +357,9 @@ void NotifyParents(HWND hwnd, UINT event) {
 
 void DropWindowRecords(const std::vector<HWND>& windows);
 
+thread_local CreationHook tCreationHook = nullptr;
+thread_local void* tCreationData = nullptr;
+
 HWND CreateWindowImpl(const CreateRequest& request) {
   HWND hwnd;
   WNDPROC proc;
@@ -426,6 +429,11 @@ HWND CreateWindowImpl(const CreateRequest& request) {
     S().Windows[hwnd] = std::move(window);
     Link(linked);
   }
+  if (tCreationHook) {
+    CreationHook hook = tCreationHook;
+    tCreationHook = nullptr;
+    hook(hwnd, tCreationData);
+  }
   auto fail = [&](bool sendDestroy) -> HWND {
     if (sendDestroy) {
       DestroyWindow(hwnd);
@@ -462,6 +470,13 @@ HWND CreateWindowImpl(const CreateRequest& request) {
                           (LPCSTR)request.WindowName,
                           (LPCSTR)request.ClassName,
                           request.ExStyle};
+  {
+    Hold hold(S().Lock);
+    Window* window = FindWindowRecord(hwnd);
+    if (!window) return 0;
+    proc = window->Proc;
+    procWide = window->Wide;
+  }
   if (!CallProc(proc, procWide, hwnd, WM_NCCREATE, 0, (LPARAM)(uintptr_t)&create, request.Wide)) return fail(false);
   RECT rect;
   {
@@ -563,6 +578,11 @@ void DropWindowRecords(const std::vector<HWND>& windows) {
 }
 
 }  // namespace
+
+void SetCreationHook(CreationHook hook, void* data) {
+  tCreationHook = hook;
+  tCreationData = data;
+}
 
 // ------------------------------------------------------------- window longs
 
@@ -1027,7 +1047,14 @@ BOOL DestroyWindow(HWND hwnd) {
     if (IsWindow(each)) Send(each, WM_DESTROY, 0, 0);
   for (auto it = tree.rbegin(); it != tree.rend(); ++it)
     if (IsWindow(*it)) Send(*it, WM_NCDESTROY, 0, 0);
+  HMENU menuBar = 0;
+  {
+    Hold hold(S().Lock);
+    Window* window = FindWindowRecord(hwnd);
+    if (window && !(window->Style & WS_CHILD)) menuBar = window->Menu;
+  }
   DropWindowRecords(tree);
+  if (menuBar) DestroyWindowMenu(menuBar);
   return TRUE;
 }
 
