@@ -19,6 +19,7 @@
 #include <chrono>
 
 #include "HandleTable.h"
+#include "win/ScriptedAnswers.h"
 #include "win/WindowSystem.h"
 
 namespace zk {
@@ -165,9 +166,7 @@ Taken TakeMessage(Hold& hold, const std::shared_ptr<Queue>& queue, MSG* out, boo
   for (size_t i = 0; i < queue->Input.size(); ++i) {
     InputEvent& event = queue->Input[i];
     if (event.Mouse && !event.Cooked) {
-      uint32_t before = queue->Generation;
       CookMouse(hold, queue, event);
-      (void)before;
       return Taken::Retry;  // the list may have changed meanwhile
     }
     if (event.Dropped) {
@@ -259,6 +258,13 @@ BOOL GetMessageImpl(LPMSG msg, HWND filter, UINT low, UINT high, bool wide) {
       return msg->message != WM_QUIT;
     }
     if (!queue->Incoming.empty()) continue;
+    // With nothing to do, the next input step of a UI script runs. Whatever
+    // arrived while the lock was given up is looked at before sleeping.
+    uint32_t generation = queue->Generation;
+    hold.unlock();
+    bool stepped = RunIdleStep();
+    hold.lock();
+    if (stepped || queue->Generation != generation) continue;
     SleepOnQueue(hold, queue);
   }
 }
@@ -746,7 +752,6 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   for (auto it = timers.begin(); it != timers.end(); ++it)
     if (it->Window == hwnd && it->ID == id) {
       timers.erase(it);
-      // A WM_TIMER already posted for it is gone too.
       return TRUE;
     }
   return FALSE;

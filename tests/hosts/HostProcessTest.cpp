@@ -508,6 +508,18 @@ TEST_F(HostProcess, TheVersionBoxLandsInTheUiLog) {
             "answer=1\n");
 }
 
+// A host without /BATCH keeps its main window until someone closes it; a
+// UI script step that closes it ends the host with the script's exit code.
+TEST_F(HostProcess, AUiScriptStepClosesTheMainWindow) {
+  ScriptProject("app", "trace \"up\\n\";\nZelk->SetExitCode(5);\nend;\n");
+  Write("ui.txt", "# end the run\nclose ZELKWINDOW\n");
+  RunOptions options;
+  options.Environment = {"ZELK_UI_SCRIPT=" + (Folder / "ui.txt").string()};
+  Outcome r = Host({"/papp.prj"}, options);
+  EXPECT_EQ(r.Code, 5);
+  EXPECT_EQ(r.Out, "up\n");
+}
+
 // The shipped host reads no test variable: it checks the version of the
 // run time it runs on.
 TEST_F(HostProcess, TheShippedHostIgnoresTheTestVersion) {

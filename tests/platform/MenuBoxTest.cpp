@@ -249,4 +249,29 @@ TEST_F(MenuBoxTest, UiScriptsQueueAnswersAndReportBadLines) {
   unlink(path);
 }
 
+TEST_F(MenuBoxTest, InputStepsRunWhenTheThreadWaits) {
+  char path[] = "/tmp/zkuistepsXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const char script[] = "key A down\nkey A up\nclick 60 100\nclose mbowner\nkey Q sideways\nmove 1\n";
+  ASSERT_EQ((ssize_t)(sizeof script - 1), write(fd, script, sizeof script - 1));
+  close(fd);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(2, ZkLoadUiScript(path));
+  EXPECT_EQ(std::string(path) + "(5): a key step needs down or up\n" + path + "(6): a move step needs a point X Y\n",
+            ::testing::internal::GetCapturedStderr());
+  unlink(path);
+  std::vector<UINT> seen;
+  MSG msg;
+  while (IsWindow(owner_) && GetMessageA(&msg, 0, 0, 0)) {
+    if (msg.message == WM_KEYDOWN || msg.message == WM_CHAR || msg.message == WM_LBUTTONDOWN ||
+        msg.message == WM_CLOSE)
+      seen.push_back(msg.message);
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  EXPECT_EQ((std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_LBUTTONDOWN, WM_CLOSE}), seen);
+  EXPECT_FALSE(IsWindow(owner_));
+}
+
 }  // namespace

@@ -50,10 +50,14 @@ BOOL ZkCaretShown(void);
 void ZkQueueBoxAnswer(int answer);
 void ZkQueueMenuAnswer(UINT command);
 void ZkClearAnswers(void);
-// Reads answers from a script file, one step a line: "answer ID" (a number
-// or OK, CANCEL, ABORT, RETRY, IGNORE, YES, NO, CLOSE, HELP, TRYAGAIN,
-// CONTINUE) or "menu ID"; blank lines and lines starting with '#' are
-// skipped. A bad line is reported on standard error as "FILE(LINE):
+// Reads a UI script, one step a line: "answer ID" (a number or OK, CANCEL,
+// ABORT, RETRY, IGNORE, YES, NO, CLOSE, HELP, TRYAGAIN, CONTINUE) and
+// "menu ID" answer the next box and popup; the input steps "key VK down|up"
+// (a number, or a letter or digit), "move X Y", "click X Y" and
+// "close [CLASSPREFIX]" (WM_CLOSE to the first top-level window whose class
+// starts so, else to the foreground window) run one at a time whenever a
+// thread waits in GetMessage with nothing to do. Blank lines and lines
+// starting with '#' are skipped. A bad line is reported on standard error as "FILE(LINE):
 // message" and skipped. Answers how many bad lines there were, or -1 when
 // the file cannot be read. A host's ZELK_UI_SCRIPT is read this way.
 int ZkLoadUiScript(const char* path);

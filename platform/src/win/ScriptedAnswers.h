@@ -22,6 +22,12 @@ struct ScriptedAnswer {
   int Value;  // the button id of a box, the command of a menu (0 cancels)
 };
 
+// Runs the next input step of the UI script (a key, a mouse move or click,
+// closing a window), if there is one: a thread calls it when it is about to
+// wait for messages, so that steps come one at a time, each after what the
+// one before brought has been handled. Lock not held.
+bool RunIdleStep();
+
 // Takes the first queued answer of the kind; false when there is none.
 bool TakeScriptedAnswer(ScriptedKind kind, ScriptedAnswer* answer);
 // Notes a box or menu: kind ("box", "menu"), caption, text, style, answer.
