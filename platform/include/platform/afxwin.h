@@ -136,6 +136,9 @@ class CWnd {
 
  protected:
   WNDPROC m_pfnSuper;  // the procedure this object's default processing calls
+
+ private:
+  friend struct CWndAccess;  // the library's creation hook sets m_pfnSuper
 };
 
 class CMenu {

@@ -12,6 +12,10 @@
 #include "../win/WindowSystem.h"
 #include "platform/afxwin.h"
 
+struct CWndAccess {
+  static void SetSuper(CWnd* wnd, WNDPROC proc) { wnd->m_pfnSuper = proc; }
+};
+
 namespace {
 
 // The message a CWnd is handling now, for Default().
@@ -61,10 +65,7 @@ void JoinOnCreation(HWND hwnd, void* data) {
   wnd->Attach(hwnd);
   WNDPROC old = (WNDPROC)SetWindowLongPtrA(hwnd, GWLP_WNDPROC, (LONG_PTR)(uintptr_t)AfxWndProc);
   // A window of a library class runs the default procedure underneath.
-  struct Access : CWnd {
-    static void SetSuper(CWnd* w, WNDPROC p) { static_cast<Access*>(w)->m_pfnSuper = p; }
-  };
-  Access::SetSuper(wnd, old == AfxWndProc ? nullptr : old);
+  CWndAccess::SetSuper(wnd, old == AfxWndProc ? nullptr : old);
 }
 
 POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
