@@ -183,8 +183,9 @@ int HostApp::InitInstance() {
   std::string version = m_Config.VersionText();
   if (!IsCompatibleVersion(version.c_str())) {
     std::string text = IncompatibleVersionMessage(m_Config.Version, m_Config.VersionText().c_str());
-    fprintf(stderr, "%s\n%s\n", kIncompatibleCaption, text.c_str());
-    fflush(stderr);
+    // Without a user the box takes its OK and shows its caption and text on
+    // standard error.
+    MessageBoxA(0, text.c_str(), kIncompatibleCaption, MB_OK | MB_ICONERROR);
     if (m_bBatch) g_nExitCode = kExitLoadFailed;
     return 0;
   }

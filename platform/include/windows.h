@@ -25,9 +25,11 @@
 #include "platform/wingeom.h"
 #include "platform/winregion.h"
 #include "platform/messages.h"
-#include "platform/winres_templates.h"
 #include "platform/winglobal.h"
 #include "platform/wingdi.h"
 #include "platform/windraw.h"
+#include "platform/winuser.h"
+#include "platform/winmenu.h"
+#include "platform/winres_templates.h"
 
 #endif

@@ -69,6 +69,30 @@ std::string LibraryFile(const char* name) {
   return native;
 }
 
+// The system's own libraries are this layer: a look-up by name in
+// "user32.dll" (and the others) finds the layer's function.
+const char* const kSystemLibraries[] = {
+    "kernel32", "user32", "gdi32",    "advapi32", "comctl32", "comdlg32", "shell32", "shlwapi",
+    "ole32",    "oleaut32", "olepro32", "winmm",  "version",  "winspool", "rpcrt4",  "imm32",
+};
+
+bool IsSystemLibrary(const char* name) {
+  std::string bare = name;
+  if (bare.find('/') != std::string::npos || bare.find('\\') != std::string::npos) return false;
+  for (char& c : bare)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  if (bare.size() > 4 && bare.compare(bare.size() - 4, 4, ".dll") == 0) bare.resize(bare.size() - 4);
+  for (const char* system : kSystemLibraries)
+    if (bare == system) return true;
+  return false;
+}
+
+std::string PlatformLibraryFile() {
+  Dl_info own;
+  if (dladdr(reinterpret_cast<void*>(&LoadLibraryA), &own) && own.dli_fname) return own.dli_fname;
+  return std::string();
+}
+
 }  // namespace
 }  // namespace zk
 
@@ -76,7 +100,8 @@ extern "C" {
 
 HMODULE LoadLibraryA(LPCSTR lpLibFileName) {
   if (!lpLibFileName || !*lpLibFileName) return zk::Fail<HMODULE>(ERROR_MOD_NOT_FOUND, 0);
-  std::string native = zk::LibraryFile(lpLibFileName);
+  std::string native =
+      zk::IsSystemLibrary(lpLibFileName) ? zk::PlatformLibraryFile() : zk::LibraryFile(lpLibFileName);
   void* library = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) return zk::Fail<HMODULE>(ERROR_MOD_NOT_FOUND, 0);
   std::lock_guard<std::mutex> guard(zk::LibraryLock());

@@ -9,6 +9,7 @@
 
 #include "HandleTable.h"
 #include "LastError.h"
+#include "win/VirtualClock.h"
 
 namespace zk {
 namespace {
@@ -178,9 +179,13 @@ void Sleep(DWORD dwMilliseconds) {
 
 BOOL SwitchToThread(void) { return sched_yield() == 0 ? TRUE : FALSE; }
 
-DWORD GetTickCount(void) { return static_cast<DWORD>(zk::MonotonicNanoseconds() / 1000000ull); }
+// A test may switch the window system's virtual clock on; ticks then follow it.
+DWORD GetTickCount(void) { return static_cast<DWORD>(GetTickCount64()); }
 
-ULONGLONG GetTickCount64(void) { return zk::MonotonicNanoseconds() / 1000000ull; }
+ULONGLONG GetTickCount64(void) {
+  if (zk::win::VirtualClockOn()) return zk::win::NowMs();
+  return zk::MonotonicNanoseconds() / 1000000ull;
+}
 
 namespace {
 // Taken when the layer is loaded, which is the start of every program that

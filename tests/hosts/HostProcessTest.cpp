@@ -493,6 +493,33 @@ TEST_F(HostProcess, AWrongRunTimeVersionStopsTheStart) {
   EXPECT_EQ(fits.Out, "ran\n");
 }
 
+// The version box is a message box: without a user it takes OK, prints its
+// caption and text as before and is written to the UI log.
+TEST_F(HostProcess, TheVersionBoxLandsInTheUiLog) {
+  ScriptProject("app", "trace \"ran\\n\";\nend;\n");
+  RunOptions options;
+  options.Environment = {"ZELK_HOST_TEST_VERSION=4.61.12.a", "ZELK_UI_LOG=" + (Folder / "ui.log").string()};
+  Outcome batch = RunProgram(ZKAPP_VERSION_TEST_PATH, {"/BATCH", "/papp.prj"}, Folder, options);
+  EXPECT_EQ(batch.Code, 1);
+  EXPECT_EQ(batch.Err.substr(0, 26), "Incompatible ZELK Version\n");
+  EXPECT_EQ(ReadFile(Folder / "ui.log"),
+            "box caption=\"Incompatible ZELK Version\" text=\"Application was built for ZELK v4.62.12.\\r\\n"
+            "Impossible run application with incompatible ZELK v4.61.12.a virtual machine!\" style=0x00000010 "
+            "answer=1\n");
+}
+
+// A host without /BATCH keeps its main window until someone closes it; a
+// UI script step that closes it ends the host with the script's exit code.
+TEST_F(HostProcess, AUiScriptStepClosesTheMainWindow) {
+  ScriptProject("app", "trace \"up\\n\";\nZelk->SetExitCode(5);\nend;\n");
+  Write("ui.txt", "# end the run\nclose ZELKWINDOW\n");
+  RunOptions options;
+  options.Environment = {"ZELK_UI_SCRIPT=" + (Folder / "ui.txt").string()};
+  Outcome r = Host({"/papp.prj"}, options);
+  EXPECT_EQ(r.Code, 5);
+  EXPECT_EQ(r.Out, "up\n");
+}
+
 // The shipped host reads no test variable: it checks the version of the
 // run time it runs on.
 TEST_F(HostProcess, TheShippedHostIgnoresTheTestVersion) {

@@ -1,0 +1,71 @@
+// testhooks.h: what tests (and a host's scripted run) use to drive the
+// window system without a user: injected input, the virtual clock and
+// pumping.
+//
+// Injected input enters the one input queue exactly as the presenter's
+// does: keys go to the focus window with the Win32 lParam bits, the mouse
+// moves the cursor and goes to the capture window or the window under it.
+// The virtual clock, once on, holds GetTickCount, message times, timers,
+// the caret's blinking and double-click times still; ZkAdvanceClock moves
+// it to each due time of the calling thread's timers in turn and pumps
+// that thread's messages there, ZkJumpClock moves it at once without
+// pumping.
+#ifndef ZELK_PLATFORM_TESTHOOKS_H
+#define ZELK_PLATFORM_TESTHOOKS_H
+
+#include <windows.h>
+
+extern "C" {
+
+// Key press (down) or release of a virtual key.
+void ZkInjectKey(UINT vk, BOOL down);
+// The same with the character the presenter's keyboard gives for it (0 for
+// the layer's US layout); TranslateMessage then makes that character.
+void ZkInjectKeyChar(UINT vk, BOOL down, WCHAR character);
+// Moves the cursor to a screen point.
+void ZkInjectMouseMove(int x, int y);
+// VK_LBUTTON, VK_RBUTTON or VK_MBUTTON at the cursor.
+void ZkInjectMouseButton(UINT button, BOOL down);
+// A wheel turn of delta (WHEEL_DELTA per notch) to the focus window.
+void ZkInjectMouseWheel(int delta);
+// Forgets key and button state, pending input and the last click.
+void ZkResetInput(void);
+
+// Switches the virtual clock on (starting where GetTickCount stands) or off.
+void ZkUseVirtualClock(BOOL on);
+// Steps the virtual clock by ms, stopping at each due timer to pump.
+void ZkAdvanceClock(DWORD ms);
+// Moves the virtual clock by ms at once; nothing is pumped.
+void ZkJumpClock(DWORD ms);
+// Dispatches every message waiting for the calling thread (translated);
+// answers how many. A WM_QUIT found is put back and ends the pumping.
+int ZkPumpMessages(void);
+
+// Whether the caret is drawn now: created, shown, in its window's active
+// top-level window and in the visible half of its blink.
+BOOL ZkCaretShown(void);
+
+// Scripted answers: the next message box answers with the button id, the
+// next popup menu chooses the command (0 cancels it).
+void ZkQueueBoxAnswer(int answer);
+void ZkQueueMenuAnswer(UINT command);
+void ZkClearAnswers(void);
+// Reads a UI script, one step a line: "answer ID" (a number or OK, CANCEL,
+// ABORT, RETRY, IGNORE, YES, NO, CLOSE, HELP, TRYAGAIN, CONTINUE) and
+// "menu ID" answer the next box and popup; the input steps "key VK down|up"
+// (a number, or a letter or digit), "move X Y", "click X Y" and
+// "close [CLASSPREFIX]" (WM_CLOSE to the first top-level window whose class
+// starts so, else to the foreground window) run one at a time whenever a
+// thread waits in GetMessage with nothing to do. Blank lines and lines
+// starting with '#' are skipped. A bad line is reported on standard error as "FILE(LINE):
+// message" and skipped. Answers how many bad lines there were, or -1 when
+// the file cannot be read. A host's ZELK_UI_SCRIPT is read this way.
+int ZkLoadUiScript(const char* path);
+// The log of the boxes and menus shown so far, a line each (caption, text,
+// style and answer); answers its length and copies as much as fits.
+int ZkGetUiLog(char* buffer, int size);
+void ZkClearUiLog(void);
+
+}  // extern "C"
+
+#endif

@@ -1,0 +1,40 @@
+// Layer-internal: the scripted answers of boxes and menus, and the log of
+// what was shown.
+//
+// Without a user, a message box or a popup menu takes the next answer of
+// its kind from a queue. Tests fill the queue through the hooks of
+// platform/testhooks.h; a host run fills it from the file that
+// ZELK_UI_SCRIPT names, read once when the first answer is wanted. Each box
+// and menu is also written to an in-memory log (ZkGetUiLog) and, when
+// ZELK_UI_LOG names a file, appended to it, one line each.
+#ifndef ZELK_PLATFORM_SRC_WIN_SCRIPTEDANSWERS_H
+#define ZELK_PLATFORM_SRC_WIN_SCRIPTEDANSWERS_H
+
+#include <string>
+
+namespace zk {
+namespace win {
+
+enum class ScriptedKind { Box, Menu };
+
+struct ScriptedAnswer {
+  ScriptedKind Kind;
+  int Value;  // the button id of a box, the command of a menu (0 cancels)
+};
+
+// Runs the next input step of the UI script (a key, a mouse move or click,
+// closing a window), if there is one: a thread calls it when it is about to
+// wait for messages, so that steps come one at a time, each after what the
+// one before brought has been handled. Lock not held.
+bool RunIdleStep();
+
+// Takes the first queued answer of the kind; false when there is none.
+bool TakeScriptedAnswer(ScriptedKind kind, ScriptedAnswer* answer);
+// Notes a box or menu: kind ("box", "menu"), caption, text, style, answer.
+void LogUi(const char* kind, const std::u16string& caption, const std::u16string& text, unsigned style,
+           int answer);
+
+}  // namespace win
+}  // namespace zk
+
+#endif
