@@ -65,6 +65,7 @@ int32_t RGenerator::AddZeroOp(int32_t op) {
   }
   int32_t start = Length;
   memcpy(Code + Length, RTemplates[op].Code, n);
+  RRelocateTemplate(op, Code + Length);
   Length += n;
   if (n & 1) Code[Length++] = 0x90;
   return start;
@@ -178,9 +179,9 @@ int RGenerator::CreateRealCode(BCode& code) {
     }
   }
   // The function value keeps the length in 16 bits: longer code could not
-  // be recorded, and is refused rather than cut.
+  // be recorded. It is refused without an error, so the function runs its
+  // byte code in the main loop instead.
   if (Offsets[count] + 2 > kMaxNativeCodeSize) {
-    Report(ERR_TOO_LENGTH_CODE, __LINE__, nullptr);
     Clear();
     return 0;
   }

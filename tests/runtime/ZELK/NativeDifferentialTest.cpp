@@ -189,6 +189,48 @@ TEST_P(NativeDifferentialTest, NativeRunsLikeTheMainLoop) { ExpectSameRuns(GetPa
 
 INSTANTIATE_TEST_SUITE_P(Scripts, NativeDifferentialTest, ::testing::ValuesIn(kScripts));
 
+// ---------------------------------------------------------------- long functions
+
+// The text of a function of `statements` additions, each `step`, that
+// traces the sum.
+std::string LongFunction(int statements, const char* step) {
+  std::string source = "new s = 0;";
+  for (int i = 0; i < statements; i++) source += step;
+  return source + " trace s;";
+}
+
+// Code longer than native code can record runs as byte code, in both forms,
+// instead of stopping with error 68.
+TEST(NativeLengthTest, AFunctionTooLongForNativeCodeRunsAsByteCode) {
+  std::string source = LongFunction(1300, " s = s + 1;");
+  Outcome native = RunAs(ZV_RFUNC, source);
+  EXPECT_FALSE(native.Native);
+  EXPECT_EQ(0, native.Error);
+  EXPECT_EQ("1300", native.Output);
+  EXPECT_EQ("", native.Errors);
+  Outcome wrapped = RunAs(ZV_SFUNC, "new __native = {| " + source + "\n|}; return __native();");
+  EXPECT_EQ(0, wrapped.Error);
+  EXPECT_EQ("1300", wrapped.Output);
+  EXPECT_EQ("", wrapped.Errors);
+}
+
+// Functions of a few thousand instructions, which passed the 16-bit limit
+// when every instruction was a routine call, get native code.
+TEST(NativeLengthTest, FunctionsOfThousandsOfInstructionsGetNativeCode) {
+  Owner::SetIniFileName((::testing::TempDir() + "native_absent.ini").c_str());
+  {
+    ZVConnect registry;
+    ScriptEngine engine(&registry);
+    Variable function(ZV_RFUNC, LongFunction(1100, " s += 1;").c_str());
+    EXPECT_EQ(0, engine.RunValue(function));
+    EXPECT_EQ("1100", engine.Output());
+    ASSERT_NE(nullptr, function.GetFunction()->GetCode());
+    EXPECT_GT(function.GetFunction()->GetCode()->GetCodeLen(), 3000);
+    EXPECT_NE(nullptr, function.GetFunction()->GetRCode());
+  }
+  Owner::SetIniFileName(nullptr);
+}
+
 // ---------------------------------------------------------------- break points and stops
 
 class NativeDebugTest : public ScriptTest {};
