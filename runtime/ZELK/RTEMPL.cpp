@@ -820,6 +820,217 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
 
       .popsection
 
+      # ================================================================ fragments
+      # Pieces of the fast path of a fused instruction group (RFUSE.cpp):
+      # the generator strings them together before the group's own
+      # templates, which run when a check fails (a slow exit jumps to them).
+      .pushsection .data.zk_fragments,"aw"
+      .macro FBEGIN name
+        .globl zf_\name
+        .hidden zf_\name
+      zf_\name:
+      .endm
+      .macro FEND name
+        .globl zf_\name\()_end
+        .hidden zf_\name\()_end
+      zf_\name\()_end:
+      .endm
+      .macro FHOLE name, n
+        .globl zf_\name\()_p\n
+        .hidden zf_\name\()_p\n
+        .set zf_\name\()_p\n, . - 4
+      .endm
+      # a conditional rel32 jump (condition byte cc) to the slow part
+      .macro JSLOW name, n, cc
+        .byte 0x0F, \cc
+        .long 0
+        FHOLE \name, \n
+      .endm
+
+      # the accumulator's own value holds no heap data
+      FBEGIN ACC
+        cmpw $T_FLOAT, R_VALUE + V_TYPE(%%esi)
+        JSLOW ACC, 0, 0x87
+      FEND ACC
+      # reg = the int value of a frame register (its value offset a hole)
+      .macro FVAR name, reg
+      FBEGIN \name
+        movl S_FRAME(%%esi), \reg
+        leal 0xABCD(\reg), \reg
+        FHOLE \name, 0
+        cmpw $0, R_MODE - R_VALUE(\reg)
+        je 1f
+        movl R_TARGET - R_VALUE(\reg), \reg
+      1:
+        cmpw $T_INT, V_TYPE(\reg)
+        JSLOW \name, 1, 0x85
+      FEND \name
+      .endm
+      # reg = the int value of a parameter (its slot a hole)
+      .macro FPAR name, reg
+      FBEGIN \name
+        movl $0xABCD, %%eax
+        FHOLE \name, 0
+        subl S_EXTRA(%%esi), %%eax
+        imull $R_SIZE, %%eax, %%eax
+        addl S_FRAME(%%esi), %%eax
+        leal R_VALUE(%%eax), \reg
+        cmpw $0, R_MODE(%%eax)
+        je 1f
+        movl R_TARGET(%%eax), \reg
+      1:
+        cmpw $T_INT, V_TYPE(\reg)
+        JSLOW \name, 1, 0x85
+      FEND \name
+      .endm
+      FVAR LVAR, %%ecx
+      FPAR LPAR, %%ecx
+      FVAR RVAR, %%edx
+      FPAR RPAR, %%edx
+      # ecx = the accumulator's own int
+      FBEGIN LACC
+        cmpw $0, R_MODE(%%esi)
+        JSLOW LACC, 0, 0x85
+        cmpw $T_INT, R_VALUE + V_TYPE(%%esi)
+        JSLOW LACC, 1, 0x85
+        leal R_VALUE(%%esi), %%ecx
+      FEND LACC
+      # eax = left (at ecx) op right (an immediate hole, or at edx)
+      .macro FARITH name, insn
+      FBEGIN K_\name
+        movl V_PAY(%%ecx), %%eax
+        \insn $0xABCD, %%eax
+        FHOLE K_\name, 0
+      FEND K_\name
+      FBEGIN M_\name
+        movl V_PAY(%%ecx), %%eax
+        \insn V_PAY(%%edx), %%eax
+      FEND M_\name
+      .endm
+      .macro FREL name, setcc
+      FBEGIN K_\name
+        movl V_PAY(%%ecx), %%eax
+        cmpl $0xABCD, %%eax
+        FHOLE K_\name, 0
+        \setcc %%al
+        movzbl %%al, %%eax
+      FEND K_\name
+      FBEGIN M_\name
+        movl V_PAY(%%ecx), %%eax
+        cmpl V_PAY(%%edx), %%eax
+        \setcc %%al
+        movzbl %%al, %%eax
+      FEND M_\name
+      .endm
+      FARITH ADD, addl
+      FARITH SUB, subl
+      FARITH MUL, imull
+      FARITH BAND, andl
+      FARITH BOR, orl
+      FARITH BXOR, xorl
+      FREL LW, setl
+      FREL GR, setg
+      FREL LWEQ, setle
+      FREL GREQ, setge
+      FREL EQ, sete
+      FREL NEQ, setne
+      # the remainder by a constant that is neither 0 nor -1
+      FBEGIN K_REST
+        movl V_PAY(%%ecx), %%eax
+        movl $0xABCD, %%edi
+        FHOLE K_REST, 0
+        cltd
+        idivl %%edi
+        movl %%edx, %%eax
+      FEND K_REST
+      # the accumulator's own value becomes eax as an int or a boolean
+      FBEGIN INT
+        movw $0, R_MODE(%%esi)
+        movw $T_INT, R_VALUE + V_TYPE(%%esi)
+        movl %%eax, R_VALUE + V_PAY(%%esi)
+      FEND INT
+      FBEGIN BOOL
+        movw $0, R_MODE(%%esi)
+        movw $T_BOOLEAN, R_VALUE + V_TYPE(%%esi)
+        movl %%eax, R_VALUE + V_PAY(%%esi)
+      FEND BOOL
+      # to the end of the group, or (the hand-over test first) to the target
+      FBEGIN TJ
+        testl %%eax, %%eax
+        .byte 0x0F, 0x84
+        .long 0
+        FHOLE TJ, 0
+        POLL
+        .byte 0xE9
+        .long 0
+        FHOLE TJ, 1
+      FEND TJ
+      FBEGIN FJ
+        testl %%eax, %%eax
+        .byte 0x0F, 0x85
+        .long 0
+        FHOLE FJ, 0
+        POLL
+        .byte 0xE9
+        .long 0
+        FHOLE FJ, 1
+      FEND FJ
+      FBEGIN END
+        .byte 0xE9
+        .long 0
+        FHOLE END, 0
+      FEND END
+      # a frame variable holding an int op= an int constant; the accumulator
+      # then designates the variable
+      .macro FINPLACE name, insn
+      FBEGIN \name
+        movl S_FRAME(%%esi), %%edx
+        leal 0xABCD(%%edx), %%edx
+        FHOLE \name, 0
+        cmpw $0, R_MODE - R_VALUE(%%edx)
+        je 1f
+        movl R_TARGET - R_VALUE(%%edx), %%edx
+      1:
+        cmpw $T_INT, V_TYPE(%%edx)
+        JSLOW \name, 1, 0x85
+        \insn $0xABCD, V_PAY(%%edx)
+        FHOLE \name, 2
+        cmpw $0, R_MODE(%%esi)
+        jne 2f
+        movw $0, R_VALUE + V_TYPE(%%esi)
+      2:
+        movw $1, R_MODE(%%esi)
+        movl %%edx, R_TARGET(%%esi)
+      FEND \name
+      .endm
+      FINPLACE ADDAS, addl
+      FINPLACE SUBAS, subl
+      # a simple own value of the accumulator moves into a frame variable
+      # holding a simple value; the accumulator then designates it
+      FBEGIN ASSIGN
+        cmpw $0, R_MODE(%%esi)
+        JSLOW ASSIGN, 0, 0x85
+        cmpw $T_FLOAT, R_VALUE + V_TYPE(%%esi)
+        JSLOW ASSIGN, 1, 0x87
+        movl S_FRAME(%%esi), %%edx
+        leal 0xABCD(%%edx), %%edx
+        FHOLE ASSIGN, 2
+        cmpw $0, R_MODE - R_VALUE(%%edx)
+        je 1f
+        movl R_TARGET - R_VALUE(%%edx), %%edx
+      1:
+        cmpw $T_FLOAT, V_TYPE(%%edx)
+        JSLOW ASSIGN, 3, 0x87
+        movl R_VALUE(%%esi), %%eax
+        movl %%eax, (%%edx)
+        movl R_VALUE + 4(%%esi), %%eax
+        movl %%eax, 4(%%edx)
+        movw $0, R_VALUE + V_TYPE(%%esi)
+        movw $1, R_MODE(%%esi)
+        movl %%edx, R_TARGET(%%esi)
+      FEND ASSIGN
+      .popsection
+
       .pushsection .data.zk_rel,"aw"
       .globl zk_rel_end
       .hidden zk_rel_end

@@ -189,6 +189,77 @@ TEST_P(NativeDifferentialTest, NativeRunsLikeTheMainLoop) { ExpectSameRuns(GetPa
 
 INSTANTIATE_TEST_SUITE_P(Scripts, NativeDifferentialTest, ::testing::ValuesIn(kScripts));
 
+// ---------------------------------------------------------------- fused groups
+
+// The operand and operation forms that native code runs on its fast path
+// (a variable, a parameter or the previous result on the left; a constant,
+// a variable or a parameter on the right; the operations, the comparisons
+// with the conditional jumps that follow them, `+=`, `-=` and `=` on a
+// variable), each with ints that take the fast path, ints at the edges of
+// the range, and values that leave it (floats, doubles, text, booleans).
+std::vector<std::string> FusedScripts() {
+  const char* operators[] = {"+", "-", "*", "&", "|", "^", "<", ">", "<=", ">=", "==", "!=", "%"};
+  const char* values[][2] = {
+      {"7", "3"},           {"-7", "2"},       {"2147483647", "1"}, {"-2147483647 - 1", "-1"},
+      {"0", "0"},           {"5", "5"},        {"float(1.5)", "2"}, {"double(2.5)", "double(0.5)"},
+      {"\"ab\"", "\"c\""}, {"TRUE", "FALSE"}, {"char(200)", "char(100)"},
+  };
+  const char* constants[] = {"3", "-5", "2147483647", "0", "-1", "1.5"};
+  std::vector<std::string> scripts;
+  for (const char* op : operators) {
+    for (auto& v : values) {
+      std::string a = v[0], b = v[1], o = op;
+      // variable op variable, variable op constant, result op constant,
+      // parameters, and the comparison as a condition
+      std::string script = "new a = " + a + "; new b = " + b + "; new r;";
+      script += " r = a " + o + " b; trace r, \" \";";
+      script += " r = (a + 0) " + o + " b; trace r, \" \";";
+      script += " new f = <| param p, q; return p " + o + " q; |>; trace f(a, b), \" \";";
+      script += " new g = <| param p; new l = p; return l " + o + " p; |>; trace g(a), \" \";";
+      for (const char* k : constants) {
+        script += std::string(" trace a ") + o + " " + k + ", \" \";";
+        script += std::string(" trace (a * 1) ") + o + " " + k + ", \" \";";
+      }
+      scripts.push_back(script);
+    }
+  }
+  // conditional jumps on a comparison: forward (if, while) and backward
+  // (the condition of a for loop), on ints and on other values
+  const char* relations[] = {"<", ">", "<=", ">=", "==", "!="};
+  for (const char* rel : relations) {
+    std::string r = rel;
+    scripts.push_back("new n = 0; for (new i = 0; i " + r + " 5 && n < 20; i += 1) n += 1; trace n;");
+    scripts.push_back("new n = 0; new i = 10; while (i " + r + " 3 && n < 20) { i -= 1; n += 1; } trace n, i;");
+    scripts.push_back("new a = 4; new b = 4; if (a " + r + " b) trace 1; else trace 0; if (a " + r +
+                      " 5) trace 1; else trace 0;");
+    scripts.push_back("new f = <| param p, q; if (p " + r + " q) return 1; return 0; |>; trace f(1, 2), f(2, 1), "
+                      "f(2, 2), f(1.5, 2), f(double(3), 2);");
+    scripts.push_back("new a = \"x\"; if (a " + r + " 5) trace 1; else trace 0;");
+    scripts.push_back("new a = 1.5; new n = 0; while (a " + r + " 4 && n < 5) { a += 1; n += 1; } trace n;");
+  }
+  // += and -= by a constant, and assignments of results, on ints and on
+  // other values; a reference local
+  scripts.push_back("new i = 5; i += 3; trace i; i -= 10; trace i; i += 2147483647; trace i; i -= -5; trace i;");
+  scripts.push_back("new x = 2147483647; x += 1; trace x; x -= 1; trace x;");
+  scripts.push_back("new f = 1.5; f += 1; trace f; new d = double(2); d -= 1; trace d; new s = \"a\"; s += 1;");
+  scripts.push_back("new t = TRUE; t += 1;");
+  scripts.push_back("new v = << 1 >>; new w = 0; w = v; w += 1; trace w;");
+  scripts.push_back("new s = 0; s = s + 1; s = s * 3; trace s; s = 1.5 + s; trace s; s = \"t\"; s = 4 + 1; trace s;");
+  scripts.push_back("new v = << 1, 2 >>; new x = 0; x = v[1] + 1; trace x; x = \"ab\" @ \"c\"; trace x;");
+  scripts.push_back("new a = 1; new r <- a; r = r + 1; trace a, r;");
+  scripts.push_back("new s = 0; for (new i = 0; i < 1000; i += 1) s = (s + (i % 7) * 3 + (i % 5)) % 1000003; "
+                    "trace s;");
+  scripts.push_back("new s = 0; for (new i = 0; i < 10; i += 1) { onerror { s += 100; } s = s + i; "
+                    "if (i == 5) s = s + \"x\"; } trace s;");
+  return scripts;
+}
+
+class NativeFusedTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(NativeFusedTest, FastPathsRunLikeTheMainLoop) { ExpectSameRuns(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Forms, NativeFusedTest, ::testing::ValuesIn(FusedScripts()));
+
 // ---------------------------------------------------------------- long functions
 
 // The text of a function of `statements` additions, each `step`, that
