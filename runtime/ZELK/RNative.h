@@ -28,10 +28,10 @@
 
 // Zero-operand instructions whose template is a handler call.
 #define RNATIVE_CALLS0(X)                                                                        \
-  X(STOP, Stop) X(ASSIGN, Assign) X(COPY, Copy) X(MULAS, MulAs) X(DIVAS, DivAs) X(RESTAS, RestAs) \
+  X(STOP, Stop) X(COPY, Copy) X(MULAS, MulAs) X(DIVAS, DivAs) X(RESTAS, RestAs) \
   X(BANDAS, bAndAs) X(BORAS, bOrAs) X(BXORAS, bXorAs) X(CONNECTAS, ConnectAs)                    \
   X(CONCATAS, ConcatAs) X(MOVE, Move) X(REPLACE, ReplaceObject) X(SQ, Sq) X(DIV, Div)            \
-  X(REST, Rest) X(POWER, CSPower) X(LAND, LAnd) X(LOR, LOr) X(LXOR, LXor) X(CMP, Cmp)            \
+  X(REST, Rest) X(POWER, CSPower) X(CMP, Cmp)            \
   X(CONCAT, Concat) X(INC, Inc) X(DEC, Dec) X(NOT, Not) X(REVERS, Revers) X(TOCHAR, ToChar)      \
   X(TOLONG, ToLong) X(TOFLOAT, ToFloat) X(TODOUBLE, ToDouble) X(TOFUNCTION, ToFunction)          \
   X(TORFUNC, ToRFunc) X(TONUMBER, ToNumber) X(TOBOOLEAN, ToBoolean) X(PLUS, Plus)                \
@@ -39,10 +39,11 @@
   X(THISDELETE, ThisDelete) X(CAST, Cast)
 
 // Zero-operand instructions with an operation stub: the stub does the int
-// cases itself and calls the handler for everything else.
+// (boolean, simple-value) cases itself and calls the handler for the rest.
 #define RNATIVE_STUBS0(X)                                                                       \
   X(ADD, Add) X(SUB, Sub) X(MUL, Mul) X(BAND, BAnd) X(BOR, BOr) X(BXOR, BXor) X(LW, Lw) X(GR, Gr) \
-  X(LWEQ, Lweq) X(GREQ, Greq) X(EQ, Eq) X(NEQ, Neq) X(ADDAS, AddAs) X(SUBAS, SubAs)
+  X(LWEQ, Lweq) X(GREQ, Greq) X(EQ, Eq) X(NEQ, Neq) X(ADDAS, AddAs) X(SUBAS, SubAs) \
+  X(ASSIGN, Assign) X(LAND, LAnd) X(LOR, LOr) X(LXOR, LXor)
 
 // Handlers that inline templates call on their slow path.
 #define RNATIVE_SLOW0(X) X(PUSH, Push) X(BYADDR, ByAddr) X(TRETURN, TReturn)

@@ -78,6 +78,7 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
       ".set R_SIZE, %c[rsize]\n"
       ".set V_TYPE, %c[vtype]\n"
       ".set V_PAY, %c[vpay]\n"
+      ".set V_CLASS, %c[vclass]\n"
       ".set B_CONST, %c[consts]\n"
       ".set O_SELF, %c[oself]\n"
       ".set ERR_METHOD, %c[errmethod]\n"
@@ -157,6 +158,16 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         je 772f
         movl R_TARGET(\reg), \out
       772:
+      .endm
+      # the own value of register from into register to, field by field (so
+      # that each read meets one earlier write whole)
+      .macro COPY_VALUE from, to
+        movw R_VALUE + V_TYPE(\from), %%ax
+        movw %%ax, R_VALUE + V_TYPE(\to)
+        movl R_VALUE + V_PAY(\from), %%eax
+        movl %%eax, R_VALUE + V_PAY(\to)
+        movw R_VALUE + V_CLASS(\from), %%ax
+        movw %%ax, R_VALUE + V_CLASS(\to)
       .endm
       # the hand-over test of the main loop, with the end and break request
       .macro POLL
@@ -662,10 +673,7 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         testw $G_OWNING, R_VALUE + V_TYPE(%%esi)
         jnz 9f
         movw $0, R_MODE(%%edi)
-        movl R_VALUE(%%esi), %%eax
-        movl %%eax, R_VALUE(%%edi)
-        movl R_VALUE + 4(%%esi), %%eax
-        movl %%eax, R_VALUE + 4(%%edi)
+        COPY_VALUE %%esi, %%edi
         movw $0, R_VALUE + V_TYPE(%%esi)
         ret
       1:
@@ -736,15 +744,16 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         jnz RRoutineUnwind
         ret
       .endm
-      # ecx = the left value, edx = the right one, both ints, else to 9f
-      .macro INT_OPERANDS
+      # ecx = the left value, edx = the right one, both of the type (ints
+      # unless given), else to 9f
+      .macro INT_OPERANDS type=T_INT
         movl S_TOP(%%esi), %%edi
         VALUEOF %%edi, %%edx
         leal -R_SIZE(%%edi), %%eax
         VALUEOF %%eax, %%ecx
-        cmpw $T_INT, V_TYPE(%%ecx)
+        cmpw $\type, V_TYPE(%%ecx)
         jne 9f
-        cmpw $T_INT, V_TYPE(%%edx)
+        cmpw $\type, V_TYPE(%%edx)
         jne 9f
         cmpw $T_FLOAT, R_VALUE + V_TYPE(%%esi)
         ja 9f
@@ -803,6 +812,65 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         ret
         SLOW \name
       .endm
+      # logic on two booleans: and, or of the payloads as truth values,
+      # exclusive or as their difference
+      .macro LOGIC name, combine
+      .globl RStub_\name
+      .hidden RStub_\name
+      RStub_\name:
+        INT_OPERANDS T_BOOLEAN
+        cmpl $0, V_PAY(%%ecx)
+        setne %%al
+        cmpl $0, V_PAY(%%edx)
+        setne %%ah
+        \combine %%ah, %%al
+        movzbl %%al, %%eax
+        RESULT T_BOOLEAN
+        SLOW \name
+      .endm
+      LOGIC LAND, andb
+      LOGIC LOR, orb
+      .globl RStub_LXOR
+      .hidden RStub_LXOR
+      RStub_LXOR:
+        INT_OPERANDS T_BOOLEAN
+        movl V_PAY(%%ecx), %%eax
+        cmpl V_PAY(%%edx), %%eax
+        setne %%al
+        movzbl %%al, %%eax
+        RESULT T_BOOLEAN
+        SLOW LXOR
+      # destination = value for simple values on both sides: a temporary is
+      # moved (its register left empty), a designated value copied without
+      # its class word; then the value register is dropped
+      .globl RStub_ASSIGN
+      .hidden RStub_ASSIGN
+      RStub_ASSIGN:
+        testw $3, R_MODE(%%esi)
+        jz 9f
+        movl R_TARGET(%%esi), %%ecx
+        cmpw $T_FLOAT, V_TYPE(%%ecx)
+        ja 9f
+        movl S_TOP(%%esi), %%edi
+        VALUEOF %%edi, %%edx
+        cmpw $T_FLOAT, V_TYPE(%%edx)
+        ja 9f
+        cmpl %%ecx, %%edx
+        je 8f
+        movw V_TYPE(%%edx), %%ax
+        movw %%ax, V_TYPE(%%ecx)
+        movl V_PAY(%%edx), %%eax
+        movl %%eax, V_PAY(%%ecx)
+        cmpw $0, R_MODE(%%edi)
+        jne 8f
+        movw V_CLASS(%%edx), %%ax
+        movw %%ax, V_CLASS(%%ecx)
+        movw $0, V_TYPE(%%edx)
+      8:
+        movw $0, R_MODE(%%edi)
+        subl $R_SIZE, S_TOP(%%esi)
+        ret
+        SLOW ASSIGN
       ARITH ADD, addl
       ARITH SUB, subl
       ARITH MUL, imull
@@ -1021,10 +1089,12 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
       1:
         cmpw $T_FLOAT, V_TYPE(%%edx)
         JSLOW ASSIGN, 3, 0x87
-        movl R_VALUE(%%esi), %%eax
-        movl %%eax, (%%edx)
-        movl R_VALUE + 4(%%esi), %%eax
-        movl %%eax, 4(%%edx)
+        movw R_VALUE + V_TYPE(%%esi), %%ax
+        movw %%ax, V_TYPE(%%edx)
+        movl R_VALUE + V_PAY(%%esi), %%eax
+        movl %%eax, V_PAY(%%edx)
+        movw R_VALUE + V_CLASS(%%esi), %%ax
+        movw %%ax, V_CLASS(%%edx)
         movw $0, R_VALUE + V_TYPE(%%esi)
         movw $1, R_MODE(%%esi)
         movl %%edx, R_TARGET(%%esi)
@@ -1043,6 +1113,7 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         [err] "i"(RNative::kErrorStatus), [end] "i"(RNative::kEndFlag), [brk] "i"(RNative::kBreakStatus),
         [mode] "i"(RNative::kMode), [value] "i"(RNative::kValue), [target] "i"(RNative::kTarget),
         [rsize] "i"(RNative::kRegisterSize), [vtype] "i"(RNative::kType), [vpay] "i"(RNative::kPayload),
+        [vclass] "i"(RNative::kClassID),
         [consts] "i"(RNative::kConstants), [oself] "i"(RNative::kSelf), [errmethod] "i"(ERR_MUST_BE_METHOD),
         [errpointer] "i"(ERR_MUST_BE_POINTER), [errboolean] "i"(ERR_MUST_BE_BOOLEAN), [pending] "i"(kErrorPending),
         [tbool] "i"(ZV_BOOLEAN), [tint] "i"(ZV_INT), [tfloat] "i"(ZV_FLOAT), [tpointer] "i"(ZV_POINTER),

@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, NativeDifferentialTest, ::testing::ValuesIn(kS
 // variable), each with ints that take the fast path, ints at the edges of
 // the range, and values that leave it (floats, doubles, text, booleans).
 std::vector<std::string> FusedScripts() {
-  const char* operators[] = {"+", "-", "*", "&", "|", "^", "<", ">", "<=", ">=", "==", "!=", "%"};
+  const char* operators[] = {"+", "-", "*", "&", "|", "^", "<", ">", "<=", ">=", "==", "!=", "%", "&&", "||", "^^"};
   const char* values[][2] = {
       {"7", "3"},           {"-7", "2"},       {"2147483647", "1"}, {"-2147483647 - 1", "-1"},
       {"0", "0"},           {"5", "5"},        {"float(1.5)", "2"}, {"double(2.5)", "double(0.5)"},
@@ -247,6 +247,11 @@ std::vector<std::string> FusedScripts() {
   scripts.push_back("new s = 0; s = s + 1; s = s * 3; trace s; s = 1.5 + s; trace s; s = \"t\"; s = 4 + 1; trace s;");
   scripts.push_back("new v = << 1, 2 >>; new x = 0; x = v[1] + 1; trace x; x = \"ab\" @ \"c\"; trace x;");
   scripts.push_back("new a = 1; new r <- a; r = r + 1; trace a, r;");
+  scripts.push_back("new v = << 0, 0, 0 >>; v[1] = 5; v[2] = 1.5; v[0] = v[1]; new c = 7; v[2] = c; "
+                    "v[1] = TRUE; trace v, c; c = c; trace c;");
+  scripts.push_back("new v = << 1 >>; v[0] = \"s\"; trace v; new w = << 2 >>; w[0] = v; trace w;");
+  scripts.push_back("new t = TRUE; new u = FALSE; new i = 0; while (t && i < 3 || u) { i += 1; } "
+                    "trace i, t ^^ u, u ^^ u, !(t && u);");
   scripts.push_back("new s = 0; for (new i = 0; i < 1000; i += 1) s = (s + (i % 7) * 3 + (i % 5)) % 1000003; "
                     "trace s;");
   scripts.push_back("new s = 0; for (new i = 0; i < 10; i += 1) { onerror { s += 100; } s = s + i; "
