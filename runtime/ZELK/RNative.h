@@ -25,12 +25,13 @@
 #include "Object.h"
 #include "VarRegister.h"
 #include "Variable.h"
+#include "Vector.h"
 
 // Zero-operand instructions whose template is a handler call.
 #define RNATIVE_CALLS0(X)                                                                        \
   X(STOP, Stop) X(COPY, Copy) X(MULAS, MulAs) X(DIVAS, DivAs) X(RESTAS, RestAs) \
   X(BANDAS, bAndAs) X(BORAS, bOrAs) X(BXORAS, bXorAs) X(CONNECTAS, ConnectAs)                    \
-  X(CONCATAS, ConcatAs) X(MOVE, Move) X(REPLACE, ReplaceObject) X(SQ, Sq) X(DIV, Div)            \
+  X(CONCATAS, ConcatAs) X(MOVE, Move) X(REPLACE, ReplaceObject) X(DIV, Div)            \
   X(REST, Rest) X(POWER, CSPower) X(CMP, Cmp)            \
   X(CONCAT, Concat) X(INC, Inc) X(DEC, Dec) X(NOT, Not) X(REVERS, Revers) X(TOCHAR, ToChar)      \
   X(TOLONG, ToLong) X(TOFLOAT, ToFloat) X(TODOUBLE, ToDouble) X(TOFUNCTION, ToFunction)          \
@@ -43,7 +44,7 @@
 #define RNATIVE_STUBS0(X)                                                                       \
   X(ADD, Add) X(SUB, Sub) X(MUL, Mul) X(BAND, BAnd) X(BOR, BOr) X(BXOR, BXor) X(LW, Lw) X(GR, Gr) \
   X(LWEQ, Lweq) X(GREQ, Greq) X(EQ, Eq) X(NEQ, Neq) X(ADDAS, AddAs) X(SUBAS, SubAs) \
-  X(ASSIGN, Assign) X(LAND, LAnd) X(LOR, LOr) X(LXOR, LXor)
+  X(ASSIGN, Assign) X(LAND, LAnd) X(LOR, LOr) X(LXOR, LXor) X(SQ, Sq)
 
 // Handlers that inline templates call on their slow path.
 #define RNATIVE_SLOW0(X) X(PUSH, Push) X(BYADDR, ByAddr) X(TRETURN, TReturn)
@@ -89,6 +90,11 @@ class RNative {
   // ---- the constant pool of a code, the owning value of an object
   static constexpr int32_t kConstants = (int32_t)offsetof(BCode, Constants);
   static constexpr int32_t kSelf = (int32_t)offsetof(Object, Self);
+  // ---- the elements of a Vector value's object
+  static constexpr int32_t kVectorDim = (int32_t)(offsetof(VVector, Elems) + offsetof(Vector, Dim));
+  static constexpr int32_t kVectorElements = (int32_t)(offsetof(VVector, Elems) + offsetof(Vector, Elements));
+  // Error 8 for the index (Vector::OutOfVector), on the indexed vector.
+  static void OutOfVector(Engine* e, Variable* container);
   // Threads waiting for the global lock: the hand-over condition of the
   // main loop.
   static constexpr std::atomic<int32_t>* LockWaiters() { return &Engine::RequestToCriticalSection; }
@@ -156,4 +162,5 @@ RNATIVE_HIDDEN int RRoutinePushGlobal(Engine* e, int32_t slot);
 RNATIVE_HIDDEN int RRoutineHandOver(Engine* e);
 RNATIVE_HIDDEN void RRoutineRaise(Engine* e, int32_t code);
 RNATIVE_HIDDEN int RRoutineDecide(Engine* e, int32_t target);
+RNATIVE_HIDDEN void RRoutineOutOfVector(Engine* e, Variable* container);
 }

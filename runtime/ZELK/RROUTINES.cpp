@@ -113,6 +113,10 @@ int RNative::HandOver(Engine* e) {
 
 void RNative::Raise(Engine* e, int32_t code) { e->ZelkError((uint16_t)code); }
 
+void RNative::OutOfVector(Engine*, Variable* container) {
+  static_cast<VVector*>(container->GetObject())->Elems.OutOfVector();
+}
+
 // The error path of the check: 1 when the error handler at target is to
 // run (the error cleared, the value stack back to the frame as the main
 // loop leaves it between statements), 0 when the function leaves through
@@ -176,4 +180,5 @@ int RRoutinePushGlobal(Engine* e, int32_t slot) { return RNative::PushGlobal(e, 
 int RRoutineHandOver(Engine* e) { return RNative::HandOver(e); }
 void RRoutineRaise(Engine* e, int32_t code) { RNative::Raise(e, code); }
 int RRoutineDecide(Engine* e, int32_t target) { return RNative::Decide(e, target); }
+void RRoutineOutOfVector(Engine* e, Variable* container) { RNative::OutOfVector(e, container); }
 }  // extern "C"

@@ -81,6 +81,9 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
       ".set V_CLASS, %c[vclass]\n"
       ".set B_CONST, %c[consts]\n"
       ".set O_SELF, %c[oself]\n"
+      ".set VV_DIM, %c[vdim]\n"
+      ".set VV_ELEMENTS, %c[velements]\n"
+      ".set T_VECTOR, %c[tvector]\n"
       ".set ERR_METHOD, %c[errmethod]\n"
       ".set ERR_POINTER, %c[errpointer]\n"
       ".set ERR_BOOLEAN, %c[errboolean]\n"
@@ -871,6 +874,43 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         subl $R_SIZE, S_TOP(%%esi)
         ret
         SLOW ASSIGN
+      # an element of a Vector that the accumulator designates, by an int
+      # index: the accumulator designates the element, the index is dropped
+      .globl RStub_SQ
+      .hidden RStub_SQ
+      RStub_SQ:
+        testw $3, R_MODE(%%esi)
+        jz 9f
+        movl R_TARGET(%%esi), %%ecx
+        cmpw $T_VECTOR, V_TYPE(%%ecx)
+        jne 9f
+        movl S_TOP(%%esi), %%edi
+        VALUEOF %%edi, %%edx
+        cmpw $T_INT, V_TYPE(%%edx)
+        jne 9f
+        movl V_PAY(%%ecx), %%eax
+        testl %%eax, %%eax
+        jz 9f
+        movl V_PAY(%%edx), %%edx
+        cmpl VV_DIM(%%eax), %%edx
+        jae RStubIndexOut
+        movl VV_ELEMENTS(%%eax), %%eax
+        leal (%%eax, %%edx, 8), %%eax
+        movw $1, R_MODE(%%esi)
+        movl %%eax, R_TARGET(%%esi)
+        movw $0, R_MODE(%%edi)
+        subl $R_SIZE, S_TOP(%%esi)
+        ret
+        SLOW SQ
+      # error 8 for an index outside the vector at ecx, then unwind
+      .globl RStubIndexOut
+      .hidden RStubIndexOut
+      RStubIndexOut:
+        subl $12, %%esp
+        movl %%ecx, 4(%%esp)
+        movl %%ebx, (%%esp)
+        call RRoutineOutOfVector
+        jmp RRoutineUnwind
       ARITH ADD, addl
       ARITH SUB, subl
       ARITH MUL, imull
@@ -1114,7 +1154,8 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         [mode] "i"(RNative::kMode), [value] "i"(RNative::kValue), [target] "i"(RNative::kTarget),
         [rsize] "i"(RNative::kRegisterSize), [vtype] "i"(RNative::kType), [vpay] "i"(RNative::kPayload),
         [vclass] "i"(RNative::kClassID),
-        [consts] "i"(RNative::kConstants), [oself] "i"(RNative::kSelf), [errmethod] "i"(ERR_MUST_BE_METHOD),
+        [consts] "i"(RNative::kConstants), [oself] "i"(RNative::kSelf),
+        [vdim] "i"(RNative::kVectorDim), [velements] "i"(RNative::kVectorElements), [tvector] "i"(ZV_VECTOR), [errmethod] "i"(ERR_MUST_BE_METHOD),
         [errpointer] "i"(ERR_MUST_BE_POINTER), [errboolean] "i"(ERR_MUST_BE_BOOLEAN), [pending] "i"(kErrorPending),
         [tbool] "i"(ZV_BOOLEAN), [tint] "i"(ZV_INT), [tfloat] "i"(ZV_FLOAT), [tpointer] "i"(ZV_POINTER),
         [gowning] "i"(ZVG_OWNING));

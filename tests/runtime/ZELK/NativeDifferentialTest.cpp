@@ -250,6 +250,21 @@ std::vector<std::string> FusedScripts() {
   scripts.push_back("new v = << 0, 0, 0 >>; v[1] = 5; v[2] = 1.5; v[0] = v[1]; new c = 7; v[2] = c; "
                     "v[1] = TRUE; trace v, c; c = c; trace c;");
   scripts.push_back("new v = << 1 >>; v[0] = \"s\"; trace v; new w = << 2 >>; w[0] = v; trace w;");
+  // indexing: in range, past either end, by other numbers, on other values,
+  // through a reference, with and without a handler
+  scripts.push_back("new v = << 5, 6, 7 >>; new s = 0; for (new i = 0; i < 3; i += 1) s += v[i]; trace s, v[2];");
+  scripts.push_back("new v = << 5, 6 >>; trace v[-1];");
+  scripts.push_back("new v = << 5, 6 >>; trace v[2], \"after\";");
+  scripts.push_back("new v = << 5, 6 >>; onerror { trace \"caught\"; return; } trace v[7];");
+  scripts.push_back("new v = << 5, 6 >>; trace v[1.7], v[char(1)], v[double(0)];");
+  scripts.push_back("new s = \"abc\"; trace s[1];");
+  scripts.push_back("new n = 5; trace n[0];");
+  scripts.push_back("new v = << 1, 2 >>; new r <- v; r[1] = 9; trace v, r[1];");
+  scripts.push_back("new f = <| param a; a[0] += 1; return a[0]; |>; new v = << 41 >>; trace f(v), v;");
+  scripts.push_back("new e = instance Vector(0); trace e[0];");
+  scripts.push_back("new sieve = instance Vector(50); for (new j = 0; j <= 49; j += 1) sieve[j] = 0; "
+                    "new c = 0; for (new p = 2; p <= 49; p += 1) { if (sieve[p] == 0) { c += 1; "
+                    "for (new m = p * p; m <= 49; m += p) sieve[m] = 1; } } trace c;");
   scripts.push_back("new t = TRUE; new u = FALSE; new i = 0; while (t && i < 3 || u) { i += 1; } "
                     "trace i, t ^^ u, u ^^ u, !(t && u);");
   scripts.push_back("new s = 0; for (new i = 0; i < 1000; i += 1) s = (s + (i % 7) * 3 + (i % 5)) % 1000003; "
