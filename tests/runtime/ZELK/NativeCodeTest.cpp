@@ -23,7 +23,9 @@
 #include "RGenerator.h"
 #include "ScriptHarness.h"
 #include "Variable.h"
+#include "ZVConnect.h"
 #include "ZelkError.h"
+#include "Owner.h"
 
 namespace {
 
@@ -364,6 +366,45 @@ TEST_F(NativeCodeTest, EndFromAnotherThreadStopsALoopWithoutCalls) {
     ender.join();
     EXPECT_NE(nullptr, function.GetFunction()->GetRCode());
   }
+}
+
+// The debugger's step modes and stop-on-error are seen between the
+// instructions of the main loop only: native code runs through them (the
+// main loop would stop at the first instruction and wait).
+class SteppedEngine : public ScriptEngine {
+ public:
+  explicit SteppedEngine(ZVConnect* registry) : ScriptEngine(registry) {}
+  void StepEveryInstruction() {
+    StepMode = 2;
+    StopOnError = 1;
+  }
+  int32_t StopRequested() const { return StopRequest; }
+};
+
+TEST(NativeDifferenceTest, StepsAndStopOnErrorDoNotStopNativeCode) {
+  Owner::SetIniFileName((::testing::TempDir() + "native_absent.ini").c_str());
+  {
+    ZVConnect registry;
+    SteppedEngine engine(&registry);
+    engine.StepEveryInstruction();
+    Variable function(ZV_RFUNC, "trace 1; new i = 0; while (i < 3) i += 1; trace i; new z = 0; new a = 1 / z;");
+    EXPECT_EQ(ERR_DIVIDE_BY_ZERO, engine.RunValue(function));
+    EXPECT_EQ("13", engine.Output());
+    EXPECT_EQ(0, engine.StopRequested());
+    EXPECT_NE(nullptr, function.GetFunction()->GetRCode());
+  }
+  Owner::SetIniFileName(nullptr);
+}
+
+// An error in the middle of an expression leaves native code at once, with
+// the operands still on the value stack; the call's return releases them.
+TEST_F(NativeCodeTest, OperandsLeftByAnErrorAreReleasedWhenTheCallReturns) {
+  Variable function(ZV_SFUNC,
+                    "new f = {| new s = \"a\"; return 1 + (2 * (3 + (s - 1))); |}; "
+                    "new g = <| onerror { trace \"caught\"; return 7; } return f(); |>; trace g();");
+  EXPECT_EQ(0, E->RunValue(function));
+  EXPECT_EQ("caught7", E->Output());
+  EXPECT_EQ(E->StackBase(), E->StackTop());
 }
 
 TEST_F(NativeCodeTest, NativeCodeHasNoCurrentLine) {
