@@ -265,36 +265,21 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
 
       # ---- loads: the accumulator designates the place
       TBEGIN LDVAR
-        movl S_FRAME(%%esi), %%edx
-        leal 0xABCD(%%edx), %%edx
+        movl $0xABCD, %%edx
         HOLE LDVAR, 0
-        cmpw $0, R_MODE - R_VALUE(%%edx)
-        je 1f
-        movl R_TARGET - R_VALUE(%%edx), %%edx
-      1:
-        XCALL RStubLoadPlace
+        XCALL RStubLoadVar
       TEND LDVAR
 
       TBEGIN LDTHISMEMBER
-        movl S_FRAME(%%esi), %%edx
-        leal 0xABCD(%%edx), %%edx
+        movl $0xABCD, %%edx
         HOLE LDTHISMEMBER, 0
-        cmpw $0, R_MODE - R_TARGET(%%edx)
-        jne 1f
-        leal R_VALUE - R_TARGET(%%edx), %%edx
-        jmp 2f
-      1:
-        movl (%%edx), %%edx
-      2:
-        XCALL RStubLoadPlace
+        XCALL RStubLoadMember
       TEND LDTHISMEMBER
 
       TBEGIN LDCONST
-        movl S_CODE(%%esi), %%edx
-        movl B_CONST(%%edx), %%edx
-        addl $0xABCD, %%edx
+        movl $0xABCD, %%edx
         HOLE LDCONST, 0
-        XCALL RStubLoadConst
+        XCALL RStubLoadConstant
       TEND LDCONST
 
       # a parameter passed by reference (or a constant) keeps its mode
@@ -348,36 +333,21 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
 
       # ---- pushes: a new top register designates the place
       TBEGIN PUSHVAR
-        movl S_FRAME(%%esi), %%edx
-        leal 0xABCD(%%edx), %%edx
+        movl $0xABCD, %%edx
         HOLE PUSHVAR, 0
-        cmpw $0, R_MODE - R_VALUE(%%edx)
-        je 1f
-        movl R_TARGET - R_VALUE(%%edx), %%edx
-      1:
-        XCALL RStubPushPlace
+        XCALL RStubPushVar
       TEND PUSHVAR
 
       TBEGIN PUSHTHISMEMBER
-        movl S_FRAME(%%esi), %%edx
-        leal 0xABCD(%%edx), %%edx
+        movl $0xABCD, %%edx
         HOLE PUSHTHISMEMBER, 0
-        cmpw $0, R_MODE - R_TARGET(%%edx)
-        jne 1f
-        leal R_VALUE - R_TARGET(%%edx), %%edx
-        jmp 2f
-      1:
-        movl (%%edx), %%edx
-      2:
-        XCALL RStubPushPlace
+        XCALL RStubPushMember
       TEND PUSHTHISMEMBER
 
       TBEGIN PUSHCONST
-        movl S_CODE(%%esi), %%edx
-        movl B_CONST(%%edx), %%edx
-        addl $0xABCD, %%edx
+        movl $0xABCD, %%edx
         HOLE PUSHCONST, 0
-        XCALL RStubPushConst
+        XCALL RStubPushConstant
       TEND PUSHCONST
 
       TBEGIN PUSHPARVAR
@@ -579,6 +549,61 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         call RRoutineRaise
         jmp RRoutineUnwind
       .size RStubError, . - RStubError
+
+      # the place of a frame register (value offset in edx), of a member
+      # slot (offset of its target field in edx), of a constant (its byte
+      # offset in the pool in edx), for the loads and pushes below
+      .macro FRAME_VALUE
+        addl S_FRAME(%%esi), %%edx
+        cmpw $0, R_MODE - R_VALUE(%%edx)
+        je 1f
+        movl R_TARGET - R_VALUE(%%edx), %%edx
+      1:
+      .endm
+      .macro MEMBER_VALUE
+        addl S_FRAME(%%esi), %%edx
+        cmpw $0, R_MODE - R_TARGET(%%edx)
+        jne 1f
+        leal R_VALUE - R_TARGET(%%edx), %%edx
+        jmp 2f
+      1:
+        movl (%%edx), %%edx
+      2:
+      .endm
+      .macro CONSTANT_VALUE
+        movl S_CODE(%%esi), %%eax
+        addl B_CONST(%%eax), %%edx
+      .endm
+      .globl RStubLoadVar
+      .hidden RStubLoadVar
+      RStubLoadVar:
+        FRAME_VALUE
+        jmp RStubLoadPlace
+      .globl RStubPushVar
+      .hidden RStubPushVar
+      RStubPushVar:
+        FRAME_VALUE
+        jmp RStubPushPlace
+      .globl RStubLoadMember
+      .hidden RStubLoadMember
+      RStubLoadMember:
+        MEMBER_VALUE
+        jmp RStubLoadPlace
+      .globl RStubPushMember
+      .hidden RStubPushMember
+      RStubPushMember:
+        MEMBER_VALUE
+        jmp RStubPushPlace
+      .globl RStubLoadConstant
+      .hidden RStubLoadConstant
+      RStubLoadConstant:
+        CONSTANT_VALUE
+        jmp RStubLoadConst
+      .globl RStubPushConstant
+      .hidden RStubPushConstant
+      RStubPushConstant:
+        CONSTANT_VALUE
+        jmp RStubPushConst
 
       # the accumulator designates edx in the mode ecx (LoadPlace)
       .globl RStubLoadConst

@@ -293,15 +293,15 @@ std::string LongFunction(int statements, const char* step) {
 // Code longer than native code can record runs as byte code, in both forms,
 // instead of stopping with error 68.
 TEST(NativeLengthTest, AFunctionTooLongForNativeCodeRunsAsByteCode) {
-  std::string source = LongFunction(1300, " s = s + 1;");
+  std::string source = LongFunction(3000, " ++s;");
   Outcome native = RunAs(ZV_RFUNC, source);
   EXPECT_FALSE(native.Native);
   EXPECT_EQ(0, native.Error);
-  EXPECT_EQ("1300", native.Output);
+  EXPECT_EQ("3000", native.Output);
   EXPECT_EQ("", native.Errors);
   Outcome wrapped = RunAs(ZV_SFUNC, "new __native = {| " + source + "\n|}; return __native();");
   EXPECT_EQ(0, wrapped.Error);
-  EXPECT_EQ("1300", wrapped.Output);
+  EXPECT_EQ("3000", wrapped.Output);
   EXPECT_EQ("", wrapped.Errors);
 }
 
