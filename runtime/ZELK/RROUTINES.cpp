@@ -134,6 +134,20 @@ int RNative::Decide(Engine* e, int32_t target) {
   return 0;
 }
 
+namespace {
+// The routine's answer, or `failed` after error 81 when it let a C++
+// exception through.
+template <class Routine>
+int Guarded(Engine* e, int32_t op, Routine routine, int failed = 1) {
+  try {
+    return routine();
+  } catch (...) {
+    RNative::CppError(e, op);
+    return failed;
+  }
+}
+}  // namespace
+
 // The thunks, defined as members so that they may name the protected
 // handlers; Copy has overloads, its slot takes the one without arguments.
 #define THUNK0(name, handler) \
@@ -172,13 +186,39 @@ RNATIVE_CALLS1(ENTRY1)
 RNATIVE_CALLS2(ENTRY2)
 RNATIVE_CALLS3(ENTRY3)
 
-int RRoutineRelease(Engine* e, VarRegister* reg) { return RNative::Release(e, reg); }
-int RRoutineMoveAccumulator(Engine* e) { return RNative::MoveAccumulatorToTop(e); }
-int RRoutineClearAccumulator(Engine* e) { return RNative::ClearAccumulator(e); }
-int RRoutineLoadGlobal(Engine* e, int32_t slot) { return RNative::LoadGlobal(e, slot); }
-int RRoutinePushGlobal(Engine* e, int32_t slot) { return RNative::PushGlobal(e, slot); }
-int RRoutineHandOver(Engine* e) { return RNative::HandOver(e); }
-void RRoutineRaise(Engine* e, int32_t code) { RNative::Raise(e, code); }
-int RRoutineDecide(Engine* e, int32_t target) { return RNative::Decide(e, target); }
-void RRoutineOutOfVector(Engine* e, Variable* container) { RNative::OutOfVector(e, container); }
+// The routines behind the stubs, guarded like the thunks: no C++ exception
+// may reach the machine code that called them.
+int RRoutineRelease(Engine* e, VarRegister* reg) {
+  return Guarded(e, BC_NOP, [&] { return RNative::Release(e, reg); });
+}
+int RRoutineMoveAccumulator(Engine* e) {
+  return Guarded(e, BC_PUSH, [&] { return RNative::MoveAccumulatorToTop(e); });
+}
+int RRoutineClearAccumulator(Engine* e) {
+  return Guarded(e, BC_CRETURN, [&] { return RNative::ClearAccumulator(e); });
+}
+int RRoutineLoadGlobal(Engine* e, int32_t slot) {
+  return Guarded(e, BC_LDGLOBVAR, [&] { return RNative::LoadGlobal(e, slot); });
+}
+int RRoutinePushGlobal(Engine* e, int32_t slot) {
+  return Guarded(e, BC_PUSHGLOBVAR, [&] { return RNative::PushGlobal(e, slot); });
+}
+int RRoutineHandOver(Engine* e) {
+  return Guarded(e, BC_JMP, [&] { return RNative::HandOver(e); });
+}
+void RRoutineRaise(Engine* e, int32_t code) {
+  Guarded(e, BC_NOP, [&] {
+    RNative::Raise(e, code);
+    return 1;
+  });
+}
+int RRoutineDecide(Engine* e, int32_t target) {
+  return Guarded(e, BC_NOP, [&] { return RNative::Decide(e, target); }, 0);
+}
+void RRoutineOutOfVector(Engine* e, Variable* container) {
+  Guarded(e, BC_SQ, [&] {
+    RNative::OutOfVector(e, container);
+    return 1;
+  });
+}
 }  // extern "C"
