@@ -6,9 +6,11 @@
 // operands, jump displacements and the address of the error handler. No
 // instruction selection or register allocation takes place: the generated
 // function runs the same instructions in the same order as the main loop,
-// inline for loads, pushes, jumps and returns, through the operation stubs
-// (which do two-int arithmetic and comparisons themselves) and through typed
-// calls of the instruction handlers for the rest (RROUTINES.cpp). Because
+// inline or through small stubs for loads, pushes, jumps and returns,
+// through the operation stubs (which do the int, boolean and simple-value
+// cases themselves) and through typed calls of the instruction handlers for
+// the rest (RROUTINES.cpp). Groups of instructions on frame variables and
+// int constants get a fast path in front of their templates (RFuse.h). Because
 // the code holds absolute addresses of its own instructions (the error
 // target) and relative calls of the stubs, it is generated straight into a
 // block of the code arena, which VFunc::DownloadCode then seals
