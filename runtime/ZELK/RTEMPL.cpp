@@ -286,19 +286,7 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
       TBEGIN LDPARVAR
         movl $0xABCD, %%eax
         HOLE LDPARVAR, 0
-        subl S_EXTRA(%%esi), %%eax
-        imull $R_SIZE, %%eax, %%eax
-        addl S_FRAME(%%esi), %%eax
-        movzwl R_MODE(%%eax), %%ecx
-        testl %%ecx, %%ecx
-        jnz 1f
-        leal R_VALUE(%%eax), %%edx
-        movl $1, %%ecx
-        jmp 2f
-      1:
-        movl R_TARGET(%%eax), %%edx
-      2:
-        XCALL RStubLoad
+        XCALL RStubLoadParam
       TEND LDPARVAR
 
       # a slot bound to its global designates it; any other is resolved now
@@ -353,19 +341,7 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
       TBEGIN PUSHPARVAR
         movl $0xABCD, %%eax
         HOLE PUSHPARVAR, 0
-        subl S_EXTRA(%%esi), %%eax
-        imull $R_SIZE, %%eax, %%eax
-        addl S_FRAME(%%esi), %%eax
-        movzwl R_MODE(%%eax), %%ecx
-        testl %%ecx, %%ecx
-        jnz 1f
-        leal R_VALUE(%%eax), %%edx
-        movl $1, %%ecx
-        jmp 2f
-      1:
-        movl R_TARGET(%%eax), %%edx
-      2:
-        XCALL RStubPush
+        XCALL RStubPushParam
       TEND PUSHPARVAR
 
       TBEGIN PUSHGLOBVAR
@@ -412,29 +388,13 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
 
       # a pointer is followed inline; anything else goes to the handler
       TBEGIN BYADDR
-        VALUEOF %%esi, %%edx
-        cmpw $T_POINTER, V_TYPE(%%edx)
-        jne 2f
-        movl V_PAY(%%edx), %%edx
-        movl O_SELF(%%edx), %%edx
-        testl %%edx, %%edx
-        jz 1f
-        XCALL RStubLoadPlace
-        jmp 3f
-      1:
-        movl $ERR_POINTER, %%eax
-        XCALL RStubError
-      2:
-        movl %%ebx, (%%esp)
-        XCALL RCall_BYADDR
-        CHECK
-      3:
+        XCALL RStubByAddr
       TEND BYADDR
 
       # ---- jumps: each one passes the lock to waiting threads and sees an
       # end or break request, as the main loop does between instructions
       TBEGIN JMP
-        POLL
+        XCALL RStubCheckPoll
         .byte 0xE9
         .long 0
         HOLE JMP, 0
@@ -443,35 +403,19 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
       # only a boolean of exactly 1 (TJMP) or 0 (FJMP) jumps; a value that is
       # not a boolean is error 73
       TBEGIN TJMP
-        VALUEOF %%esi, %%edx
-        cmpw $T_BOOLEAN, V_TYPE(%%edx)
-        jne 2f
-        cmpl $1, V_PAY(%%edx)
-        jne 3f
-        POLL
-        .byte 0xE9
+        XCALL RStubTrueJump
+        testl %%eax, %%eax
+        .byte 0x0F, 0x85
         .long 0
         HOLE TJMP, 0
-      2:
-        movl $ERR_BOOLEAN, %%eax
-        XCALL RStubError
-      3:
       TEND TJMP
 
       TBEGIN FJMP
-        VALUEOF %%esi, %%edx
-        cmpw $T_BOOLEAN, V_TYPE(%%edx)
-        jne 2f
-        cmpl $0, V_PAY(%%edx)
-        jne 3f
-        POLL
-        .byte 0xE9
+        XCALL RStubFalseJump
+        testl %%eax, %%eax
+        .byte 0x0F, 0x85
         .long 0
         HOLE FJMP, 0
-      2:
-        movl $ERR_BOOLEAN, %%eax
-        XCALL RStubError
-      3:
       TEND FJMP
 
       # ---- end, error target, rollback, returns
@@ -492,24 +436,11 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
       TEND ROLLBACK
 
       TBEGIN TRETURN
-        cmpw $0, R_MODE(%%esi)
-        je 1f
-        movl %%ebx, (%%esp)
-        XCALL RCall_TRETURN
-      1:
-        LEAVE_FN
+        XJMP RStubTReturn
       TEND TRETURN
 
       TBEGIN CRETURN
-        movw $0, R_MODE(%%esi)
-        cmpw $T_FLOAT, R_VALUE + V_TYPE(%%esi)
-        ja 1f
-        movw $0, R_VALUE + V_TYPE(%%esi)
-        LEAVE_FN
-      1:
-        movl %%ebx, (%%esp)
-        XCALL RRoutineClearAccumulator
-        LEAVE_FN
+        XJMP RStubCReturn
       TEND CRETURN
 
       # ---- handler calls and operation stubs
@@ -604,6 +535,123 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
       RStubPushConstant:
         CONSTANT_VALUE
         jmp RStubPushConst
+
+      # the place of parameter slot eax minus the extra arguments, in its
+      # mode (a parameter passed by reference or a constant keeps it)
+      .macro PARAM_VALUE
+        subl S_EXTRA(%%esi), %%eax
+        imull $R_SIZE, %%eax, %%eax
+        addl S_FRAME(%%esi), %%eax
+        movzwl R_MODE(%%eax), %%ecx
+        testl %%ecx, %%ecx
+        jnz 1f
+        leal R_VALUE(%%eax), %%edx
+        movl $1, %%ecx
+        jmp 2f
+      1:
+        movl R_TARGET(%%eax), %%edx
+      2:
+      .endm
+      .globl RStubLoadParam
+      .hidden RStubLoadParam
+      RStubLoadParam:
+        PARAM_VALUE
+        jmp RStubLoad
+      .globl RStubPushParam
+      .hidden RStubPushParam
+      RStubPushParam:
+        PARAM_VALUE
+        jmp RStubPush
+
+      # before a jump: the lock to a waiting thread, an end or break request
+      .globl RStubCheckPoll
+      .hidden RStubCheckPoll
+      RStubCheckPoll:
+        movl RLockWaiters, %%eax
+        movl (%%eax), %%eax
+        orl E_BRK(%%ebx), %%eax
+        jnz RStubPoll
+        ret
+      # a conditional jump: eax 1 when it is taken (after the hand-over
+      # test), 0 when not; error 73 for a value that is not a boolean
+      .macro JUMP_TEST name, value
+      .globl \name
+      .hidden \name
+      \name:
+        VALUEOF %%esi, %%edx
+        cmpw $T_BOOLEAN, V_TYPE(%%edx)
+        jne 2f
+        cmpl $\value, V_PAY(%%edx)
+        jne 1f
+        movl RLockWaiters, %%eax
+        movl (%%eax), %%eax
+        orl E_BRK(%%ebx), %%eax
+        jz 3f
+        subl $12, %%esp
+        movl %%ebx, (%%esp)
+        call RRoutineHandOver
+        addl $12, %%esp
+        testl %%eax, %%eax
+        jnz RRoutineUnwind
+      3:
+        movl $1, %%eax
+        ret
+      1:
+        xorl %%eax, %%eax
+        ret
+      2:
+        movl $ERR_BOOLEAN, %%eax
+        jmp RStubError
+      .endm
+      JUMP_TEST RStubTrueJump, 1
+      JUMP_TEST RStubFalseJump, 0
+
+      # the returns, entered by a jump: they leave the generated function
+      .globl RStubTReturn
+      .hidden RStubTReturn
+      RStubTReturn:
+        cmpw $0, R_MODE(%%esi)
+        je 1f
+        movl %%ebx, (%%esp)
+        call RCall_TRETURN
+      1:
+        LEAVE_FN
+      .globl RStubCReturn
+      .hidden RStubCReturn
+      RStubCReturn:
+        movw $0, R_MODE(%%esi)
+        cmpw $T_FLOAT, R_VALUE + V_TYPE(%%esi)
+        ja 1f
+        movw $0, R_VALUE + V_TYPE(%%esi)
+        LEAVE_FN
+      1:
+        movl %%ebx, (%%esp)
+        call RRoutineClearAccumulator
+        LEAVE_FN
+
+      # a pointer is followed; anything else goes to the handler
+      .globl RStubByAddr
+      .hidden RStubByAddr
+      RStubByAddr:
+        VALUEOF %%esi, %%edx
+        cmpw $T_POINTER, V_TYPE(%%edx)
+        jne 2f
+        movl V_PAY(%%edx), %%edx
+        movl O_SELF(%%edx), %%edx
+        testl %%edx, %%edx
+        jz 1f
+        jmp RStubLoadPlace
+      1:
+        movl $ERR_POINTER, %%eax
+        jmp RStubError
+      2:
+        subl $12, %%esp
+        movl %%ebx, (%%esp)
+        call RCall_BYADDR
+        addl $12, %%esp
+        testl %%eax, %%eax
+        jnz RRoutineUnwind
+        ret
 
       # the accumulator designates edx in the mode ecx (LoadPlace)
       .globl RStubLoadConst
