@@ -26,14 +26,17 @@ class NativeThreadTest : public InterpreterFixture {
   }
   // Whether another thread gets the lock within the time.
   bool LockReachable(int milliseconds) {
-    std::atomic<bool> entered{false};
-    std::thread other([&] {
+    static std::atomic<bool> entered;
+    entered = false;
+    std::thread other([this] {
       Main->EnterCriticalSection();
       entered = true;
       Main->LeaveCriticalSection();
     });
     bool reached = Within(milliseconds, [&] { return entered.load(); });
-    other.detach();  // only a broken hand-over leaves it waiting
+    // Only a broken hand-over leaves it waiting; it is then let go.
+    if (reached) other.join();
+    else other.detach();
     return reached;
   }
 };
