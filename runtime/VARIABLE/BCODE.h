@@ -145,6 +145,9 @@ class BCode {
   static void* operator new(size_t size) noexcept;
   static void operator delete(void* block);
 
+  // Generated native code reads the constant pool at its offset.
+  friend class RNative;
+
  private:
   void CopyFrom(const BCode& other);
   void FreeConstants();

@@ -126,4 +126,6 @@ class Object {
   Variable* Self;     // the owning value; null while being destroyed
   VarClass* Class;    // found on demand from the class ID of Self
   uint32_t State;     // pointer count | cleared | removed
+  // Generated native code reads Self at its offset.
+  friend class RNative;
 };

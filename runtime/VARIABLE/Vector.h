@@ -81,6 +81,9 @@ class Vector {
 
   int32_t Dim;          // number of elements
   Variable* Elements;   // Dim values on the run-time heap; null when Dim is 0
+
+  // Generated native code indexes the elements at these offsets.
+  friend class RNative;
 };
 
 // The editing algorithms of vectors, written once over the three operations
@@ -131,6 +134,7 @@ class VVector : public Object {
 
  private:
   Vector Elems;  // the elements
+  friend class RNative;  // generated native code reads Elems at its offset
   // Pads the object to the common size of the instance group.
   char Reserve[kInstanceObjectSize - sizeof(Object) - sizeof(Vector)];
 };

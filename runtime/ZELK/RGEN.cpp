@@ -6,10 +6,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
 #include <platform/codearena.h>
 
 #include "BCODE.h"
 #include "OPDEF.h"
+#include "RFuse.h"
 #include "Owner.h"
 #include "ZelkError.h"
 #include "ZelkHeap.h"
@@ -65,6 +68,7 @@ int32_t RGenerator::AddZeroOp(int32_t op) {
   }
   int32_t start = Length;
   memcpy(Code + Length, RTemplates[op].Code, n);
+  RRelocateTemplate(op, Code + Length);
   Length += n;
   if (n & 1) Code[Length++] = 0x90;
   return start;
@@ -161,26 +165,55 @@ int RGenerator::CreateRealCode(BCode& code) {
   if (!Offsets) return 0;
   ItemCount = count;
 
-  // Code positions of every item. An opcode outside the table did not come
-  // from the compiler; generation stops before anything is copied.
-  Offsets[0] = EvenLength(BC_ENTER);
+  // Jump targets and the resume points of error handlers: no fused group
+  // may cover one, so that every jump lands on the start of an
+  // instruction's code.
+  std::vector<uint8_t> targets((size_t)count + 1, 0);
   for (int32_t i = 0; i < count; i++) {
     uint32_t op = items[i].Word & kOpcodeMask;
-    if (!IsByteCodeOpcode(op) || (IsTwoItemCode(op) && i + 1 >= count)) {
-      InnerError(__LINE__);
-      Clear();
-      return 0;
+    int32_t x = items[i].Operand;
+    if ((op == BC_JMP || op == BC_TJMP || op == BC_FJMP) && x >= 0 && x <= count) targets[x] = 1;
+    if (op == BC_ONERROR && x >= 0 && x < count) targets[x + 1] = 1;
+    if (IsTwoItemCode(op)) i++;
+  }
+
+  // Code positions of every item. An opcode outside the table did not come
+  // from the compiler; generation stops before anything is copied. A fused
+  // group's fast path comes first in the code of its first item. Code that
+  // would be too long with the fast paths is laid out again without them.
+  std::vector<RFusedGroup> groups((size_t)count);
+  for (int fuse = 1; fuse >= 0; fuse--) {
+    Offsets[0] = EvenLength(BC_ENTER);
+    int32_t groupEnd = 0;
+    for (int32_t i = 0; i < count; i++) {
+      uint32_t op = items[i].Word & kOpcodeMask;
+      if (!IsByteCodeOpcode(op) || (IsTwoItemCode(op) && i + 1 >= count)) {
+        InnerError(__LINE__);
+        Clear();
+        return 0;
+      }
+      int32_t prefix = 0;
+      groups[i] = RFusedGroup();
+      if (fuse && i >= groupEnd) {
+        groups[i] = RMatchGroup(code, i, targets.data());
+        if (groups[i].Items) {
+          prefix = groups[i].Length;
+          groupEnd = i + groups[i].Items;
+        }
+      }
+      Offsets[i + 1] = Offsets[i] + prefix + EvenLength((int32_t)op);
+      if (op >= BC_TWOOPERAND) {
+        Offsets[i + 2] = Offsets[i + 1];
+        groups[i + 1] = RFusedGroup();
+        i++;
+      }
     }
-    Offsets[i + 1] = Offsets[i] + EvenLength((int32_t)op);
-    if (op >= BC_TWOOPERAND) {
-      Offsets[i + 2] = Offsets[i + 1];
-      i++;
-    }
+    if (Offsets[count] + 2 <= kMaxNativeCodeSize) break;
   }
   // The function value keeps the length in 16 bits: longer code could not
-  // be recorded, and is refused rather than cut.
+  // be recorded. It is refused without an error, so the function runs its
+  // byte code in the main loop instead.
   if (Offsets[count] + 2 > kMaxNativeCodeSize) {
-    Report(ERR_TOO_LENGTH_CODE, __LINE__, nullptr);
     Clear();
     return 0;
   }
@@ -196,6 +229,16 @@ int RGenerator::CreateRealCode(BCode& code) {
   if (AddZeroOp(BC_ENTER) < 0) return 0;
   for (int32_t i = 0; i < count; i++) {
     int32_t op = (int32_t)(items[i].Word & kOpcodeMask);
+    if (groups[i].Items) {
+      const RFusedGroup& group = groups[i];
+      if (Length != Offsets[i] || Length + group.Length >= Size - 1) {
+        InnerError(__LINE__);
+        return 0;
+      }
+      int32_t target = group.Target >= 0 ? Offsets[group.Target] : 0;
+      REmitGroup(Code + Length, Length, group, Offsets[i] + group.Length, Offsets[i + group.Items], target);
+      Length += group.Length;
+    }
     int ok;
     if (op < (int32_t)BC_ONEOPERAND) {
       ok = AddZeroOp(op) >= 0;

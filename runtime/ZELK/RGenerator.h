@@ -6,10 +6,15 @@
 // operands, jump displacements and the address of the error handler. No
 // instruction selection or register allocation takes place: the generated
 // function runs the same instructions in the same order as the main loop,
-// calling the run-time routines of RROUTINES.cpp. Because the code holds absolute
-// addresses of its own instructions (the error target), it is generated
-// straight into a block of the code arena, which VFunc::DownloadCode then
-// seals read-execute and takes over; the code never moves.
+// inline or through small stubs for loads, pushes, jumps and returns,
+// through the operation stubs (which do the int, boolean and simple-value
+// cases themselves) and through typed calls of the instruction handlers for
+// the rest (RROUTINES.cpp). Groups of instructions on frame variables and
+// int constants get a fast path in front of their templates (RFuse.h). Because
+// the code holds absolute addresses of its own instructions (the error
+// target) and relative calls of the stubs, it is generated straight into a
+// block of the code arena, which VFunc::DownloadCode then seals
+// read-execute and takes over; the code never moves.
 #pragma once
 
 #include <stdint.h>
@@ -39,10 +44,15 @@ struct RTemplate {
 // construction of a generator, so that record k then describes opcode k.
 enum : int32_t { kTemplateCount = 110 };
 extern RTemplate RTemplates[kTemplateCount];
-// Writes the run-time routine addresses into the template bytes; once, before
-// the first generation (the addresses are known only when the library is
-// loaded).
+// Finds, per opcode, the rel32 fields of its template that reach out to a
+// stub or routine; once, after the table is sorted.
 void RLinkTemplates();
+// Moves those fields of a copy of opcode op's template by the distance of
+// the copy, so that they reach the same stubs from where the copy lies.
+void RRelocateTemplate(int32_t op, uint8_t* copy);
+// How many such fields the template of op has, and where the i-th lies.
+int32_t RTemplateReferenceCount(int32_t op);
+uint16_t RTemplateReference(int32_t op, int32_t i);
 
 // Native code may not exceed the 16-bit length a function value keeps.
 enum : int32_t { kMaxNativeCodeSize = 0xFFFF };
@@ -83,35 +93,6 @@ class RGenerator {
   int32_t ItemCount = 0;       // items of the byte code being generated
 };
 
-// ---- the run-time routines the templates call (RROUTINES.cpp)
-//
-// The templates call them by absolute address with the cdecl convention of
-// the i386 build: arguments on the stack, the engine first, the result in
-// eax, ebx/esi/edi/ebp preserved. A nonzero answer means "leave or enter the
-// error handler" and makes the template jump to RRoutineUnwind.
-class Engine;
-extern "C" {
-int RRoutineOp0(Engine* engine, int32_t op);
-int RRoutineOp1(Engine* engine, int32_t op, int32_t x);
-int RRoutineOp2(Engine* engine, int32_t op, int32_t a, int32_t b);
-int RRoutineOp3(Engine* engine, int32_t op, int32_t a, int32_t b, int32_t c);
-int RRoutineLdVar(Engine* engine, int32_t valueOffset);
-int RRoutinePushVar(Engine* engine, int32_t valueOffset);
-int RRoutineLdThisMember(Engine* engine, int32_t pointerOffset);
-int RRoutinePushThisMember(Engine* engine, int32_t pointerOffset);
-int RRoutineLdConst(Engine* engine, int32_t constantOffset);
-int RRoutinePushConst(Engine* engine, int32_t constantOffset);
-int RRoutineLdParVar(Engine* engine, int32_t slot);
-int RRoutinePushParVar(Engine* engine, int32_t slot);
-int RRoutineLdGlobVar(Engine* engine, int32_t slot, int32_t registerOffset);
-int RRoutinePushGlobVar(Engine* engine, int32_t slot, int32_t registerOffset);
-// Before an unconditional jump: 0, or 1 when the thread is to end or break.
-int RRoutinePoll(Engine* engine);
-// 1 when the jump is taken, 0 when not, -1 after error 73 or when the
-// thread is to end or break.
-int RRoutineTrueJump(Engine* engine);
-int RRoutineFalseJump(Engine* engine);
 // Entered by a jump, not a call, with the native stack anywhere below the
 // frame's fixed depth: enters the error handler or leaves the function.
-__attribute__((visibility("hidden"))) void RRoutineUnwind();
-}
+extern "C" __attribute__((visibility("hidden"))) void RRoutineUnwind();

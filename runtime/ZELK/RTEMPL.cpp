@@ -1,264 +1,1384 @@
-// The machine-code templates of the native-code generator, one per opcode,
-// as byte tables of 32-bit x86 code.
+// The machine-code templates of the native-code generator and the stubs
+// they call, written in assembler, and the table that describes them.
 //
-// The generated function keeps a fixed native frame (see the prologue):
+// The generated function keeps a fixed native frame (the prologue, ENTER):
 //   [ebp+8]   the engine (argument)      [ebp-4]   the native error target, -1 none
 //   [ebp-8]   saved ebx                  [ebp-12]  saved esi
 //   [ebp-16]  saved edi                  [ebp-40]  esp: 24 bytes of outgoing arguments
-// ebx holds the engine for the whole function. Because esp never moves
-// between templates, every template writes the arguments of its routine into
-// the outgoing area instead of pushing them, the stack stays 16-aligned at
-// every call (the SSE code of the routines relies on it), and the unwinding
-// routine can restore esp from ebp alone.
+// ebx holds the engine and esi the address of its accumulator for the whole
+// function (the engine's fields next to the accumulator are addressed from
+// esi, with one-byte displacements); edi points at the top register inside
+// a template or stub. esp
+// never moves between templates: a template writes the arguments of a
+// routine into the outgoing area instead of pushing them, the stack is
+// 16-aligned at every call of a C++ routine (the SSE code relies on it), and
+// the unwinding stub restores esp from ebp alone.
 //
-// Template shapes (byte positions of the filled immediates in brackets):
-//   handler call   mov [esp+4],op; mov [esp],ebx; mov eax,routine; call eax; check
-//   check          test eax,eax; jz +7; mov ecx,RRoutineUnwind; jmp ecx
-//   return         as a handler call, then the epilogue instead of the check
-//   jump           call the poll routine; check; jmp rel32
-//   conditional    call the test routine; js error; jnz rel32; jmp +7; error: unwind
-//   error target   mov dword [ebp-4], imm32
-// Operand patch slots hold 0xABCD until the generator patches them; routine
-// addresses are written into the tables once by RLinkTemplates, because the
-// library's load address is known only at run time. Templates refer to the
-// routines only by absolute address and jump inside themselves only relatively,
-// so a copy runs wherever it is placed.
+// The assembler lays the templates out, so nothing here is counted by hand:
+// each template lies between the labels zt_NAME and zt_NAME_end, each
+// operand placeholder (an immediate of 0xABCD, or a jump displacement) ends
+// at a label zt_NAME_pN, and each call or jump out of a template to a stub
+// or routine is a rel32 whose address the XREF macro records in the list
+// between zk_rel_begin and zk_rel_end. The generator copies a template and
+// moves those rel32 fields by the distance of the copy, so a copy runs
+// wherever it is placed. Field offsets come from the compiler (RNative.h).
+//
+// The templates are data (copied, never run in place); the stubs are code.
+#include <stddef.h>
 #include <stdint.h>
 
 #include "OPDEF.h"
+#include "Owner.h"
 #include "RGenerator.h"
+#include "RNative.h"
+#include "ZelkError.h"
+
+// ---------------------------------------------------------------- layout facts
+
+static_assert(sizeof(Variable) == 8 && RNative::kType == 0 && RNative::kPayload == 2 && RNative::kClassID == 6,
+              "a value is the packed 8-byte record the templates address");
+static_assert(RNative::kRegisterSize == 14 && RNative::kMode == 0 && RNative::kValue == 2 && RNative::kTarget == 10,
+              "a register is the packed 14-byte record the templates address");
+static_assert(sizeof(void*) == 4 && sizeof(int32_t) == 4, "the templates are 32-bit code");
+static_assert(sizeof(std::atomic<int32_t>) == 4, "the lock's waiter count is read as one 32-bit word");
+static_assert(sizeof(uint32_t) == sizeof(CrossThreadWord<uint32_t>), "the end and break flags are 32-bit words");
+
+// The stubs and templates reach the lock's waiter count by its symbol.
+extern "C" RNATIVE_HIDDEN std::atomic<int32_t>* const RLockWaiters;
+std::atomic<int32_t>* const RLockWaiters = RNative::LockWaiters();
+
+// ---------------------------------------------------------------- the assembler source
+
+// The handler-call templates and the operation stubs of the lists, as lines
+// of macro calls.
+#define ASM_H0(name, handler) "H0 " #name "\n"
+#define ASM_S0(name, handler) "S0 " #name "\n"
+#define ASM_H1(name, handler) "H1 " #name "\n"
+#define ASM_H2(name, handler) "H2 " #name "\n"
+#define ASM_H3(name, handler) "H3 " #name "\n"
+
+// Never called: its body only carries the assembler source, which needs the
+// compiler's constants as operands.
+extern "C" RNATIVE_HIDDEN void RTemplateSource();
+extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
+  asm volatile(
+      // ---- constants
+      ".set E_ACC, %c[acc]\n"
+      ".set E_TOP, %c[top]\n"
+      ".set E_FRAME, %c[frame]\n"
+      ".set E_CODE, %c[code]\n"
+      ".set E_EXTRA, %c[extra]\n"
+      ".set E_THIS, %c[self]\n"
+      ".set E_ERR, %c[err]\n"
+      ".set E_END, %c[end]\n"
+      ".set E_BRK, %c[brk]\n"
+      ".set R_MODE, %c[mode]\n"
+      ".set R_VALUE, %c[value]\n"
+      ".set R_TARGET, %c[target]\n"
+      ".set R_SIZE, %c[rsize]\n"
+      ".set V_TYPE, %c[vtype]\n"
+      ".set V_PAY, %c[vpay]\n"
+      ".set V_CLASS, %c[vclass]\n"
+      ".set B_CONST, %c[consts]\n"
+      ".set O_SELF, %c[oself]\n"
+      ".set VV_DIM, %c[vdim]\n"
+      ".set VV_ELEMENTS, %c[velements]\n"
+      ".set T_VECTOR, %c[tvector]\n"
+      ".set ERR_METHOD, %c[errmethod]\n"
+      ".set ERR_POINTER, %c[errpointer]\n"
+      ".set ERR_BOOLEAN, %c[errboolean]\n"
+      ".set ERROR_PENDING, %c[pending]\n"
+      ".set T_BOOLEAN, %c[tbool]\n"
+      ".set T_INT, %c[tint]\n"
+      ".set T_FLOAT, %c[tfloat]\n"
+      ".set T_POINTER, %c[tpointer]\n"
+      ".set G_OWNING, %c[gowning]\n"
+      // the engine's fields near the accumulator, addressed from esi
+      ".set S_TOP, E_TOP - E_ACC\n"
+      ".set S_FRAME, E_FRAME - E_ACC\n"
+      ".set S_CODE, E_CODE - E_ACC\n"
+      ".set S_EXTRA, E_EXTRA - E_ACC\n"
+      ".set S_THIS, E_THIS - E_ACC\n"
+      // the frame: esp at FRAME_DEPTH below ebp, the saved registers end at
+      // SAVED_DEPTH
+      ".set FRAME_DEPTH, 40\n"
+      ".set SAVED_DEPTH, 16\n"
+      ".set TARGET_SLOT, -4\n"
+      R"ASM(
+      # ---- macros
+      .macro TBEGIN name
+        .globl zt_\name
+        .hidden zt_\name
+      zt_\name:
+      .endm
+      .macro TEND name
+        .globl zt_\name\()_end
+        .hidden zt_\name\()_end
+      zt_\name\()_end:
+      .endm
+      # marks the 32-bit placeholder that ends here
+      .macro HOLE name, n
+        .globl zt_\name\()_p\n
+        .hidden zt_\name\()_p\n
+        .set zt_\name\()_p\n, . - 4
+      .endm
+      # records the rel32 that ends here
+      .macro XREF
+      771:
+        .pushsection .data.zk_rel,"aw"
+        .long 771b - 4
+        .popsection
+      .endm
+      .macro XCALL target
+        call \target
+        XREF
+      .endm
+      .macro XJNZ target
+        jnz \target
+        XREF
+      .endm
+      .macro XJMP target
+        jmp \target
+        XREF
+      .endm
+      # a routine's answer: nonzero leaves or enters the error handler
+      .macro CHECK
+        testl %%eax, %%eax
+        XJNZ RRoutineUnwind
+      .endm
+      .macro LEAVE_FN
+        leal -SAVED_DEPTH(%%ebp), %%esp
+        popl %%edi
+        popl %%esi
+        popl %%ebx
+        leave
+        ret
+      .endm
+      # out = the value the register at reg holds or designates (out != reg)
+      .macro VALUEOF reg, out
+        leal R_VALUE(\reg), \out
+        cmpw $0, R_MODE(\reg)
+        je 772f
+        movl R_TARGET(\reg), \out
+      772:
+      .endm
+      # the own value of register from into register to, field by field (so
+      # that each read meets one earlier write whole)
+      .macro COPY_VALUE from, to
+        movw R_VALUE + V_TYPE(\from), %%ax
+        movw %%ax, R_VALUE + V_TYPE(\to)
+        movl R_VALUE + V_PAY(\from), %%eax
+        movl %%eax, R_VALUE + V_PAY(\to)
+        movw R_VALUE + V_CLASS(\from), %%ax
+        movw %%ax, R_VALUE + V_CLASS(\to)
+      .endm
+      # the hand-over test of the main loop, with the end and break request
+      .macro POLL
+        movl RLockWaiters, %%eax
+        movl (%%eax), %%eax
+        orl E_BRK(%%ebx), %%eax
+        jz 773f
+        XCALL RStubPoll
+      773:
+      .endm
+      .macro H0 name
+      TBEGIN \name
+        movl %%ebx, (%%esp)
+        XCALL RCall_\name
+        CHECK
+      TEND \name
+      .endm
+      .macro H1 name
+      TBEGIN \name
+        movl $0xABCD, 4(%%esp)
+        HOLE \name, 0
+        movl %%ebx, (%%esp)
+        XCALL RCall_\name
+        CHECK
+      TEND \name
+      .endm
+      # the arguments are written last first: the first placeholder is the
+      # last argument
+      .macro H2 name
+      TBEGIN \name
+        movl $0xABCD, 8(%%esp)
+        HOLE \name, 0
+        movl $0xABCD, 4(%%esp)
+        HOLE \name, 1
+        movl %%ebx, (%%esp)
+        XCALL RCall_\name
+        CHECK
+      TEND \name
+      .endm
+      .macro H3 name
+      TBEGIN \name
+        movl $0xABCD, 12(%%esp)
+        HOLE \name, 0
+        movl $0xABCD, 8(%%esp)
+        HOLE \name, 1
+        movl $0xABCD, 4(%%esp)
+        HOLE \name, 2
+        movl %%ebx, (%%esp)
+        XCALL RCall_\name
+        CHECK
+      TEND \name
+      .endm
+      .macro S0 name
+      TBEGIN \name
+        XCALL RStub_\name
+      TEND \name
+      .endm
+
+      .pushsection .data.zk_rel,"aw"
+      .globl zk_rel_begin
+      .hidden zk_rel_begin
+      zk_rel_begin:
+      .popsection
+
+      # ================================================================ templates
+      .pushsection .data.zk_templates,"aw"
+
+      TBEGIN ENTER
+        pushl %%ebp
+        movl %%esp, %%ebp
+        pushl $-1
+        pushl %%ebx
+        pushl %%esi
+        pushl %%edi
+        subl $FRAME_DEPTH - SAVED_DEPTH, %%esp
+        movl 8(%%ebp), %%ebx
+        leal E_ACC(%%ebx), %%esi
+      TEND ENTER
+
+      TBEGIN NOP
+        nop
+      TEND NOP
+      TBEGIN ONEOPERAND
+        nop
+      TEND ONEOPERAND
+      TBEGIN TWOOPERAND
+        nop
+      TEND TWOOPERAND
+      TBEGIN THREEOPERAND
+        nop
+      TEND THREEOPERAND
+
+      # ---- loads: the accumulator designates the place
+      TBEGIN LDVAR
+        movl $0xABCD, %%edx
+        HOLE LDVAR, 0
+        XCALL RStubLoadVar
+      TEND LDVAR
+
+      TBEGIN LDTHISMEMBER
+        movl $0xABCD, %%edx
+        HOLE LDTHISMEMBER, 0
+        XCALL RStubLoadMember
+      TEND LDTHISMEMBER
+
+      TBEGIN LDCONST
+        movl $0xABCD, %%edx
+        HOLE LDCONST, 0
+        XCALL RStubLoadConstant
+      TEND LDCONST
+
+      # a parameter passed by reference (or a constant) keeps its mode
+      TBEGIN LDPARVAR
+        movl $0xABCD, %%eax
+        HOLE LDPARVAR, 0
+        XCALL RStubLoadParam
+      TEND LDPARVAR
+
+      # a slot bound to its global designates it; any other is resolved now
+      TBEGIN LDGLOBVAR
+        movl S_FRAME(%%esi), %%edx
+        leal 0xABCD(%%edx), %%edx
+        HOLE LDGLOBVAR, 0
+        cmpw $1, R_MODE(%%edx)
+        jne 1f
+        movl R_TARGET(%%edx), %%edx
+        XCALL RStubLoadPlace
+        jmp 2f
+      1:
+        movl $0xABCD, %%eax
+        HOLE LDGLOBVAR, 1
+        XCALL RStubLoadGlobal
+      2:
+      TEND LDGLOBVAR
+
+      TBEGIN LDTHIS
+        movl S_THIS(%%esi), %%edx
+        testl %%edx, %%edx
+        jz 1f
+        movl O_SELF(%%edx), %%edx
+        XCALL RStubLoadPlace
+        jmp 2f
+      1:
+        movl $ERR_METHOD, %%eax
+        XCALL RStubError
+      2:
+      TEND LDTHIS
+
+      # ---- pushes: a new top register designates the place
+      TBEGIN PUSHVAR
+        movl $0xABCD, %%edx
+        HOLE PUSHVAR, 0
+        XCALL RStubPushVar
+      TEND PUSHVAR
+
+      TBEGIN PUSHTHISMEMBER
+        movl $0xABCD, %%edx
+        HOLE PUSHTHISMEMBER, 0
+        XCALL RStubPushMember
+      TEND PUSHTHISMEMBER
+
+      TBEGIN PUSHCONST
+        movl $0xABCD, %%edx
+        HOLE PUSHCONST, 0
+        XCALL RStubPushConstant
+      TEND PUSHCONST
+
+      TBEGIN PUSHPARVAR
+        movl $0xABCD, %%eax
+        HOLE PUSHPARVAR, 0
+        XCALL RStubPushParam
+      TEND PUSHPARVAR
+
+      TBEGIN PUSHGLOBVAR
+        movl S_FRAME(%%esi), %%edx
+        leal 0xABCD(%%edx), %%edx
+        HOLE PUSHGLOBVAR, 0
+        cmpw $1, R_MODE(%%edx)
+        jne 1f
+        movl R_TARGET(%%edx), %%edx
+        XCALL RStubPushPlace
+        jmp 2f
+      1:
+        movl $0xABCD, %%eax
+        HOLE PUSHGLOBVAR, 1
+        XCALL RStubPushGlobal
+      2:
+      TEND PUSHGLOBVAR
+
+      TBEGIN PUSHTHIS
+        movl S_THIS(%%esi), %%edx
+        testl %%edx, %%edx
+        jz 1f
+        movl O_SELF(%%edx), %%edx
+        XCALL RStubPushPlace
+        jmp 2f
+      1:
+        movl $ERR_METHOD, %%eax
+        XCALL RStubError
+      2:
+      TEND PUSHTHIS
+
+      # the accumulator moves into a new top register
+      TBEGIN PUSH
+        XCALL RStubPushAccumulator
+      TEND PUSH
+
+      # ---- references
+      TBEGIN TAKEREF
+        cmpw $1, R_MODE(%%esi)
+        jne 1f
+        movw $2, R_MODE(%%esi)
+      1:
+      TEND TAKEREF
+
+      # a pointer is followed inline; anything else goes to the handler
+      TBEGIN BYADDR
+        XCALL RStubByAddr
+      TEND BYADDR
+
+      # ---- jumps: each one passes the lock to waiting threads and sees an
+      # end or break request, as the main loop does between instructions
+      TBEGIN JMP
+        XCALL RStubCheckPoll
+        .byte 0xE9
+        .long 0
+        HOLE JMP, 0
+      TEND JMP
+
+      # only a boolean of exactly 1 (TJMP) or 0 (FJMP) jumps; a value that is
+      # not a boolean is error 73
+      TBEGIN TJMP
+        XCALL RStubTrueJump
+        testl %%eax, %%eax
+        .byte 0x0F, 0x85
+        .long 0
+        HOLE TJMP, 0
+      TEND TJMP
+
+      TBEGIN FJMP
+        XCALL RStubFalseJump
+        testl %%eax, %%eax
+        .byte 0x0F, 0x85
+        .long 0
+        HOLE FJMP, 0
+      TEND FJMP
+
+      # ---- end, error target, rollback, returns
+      TBEGIN END
+        movl $1, E_END(%%ebx)
+        movl $1, E_BRK(%%ebx)
+        LEAVE_FN
+      TEND END
+
+      TBEGIN ONERROR
+        movl $0xABCD, TARGET_SLOT(%%ebp)
+        HOLE ONERROR, 0
+      TEND ONERROR
+
+      TBEGIN ROLLBACK
+        orl $ERROR_PENDING, E_ERR(%%ebx)
+        XJMP RRoutineUnwind
+      TEND ROLLBACK
+
+      TBEGIN TRETURN
+        XJMP RStubTReturn
+      TEND TRETURN
+
+      TBEGIN CRETURN
+        XJMP RStubCReturn
+      TEND CRETURN
+
+      # ---- handler calls and operation stubs
+      )ASM" RNATIVE_CALLS0(ASM_H0) RNATIVE_STUBS0(ASM_S0) RNATIVE_CALLS1(ASM_H1) RNATIVE_CALLS2(ASM_H2)
+          RNATIVE_CALLS3(ASM_H3) R"ASM(
+      .popsection
+
+      # ================================================================ stubs
+      .pushsection .text
+
+      # leaves through the C++ routine that decides: the error handler at
+      # the native error target, or the abort exit with an empty accumulator
+      .globl RRoutineUnwind
+      .hidden RRoutineUnwind
+      .type RRoutineUnwind, @function
+      RRoutineUnwind:
+        leal -FRAME_DEPTH(%%ebp), %%esp
+        movl TARGET_SLOT(%%ebp), %%eax
+        movl %%eax, 4(%%esp)
+        movl %%ebx, (%%esp)
+        call RRoutineDecide
+        testl %%eax, %%eax
+        jz 1f
+        jmp *TARGET_SLOT(%%ebp)
+      1:
+        LEAVE_FN
+      .size RRoutineUnwind, . - RRoutineUnwind
+
+      # the error whose code is in eax, then unwind
+      .globl RStubError
+      .hidden RStubError
+      .type RStubError, @function
+      RStubError:
+        subl $12, %%esp
+        movl %%eax, 4(%%esp)
+        movl %%ebx, (%%esp)
+        call RRoutineRaise
+        jmp RRoutineUnwind
+      .size RStubError, . - RStubError
+
+      # the place of a frame register (value offset in edx), of a member
+      # slot (offset of its target field in edx), of a constant (its byte
+      # offset in the pool in edx), for the loads and pushes below
+      .macro FRAME_VALUE
+        addl S_FRAME(%%esi), %%edx
+        cmpw $0, R_MODE - R_VALUE(%%edx)
+        je 1f
+        movl R_TARGET - R_VALUE(%%edx), %%edx
+      1:
+      .endm
+      .macro MEMBER_VALUE
+        addl S_FRAME(%%esi), %%edx
+        cmpw $0, R_MODE - R_TARGET(%%edx)
+        jne 1f
+        leal R_VALUE - R_TARGET(%%edx), %%edx
+        jmp 2f
+      1:
+        movl (%%edx), %%edx
+      2:
+      .endm
+      .macro CONSTANT_VALUE
+        movl S_CODE(%%esi), %%eax
+        addl B_CONST(%%eax), %%edx
+      .endm
+      .globl RStubLoadVar
+      .hidden RStubLoadVar
+      RStubLoadVar:
+        FRAME_VALUE
+        jmp RStubLoadPlace
+      .globl RStubPushVar
+      .hidden RStubPushVar
+      RStubPushVar:
+        FRAME_VALUE
+        jmp RStubPushPlace
+      .globl RStubLoadMember
+      .hidden RStubLoadMember
+      RStubLoadMember:
+        MEMBER_VALUE
+        jmp RStubLoadPlace
+      .globl RStubPushMember
+      .hidden RStubPushMember
+      RStubPushMember:
+        MEMBER_VALUE
+        jmp RStubPushPlace
+      .globl RStubLoadConstant
+      .hidden RStubLoadConstant
+      RStubLoadConstant:
+        CONSTANT_VALUE
+        jmp RStubLoadConst
+      .globl RStubPushConstant
+      .hidden RStubPushConstant
+      RStubPushConstant:
+        CONSTANT_VALUE
+        jmp RStubPushConst
+
+      # the place of parameter slot eax minus the extra arguments, in its
+      # mode (a parameter passed by reference or a constant keeps it)
+      .macro PARAM_VALUE
+        subl S_EXTRA(%%esi), %%eax
+        imull $R_SIZE, %%eax, %%eax
+        addl S_FRAME(%%esi), %%eax
+        movzwl R_MODE(%%eax), %%ecx
+        testl %%ecx, %%ecx
+        jnz 1f
+        leal R_VALUE(%%eax), %%edx
+        movl $1, %%ecx
+        jmp 2f
+      1:
+        movl R_TARGET(%%eax), %%edx
+      2:
+      .endm
+      .globl RStubLoadParam
+      .hidden RStubLoadParam
+      RStubLoadParam:
+        PARAM_VALUE
+        jmp RStubLoad
+      .globl RStubPushParam
+      .hidden RStubPushParam
+      RStubPushParam:
+        PARAM_VALUE
+        jmp RStubPush
+
+      # before a jump: the lock to a waiting thread, an end or break request
+      .globl RStubCheckPoll
+      .hidden RStubCheckPoll
+      RStubCheckPoll:
+        movl RLockWaiters, %%eax
+        movl (%%eax), %%eax
+        orl E_BRK(%%ebx), %%eax
+        jnz RStubPoll
+        ret
+      # a conditional jump: eax 1 when it is taken (after the hand-over
+      # test), 0 when not; error 73 for a value that is not a boolean
+      .macro JUMP_TEST name, value
+      .globl \name
+      .hidden \name
+      \name:
+        VALUEOF %%esi, %%edx
+        cmpw $T_BOOLEAN, V_TYPE(%%edx)
+        jne 2f
+        cmpl $\value, V_PAY(%%edx)
+        jne 1f
+        movl RLockWaiters, %%eax
+        movl (%%eax), %%eax
+        orl E_BRK(%%ebx), %%eax
+        jz 3f
+        subl $12, %%esp
+        movl %%ebx, (%%esp)
+        call RRoutineHandOver
+        addl $12, %%esp
+        testl %%eax, %%eax
+        jnz RRoutineUnwind
+      3:
+        movl $1, %%eax
+        ret
+      1:
+        xorl %%eax, %%eax
+        ret
+      2:
+        movl $ERR_BOOLEAN, %%eax
+        jmp RStubError
+      .endm
+      JUMP_TEST RStubTrueJump, 1
+      JUMP_TEST RStubFalseJump, 0
+
+      # the returns, entered by a jump: they leave the generated function
+      .globl RStubTReturn
+      .hidden RStubTReturn
+      RStubTReturn:
+        cmpw $0, R_MODE(%%esi)
+        je 1f
+        movl %%ebx, (%%esp)
+        call RCall_TRETURN
+      1:
+        LEAVE_FN
+      .globl RStubCReturn
+      .hidden RStubCReturn
+      RStubCReturn:
+        movw $0, R_MODE(%%esi)
+        cmpw $T_FLOAT, R_VALUE + V_TYPE(%%esi)
+        ja 1f
+        movw $0, R_VALUE + V_TYPE(%%esi)
+        LEAVE_FN
+      1:
+        movl %%ebx, (%%esp)
+        call RRoutineClearAccumulator
+        LEAVE_FN
+
+      # a pointer is followed; anything else goes to the handler
+      .globl RStubByAddr
+      .hidden RStubByAddr
+      RStubByAddr:
+        VALUEOF %%esi, %%edx
+        cmpw $T_POINTER, V_TYPE(%%edx)
+        jne 2f
+        movl V_PAY(%%edx), %%edx
+        movl O_SELF(%%edx), %%edx
+        testl %%edx, %%edx
+        jz 1f
+        jmp RStubLoadPlace
+      1:
+        movl $ERR_POINTER, %%eax
+        jmp RStubError
+      2:
+        subl $12, %%esp
+        movl %%ebx, (%%esp)
+        call RCall_BYADDR
+        addl $12, %%esp
+        testl %%eax, %%eax
+        jnz RRoutineUnwind
+        ret
+
+      # the accumulator designates edx in the mode ecx (LoadPlace)
+      .globl RStubLoadConst
+      .hidden RStubLoadConst
+      .globl RStubLoadPlace
+      .hidden RStubLoadPlace
+      .globl RStubLoad
+      .hidden RStubLoad
+      RStubLoadConst:
+        movl $4, %%ecx
+        jmp RStubLoad
+      RStubLoadPlace:
+        movl $1, %%ecx
+      RStubLoad:
+        cmpw $0, R_MODE(%%esi)
+        jne 1f
+        cmpw $T_FLOAT, R_VALUE + V_TYPE(%%esi)
+        ja 2f
+        movw $0, R_VALUE + V_TYPE(%%esi)
+      1:
+        movw %%cx, R_MODE(%%esi)
+        movl %%edx, R_TARGET(%%esi)
+        ret
+      2:
+        # an own value with heap data is released first
+        subl $28, %%esp
+        movl %%edx, 8(%%esp)
+        movl %%ecx, 12(%%esp)
+        movl %%esi, 4(%%esp)
+        movl %%ebx, (%%esp)
+        call RRoutineRelease
+        movl 8(%%esp), %%edx
+        movl 12(%%esp), %%ecx
+        addl $28, %%esp
+        movw %%cx, R_MODE(%%esi)
+        movl %%edx, R_TARGET(%%esi)
+        testl %%eax, %%eax
+        jnz RRoutineUnwind
+        ret
+
+      # a new top register designates edx in the mode ecx (PushRef)
+      .globl RStubPushConst
+      .hidden RStubPushConst
+      .globl RStubPushPlace
+      .hidden RStubPushPlace
+      .globl RStubPush
+      .hidden RStubPush
+      RStubPushConst:
+        movl $4, %%ecx
+        jmp RStubPush
+      RStubPushPlace:
+        movl $1, %%ecx
+      RStubPush:
+        movl S_TOP(%%esi), %%edi
+        addl $R_SIZE, %%edi
+        movl %%edi, S_TOP(%%esi)
+        cmpw $0, R_MODE(%%edi)
+        jne 1f
+        cmpw $T_FLOAT, R_VALUE + V_TYPE(%%edi)
+        ja 2f
+        movw $0, R_VALUE + V_TYPE(%%edi)
+      1:
+        movw %%cx, R_MODE(%%edi)
+        movl %%edx, R_TARGET(%%edi)
+        ret
+      2:
+        subl $28, %%esp
+        movl %%edx, 8(%%esp)
+        movl %%ecx, 12(%%esp)
+        movl %%edi, 4(%%esp)
+        movl %%ebx, (%%esp)
+        call RRoutineRelease
+        movl 8(%%esp), %%edx
+        movl 12(%%esp), %%ecx
+        addl $28, %%esp
+        movw %%cx, R_MODE(%%edi)
+        movl %%edx, R_TARGET(%%edi)
+        testl %%eax, %%eax
+        jnz RRoutineUnwind
+        ret
+
+      # the accumulator moves into a new top register (Push): a simple own
+      # value bit for bit, a designation handed over; the rest in C++
+      .globl RStubPushAccumulator
+      .hidden RStubPushAccumulator
+      RStubPushAccumulator:
+        movl S_TOP(%%esi), %%edi
+        addl $R_SIZE, %%edi
+        movl %%edi, S_TOP(%%esi)
+        cmpw $T_FLOAT, R_VALUE + V_TYPE(%%edi)
+        ja 9f
+        movzwl R_MODE(%%esi), %%eax
+        testl %%eax, %%eax
+        jnz 1f
+        testw $G_OWNING, R_VALUE + V_TYPE(%%esi)
+        jnz 9f
+        movw $0, R_MODE(%%edi)
+        COPY_VALUE %%esi, %%edi
+        movw $0, R_VALUE + V_TYPE(%%esi)
+        ret
+      1:
+        cmpw $0, R_MODE(%%edi)
+        jne 2f
+        movw $0, R_VALUE + V_TYPE(%%edi)
+      2:
+        movw %%ax, R_MODE(%%edi)
+        movl R_TARGET(%%esi), %%eax
+        movl %%eax, R_TARGET(%%edi)
+        movw $0, R_MODE(%%esi)
+        ret
+      9:
+        subl $12, %%esp
+        movl %%ebx, (%%esp)
+        call RRoutineMoveAccumulator
+        addl $12, %%esp
+        testl %%eax, %%eax
+        jnz RRoutineUnwind
+        ret
+
+      # a global that the frame did not bind, by its slot in eax
+      .globl RStubLoadGlobal
+      .hidden RStubLoadGlobal
+      RStubLoadGlobal:
+        subl $12, %%esp
+        movl %%eax, 4(%%esp)
+        movl %%ebx, (%%esp)
+        call RRoutineLoadGlobal
+        addl $12, %%esp
+        testl %%eax, %%eax
+        jnz RRoutineUnwind
+        ret
+      .globl RStubPushGlobal
+      .hidden RStubPushGlobal
+      RStubPushGlobal:
+        subl $12, %%esp
+        movl %%eax, 4(%%esp)
+        movl %%ebx, (%%esp)
+        call RRoutinePushGlobal
+        addl $12, %%esp
+        testl %%eax, %%eax
+        jnz RRoutineUnwind
+        ret
+
+      # a thread waits for the lock, or this one is to end or break
+      .globl RStubPoll
+      .hidden RStubPoll
+      RStubPoll:
+        subl $12, %%esp
+        movl %%ebx, (%%esp)
+        call RRoutineHandOver
+        addl $12, %%esp
+        testl %%eax, %%eax
+        jnz RRoutineUnwind
+        ret
+
+      # ---- operation stubs: two int operands are done here, in the
+      # handler's order (result into the accumulator, both operands
+      # dropped); any other pair goes to the handler
+      .macro SLOW name
+      9:
+        subl $12, %%esp
+        movl %%ebx, (%%esp)
+        call RCall_\name
+        addl $12, %%esp
+        testl %%eax, %%eax
+        jnz RRoutineUnwind
+        ret
+      .endm
+      # ecx = the left value, edx = the right one, both of the type (ints
+      # unless given), else to 9f
+      .macro INT_OPERANDS type=T_INT
+        movl S_TOP(%%esi), %%edi
+        VALUEOF %%edi, %%edx
+        leal -R_SIZE(%%edi), %%eax
+        VALUEOF %%eax, %%ecx
+        cmpw $\type, V_TYPE(%%ecx)
+        jne 9f
+        cmpw $\type, V_TYPE(%%edx)
+        jne 9f
+        cmpw $T_FLOAT, R_VALUE + V_TYPE(%%esi)
+        ja 9f
+      .endm
+      # the accumulator's own value becomes eax of the type; the operands
+      # (own ints or designations, neither holding heap data) are dropped
+      .macro RESULT type
+        movw $0, R_MODE(%%esi)
+        movw $\type, R_VALUE + V_TYPE(%%esi)
+        movl %%eax, R_VALUE + V_PAY(%%esi)
+        movw $0, R_MODE(%%edi)
+        movw $0, R_MODE - R_SIZE(%%edi)
+        subl $2 * R_SIZE, S_TOP(%%esi)
+        ret
+      .endm
+      .macro ARITH name, insn
+      .globl RStub_\name
+      .hidden RStub_\name
+      RStub_\name:
+        INT_OPERANDS
+        movl V_PAY(%%ecx), %%eax
+        \insn V_PAY(%%edx), %%eax
+        RESULT T_INT
+        SLOW \name
+      .endm
+      .macro RELATION name, setcc
+      .globl RStub_\name
+      .hidden RStub_\name
+      RStub_\name:
+        INT_OPERANDS
+        movl V_PAY(%%ecx), %%eax
+        cmpl V_PAY(%%edx), %%eax
+        \setcc %%al
+        movzbl %%al, %%eax
+        RESULT T_BOOLEAN
+        SLOW \name
+      .endm
+      # destination (designated by the accumulator) op= top, both ints
+      .macro INPLACE name, insn
+      .globl RStub_\name
+      .hidden RStub_\name
+      RStub_\name:
+        testw $3, R_MODE(%%esi)
+        jz 9f
+        movl R_TARGET(%%esi), %%ecx
+        cmpw $T_INT, V_TYPE(%%ecx)
+        jne 9f
+        movl S_TOP(%%esi), %%edi
+        VALUEOF %%edi, %%edx
+        cmpw $T_INT, V_TYPE(%%edx)
+        jne 9f
+        movl V_PAY(%%edx), %%eax
+        \insn %%eax, V_PAY(%%ecx)
+        movw $0, R_MODE(%%edi)
+        subl $R_SIZE, S_TOP(%%esi)
+        ret
+        SLOW \name
+      .endm
+      # logic on two booleans: and, or of the payloads as truth values,
+      # exclusive or as their difference
+      .macro LOGIC name, combine
+      .globl RStub_\name
+      .hidden RStub_\name
+      RStub_\name:
+        INT_OPERANDS T_BOOLEAN
+        cmpl $0, V_PAY(%%ecx)
+        setne %%al
+        cmpl $0, V_PAY(%%edx)
+        setne %%ah
+        \combine %%ah, %%al
+        movzbl %%al, %%eax
+        RESULT T_BOOLEAN
+        SLOW \name
+      .endm
+      LOGIC LAND, andb
+      LOGIC LOR, orb
+      .globl RStub_LXOR
+      .hidden RStub_LXOR
+      RStub_LXOR:
+        INT_OPERANDS T_BOOLEAN
+        movl V_PAY(%%ecx), %%eax
+        cmpl V_PAY(%%edx), %%eax
+        setne %%al
+        movzbl %%al, %%eax
+        RESULT T_BOOLEAN
+        SLOW LXOR
+      # destination = value for simple values on both sides: a temporary is
+      # moved (its register left empty), a designated value copied without
+      # its class word; then the value register is dropped
+      .globl RStub_ASSIGN
+      .hidden RStub_ASSIGN
+      RStub_ASSIGN:
+        testw $3, R_MODE(%%esi)
+        jz 9f
+        movl R_TARGET(%%esi), %%ecx
+        cmpw $T_FLOAT, V_TYPE(%%ecx)
+        ja 9f
+        movl S_TOP(%%esi), %%edi
+        VALUEOF %%edi, %%edx
+        cmpw $T_FLOAT, V_TYPE(%%edx)
+        ja 9f
+        cmpl %%ecx, %%edx
+        je 8f
+        movw V_TYPE(%%edx), %%ax
+        movw %%ax, V_TYPE(%%ecx)
+        movl V_PAY(%%edx), %%eax
+        movl %%eax, V_PAY(%%ecx)
+        cmpw $0, R_MODE(%%edi)
+        jne 8f
+        movw V_CLASS(%%edx), %%ax
+        movw %%ax, V_CLASS(%%ecx)
+        movw $0, V_TYPE(%%edx)
+      8:
+        movw $0, R_MODE(%%edi)
+        subl $R_SIZE, S_TOP(%%esi)
+        ret
+        SLOW ASSIGN
+      # an element of a Vector that the accumulator designates, by an int
+      # index: the accumulator designates the element, the index is dropped
+      .globl RStub_SQ
+      .hidden RStub_SQ
+      RStub_SQ:
+        testw $3, R_MODE(%%esi)
+        jz 9f
+        movl R_TARGET(%%esi), %%ecx
+        cmpw $T_VECTOR, V_TYPE(%%ecx)
+        jne 9f
+        movl S_TOP(%%esi), %%edi
+        VALUEOF %%edi, %%edx
+        cmpw $T_INT, V_TYPE(%%edx)
+        jne 9f
+        movl V_PAY(%%ecx), %%eax
+        testl %%eax, %%eax
+        jz 9f
+        movl V_PAY(%%edx), %%edx
+        cmpl VV_DIM(%%eax), %%edx
+        jae RStubIndexOut
+        movl VV_ELEMENTS(%%eax), %%eax
+        leal (%%eax, %%edx, 8), %%eax
+        movw $1, R_MODE(%%esi)
+        movl %%eax, R_TARGET(%%esi)
+        movw $0, R_MODE(%%edi)
+        subl $R_SIZE, S_TOP(%%esi)
+        ret
+        SLOW SQ
+      # error 8 for an index outside the vector at ecx, then unwind
+      .globl RStubIndexOut
+      .hidden RStubIndexOut
+      RStubIndexOut:
+        subl $12, %%esp
+        movl %%ecx, 4(%%esp)
+        movl %%ebx, (%%esp)
+        call RRoutineOutOfVector
+        jmp RRoutineUnwind
+      ARITH ADD, addl
+      ARITH SUB, subl
+      ARITH MUL, imull
+      ARITH BAND, andl
+      ARITH BOR, orl
+      ARITH BXOR, xorl
+      RELATION LW, setl
+      RELATION GR, setg
+      RELATION LWEQ, setle
+      RELATION GREQ, setge
+      RELATION EQ, sete
+      RELATION NEQ, setne
+      INPLACE ADDAS, addl
+      INPLACE SUBAS, subl
+
+      .popsection
+
+      # ================================================================ fragments
+      # Pieces of the fast path of a fused instruction group (RFUSE.cpp):
+      # the generator strings them together before the group's own
+      # templates, which run when a check fails (a slow exit jumps to them).
+      .pushsection .data.zk_fragments,"aw"
+      .macro FBEGIN name
+        .globl zf_\name
+        .hidden zf_\name
+      zf_\name:
+      .endm
+      .macro FEND name
+        .globl zf_\name\()_end
+        .hidden zf_\name\()_end
+      zf_\name\()_end:
+      .endm
+      .macro FHOLE name, n
+        .globl zf_\name\()_p\n
+        .hidden zf_\name\()_p\n
+        .set zf_\name\()_p\n, . - 4
+      .endm
+      # a conditional rel32 jump (condition byte cc) to the slow part
+      .macro JSLOW name, n, cc
+        .byte 0x0F, \cc
+        .long 0
+        FHOLE \name, \n
+      .endm
+
+      # the accumulator's own value holds no heap data
+      FBEGIN ACC
+        cmpw $T_FLOAT, R_VALUE + V_TYPE(%%esi)
+        JSLOW ACC, 0, 0x87
+      FEND ACC
+      # reg = the int value of a frame register (its value offset a hole)
+      .macro FVAR name, reg
+      FBEGIN \name
+        movl S_FRAME(%%esi), \reg
+        leal 0xABCD(\reg), \reg
+        FHOLE \name, 0
+        cmpw $0, R_MODE - R_VALUE(\reg)
+        je 1f
+        movl R_TARGET - R_VALUE(\reg), \reg
+      1:
+        cmpw $T_INT, V_TYPE(\reg)
+        JSLOW \name, 1, 0x85
+      FEND \name
+      .endm
+      # reg = the int value of a parameter (its slot a hole)
+      .macro FPAR name, reg
+      FBEGIN \name
+        movl $0xABCD, %%eax
+        FHOLE \name, 0
+        subl S_EXTRA(%%esi), %%eax
+        imull $R_SIZE, %%eax, %%eax
+        addl S_FRAME(%%esi), %%eax
+        leal R_VALUE(%%eax), \reg
+        cmpw $0, R_MODE(%%eax)
+        je 1f
+        movl R_TARGET(%%eax), \reg
+      1:
+        cmpw $T_INT, V_TYPE(\reg)
+        JSLOW \name, 1, 0x85
+      FEND \name
+      .endm
+      FVAR LVAR, %%ecx
+      FPAR LPAR, %%ecx
+      FVAR RVAR, %%edx
+      FPAR RPAR, %%edx
+      # ecx = the accumulator's own int
+      FBEGIN LACC
+        cmpw $0, R_MODE(%%esi)
+        JSLOW LACC, 0, 0x85
+        cmpw $T_INT, R_VALUE + V_TYPE(%%esi)
+        JSLOW LACC, 1, 0x85
+        leal R_VALUE(%%esi), %%ecx
+      FEND LACC
+      # eax = left (at ecx) op right (an immediate hole, or at edx)
+      .macro FARITH name, insn
+      FBEGIN K_\name
+        movl V_PAY(%%ecx), %%eax
+        \insn $0xABCD, %%eax
+        FHOLE K_\name, 0
+      FEND K_\name
+      FBEGIN M_\name
+        movl V_PAY(%%ecx), %%eax
+        \insn V_PAY(%%edx), %%eax
+      FEND M_\name
+      .endm
+      .macro FREL name, setcc
+      FBEGIN K_\name
+        movl V_PAY(%%ecx), %%eax
+        cmpl $0xABCD, %%eax
+        FHOLE K_\name, 0
+        \setcc %%al
+        movzbl %%al, %%eax
+      FEND K_\name
+      FBEGIN M_\name
+        movl V_PAY(%%ecx), %%eax
+        cmpl V_PAY(%%edx), %%eax
+        \setcc %%al
+        movzbl %%al, %%eax
+      FEND M_\name
+      .endm
+      FARITH ADD, addl
+      FARITH SUB, subl
+      FARITH MUL, imull
+      FARITH BAND, andl
+      FARITH BOR, orl
+      FARITH BXOR, xorl
+      FREL LW, setl
+      FREL GR, setg
+      FREL LWEQ, setle
+      FREL GREQ, setge
+      FREL EQ, sete
+      FREL NEQ, setne
+      # the remainder by a constant that is neither 0 nor -1
+      FBEGIN K_REST
+        movl V_PAY(%%ecx), %%eax
+        movl $0xABCD, %%edi
+        FHOLE K_REST, 0
+        cltd
+        idivl %%edi
+        movl %%edx, %%eax
+      FEND K_REST
+      # the accumulator's own value becomes eax as an int or a boolean
+      FBEGIN INT
+        movw $0, R_MODE(%%esi)
+        movw $T_INT, R_VALUE + V_TYPE(%%esi)
+        movl %%eax, R_VALUE + V_PAY(%%esi)
+      FEND INT
+      FBEGIN BOOL
+        movw $0, R_MODE(%%esi)
+        movw $T_BOOLEAN, R_VALUE + V_TYPE(%%esi)
+        movl %%eax, R_VALUE + V_PAY(%%esi)
+      FEND BOOL
+      # to the end of the group, or (the hand-over test first) to the target
+      FBEGIN TJ
+        testl %%eax, %%eax
+        .byte 0x0F, 0x84
+        .long 0
+        FHOLE TJ, 0
+        POLL
+        .byte 0xE9
+        .long 0
+        FHOLE TJ, 1
+      FEND TJ
+      FBEGIN FJ
+        testl %%eax, %%eax
+        .byte 0x0F, 0x85
+        .long 0
+        FHOLE FJ, 0
+        POLL
+        .byte 0xE9
+        .long 0
+        FHOLE FJ, 1
+      FEND FJ
+      FBEGIN END
+        .byte 0xE9
+        .long 0
+        FHOLE END, 0
+      FEND END
+      # a frame variable holding an int op= an int constant; the accumulator
+      # then designates the variable
+      .macro FINPLACE name, insn
+      FBEGIN \name
+        movl S_FRAME(%%esi), %%edx
+        leal 0xABCD(%%edx), %%edx
+        FHOLE \name, 0
+        cmpw $0, R_MODE - R_VALUE(%%edx)
+        je 1f
+        movl R_TARGET - R_VALUE(%%edx), %%edx
+      1:
+        cmpw $T_INT, V_TYPE(%%edx)
+        JSLOW \name, 1, 0x85
+        \insn $0xABCD, V_PAY(%%edx)
+        FHOLE \name, 2
+        cmpw $0, R_MODE(%%esi)
+        jne 2f
+        movw $0, R_VALUE + V_TYPE(%%esi)
+      2:
+        movw $1, R_MODE(%%esi)
+        movl %%edx, R_TARGET(%%esi)
+      FEND \name
+      .endm
+      FINPLACE ADDAS, addl
+      FINPLACE SUBAS, subl
+      # a simple own value of the accumulator moves into a frame variable
+      # holding a simple value; the accumulator then designates it
+      FBEGIN ASSIGN
+        cmpw $0, R_MODE(%%esi)
+        JSLOW ASSIGN, 0, 0x85
+        cmpw $T_FLOAT, R_VALUE + V_TYPE(%%esi)
+        JSLOW ASSIGN, 1, 0x87
+        movl S_FRAME(%%esi), %%edx
+        leal 0xABCD(%%edx), %%edx
+        FHOLE ASSIGN, 2
+        cmpw $0, R_MODE - R_VALUE(%%edx)
+        je 1f
+        movl R_TARGET - R_VALUE(%%edx), %%edx
+      1:
+        cmpw $T_FLOAT, V_TYPE(%%edx)
+        JSLOW ASSIGN, 3, 0x87
+        movw R_VALUE + V_TYPE(%%esi), %%ax
+        movw %%ax, V_TYPE(%%edx)
+        movl R_VALUE + V_PAY(%%esi), %%eax
+        movl %%eax, V_PAY(%%edx)
+        movw R_VALUE + V_CLASS(%%esi), %%ax
+        movw %%ax, V_CLASS(%%edx)
+        movw $0, R_VALUE + V_TYPE(%%esi)
+        movw $1, R_MODE(%%esi)
+        movl %%edx, R_TARGET(%%esi)
+      FEND ASSIGN
+      .popsection
+
+      .pushsection .data.zk_rel,"aw"
+      .globl zk_rel_end
+      .hidden zk_rel_end
+      zk_rel_end:
+      .popsection
+      )ASM"
+      :
+      : [acc] "i"(RNative::kAccumulator), [top] "i"(RNative::kTop), [frame] "i"(RNative::kFrameBase),
+        [code] "i"(RNative::kCurCode), [extra] "i"(RNative::kExtraArgs), [self] "i"(RNative::kThisObject),
+        [err] "i"(RNative::kErrorStatus), [end] "i"(RNative::kEndFlag), [brk] "i"(RNative::kBreakStatus),
+        [mode] "i"(RNative::kMode), [value] "i"(RNative::kValue), [target] "i"(RNative::kTarget),
+        [rsize] "i"(RNative::kRegisterSize), [vtype] "i"(RNative::kType), [vpay] "i"(RNative::kPayload),
+        [vclass] "i"(RNative::kClassID),
+        [consts] "i"(RNative::kConstants), [oself] "i"(RNative::kSelf),
+        [vdim] "i"(RNative::kVectorDim), [velements] "i"(RNative::kVectorElements), [tvector] "i"(ZV_VECTOR), [errmethod] "i"(ERR_MUST_BE_METHOD),
+        [errpointer] "i"(ERR_MUST_BE_POINTER), [errboolean] "i"(ERR_MUST_BE_BOOLEAN), [pending] "i"(kErrorPending),
+        [tbool] "i"(ZV_BOOLEAN), [tint] "i"(ZV_INT), [tfloat] "i"(ZV_FLOAT), [tpointer] "i"(ZV_POINTER),
+        [gowning] "i"(ZVG_OWNING));
+}
+
+// ---------------------------------------------------------------- the table
+
+#define TEMPLATE_SYMBOLS(name) extern const uint8_t zt_##name[], zt_##name##_end[];
+#define TEMPLATE_HOLES1(name) extern const uint8_t zt_##name##_p0[];
+#define TEMPLATE_HOLES2(name) extern const uint8_t zt_##name##_p0[], zt_##name##_p1[];
+#define TEMPLATE_HOLES3(name) extern const uint8_t zt_##name##_p0[], zt_##name##_p1[], zt_##name##_p2[];
+
+// Every template: name, patch count and patch rules. The table lists them by
+// kind; the generator sorts it by opcode.
+#define NO_OPERAND(X) \
+  X(ENTER) X(NOP) X(ONEOPERAND) X(TWOOPERAND) X(THREEOPERAND) X(END) X(TRETURN) X(CRETURN) X(ROLLBACK) \
+  X(PUSH) X(PUSHTHIS) X(LDTHIS) X(TAKEREF) X(BYADDR)
+#define ONE_OPERAND(X)                                                                                         \
+  X(LDVAR) X(PUSHVAR) X(LDTHISMEMBER) X(PUSHTHISMEMBER) X(LDCONST) X(PUSHCONST) X(LDPARVAR) X(PUSHPARVAR) \
+  X(JMP) X(TJMP) X(FJMP) X(ONERROR)
+#define TWO_OPERAND(X) X(LDGLOBVAR) X(PUSHGLOBVAR)
+
+#define NAME_ONLY(name, handler) TEMPLATE_SYMBOLS(name)
+#define NAME_ONLY1(name, handler) TEMPLATE_SYMBOLS(name) TEMPLATE_HOLES1(name)
+#define NAME_ONLY2(name, handler) TEMPLATE_SYMBOLS(name) TEMPLATE_HOLES2(name)
+#define NAME_ONLY3(name, handler) TEMPLATE_SYMBOLS(name) TEMPLATE_HOLES3(name)
+#define ONE_SYMBOLS(name) TEMPLATE_SYMBOLS(name) TEMPLATE_HOLES1(name)
+#define TWO_SYMBOLS(name) TEMPLATE_SYMBOLS(name) TEMPLATE_HOLES2(name)
+
+extern "C" {
+NO_OPERAND(TEMPLATE_SYMBOLS)
+ONE_OPERAND(ONE_SYMBOLS)
+TWO_OPERAND(TWO_SYMBOLS)
+RNATIVE_CALLS0(NAME_ONLY)
+RNATIVE_STUBS0(NAME_ONLY)
+RNATIVE_CALLS1(NAME_ONLY1)
+RNATIVE_CALLS2(NAME_ONLY2)
+RNATIVE_CALLS3(NAME_ONLY3)
+extern const uint32_t zk_rel_begin[], zk_rel_end[];
+}
 
 namespace {
 
-#define IMM(v)                                                                            \
-  (uint8_t)((uint32_t)(v)&0xFF), (uint8_t)(((uint32_t)(v) >> 8) & 0xFF),               \
-      (uint8_t)(((uint32_t)(v) >> 16) & 0xFF), (uint8_t)(((uint32_t)(v) >> 24) & 0xFF)
-#define HOLE IMM(0xABCD)  // an operand patch slot
-#define ADDR IMM(0)       // a routine address, written by RLinkTemplates
-// mov dword [esp+slot], imm32 (8 bytes, the immediate at +4)
-#define ARG(slot, imm) 0xC7, 0x44, 0x24, (slot), imm
-// mov [esp],ebx; mov eax,routine; call eax (10 bytes, the routine at +4)
-#define CALL_ROUTINE 0x89, 0x1C, 0x24, 0xB8, ADDR, 0xFF, 0xD0
-// test eax,eax; jz +7; mov ecx,RRoutineUnwind; jmp ecx (11 bytes, the address at +5)
-#define CHECK 0x85, 0xC0, 0x74, 0x07, 0xB9, ADDR, 0xFF, 0xE1
-// lea esp,[ebp-16]; pop edi; pop esi; pop ebx; leave; ret
-#define LEAVE 0x8D, 0x65, 0xF0, 0x5F, 0x5E, 0x5B, 0xC9, 0xC3
+uint16_t Position(const uint8_t* start, const uint8_t* hole) { return (uint16_t)(hole - start); }
 
-// The shapes: the bytes of opcode op, the patch count, the routine and unwind
-// positions (0: none).
-#define FILL_BYTES(op) 0x90
-#define FILL_COUNT -1
-#define FILL_ROUTINE 0
-#define FILL_UNWIND 0
-// push ebp; mov ebp,esp; push -1; push ebx; push esi; push edi; sub esp,24;
-// mov ebx,[ebp+8]
-#define ENTER_BYTES(op) 0x55, 0x89, 0xE5, 0x6A, 0xFF, 0x53, 0x56, 0x57, 0x83, 0xEC, 0x18, 0x8B, 0x5D, 0x08
-#define ENTER_COUNT -1
-#define ENTER_ROUTINE 0
-#define ENTER_UNWIND 0
-#define H0_BYTES(op) ARG(4, IMM(op)), CALL_ROUTINE, CHECK
-#define H0_COUNT -1
-#define H0_ROUTINE 12
-#define H0_UNWIND 23
-#define RET_BYTES(op) ARG(4, IMM(op)), CALL_ROUTINE, LEAVE
-#define RET_COUNT -1
-#define RET_ROUTINE 12
-#define RET_UNWIND 0
-#define H1_BYTES(op) ARG(8, HOLE), ARG(4, IMM(op)), CALL_ROUTINE, CHECK
-#define H1_COUNT 1
-#define H1_ROUTINE 20
-#define H1_UNWIND 31
-#define S1_BYTES(op) ARG(4, HOLE), CALL_ROUTINE, CHECK
-#define S1_COUNT 1
-#define S1_ROUTINE 12
-#define S1_UNWIND 23
-#define S2_BYTES(op) ARG(8, HOLE), ARG(4, HOLE), CALL_ROUTINE, CHECK
-#define S2_COUNT 2
-#define S2_ROUTINE 20
-#define S2_UNWIND 31
-#define H2_BYTES(op) ARG(12, HOLE), ARG(8, HOLE), ARG(4, IMM(op)), CALL_ROUTINE, CHECK
-#define H2_COUNT 2
-#define H2_ROUTINE 28
-#define H2_UNWIND 39
-#define H3_BYTES(op) ARG(16, HOLE), ARG(12, HOLE), ARG(8, HOLE), ARG(4, IMM(op)), CALL_ROUTINE, CHECK
-#define H3_COUNT 3
-#define H3_ROUTINE 36
-#define H3_UNWIND 47
-// call the test routine; test eax,eax; js +8; jnz rel32; jmp +7; mov ecx,RRoutineUnwind; jmp ecx
-#define CJ_BYTES(op) CALL_ROUTINE, 0x85, 0xC0, 0x78, 0x08, 0x0F, 0x85, HOLE, 0xEB, 0x07, 0xB9, ADDR, 0xFF, 0xE1
-#define CJ_COUNT 1
-#define CJ_ROUTINE 4
-#define CJ_UNWIND 23
-// the poll routine with its check, then jmp rel32: a loop without a condition
-// still ends when the thread is told to end or break
-#define JMP_BYTES(op) CALL_ROUTINE, CHECK, 0xE9, HOLE
-#define JMP_COUNT 1
-#define JMP_ROUTINE 4
-#define JMP_UNWIND 15
-// mov dword [ebp-4], imm32
-#define ONERR_BYTES(op) 0xC7, 0x45, 0xFC, HOLE
-#define ONERR_COUNT 1
-#define ONERR_ROUTINE 0
-#define ONERR_UNWIND 0
-
-// Patch sets. The frame register r lies at r * 14 from the frame base; its
-// value at +2 and its pointer field at +10 (VarRegister's packed layout).
-#define NO_PATCH {}
-#define PLAIN {{4, 0, 1, 0}}
-#define FRAME_VALUE {{4, 5, 14, 2}}
-#define FRAME_POINTER {{4, 5, 14, 10}}
-#define CONSTANT {{4, 0, 8, 0}}
-#define GLOBAL {{4, 5, 14, 0}, {12, 0, 1, 0}}
-#define JUMP {{22, 0, 1, 0}}
-#define COND {{16, 0, 1, 0}}
-#define TARGET {{3, 0, 1, 0}}
-#define TWO {{4, 0, 1, 0}, {12, 0, 1, 0}}
-#define THREE {{4, 0, 1, 0}, {12, 0, 1, 0}, {20, 0, 1, 0}}
-
-// Every template: name, shape, patch set, routine. The table lists them by
-// kind; the generator sorts it by opcode.
-#define TEMPLATES(X)                                       \
-  X(ENTER, ENTER, NO_PATCH, nullptr)                       \
-  X(NOP, FILL, NO_PATCH, nullptr)                          \
-  X(ONEOPERAND, FILL, NO_PATCH, nullptr)                   \
-  X(TWOOPERAND, FILL, NO_PATCH, nullptr)                   \
-  X(THREEOPERAND, FILL, NO_PATCH, nullptr)                 \
-  X(END, RET, NO_PATCH, RRoutineOp0)                          \
-  X(TRETURN, RET, NO_PATCH, RRoutineOp0)                      \
-  X(CRETURN, RET, NO_PATCH, RRoutineOp0)                      \
-  X(JMP, JMP, JUMP, RRoutinePoll)                               \
-  X(TJMP, CJ, COND, RRoutineTrueJump)                         \
-  X(FJMP, CJ, COND, RRoutineFalseJump)                        \
-  X(ONERROR, ONERR, TARGET, nullptr)                       \
-  X(LDVAR, S1, FRAME_VALUE, RRoutineLdVar)                    \
-  X(PUSHVAR, S1, FRAME_VALUE, RRoutinePushVar)                \
-  X(LDTHISMEMBER, S1, FRAME_POINTER, RRoutineLdThisMember)    \
-  X(PUSHTHISMEMBER, S1, FRAME_POINTER, RRoutinePushThisMember) \
-  X(LDCONST, S1, CONSTANT, RRoutineLdConst)                   \
-  X(PUSHCONST, S1, CONSTANT, RRoutinePushConst)               \
-  X(LDPARVAR, S1, PLAIN, RRoutineLdParVar)                    \
-  X(PUSHPARVAR, S1, PLAIN, RRoutinePushParVar)                \
-  X(LDGLOBVAR, S2, GLOBAL, RRoutineLdGlobVar)                 \
-  X(PUSHGLOBVAR, S2, GLOBAL, RRoutinePushGlobVar)             \
-  X(PUSH, H0, NO_PATCH, RRoutineOp0)                          \
-  X(PUSHTHIS, H0, NO_PATCH, RRoutineOp0)                      \
-  X(LDTHIS, H0, NO_PATCH, RRoutineOp0)                        \
-  X(STOP, H0, NO_PATCH, RRoutineOp0)                          \
-  X(ASSIGN, H0, NO_PATCH, RRoutineOp0)                        \
-  X(COPY, H0, NO_PATCH, RRoutineOp0)                          \
-  X(ADDAS, H0, NO_PATCH, RRoutineOp0)                         \
-  X(SUBAS, H0, NO_PATCH, RRoutineOp0)                         \
-  X(MULAS, H0, NO_PATCH, RRoutineOp0)                         \
-  X(DIVAS, H0, NO_PATCH, RRoutineOp0)                         \
-  X(RESTAS, H0, NO_PATCH, RRoutineOp0)                        \
-  X(BANDAS, H0, NO_PATCH, RRoutineOp0)                        \
-  X(BORAS, H0, NO_PATCH, RRoutineOp0)                         \
-  X(BXORAS, H0, NO_PATCH, RRoutineOp0)                        \
-  X(CONNECTAS, H0, NO_PATCH, RRoutineOp0)                     \
-  X(CONCATAS, H0, NO_PATCH, RRoutineOp0)                      \
-  X(MOVE, H0, NO_PATCH, RRoutineOp0)                          \
-  X(REPLACE, H0, NO_PATCH, RRoutineOp0)                       \
-  X(SQ, H0, NO_PATCH, RRoutineOp0)                            \
-  X(ADD, H0, NO_PATCH, RRoutineOp0)                           \
-  X(SUB, H0, NO_PATCH, RRoutineOp0)                           \
-  X(MUL, H0, NO_PATCH, RRoutineOp0)                           \
-  X(DIV, H0, NO_PATCH, RRoutineOp0)                           \
-  X(REST, H0, NO_PATCH, RRoutineOp0)                          \
-  X(POWER, H0, NO_PATCH, RRoutineOp0)                         \
-  X(BAND, H0, NO_PATCH, RRoutineOp0)                          \
-  X(BOR, H0, NO_PATCH, RRoutineOp0)                           \
-  X(BXOR, H0, NO_PATCH, RRoutineOp0)                          \
-  X(LAND, H0, NO_PATCH, RRoutineOp0)                          \
-  X(LOR, H0, NO_PATCH, RRoutineOp0)                           \
-  X(LXOR, H0, NO_PATCH, RRoutineOp0)                          \
-  X(LW, H0, NO_PATCH, RRoutineOp0)                            \
-  X(GR, H0, NO_PATCH, RRoutineOp0)                            \
-  X(LWEQ, H0, NO_PATCH, RRoutineOp0)                          \
-  X(GREQ, H0, NO_PATCH, RRoutineOp0)                          \
-  X(EQ, H0, NO_PATCH, RRoutineOp0)                            \
-  X(CMP, H0, NO_PATCH, RRoutineOp0)                           \
-  X(NEQ, H0, NO_PATCH, RRoutineOp0)                           \
-  X(CONCAT, H0, NO_PATCH, RRoutineOp0)                        \
-  X(INC, H0, NO_PATCH, RRoutineOp0)                           \
-  X(DEC, H0, NO_PATCH, RRoutineOp0)                           \
-  X(NOT, H0, NO_PATCH, RRoutineOp0)                           \
-  X(REVERS, H0, NO_PATCH, RRoutineOp0)                        \
-  X(TOCHAR, H0, NO_PATCH, RRoutineOp0)                        \
-  X(TOLONG, H0, NO_PATCH, RRoutineOp0)                        \
-  X(TOFLOAT, H0, NO_PATCH, RRoutineOp0)                       \
-  X(TODOUBLE, H0, NO_PATCH, RRoutineOp0)                      \
-  X(TOFUNCTION, H0, NO_PATCH, RRoutineOp0)                    \
-  X(TORFUNC, H0, NO_PATCH, RRoutineOp0)                       \
-  X(TONUMBER, H0, NO_PATCH, RRoutineOp0)                      \
-  X(TOBOOLEAN, H0, NO_PATCH, RRoutineOp0)                     \
-  X(PLUS, H0, NO_PATCH, RRoutineOp0)                          \
-  X(MINUS, H0, NO_PATCH, RRoutineOp0)                         \
-  X(BYADDR, H0, NO_PATCH, RRoutineOp0)                        \
-  X(TAKEADDR, H0, NO_PATCH, RRoutineOp0)                      \
-  X(TAKEREF, H0, NO_PATCH, RRoutineOp0)                       \
-  X(TAKEMPOINTER, H0, NO_PATCH, RRoutineOp0)                  \
-  X(TYPEOF, H0, NO_PATCH, RRoutineOp0)                        \
-  X(THISDELETE, H0, NO_PATCH, RRoutineOp0)                    \
-  X(ROLLBACK, H0, NO_PATCH, RRoutineOp0)                      \
-  X(CAST, H0, NO_PATCH, RRoutineOp0)                          \
-  X(VARDELETE, H1, PLAIN, RRoutineOp1)                        \
-  X(DESTRDELETE, H1, PLAIN, RRoutineOp1)                      \
-  X(CPYCNSTRDEL, H1, PLAIN, RRoutineOp1)                      \
-  X(MAKEGLOBAL, H1, PLAIN, RRoutineOp1)                       \
-  X(LDDESTRUCTOR, H1, PLAIN, RRoutineOp1)                     \
-  X(MKDESTRUCTOR, H1, PLAIN, RRoutineOp1)                     \
-  X(MKCOPYCONSTR, H1, PLAIN, RRoutineOp1)                     \
-  X(LDCOPYCONSTR, H1, PLAIN, RRoutineOp1)                     \
-  X(DEFCLASS, H1, PLAIN, RRoutineOp1)                         \
-  X(UNDEFCLASS, H1, PLAIN, RRoutineOp1)                       \
-  X(REDEFCLASS, H1, PLAIN, RRoutineOp1)                       \
-  X(PARAMREST, H1, PLAIN, RRoutineOp1)                        \
-  X(LDMETHOD, H1, PLAIN, RRoutineOp1)                         \
-  X(MKMETHOD, H1, PLAIN, RRoutineOp1)                         \
-  X(MAKEVECTOR, H1, PLAIN, RRoutineOp1)                       \
-  X(SIMULATE, H1, PLAIN, RRoutineOp1)                         \
-  X(TRACE, H1, PLAIN, RRoutineOp1)                            \
-  X(METHDELETE, H1, PLAIN, RRoutineOp1)                       \
-  X(CALL, H1, PLAIN, RRoutineOp1)                             \
-  X(EVENT, H2, TWO, RRoutineOp2)                              \
-  X(GLOBALHANDLER, H2, TWO, RRoutineOp2)                      \
-  X(LDCLASSMEMBER, H2, TWO, RRoutineOp2)                      \
-  X(LDMEMBER, H2, TWO, RRoutineOp2)                           \
-  X(PUSHCLASSMEMBER, H2, TWO, RRoutineOp2)                    \
-  X(PUSHMEMBER, H2, TWO, RRoutineOp2)                         \
-  X(CREATE, H2, TWO, RRoutineOp2)                             \
-  X(MESSAGE, H3, THREE, RRoutineOp3)
-
-#define DECLARE_BYTES(name, kind, patches, routine) uint8_t T_##name[] = {kind##_BYTES(BC_##name)};
-TEMPLATES(DECLARE_BYTES)
-
-// Where RLinkTemplates writes the addresses into a template.
-struct RLink {
-  uint8_t* Code;
-  uint16_t RoutinePosition;    // 0: no routine call
-  uint16_t UnwindPosition;  // 0: no check
-  void* Routine;
-};
-
-#define DECLARE_LINK(name, kind, patches, routine) {T_##name, kind##_ROUTINE, kind##_UNWIND, (void*)(routine)},
-const RLink kLinks[] = {TEMPLATES(DECLARE_LINK)};
-
-void WriteAddress(uint8_t* at, const void* address) {
-  uint32_t value = (uint32_t)(uintptr_t)address;
-  for (int i = 0; i < 4; i++) at[i] = (uint8_t)(value >> (8 * i));
+// The patch rules: the value written for an operand x is
+// Base + (x + Addend) * Multiplier.
+RPatch Plain(const uint8_t* start, const uint8_t* hole) { return {Position(start, hole), 0, 1, 0}; }
+// The byte offset from the frame base of a field of frame register 5 + x.
+RPatch FrameField(const uint8_t* start, const uint8_t* hole, int32_t field) {
+  return {Position(start, hole), kFrameHeader, RNative::kRegisterSize, field};
 }
+RPatch Constant(const uint8_t* start, const uint8_t* hole) {
+  return {Position(start, hole), 0, (int32_t)sizeof(Variable), 0};
+}
+
+RTemplate Make(int32_t op, const uint8_t* start, const uint8_t* end, int32_t count, RPatch a = {}, RPatch b = {},
+               RPatch c = {}) {
+  return {op, start, (uint16_t)(end - start), count, {a, b, c}};
+}
+
+#define T0(name) Make(BC_##name, zt_##name, zt_##name##_end, -1)
+#define T1(name, rule) Make(BC_##name, zt_##name, zt_##name##_end, 1, rule)
+#define ROW_H0(name, handler) T0(name),
+#define ROW_H1(name, handler) T1(name, Plain(zt_##name, zt_##name##_p0)),
+#define ROW_H2(name, handler) \
+  Make(BC_##name, zt_##name, zt_##name##_end, 2, Plain(zt_##name, zt_##name##_p0), Plain(zt_##name, zt_##name##_p1)),
+#define ROW_H3(name, handler)                                                                              \
+  Make(BC_##name, zt_##name, zt_##name##_end, 3, Plain(zt_##name, zt_##name##_p0),                        \
+       Plain(zt_##name, zt_##name##_p1), Plain(zt_##name, zt_##name##_p2)),
 
 }  // namespace
 
-#define DECLARE_RECORD(name, kind, patches, routine) \
-  {(int32_t)BC_##name, T_##name, (uint16_t)sizeof(T_##name), kind##_COUNT, patches},
-RTemplate RTemplates[kTemplateCount] = {TEMPLATES(DECLARE_RECORD)};
+RTemplate RTemplates[kTemplateCount] = {
+    T0(ENTER),
+    T0(NOP),
+    T0(ONEOPERAND),
+    T0(TWOOPERAND),
+    T0(THREEOPERAND),
+    T0(END),
+    T0(TRETURN),
+    T0(CRETURN),
+    T0(ROLLBACK),
+    T1(JMP, Plain(zt_JMP, zt_JMP_p0)),
+    T1(TJMP, Plain(zt_TJMP, zt_TJMP_p0)),
+    T1(FJMP, Plain(zt_FJMP, zt_FJMP_p0)),
+    T1(ONERROR, Plain(zt_ONERROR, zt_ONERROR_p0)),
+    T1(LDVAR, FrameField(zt_LDVAR, zt_LDVAR_p0, RNative::kValue)),
+    T1(PUSHVAR, FrameField(zt_PUSHVAR, zt_PUSHVAR_p0, RNative::kValue)),
+    T1(LDTHISMEMBER, FrameField(zt_LDTHISMEMBER, zt_LDTHISMEMBER_p0, RNative::kTarget)),
+    T1(PUSHTHISMEMBER, FrameField(zt_PUSHTHISMEMBER, zt_PUSHTHISMEMBER_p0, RNative::kTarget)),
+    T1(LDCONST, Constant(zt_LDCONST, zt_LDCONST_p0)),
+    T1(PUSHCONST, Constant(zt_PUSHCONST, zt_PUSHCONST_p0)),
+    T1(LDPARVAR, Plain(zt_LDPARVAR, zt_LDPARVAR_p0)),
+    T1(PUSHPARVAR, Plain(zt_PUSHPARVAR, zt_PUSHPARVAR_p0)),
+    Make(BC_LDGLOBVAR, zt_LDGLOBVAR, zt_LDGLOBVAR_end, 2, FrameField(zt_LDGLOBVAR, zt_LDGLOBVAR_p0, 0),
+         Plain(zt_LDGLOBVAR, zt_LDGLOBVAR_p1)),
+    Make(BC_PUSHGLOBVAR, zt_PUSHGLOBVAR, zt_PUSHGLOBVAR_end, 2, FrameField(zt_PUSHGLOBVAR, zt_PUSHGLOBVAR_p0, 0),
+         Plain(zt_PUSHGLOBVAR, zt_PUSHGLOBVAR_p1)),
+    T0(PUSH),
+    T0(PUSHTHIS),
+    T0(LDTHIS),
+    T0(TAKEREF),
+    T0(BYADDR),
+    RNATIVE_STUBS0(ROW_H0) RNATIVE_CALLS0(ROW_H0) RNATIVE_CALLS1(ROW_H1) RNATIVE_CALLS2(ROW_H2)
+        RNATIVE_CALLS3(ROW_H3)};
 
-static_assert(sizeof(kLinks) / sizeof(kLinks[0]) == kTemplateCount, "one template per opcode");
+// ---------------------------------------------------------------- the calls out of the templates
+
+namespace {
+// Per opcode, the positions of the rel32 fields that reach out of the
+// template (calls and jumps to stubs and routines).
+enum { kMostReferences = 8 };
+struct RReferences {
+  uint8_t Count;
+  uint16_t Positions[kMostReferences];
+};
+RReferences References[kTemplateCount];
+}  // namespace
 
 void RLinkTemplates() {
-  for (const RLink& link : kLinks) {
-    if (link.RoutinePosition) WriteAddress(link.Code + link.RoutinePosition, link.Routine);
-    if (link.UnwindPosition) WriteAddress(link.Code + link.UnwindPosition, (const void*)&RRoutineUnwind);
+  for (int32_t k = 0; k < kTemplateCount; k++) {
+    const RTemplate& t = RTemplates[k];
+    RReferences& refs = References[k];
+    refs.Count = 0;
+    for (const uint32_t* at = zk_rel_begin; at < zk_rel_end; at++) {
+      const uint8_t* field = reinterpret_cast<const uint8_t*>((uintptr_t)*at);
+      if (field >= t.Code && field + 4 <= t.Code + t.Length && refs.Count < kMostReferences)
+        refs.Positions[refs.Count++] = (uint16_t)(field - t.Code);
+    }
   }
 }
+
+void RRelocateTemplate(int32_t op, uint8_t* copy) {
+  const RTemplate& t = RTemplates[op];
+  const RReferences& refs = References[op];
+  uint32_t distance = (uint32_t)((uintptr_t)t.Code - (uintptr_t)copy);
+  for (int i = 0; i < refs.Count; i++) {
+    uint8_t* at = copy + refs.Positions[i];
+    uint32_t value = (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
+    value += distance;
+    for (int b = 0; b < 4; b++) at[b] = (uint8_t)(value >> (8 * b));
+  }
+}
+
+int32_t RTemplateReferenceCount(int32_t op) { return References[op].Count; }
+uint16_t RTemplateReference(int32_t op, int32_t i) { return References[op].Positions[i]; }
+
+// The rows written out above, and one per entry of the handler lists.
+#define COUNT_ROW(name, handler) +1
+static_assert(28 + RNATIVE_STUBS0(COUNT_ROW) RNATIVE_CALLS0(COUNT_ROW) RNATIVE_CALLS1(COUNT_ROW)
+                      RNATIVE_CALLS2(COUNT_ROW) RNATIVE_CALLS3(COUNT_ROW) == kTemplateCount,
+              "one template per opcode");

@@ -182,6 +182,9 @@ class VarRegister {
     if (Value.Type > ZV_FLOAT) Value._Clear();
   }
 
+  // Generated native code addresses the fields at their offsets.
+  friend class RNative;
+
  private:
   // Copies a value into the own value (the step shared by Load and ToTemp).
   void CopyIn(const Variable& source);

@@ -542,6 +542,8 @@ class Variable {
   // The general forms of the operators by value and into a result
   // dispatch to operator methods (VAR_OP.cpp).
   friend class VarArithmetic;
+  // Generated native code addresses the fields at their offsets.
+  friend class RNative;
 
   // ---- arithmetic (VAR_OP.cpp)
   // Same number type on both sides, in place; the zero divisor of / and %

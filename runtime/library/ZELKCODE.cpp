@@ -158,7 +158,13 @@ void ZelkSaveRCode(VarRegister&, VarRegister* args, int, void* context) {
     bytes = generator.GetCode();
     length = generator.GetCodeLen();
   }
-  if (!bytes) return;
+  if (!bytes) {
+    // The generator refuses code too long for a function value without an
+    // error of its own (the function then runs as byte code); there is
+    // nothing to write, which the caller learns as error 68.
+    if (!engine->GetErrorStatus()) engine->ZelkError(ERR_TOO_LENGTH_CODE);
+    return;
+  }
   const char* name = FileNameArg(args[1]);
   FILE* file = CreateListingFile(engine, name);
   if (!file) return;

@@ -23,7 +23,9 @@
 #include "RGenerator.h"
 #include "ScriptHarness.h"
 #include "Variable.h"
+#include "ZVConnect.h"
 #include "ZelkError.h"
+#include "Owner.h"
 
 namespace {
 
@@ -56,6 +58,21 @@ class NativeCodeTest : public ScriptTest {
     item.Word = word;
     item.Operand = operand;
     ASSERT_GE(Code.AddCodeItem(item), 0);
+  }
+  // The copy at `at` is op's template with its outward rel32 fields moved.
+  void ExpectCopyOf(uint32_t op, const uint8_t* at) {
+    const RTemplate& t = RTemplates[op];
+    std::vector<bool> moved(t.Length, false);
+    for (int32_t i = 0; i < RTemplateReferenceCount(op); i++) {
+      uint16_t p = RTemplateReference(op, i);
+      ASSERT_LE(p + 4, t.Length);
+      for (int b = 0; b < 4; b++) moved[p + b] = true;
+      uintptr_t fromTemplate = (uintptr_t)(t.Code + p + 4) + (int32_t)Word32(t.Code + p);
+      uintptr_t fromCopy = (uintptr_t)(at + p + 4) + (int32_t)Word32(at + p);
+      EXPECT_EQ(fromTemplate, fromCopy) << "reference " << i;
+    }
+    for (int32_t i = 0; i < t.Length; i++)
+      if (!moved[i]) EXPECT_EQ(t.Code[i], at[i]) << "byte " << i;
   }
   // Where the template of item i begins in the generated code.
   const uint8_t* At(int32_t i) { return G.GetCode() + G.GetOffsets()[i]; }
@@ -102,7 +119,30 @@ TEST_F(NativeCodeTest, OnlyCReturnGivesThePrologueAndTheReturnTemplate) {
   EXPECT_EQ(G.GetOffsets()[1], G.GetCodeLen());
   EXPECT_EQ(G.GetOffsets()[1] + 2, G.GetCodeSize());
   EXPECT_EQ(0, memcmp(G.GetCode(), RTemplates[BC_ENTER].Code, TemplateLength(BC_ENTER)));
-  EXPECT_EQ(0, memcmp(At(0), RTemplates[BC_CRETURN].Code, TemplateLength(BC_CRETURN)));
+  ExpectCopyOf(BC_CRETURN, At(0));
+}
+
+// Every template's copy equals the template, except that its calls and
+// jumps out of the template reach the same addresses from the copy.
+TEST_F(NativeCodeTest, CopiedTemplatesReachTheSameStubs) {
+  int32_t withReferences = 0;
+  for (int32_t op = 0; op < kTemplateCount; op++) {
+    SCOPED_TRACE(GetOpcodeName(op));
+    Code.ClearCode();
+    if (op == BC_ENTER || op == BC_ONEOPERAND || op == BC_TWOOPERAND || op == BC_THREEOPERAND) continue;
+    if (op == BC_JMP || op == BC_TJMP || op == BC_FJMP) Add((BINARY_CODE)op, 1);
+    else if (op == BC_ONERROR) Add(BC_ONERROR, -1);
+    else if (IsOneOperandCode(op)) Add((BINARY_CODE)op, 0xABCD);
+    else Add((BINARY_CODE)op, 0);
+    if (IsTwoItemCode(op)) AddSecond(0, 0);
+    Add(BC_CRETURN);
+    ASSERT_EQ(1, G.CreateRealCode(Code));
+    if (RTemplateReferenceCount(op) > 0) withReferences++;
+    if (op != BC_JMP && op != BC_TJMP && op != BC_FJMP && op != BC_ONERROR && !IsTwoItemCode(op) &&
+        !IsOneOperandCode(op))
+      ExpectCopyOf(op, At(0));
+  }
+  EXPECT_GT(withReferences, 90);
 }
 
 TEST_F(NativeCodeTest, OffsetsAddEvenLengthsAndTwoItemInstructionsShareOnePosition) {
@@ -205,14 +245,17 @@ TEST_F(NativeCodeTest, OperandsAreWrittenByThePatchRules) {
   }
 }
 
-TEST_F(NativeCodeTest, CodeBeyondSixteenBitsIsRefusedWithError68) {
-  // Each call template takes more than 30 bytes: 2200 of them pass 65535.
-  for (int i = 0; i < 2200; i++) Add(BC_CALL, 0);
+// Native code whose length would not fit the 16 bits of the function value
+// is not made, and no error is raised: the function runs its byte code.
+TEST_F(NativeCodeTest, CodeBeyondSixteenBitsIsRefusedWithoutAnError) {
+  int32_t each = Even(TemplateLength(BC_CALL));
+  int32_t calls = 65535 / each + 1;
+  for (int i = 0; i < calls; i++) Add(BC_CALL, 0);
   Add(BC_CRETURN);
   EXPECT_EQ(0, G.CreateRealCode(Code));
   EXPECT_EQ(nullptr, G.GetCode());
   EXPECT_EQ(0, G.GetCodeLen());
-  EXPECT_EQ(ERR_TOO_LENGTH_CODE, E->TakeError());
+  EXPECT_EQ(0, E->TakeError());
 }
 
 TEST_F(NativeCodeTest, ByteCodeTheCompilerNeverMakesIsInternalError2) {
@@ -323,6 +366,45 @@ TEST_F(NativeCodeTest, EndFromAnotherThreadStopsALoopWithoutCalls) {
     ender.join();
     EXPECT_NE(nullptr, function.GetFunction()->GetRCode());
   }
+}
+
+// The debugger's step modes and stop-on-error are seen between the
+// instructions of the main loop only: native code runs through them (the
+// main loop would stop at the first instruction and wait).
+class SteppedEngine : public ScriptEngine {
+ public:
+  explicit SteppedEngine(ZVConnect* registry) : ScriptEngine(registry) {}
+  void StepEveryInstruction() {
+    StepMode = 2;
+    StopOnError = 1;
+  }
+  int32_t StopRequested() const { return StopRequest; }
+};
+
+TEST(NativeDifferenceTest, StepsAndStopOnErrorDoNotStopNativeCode) {
+  Owner::SetIniFileName((::testing::TempDir() + "native_absent.ini").c_str());
+  {
+    ZVConnect registry;
+    SteppedEngine engine(&registry);
+    engine.StepEveryInstruction();
+    Variable function(ZV_RFUNC, "trace 1; new i = 0; while (i < 3) i += 1; trace i; new z = 0; new a = 1 / z;");
+    EXPECT_EQ(ERR_DIVIDE_BY_ZERO, engine.RunValue(function));
+    EXPECT_EQ("13", engine.Output());
+    EXPECT_EQ(0, engine.StopRequested());
+    EXPECT_NE(nullptr, function.GetFunction()->GetRCode());
+  }
+  Owner::SetIniFileName(nullptr);
+}
+
+// An error in the middle of an expression leaves native code at once, with
+// the operands still on the value stack; the call's return releases them.
+TEST_F(NativeCodeTest, OperandsLeftByAnErrorAreReleasedWhenTheCallReturns) {
+  Variable function(ZV_SFUNC,
+                    "new f = {| new s = \"a\"; return 1 + (2 * (3 + (s - 1))); |}; "
+                    "new g = <| onerror { trace \"caught\"; return 7; } return f(); |>; trace g();");
+  EXPECT_EQ(0, E->RunValue(function));
+  EXPECT_EQ("caught7", E->Output());
+  EXPECT_EQ(E->StackBase(), E->StackTop());
 }
 
 TEST_F(NativeCodeTest, NativeCodeHasNoCurrentLine) {

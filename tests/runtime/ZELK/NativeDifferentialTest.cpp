@@ -189,6 +189,139 @@ TEST_P(NativeDifferentialTest, NativeRunsLikeTheMainLoop) { ExpectSameRuns(GetPa
 
 INSTANTIATE_TEST_SUITE_P(Scripts, NativeDifferentialTest, ::testing::ValuesIn(kScripts));
 
+// ---------------------------------------------------------------- fused groups
+
+// The operand and operation forms that native code runs on its fast path
+// (a variable, a parameter or the previous result on the left; a constant,
+// a variable or a parameter on the right; the operations, the comparisons
+// with the conditional jumps that follow them, `+=`, `-=` and `=` on a
+// variable), each with ints that take the fast path, ints at the edges of
+// the range, and values that leave it (floats, doubles, text, booleans).
+std::vector<std::string> FusedScripts() {
+  const char* operators[] = {"+", "-", "*", "&", "|", "^", "<", ">", "<=", ">=", "==", "!=", "%", "&&", "||", "^^"};
+  const char* values[][2] = {
+      {"7", "3"},           {"-7", "2"},       {"2147483647", "1"}, {"-2147483647 - 1", "-1"},
+      {"0", "0"},           {"5", "5"},        {"float(1.5)", "2"}, {"double(2.5)", "double(0.5)"},
+      {"\"ab\"", "\"c\""}, {"TRUE", "FALSE"}, {"char(200)", "char(100)"},
+  };
+  const char* constants[] = {"3", "-5", "2147483647", "0", "-1", "1.5"};
+  std::vector<std::string> scripts;
+  for (const char* op : operators) {
+    for (auto& v : values) {
+      std::string a = v[0], b = v[1], o = op;
+      // variable op variable, variable op constant, result op constant,
+      // parameters, and the comparison as a condition
+      std::string script = "new a = " + a + "; new b = " + b + "; new r;";
+      script += " r = a " + o + " b; trace r, \" \";";
+      script += " r = (a + 0) " + o + " b; trace r, \" \";";
+      script += " new f = <| param p, q; return p " + o + " q; |>; trace f(a, b), \" \";";
+      script += " new g = <| param p; new l = p; return l " + o + " p; |>; trace g(a), \" \";";
+      for (const char* k : constants) {
+        script += std::string(" trace a ") + o + " " + k + ", \" \";";
+        script += std::string(" trace (a * 1) ") + o + " " + k + ", \" \";";
+      }
+      scripts.push_back(script);
+    }
+  }
+  // conditional jumps on a comparison: forward (if, while) and backward
+  // (the condition of a for loop), on ints and on other values
+  const char* relations[] = {"<", ">", "<=", ">=", "==", "!="};
+  for (const char* rel : relations) {
+    std::string r = rel;
+    scripts.push_back("new n = 0; for (new i = 0; i " + r + " 5 && n < 20; i += 1) n += 1; trace n;");
+    scripts.push_back("new n = 0; new i = 10; while (i " + r + " 3 && n < 20) { i -= 1; n += 1; } trace n, i;");
+    scripts.push_back("new a = 4; new b = 4; if (a " + r + " b) trace 1; else trace 0; if (a " + r +
+                      " 5) trace 1; else trace 0;");
+    scripts.push_back("new f = <| param p, q; if (p " + r + " q) return 1; return 0; |>; trace f(1, 2), f(2, 1), "
+                      "f(2, 2), f(1.5, 2), f(double(3), 2);");
+    scripts.push_back("new a = \"x\"; if (a " + r + " 5) trace 1; else trace 0;");
+    scripts.push_back("new a = 1.5; new n = 0; while (a " + r + " 4 && n < 5) { a += 1; n += 1; } trace n;");
+  }
+  // += and -= by a constant, and assignments of results, on ints and on
+  // other values; a reference local
+  scripts.push_back("new i = 5; i += 3; trace i; i -= 10; trace i; i += 2147483647; trace i; i -= -5; trace i;");
+  scripts.push_back("new x = 2147483647; x += 1; trace x; x -= 1; trace x;");
+  scripts.push_back("new f = 1.5; f += 1; trace f; new d = double(2); d -= 1; trace d; new s = \"a\"; s += 1;");
+  scripts.push_back("new t = TRUE; t += 1;");
+  scripts.push_back("new v = << 1 >>; new w = 0; w = v; w += 1; trace w;");
+  scripts.push_back("new s = 0; s = s + 1; s = s * 3; trace s; s = 1.5 + s; trace s; s = \"t\"; s = 4 + 1; trace s;");
+  scripts.push_back("new v = << 1, 2 >>; new x = 0; x = v[1] + 1; trace x; x = \"ab\" @ \"c\"; trace x;");
+  scripts.push_back("new a = 1; new r <- a; r = r + 1; trace a, r;");
+  scripts.push_back("new v = << 0, 0, 0 >>; v[1] = 5; v[2] = 1.5; v[0] = v[1]; new c = 7; v[2] = c; "
+                    "v[1] = TRUE; trace v, c; c = c; trace c;");
+  scripts.push_back("new v = << 1 >>; v[0] = \"s\"; trace v; new w = << 2 >>; w[0] = v; trace w;");
+  // indexing: in range, past either end, by other numbers, on other values,
+  // through a reference, with and without a handler
+  scripts.push_back("new v = << 5, 6, 7 >>; new s = 0; for (new i = 0; i < 3; i += 1) s += v[i]; trace s, v[2];");
+  scripts.push_back("new v = << 5, 6 >>; trace v[-1];");
+  scripts.push_back("new v = << 5, 6 >>; trace v[2], \"after\";");
+  scripts.push_back("new v = << 5, 6 >>; onerror { trace \"caught\"; return; } trace v[7];");
+  scripts.push_back("new v = << 5, 6 >>; trace v[1.7], v[char(1)], v[double(0)];");
+  scripts.push_back("new s = \"abc\"; trace s[1];");
+  scripts.push_back("new n = 5; trace n[0];");
+  scripts.push_back("new v = << 1, 2 >>; new r <- v; r[1] = 9; trace v, r[1];");
+  scripts.push_back("new f = <| param a; a[0] += 1; return a[0]; |>; new v = << 41 >>; trace f(v), v;");
+  scripts.push_back("new e = instance Vector(0); trace e[0];");
+  scripts.push_back("new sieve = instance Vector(50); for (new j = 0; j <= 49; j += 1) sieve[j] = 0; "
+                    "new c = 0; for (new p = 2; p <= 49; p += 1) { if (sieve[p] == 0) { c += 1; "
+                    "for (new m = p * p; m <= 49; m += p) sieve[m] = 1; } } trace c;");
+  scripts.push_back("new t = TRUE; new u = FALSE; new i = 0; while (t && i < 3 || u) { i += 1; } "
+                    "trace i, t ^^ u, u ^^ u, !(t && u);");
+  scripts.push_back("new s = 0; for (new i = 0; i < 1000; i += 1) s = (s + (i % 7) * 3 + (i % 5)) % 1000003; "
+                    "trace s;");
+  scripts.push_back("new s = 0; for (new i = 0; i < 10; i += 1) { onerror { s += 100; } s = s + i; "
+                    "if (i == 5) s = s + \"x\"; } trace s;");
+  return scripts;
+}
+
+class NativeFusedTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(NativeFusedTest, FastPathsRunLikeTheMainLoop) { ExpectSameRuns(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Forms, NativeFusedTest, ::testing::ValuesIn(FusedScripts()));
+
+// ---------------------------------------------------------------- long functions
+
+// The text of a function of `statements` additions, each `step`, that
+// traces the sum.
+std::string LongFunction(int statements, const char* step) {
+  std::string source = "new s = 0;";
+  for (int i = 0; i < statements; i++) source += step;
+  return source + " trace s;";
+}
+
+// Code longer than native code can record runs as byte code, in both forms,
+// instead of stopping with error 68.
+TEST(NativeLengthTest, AFunctionTooLongForNativeCodeRunsAsByteCode) {
+  std::string source = LongFunction(3000, " ++s;");
+  Outcome native = RunAs(ZV_RFUNC, source);
+  EXPECT_FALSE(native.Native);
+  EXPECT_EQ(0, native.Error);
+  EXPECT_EQ("3000", native.Output);
+  EXPECT_EQ("", native.Errors);
+  Outcome wrapped = RunAs(ZV_SFUNC, "new __native = {| " + source + "\n|}; return __native();");
+  EXPECT_EQ(0, wrapped.Error);
+  EXPECT_EQ("3000", wrapped.Output);
+  EXPECT_EQ("", wrapped.Errors);
+}
+
+// Functions of a few thousand instructions, which passed the 16-bit limit
+// when every instruction was a routine call, get native code.
+TEST(NativeLengthTest, FunctionsOfThousandsOfInstructionsGetNativeCode) {
+  Owner::SetIniFileName((::testing::TempDir() + "native_absent.ini").c_str());
+  {
+    ZVConnect registry;
+    ScriptEngine engine(&registry);
+    Variable function(ZV_RFUNC, LongFunction(1100, " s += 1;").c_str());
+    EXPECT_EQ(0, engine.RunValue(function));
+    EXPECT_EQ("1100", engine.Output());
+    ASSERT_NE(nullptr, function.GetFunction()->GetCode());
+    EXPECT_GT(function.GetFunction()->GetCode()->GetCodeLen(), 3000);
+    EXPECT_NE(nullptr, function.GetFunction()->GetRCode());
+  }
+  Owner::SetIniFileName(nullptr);
+}
+
 // ---------------------------------------------------------------- break points and stops
 
 class NativeDebugTest : public ScriptTest {};

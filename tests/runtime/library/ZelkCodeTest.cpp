@@ -124,6 +124,20 @@ TEST_F(ZelkCodeTest, CodeSizes) {
   remove(path.c_str());
 }
 
+// A function whose native code would not fit a function value runs as byte
+// code; its machine code cannot be saved, which is error 68, and it has no
+// native bytes to count.
+TEST_F(ZelkCodeTest, NativeCodeTooLongToMakeIsError68ForSaveRCode) {
+  std::string body;
+  for (int i = 0; i < 3000; i++) body += " ++s;";
+  ASSERT_EQ(Fails("global big = {| new s = 0;" + body + " return s; |};"), 0) << E->Errors();
+  EXPECT_EQ(Trace("trace big();"), "3000");
+  const std::string path = Temp("big.bin");
+  EXPECT_EQ(Fails("Zelk->SaveRCode(big, \"" + path + "\");"), ERR_TOO_LENGTH_CODE);
+  EXPECT_TRUE(FileText(path).empty());
+  remove(path.c_str());
+}
+
 // One count per instruction, the second item of a message call included in
 // its instruction; opcode 0 does not occur.
 TEST_F(ZelkCodeTest, CodeStatistics) {
