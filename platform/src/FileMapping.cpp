@@ -240,6 +240,12 @@ BOOL TransferAt(int fd, uint64_t offset, char* buffer, DWORD n, LPDWORD done, Tr
   while (moved < n) {
     ssize_t r = transfer(fd, buffer + moved, n - moved, static_cast<off64_t>(offset + moved));
     if (r < 0 && errno == EINTR) continue;
+    // Direct I/O refuses a transfer that is not aligned: the descriptor goes
+    // on buffered.
+    if (r < 0 && errno == EINVAL) {
+      int flags = fcntl(fd, F_GETFL);
+      if (flags >= 0 && (flags & O_DIRECT) && fcntl(fd, F_SETFL, flags & ~O_DIRECT) == 0) continue;
+    }
     if (r <= 0) break;
     moved += static_cast<DWORD>(r);
   }

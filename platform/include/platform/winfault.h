@@ -100,6 +100,15 @@ BOOL ZkDestroyPagedWindow(PZK_PAGED_WINDOW window);
 // [address, address + size) at Start. Safe inside a fault handler.
 BOOL ZkProtectWindowPages(LPVOID address, SIZE_T size, DWORD protect);
 
+// Waits while the 4-byte word at Address equals the one at CompareAddress
+// (AddressSize must be 4), or until woken; TRUE when woken or unequal,
+// FALSE on a time-out (dwMilliseconds, INFINITE for none). With
+// WakeByAddressAll, a futex: safe inside a fault handler.
+BOOL WaitOnAddress(volatile void* Address, PVOID CompareAddress, SIZE_T AddressSize, DWORD dwMilliseconds);
+void WakeByAddressAll(PVOID Address);
+// Writes the text and a line end to standard error, inside a fault handler too.
+void ZkFaultReport(LPCSTR text);
+
 }  // extern "C"
 
 #endif

@@ -6,7 +6,11 @@
 // that serves it may take its own time.
 #include <windows.h>
 
+#include <errno.h>
+#include <linux/futex.h>
+#include <string.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -131,6 +135,32 @@ BOOL ZkProtectWindowPages(LPVOID address, SIZE_T size, DWORD protect) {
     default: return FALSE;
   }
   return mprotect(address, size, bits) == 0 ? TRUE : FALSE;
+}
+
+BOOL WaitOnAddress(volatile void* Address, PVOID CompareAddress, SIZE_T AddressSize, DWORD dwMilliseconds) {
+  if (AddressSize != 4 || !Address || !CompareAddress) return FALSE;
+  int expected;
+  memcpy(&expected, CompareAddress, sizeof expected);
+  struct timespec limit = {static_cast<time_t>(dwMilliseconds / 1000), static_cast<long>(dwMilliseconds % 1000) * 1000000};
+  long r = syscall(SYS_futex, const_cast<void*>(Address), FUTEX_WAIT_PRIVATE, expected,
+                   dwMilliseconds == INFINITE ? nullptr : &limit, nullptr, 0);
+  return (r == 0 || errno != ETIMEDOUT) ? TRUE : FALSE;
+}
+
+void WakeByAddressAll(PVOID Address) { syscall(SYS_futex, Address, FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0); }
+
+void ZkFaultReport(LPCSTR text) {
+  if (!text) return;
+  size_t n = strlen(text);
+  while (n > 0) {
+    ssize_t r = ::write(2, text, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    text += r;
+    n -= static_cast<size_t>(r);
+  }
+  ssize_t r = ::write(2, "\n", 1);
+  (void)r;
 }
 
 }  // extern "C"
