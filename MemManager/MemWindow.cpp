@@ -370,6 +370,24 @@ bool pwMemManager::IsLive(const pwMemStorage* storage) const {
   return false;
 }
 
+pwMemBlockSeries* pwMemManager::SeriesOwning(const pwMemFrame* frame) const {
+  for (Node* node = Ring.next; node != &Ring; node = node->next) {
+    if (!node->storage->IsSeries()) continue;
+    pwMemBlockSeries* series = static_cast<pwMemBlockSeries*>(node->storage);
+    if (series->Owns(frame)) return series;
+  }
+  return nullptr;
+}
+
+pwMemBlock* pwMemManager::BlockWithFrame(const pwMemFrame* frame) const {
+  for (Node* node = Ring.next; node != &Ring; node = node->next) {
+    if (node->storage->IsSeries()) continue;
+    pwMemBlock* block = static_cast<pwMemBlock*>(node->storage);
+    if (&block->Frame() == frame) return block;
+  }
+  return nullptr;
+}
+
 bool pwMemManager::Remove(pwMemStorage* storage) {
   MemLockGuard lock;
   for (Node* node = Ring.next; node != &Ring; node = node->next) {

@@ -156,6 +156,10 @@ class pwMemManager {
   // Deletes the storage; false when it is not one of the manager's.
   bool Remove(pwMemStorage* storage);
   bool IsLive(const pwMemStorage* storage) const;
+  // The live series that owns the frame, or null; the live block whose window
+  // it is, or null. Call with the module lock held.
+  pwMemBlockSeries* SeriesOwning(const pwMemFrame* frame) const;
+  pwMemBlock* BlockWithFrame(const pwMemFrame* frame) const;
   // Deletes every storage left (the module's unloading).
   void RemoveAll();
   int32_t Count() const { return Live; }
