@@ -104,7 +104,9 @@ struct DataFile {
   const char* Name;
   std::string Before;
 };
-const DataFile kDataFiles[] = {{"data.bin", Pages("abc")}, {"ro.bin", Pages("pq")}, {"series.bin", Pages("ABCD")}};
+const DataFile kDataFiles[] = {{"data.bin", Pages("abc")},         {"ro.bin", Pages("pq")},
+                               {"series.bin", Pages("ABCD")},      {"t1.bin", Pages(std::string(2, '\0'))},
+                               {"t2.bin", Pages(std::string(2, '\0'))}, {"shared.bin", Pages(std::string(4, '\0'))}};
 
 std::string Expected(const std::string& script, const DataFile& file) {
   std::string bytes = file.Before;
@@ -113,6 +115,18 @@ std::string Expected(const std::string& script, const DataFile& file) {
     bytes[4096 + 1] = '!';                         // frame 1, byte 1
     bytes += std::string(4096, '\0');              // the inserted frame, rounded to a page
     bytes[16384 + 2] = 'i';
+  }
+  if (script == "threads") {
+    // What one thread after the other would have left.
+    const std::string name = file.Name;
+    for (int i = 0; i < 8192; i += 512) {
+      if (name == "t1.bin") bytes[i] = bytes[i + 2] = '1', bytes[i + 1] = 'A';
+      if (name == "t2.bin") bytes[i] = bytes[i + 2] = '2', bytes[i + 1] = 'B';
+      if (name == "shared.bin") bytes[i] = 'A', bytes[8192 + i] = 'B';
+    }
+    if (name == "t1.bin" || name == "t2.bin")
+      for (char& c : bytes)
+        if (c == '\0') c = name == "t1.bin" ? '1' : '2';
   }
   return bytes;
 }
@@ -142,6 +156,6 @@ TEST_P(MemBlockScript, GivesTheExpectedOutputAndLeavesNoTemporaryFile) {
   fs::remove_all(folder, ignored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, MemBlockScript, ::testing::Values("blocks"));
+INSTANTIATE_TEST_SUITE_P(Scripts, MemBlockScript, ::testing::Values("blocks", "series", "threads"));
 
 }  // namespace
