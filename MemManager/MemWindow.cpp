@@ -128,7 +128,9 @@ bool pwMemFrame::MakePresent(int32_t unit, bool write) {
     unsigned char flags = LoadFlags(flag);
     if (flags & kUnitLoading) {
       int seen = __atomic_load_n(&Wake, __ATOMIC_ACQUIRE);
+      __atomic_fetch_add(&Waiters, 1, __ATOMIC_ACQ_REL);
       if (LoadFlags(flag) & kUnitLoading) WaitOnAddress(&Wake, &seen, sizeof seen, INFINITE);
+      __atomic_fetch_sub(&Waiters, 1, __ATOMIC_ACQ_REL);
       continue;
     }
     if (flags & kUnitCommitted) {
@@ -145,7 +147,9 @@ bool pwMemFrame::MakePresent(int32_t unit, bool write) {
     if (loaded) after |= kUnitCommitted | (write ? kUnitWritable | kUnitDirty | kUnitHasData : 0);
     __atomic_store_n(flag, after, __ATOMIC_RELEASE);
     __atomic_fetch_add(&Wake, 1, __ATOMIC_ACQ_REL);
-    WakeByAddressAll(&Wake);
+    // A waiter counts itself before it checks the flag again, so one that
+    // is not counted yet will see the unit loaded.
+    if (__atomic_load_n(&Waiters, __ATOMIC_ACQUIRE)) WakeByAddressAll(&Wake);
     return loaded;
   }
 }

@@ -94,6 +94,7 @@ class pwMemFrame {
   int32_t Unit;                        // Grain rounded up to pages
   pwSimpleArray<unsigned char> Flags;  // per unit, changed with atomics
   int Wake = 0;                        // futex word: bumped when a load ends
+  int Waiters = 0;                     // threads waiting on Wake
   std::atomic<int32_t> LoadCount{0};
 };
 
