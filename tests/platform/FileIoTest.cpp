@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -166,6 +167,27 @@ TEST(FileIoTest, BuffersInPagedWindowsAreBroughtInBeforeTheKernelSeesThem) {
   EXPECT_TRUE(ZkDestroyPagedWindow(&gWindow));
   EXPECT_EQ(nullptr, gWindow.Start);
   EXPECT_FALSE(ZkDestroyPagedWindow(&gWindow));
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+TEST(FileIoTest, PagedWindowsHoldNoDescriptors) {
+  int before = OpenDescriptors();
+  std::vector<ZK_PAGED_WINDOW> windows(200);
+  for (ZK_PAGED_WINDOW& window : windows) ASSERT_TRUE(ZkCreatePagedWindow(kPage, &window));
+  EXPECT_EQ(before, OpenDescriptors());
+  // The two views still show one memory.
+  static_cast<char*>(windows[7].Fill)[5] = 'm';
+  ASSERT_TRUE(ZkProtectWindowPages(windows[7].Start, kPage, PAGE_READONLY));
+  EXPECT_EQ('m', static_cast<char*>(windows[7].Start)[5]);
+  for (ZK_PAGED_WINDOW& window : windows) EXPECT_TRUE(ZkDestroyPagedWindow(&window));
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ typedef struct _ZK_PAGED_WINDOW {
   LPVOID Start;     // what the code uses; PAGE_NOACCESS at creation
   LPVOID Fill;      // the same pages, read-write, for the handler only
   SIZE_T Size;      // bytes, a multiple of the page size
-  INT_PTR Memory;   // the memory behind both views
+  INT_PTR Memory;   // reserved; -1 (the views alone keep the memory)
 } ZK_PAGED_WINDOW, *PZK_PAGED_WINDOW;
 
 // Size is rounded up to pages; FALSE (and the window cleared) when the

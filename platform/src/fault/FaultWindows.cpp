@@ -112,7 +112,10 @@ BOOL ZkCreatePagedWindow(SIZE_T size, PZK_PAGED_WINDOW window) {
     close(memory);
     return FALSE;
   }
-  *window = ZK_PAGED_WINDOW{start, fill, rounded, memory};
+  // The two mappings keep the memory; the descriptor is not needed any more,
+  // and a process with many windows must not run out of descriptors.
+  close(memory);
+  *window = ZK_PAGED_WINDOW{start, fill, rounded, -1};
   return TRUE;
 }
 
@@ -121,7 +124,6 @@ BOOL ZkDestroyPagedWindow(PZK_PAGED_WINDOW window) {
   ZkUnregisterFaultWindow(window->Start);
   BOOL ok = munmap(window->Start, window->Size) == 0 ? TRUE : FALSE;
   if (munmap(window->Fill, window->Size) != 0) ok = FALSE;
-  close(static_cast<int>(window->Memory));
   *window = ZK_PAGED_WINDOW{nullptr, nullptr, 0, -1};
   return ok;
 }
