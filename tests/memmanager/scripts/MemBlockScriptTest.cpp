@@ -116,6 +116,7 @@ std::string Expected(const std::string& script, const DataFile& file) {
     bytes += std::string(4096, '\0');              // the inserted frame, rounded to a page
     bytes[16384 + 2] = 'i';
   }
+  if (script == "cut" && std::string(file.Name) == "data.bin") bytes.clear();
   if (script == "threads") {
     // What one thread after the other would have left.
     const std::string name = file.Name;
@@ -156,6 +157,6 @@ TEST_P(MemBlockScript, GivesTheExpectedOutputAndLeavesNoTemporaryFile) {
   fs::remove_all(folder, ignored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, MemBlockScript, ::testing::Values("blocks", "series", "threads"));
+INSTANTIATE_TEST_SUITE_P(Scripts, MemBlockScript, ::testing::Values("blocks", "series", "threads", "cut"));
 
 }  // namespace
