@@ -253,6 +253,39 @@ TEST_F(MemWindowTest, AUnitThatCannotBeLoadedIsAnErrorNeverZeros) {
   pwMemManager::Get().Remove(block);
 }
 
+TEST_F(MemWindowTest, TheFilterServesOnlyItsOwnFaultsAndPassesTheRestOn) {
+  pwMemBlock* block = pwMemManager::Get().NewBlock(8192, 0);
+  ASSERT_TRUE(block->Frame().Reserve());
+  struct Case {
+    DWORD code, flags, parameters;
+    ULONG_PTR write, address;
+    int32_t answer;
+  } cases[] = {
+      // A read of the block: served, execution continues.
+      {EXCEPTION_ACCESS_VIOLATION, 0, 2, 0, reinterpret_cast<ULONG_PTR>(block->Frame().Start()) + 10, -1},
+      // Outside every window, noncontinuable, too few parameters: the run
+      // time's initial filter declines access violations.
+      {EXCEPTION_ACCESS_VIOLATION, 0, 2, 1, 0x24, 0},
+      {EXCEPTION_ACCESS_VIOLATION, 1, 2, 0, reinterpret_cast<ULONG_PTR>(block->Frame().Start()) + 4096, 0},
+      {EXCEPTION_ACCESS_VIOLATION, 0, 1, 0, reinterpret_cast<ULONG_PTR>(block->Frame().Start()) + 4096, 0},
+      // A C++ exception goes on to the initial filter, which makes it error 81.
+      {0xE06D7363u, 1, 0, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    EXCEPTION_RECORD record = {};
+    record.ExceptionCode = c.code;
+    record.ExceptionFlags = c.flags;
+    record.NumberParameters = c.parameters;
+    record.ExceptionInformation[0] = c.write;
+    record.ExceptionInformation[1] = c.address;
+    EXCEPTION_POINTERS information = {&record, nullptr};
+    EXPECT_EQ(c.answer, MemFaultFilter(&information)) << std::hex << c.code << " " << c.address;
+  }
+  EXPECT_EQ(kUnitCommitted, block->Frame().UnitFlags(0));
+  EXPECT_EQ(0, block->Frame().UnitFlags(1));
+  pwMemManager::Get().Remove(block);
+}
+
 TEST_F(MemWindowTest, AWindowUsedAfterItsReleaseEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
