@@ -9,7 +9,9 @@ jobs="$(nproc)"
 "$root/scripts/install-deps.sh" || exit 1
 
 # Sanitizer findings fail the test that shows them.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
+# The fault dispatch of the platform installs its own SIGSEGV handler and
+# hands what it does not serve on to the sanitizer's.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}:allow_user_segv_handler=1"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 status=0

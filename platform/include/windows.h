@@ -16,6 +16,7 @@
 #include "platform/wintypes.h"
 #include "platform/winerror.h"
 #include "platform/winmem.h"
+#include "platform/winfault.h"
 #include "platform/winsync.h"
 #include "platform/winmodule.h"
 #include "platform/winfile.h"

@@ -1,6 +1,7 @@
 // Files by handle and their memory-mapped views, over POSIX descriptors and
 // mmap (see platform/winmap.h).
 #include "platform/winmap.h"
+#include "platform/winfileio.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -82,7 +83,16 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPVOID, DWOR
   if (dwFlagsAndAttributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
   flags |= O_CLOEXEC;
   std::string path = ZkNativePath(lpFileName);
-  int fd = open(path.c_str(), flags, 0666);
+  int fd = -1;
+  if (dwFlagsAndAttributes & FILE_FLAG_NO_BUFFERING) {
+    fd = open(path.c_str(), flags | O_DIRECT, 0666);
+    // File systems without direct I/O refuse the flag: the file is buffered there.
+    if (fd < 0 && errno != EINVAL) {
+      zk::SetLastErrorFromErrno();
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  if (fd < 0) fd = open(path.c_str(), flags, 0666);
   if (fd < 0) {
     zk::SetLastErrorFromErrno();
     return INVALID_HANDLE_VALUE;
@@ -214,6 +224,102 @@ BOOL FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush) {
     return FALSE;
   }
   return TRUE;
+}
+
+}  // extern "C"
+
+// ---- reading and writing by handle
+
+namespace {
+
+// One transfer of a whole buffer at a position, retried across interruptions
+// and short counts; no lock, no allocation.
+template <class Transfer>
+BOOL TransferAt(int fd, uint64_t offset, char* buffer, DWORD n, LPDWORD done, Transfer transfer) {
+  DWORD moved = 0;
+  while (moved < n) {
+    ssize_t r = transfer(fd, buffer + moved, n - moved, static_cast<off64_t>(offset + moved));
+    if (r < 0 && errno == EINTR) continue;
+    // Direct I/O refuses a transfer that is not aligned: the descriptor goes
+    // on buffered.
+    if (r < 0 && errno == EINVAL) {
+      int flags = fcntl(fd, F_GETFL);
+      if (flags >= 0 && (flags & O_DIRECT) && fcntl(fd, F_SETFL, flags & ~O_DIRECT) == 0) continue;
+    }
+    if (r <= 0) break;
+    moved += static_cast<DWORD>(r);
+  }
+  if (done) *done = moved;
+  return moved == n ? TRUE : FALSE;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+              LPVOID lpOverlapped) {
+  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+  if (lpOverlapped) return zk::Fail(ERROR_INVALID_PARAMETER, FALSE);
+  std::shared_ptr<FileObject> file = LookFile(hFile);
+  if (!file) return zk::Fail(ERROR_INVALID_HANDLE, FALSE);
+  // The kernel fills the buffer: its window pages must be present and keep their bytes.
+  ZkTouchFaultWindows(lpBuffer, nNumberOfBytesToRead, TRUE);
+  char* buffer = static_cast<char*>(lpBuffer);
+  DWORD got = 0;
+  while (got < nNumberOfBytesToRead) {
+    ssize_t r = read(file->Fd, buffer + got, nNumberOfBytesToRead - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      zk::SetLastErrorFromErrno();
+      if (lpNumberOfBytesRead) *lpNumberOfBytesRead = got;
+      return FALSE;
+    }
+    if (r == 0) break;
+    got += static_cast<DWORD>(r);
+  }
+  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = got;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+               LPVOID lpOverlapped) {
+  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+  if (lpOverlapped) return zk::Fail(ERROR_INVALID_PARAMETER, FALSE);
+  std::shared_ptr<FileObject> file = LookFile(hFile);
+  if (!file) return zk::Fail(ERROR_INVALID_HANDLE, FALSE);
+  if (!file->Writable) return zk::Fail(ERROR_ACCESS_DENIED, FALSE);
+  ZkTouchFaultWindows(lpBuffer, nNumberOfBytesToWrite, FALSE);
+  const char* buffer = static_cast<const char*>(lpBuffer);
+  DWORD put = 0;
+  while (put < nNumberOfBytesToWrite) {
+    ssize_t r = write(file->Fd, buffer + put, nNumberOfBytesToWrite - put);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      if (r < 0) zk::SetLastErrorFromErrno();
+      else SetLastError(ERROR_WRITE_FAULT);
+      if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = put;
+      return FALSE;
+    }
+    put += static_cast<DWORD>(r);
+  }
+  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = put;
+  return TRUE;
+}
+
+INT_PTR ZkFileIoToken(HANDLE hFile) {
+  std::shared_ptr<FileObject> file = LookFile(hFile);
+  return file ? file->Fd : -1;
+}
+
+BOOL ZkReadAt(INT_PTR token, DWORD64 offset, LPVOID buffer, DWORD n, LPDWORD done) {
+  return TransferAt(static_cast<int>(token), offset, static_cast<char*>(buffer), n, done,
+                    [](int fd, char* p, size_t count, off64_t at) { return pread64(fd, p, count, at); });
+}
+
+BOOL ZkWriteAt(INT_PTR token, DWORD64 offset, LPCVOID buffer, DWORD n, LPDWORD done) {
+  return TransferAt(static_cast<int>(token), offset, const_cast<char*>(static_cast<const char*>(buffer)), n, done,
+                    [](int fd, char* p, size_t count, off64_t at) { return pwrite64(fd, p, count, at); });
 }
 
 }  // extern "C"

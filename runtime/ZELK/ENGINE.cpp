@@ -10,14 +10,19 @@
 // FrameBase on its own frame.
 //
 // The guard around native handlers is a C++ try/catch: a C++ exception has
-// no exception code or address of its own, so the filter sees 0xE06D7363
-// (the code under which C++ exceptions travel on the original platform) and
-// the handler's address, and error 81's text is the same on every run.
-// Hardware faults are not exceptions here and never reach the guard; they
-// go to the process, as the initial filter would let them go anyway. An
-// exception the filter declines is thrown on to the host unchanged.
+// no exception code or address of its own, so the filter sees a
+// noncontinuable record with 0xE06D7363 (the code under which C++ exceptions
+// travel on the original platform) and the handler's address, and error 81's
+// text is the same on every run. An exception the filter declines is thrown
+// on to the host unchanged. Hardware faults are not exceptions here: the
+// platform offers them to the run time's filter from its signal handler, for
+// the whole process, once a filter other than the initial one is installed;
+// the filter may repair and resume them, and the rest end the process.
 #include <stdio.h>
 #include <string.h>
+
+#include <atomic>
+#include <mutex>
 
 #include "Engine.h"
 #include "FrameHeader.h"
@@ -40,8 +45,8 @@ constexpr uint32_t kBreakPointCode = 0x80000003u;
 
 // The initial filter: faults and break points go on to the host and the
 // debugger; every other exception becomes error 81.
-int32_t InitialExceptFilter(uint32_t code, void*) {
-  switch (code) {
+int32_t InitialExceptFilter(EXCEPTION_POINTERS* information) {
+  switch (information->ExceptionRecord->ExceptionCode) {
     case kAccessViolation:
     case kStackOverflowCode:
     case kBreakPointCode:
@@ -51,7 +56,16 @@ int32_t InitialExceptFilter(uint32_t code, void*) {
   }
 }
 
-ZelkExceptFilter CurrentExceptFilter = InitialExceptFilter;
+// Read by the fault dispatch inside a signal handler, hence atomic.
+std::atomic<ZelkExceptFilter> CurrentExceptFilter{InitialExceptFilter};
+
+// The platform's vectored handler that offers the process's faults to the
+// run time's filter: only a fault the filter repaired is resumed.
+LONG OfferFaultToFilter(EXCEPTION_POINTERS* information) {
+  ZelkExceptFilter filter = CurrentExceptFilter.load(std::memory_order_acquire);
+  return filter(information) == EXCEPTION_CONTINUE_EXECUTION ? EXCEPTION_CONTINUE_EXECUTION
+                                                             : EXCEPTION_CONTINUE_SEARCH;
+}
 
 // Lowers the busy count of a function object that a call held, and clears it
 // when its owner let go of it during the call and nothing else uses it.
@@ -64,10 +78,15 @@ void ReleaseCalledFunction(Object* function) {
 
 // A null filter would leave the guard without a verdict; it restores the
 // initial filter instead.
+// The fault dispatch is set up with the first filter of an extension: a
+// process whose filter is the initial one keeps the default fault handling.
 ZelkExceptFilter SetZelkExceptFilter(ZelkExceptFilter filter) {
-  ZelkExceptFilter previous = CurrentExceptFilter;
-  CurrentExceptFilter = filter ? filter : InitialExceptFilter;
-  return previous;
+  if (!filter) filter = InitialExceptFilter;
+  if (filter != InitialExceptFilter) {
+    static std::once_flag dispatch;
+    std::call_once(dispatch, [] { AddVectoredExceptionHandler(0, OfferFaultToFilter); });
+  }
+  return CurrentExceptFilter.exchange(filter, std::memory_order_acq_rel);
 }
 
 int CompareCallParams(const unsigned short* words, int32_t count, VarRegister* args, int32_t n) {
@@ -187,7 +206,12 @@ void Engine::CallCFunc(CFunc* function, VarRegister* first, int32_t n, int32_t p
       // names where it was raised, which keeps the text the same from run to
       // run.
       void* address = reinterpret_cast<void*>(handler);
-      if (!CurrentExceptFilter(kCppExceptionCode, address)) {
+      EXCEPTION_RECORD record = {};
+      record.ExceptionCode = kCppExceptionCode;
+      record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
+      record.ExceptionAddress = address;
+      EXCEPTION_POINTERS information = {&record, nullptr};
+      if (!CurrentExceptFilter.load(std::memory_order_acquire)(&information)) {
         ReleaseCalledFunction(function);
         throw;
       }

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <windows.h>
 
 #include "BCODE.h"
 #include "Buffer.h"
@@ -80,10 +81,17 @@ typedef void (Engine::*OpHandler3)(int32_t, int32_t, int32_t);
 // by the dispatcher to the shape of the opcode's class.
 typedef OpHandler0 OpHandler;
 
-// The filter that decides whether an exception raised inside a native
-// handler becomes error 81 (nonzero) or goes on to outer handlers (0). It
-// receives the exception code.
-typedef int32_t (*ZelkExceptFilter)(uint32_t code, void* address);
+// The run time's exception filter. It sees every access violation of the
+// process (any thread, inside a native handler or not) and every C++
+// exception that leaves a native handler, as a Win32 exception record: an
+// answer of EXCEPTION_CONTINUE_EXECUTION (-1) resumes a fault the filter has
+// repaired; for a C++ exception (code 0xE06D7363, noncontinuable, no
+// parameters, the handler's address) a nonzero answer makes error 81 and 0
+// lets it go on to the host. A fault no filter resumes ends the process: it
+// is never turned into error 81, which would hide corrupted memory. A filter
+// calls the previous one for what it does not handle itself. Filters run
+// inside the fault's signal handler and must be async-signal-safe.
+typedef int32_t (*ZelkExceptFilter)(EXCEPTION_POINTERS* information);
 ZelkExceptFilter SetZelkExceptFilter(ZelkExceptFilter filter);
 
 // Whether the arguments match the parameter words of a signature.

@@ -27,10 +27,12 @@
 
 #include <windows.h>
 
+#include "BufferView.h"
 #include "Engine.h"
 #include "LibArgs.h"
 #include "Object.h"
 #include "Register.h"
+#include "Token.h"
 #include "VarRegister.h"
 #include "Variable.h"
 #include "ZelkBind.h"
@@ -575,4 +577,18 @@ void RegisterBufferClass(Engine* engine) {
   RunModuleText(engine, kBufferModuleText);
   for (const CFuncDef* record = kBufferMethods; record->Handler; ++record)
     engine->SetCFunction(record->Handler, record->Signature);
+}
+
+ZkBufferState ZkBufferBytes(Variable& value, uint8_t** address, int32_t* length) {
+  *address = nullptr;
+  *length = 0;
+  Variable& object = *value.FollowIndirect();
+  static const uint16_t bufferClass = Token::GetNameID("Buffer");
+  if (object.GetType() != ZV_OBJECT) return kNotABuffer;
+  if (object.GetClassID() != bufferClass && !object.IsInheritFrom(bufferClass)) return kNotABuffer;
+  SharedBuffer* native = NativeOf(object);
+  if (!native || !native->View) return kBufferDisconnected;
+  *address = native->View;
+  *length = native->LenReach();
+  return kBufferConnected;
 }

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <sys/mman.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Func.h"
@@ -267,10 +270,21 @@ TEST_F(EngineCallTest, ExceptionInANativeHandlerBecomesError81WithCodeAndAddress
 
 uint32_t FilteredCode;
 void* FilteredAddress;
-int32_t RecordingFilter(uint32_t code, void* address) {
-  FilteredCode = code;
-  FilteredAddress = address;
+uint32_t FilteredFlags;
+uint32_t FilteredParameters;
+int32_t RecordingFilter(EXCEPTION_POINTERS* information) {
+  FilteredCode = information->ExceptionRecord->ExceptionCode;
+  FilteredAddress = information->ExceptionRecord->ExceptionAddress;
+  FilteredFlags = information->ExceptionRecord->ExceptionFlags;
+  FilteredParameters = information->ExceptionRecord->NumberParameters;
   return 1;
+}
+
+int32_t AskFilter(ZelkExceptFilter filter, uint32_t code) {
+  EXCEPTION_RECORD record = {};
+  record.ExceptionCode = code;
+  EXCEPTION_POINTERS information = {&record, nullptr};
+  return filter(&information);
 }
 
 TEST_F(EngineCallTest, TheInstalledFilterDecidesOnTheException) {
@@ -280,12 +294,47 @@ TEST_F(EngineCallTest, TheInstalledFilterDecidesOnTheException) {
   EXPECT_EQ(ERR_CPP_ERROR, E->TakeError());
   EXPECT_EQ(0xE06D7363u, FilteredCode);
   EXPECT_EQ(reinterpret_cast<void*>(ThrowAfterWork), FilteredAddress);
+  EXPECT_EQ(1u, FilteredFlags);  // a C++ exception cannot be continued
+  EXPECT_EQ(0u, FilteredParameters);
   EXPECT_EQ(RecordingFilter, SetZelkExceptFilter(initial));
   // The initial filter passes faults and break points on, and takes the rest.
-  EXPECT_EQ(0, initial(0xC0000005u, nullptr));
-  EXPECT_EQ(0, initial(0xC00000FDu, nullptr));
-  EXPECT_EQ(0, initial(0x80000003u, nullptr));
-  EXPECT_EQ(1, initial(0xE06D7363u, nullptr));
+  EXPECT_EQ(0, AskFilter(initial, 0xC0000005u));
+  EXPECT_EQ(0, AskFilter(initial, 0xC00000FDu));
+  EXPECT_EQ(0, AskFilter(initial, 0x80000003u));
+  EXPECT_EQ(1, AskFilter(initial, 0xE06D7363u));
+}
+
+// A filter that serves one page of its own and hands the rest on.
+char* ServedPage;
+ZelkExceptFilter PreviousFilter;
+std::atomic<int> ServedFaults{0};
+int32_t ServingFilter(EXCEPTION_POINTERS* information) {
+  const EXCEPTION_RECORD* record = information->ExceptionRecord;
+  uintptr_t page = reinterpret_cast<uintptr_t>(ServedPage);
+  if (record->ExceptionCode == 0xC0000005u && record->ExceptionFlags == 0 && record->NumberParameters >= 2 &&
+      record->ExceptionInformation[1] - page < 4096u) {
+    mprotect(ServedPage, 4096, PROT_READ | PROT_WRITE);
+    ServedFaults.fetch_add(1);
+    return -1;
+  }
+  return PreviousFilter(information);
+}
+
+TEST_F(EngineCallTest, FaultsOfAnyThreadReachTheInstalledFilter) {
+  ServedPage = static_cast<char*>(mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(MAP_FAILED, static_cast<void*>(ServedPage));
+  PreviousFilter = SetZelkExceptFilter(ServingFilter);
+  // A thread without a processor or the global lock.
+  std::thread toucher([] { static_cast<volatile char*>(ServedPage)[100] = 42; });
+  toucher.join();
+  EXPECT_EQ(1, ServedFaults.load());
+  EXPECT_EQ(42, ServedPage[100]);
+  // C++ exceptions still become error 81 through the chain.
+  Variable function = NativeFunction(ThrowAfterWork);
+  EXPECT_EQ(0, E->RunZelkFunction(function, nullptr, 0));
+  EXPECT_EQ(ERR_CPP_ERROR, E->TakeError());
+  EXPECT_EQ(ServingFilter, SetZelkExceptFilter(PreviousFilter));
+  munmap(ServedPage, 4096);
 }
 
 TEST_F(EngineCallTest, ScriptGoesOnAfterTheErrorOfAHandlerIsCaught) {

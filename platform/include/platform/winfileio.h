@@ -1,0 +1,60 @@
+// Reading and writing files by handle, deleting them, temporary names, and the
+// positional I/O that a fault handler may use.
+//
+// ReadFile and WriteFile work at the handle's file pointer, as on Win32. A
+// buffer that lies in a fault window (winfault.h) has its pages made present
+// from user space first: the kernel answers EFAULT for a page that is not,
+// where a plain access would have been served by the window's handler.
+//
+// FILE_FLAG_NO_BUFFERING opens the file for direct I/O, so offsets, lengths
+// and buffer addresses must be page multiples; a file system that refuses
+// direct I/O (tmpfs, overlayfs) gets the file opened buffered instead.
+//
+// GetTempFileNameA with number 0 makes "<prefix>XXXX.tmp" (up to three
+// characters of the prefix, four hex digits) in the folder, created
+// exclusively with mode 0600, never through a symbolic link.
+//
+// ZkFileIoToken gives the descriptor behind a file handle as an opaque token
+// for ZkReadAt / ZkWriteAt, which take no lock and allocate nothing and so
+// may run inside a fault handler. The token is valid while the handle is open.
+#ifndef ZELK_PLATFORM_WINFILEIO_H
+#define ZELK_PLATFORM_WINFILEIO_H
+
+#include "platform/wintypes.h"
+#include "platform/winmap.h"
+
+#define FILE_FLAG_NO_BUFFERING 0x20000000u
+#define FILE_SHARE_READ 0x00000001u
+#define FILE_SHARE_WRITE 0x00000002u
+
+#ifndef ERROR_BUFFER_OVERFLOW
+#define ERROR_BUFFER_OVERFLOW 111u
+#endif
+#ifndef ERROR_WRITE_FAULT
+#define ERROR_WRITE_FAULT 29u
+#endif
+
+extern "C" {
+
+// Reads up to nNumberOfBytesToRead bytes at the file pointer; *lpNumberOfBytesRead
+// holds what arrived (0 at the end of the file). Overlapped I/O is not supported.
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+              LPVOID lpOverlapped);
+// Writes the bytes at the file pointer; TRUE only when all were written.
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+               LPVOID lpOverlapped);
+BOOL DeleteFileA(LPCSTR lpFileName);
+// Answers the number used in the name (nonzero), or 0 with the last error.
+// lpTempFileName receives the path (at most MAX_PATH characters).
+UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName);
+
+// -1 when the handle is no open file.
+INT_PTR ZkFileIoToken(HANDLE hFile);
+// Positional reads and writes of n bytes; TRUE when all n were transferred
+// (a read that meets the end of the file is FALSE, with *done the bytes read).
+BOOL ZkReadAt(INT_PTR token, DWORD64 offset, LPVOID buffer, DWORD n, LPDWORD done);
+BOOL ZkWriteAt(INT_PTR token, DWORD64 offset, LPCVOID buffer, DWORD n, LPDWORD done);
+
+}  // extern "C"
+
+#endif
