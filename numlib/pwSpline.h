@@ -59,6 +59,9 @@ class PW_EXPORT pwPolynom<double> : public pwColumnVector<double> {
   double X0;
 };
 
+// Arrays of polynomials are compiled once, in the library.
+extern template class PW_EXPORT pwSimpleArray<pwPolynom<double> >;
+
 template <class T>
 class pwSpline;
 
@@ -139,5 +142,3 @@ class PW_EXPORT pwSplineCurve2D {
   pwSpline<double> XSpline;
   pwSpline<double> YSpline;
 };
-
-extern template class PW_EXPORT pwSimpleArray<pwPolynom<double> >;
