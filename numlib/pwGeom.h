@@ -15,6 +15,8 @@
 // when they answer true, and accept a null result pointer.
 #pragma once
 
+#include <stdint.h>
+
 #include "pwExport.h"
 #include "pwFixed2.h"
 #include "pwFixed3.h"
@@ -26,7 +28,7 @@ class PW_EXPORT Ray2D {
  public:
   // How the second constructor argument is read; every value but DIRECTION
   // reads it as a second point.
-  enum INIT_TYPE { DIRECTION = 0, TWO_POINTS = 1 };
+  enum INIT_TYPE : int32_t { DIRECTION = 0, TWO_POINTS = 1 };
 
   Ray2D() {}
   // The direction (v, or v - point) is made of unit length.

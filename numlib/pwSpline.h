@@ -18,6 +18,8 @@
 // they passed their checks, so a refused build leaves the spline as it was.
 #pragma once
 
+#include <stdint.h>
+
 #include <vector>
 
 #include "pwArray.h"
@@ -33,7 +35,8 @@ class pwPolynom;
 template <>
 class PW_EXPORT pwPolynom<double> : public pwColumnVector<double> {
  public:
-  enum KoefType { POWER_KOEF = 0, DERIV_KOEF = 1 };
+  // 32 bits; any other value is a wrong form that the evaluations refuse.
+  enum KoefType : int32_t { POWER_KOEF = 0, DERIV_KOEF = 1 };
 
   pwPolynom() {}
   // n coefficients, values unset; n <= 0 throws.
