@@ -1,6 +1,7 @@
 // bench_solve: times pwMatrix<double>::SolveEquationGaussMethod against
-// LAPACK's dgesv on the same dense systems (n = 100, 300, 1000) in one run
-// and prints both times and their ratio.
+// LAPACK's dgesv on the same dense systems (n = 100, 300, 1000), and the
+// tridiagonal sweep pwMatrix3Diag<double>::SolveEquationChaserMethod against
+// dgtsv (n = 10^3 ... 10^6), in one run, and prints the times and ratios.
 //
 // Each solver gets its own copy of the system before the clock starts (the
 // library eliminates in place, LAPACK wants the matrix column by column), so
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <vector>
 
+#include "BandReference.h"
 #include "LapackReference.h"
 
 namespace {
@@ -63,6 +65,40 @@ double TimeLapack(const Mat& a, const Col& f, int runs, std::vector<double>& x) 
   return best;
 }
 
+struct BandSize {
+  int n;
+  int runs;
+};
+
+const BandSize kBandSizes[] = {{1000, 2000}, {10000, 200}, {100000, 20}, {1000000, 5}};
+
+// The best times of the sweep and of dgtsv (which overwrites its bands and
+// right-hand side, so each run gets fresh copies before the clock starts).
+void TimeSweep(const BandSize& s) {
+  BandSystem system = Dominant(s.n, static_cast<uint32_t>(s.n), false, 0);
+  Col f = RandomColumn(s.n, static_cast<uint32_t>(s.n)), x;
+  int n = s.n, one = 1, info = 0;
+  double library = 0, lapack = 0;
+  std::vector<double> reference;
+  for (int r = 0; r < s.runs; ++r) {
+    auto start = std::chrono::steady_clock::now();
+    system.t.SolveEquationChaserMethod(x, f);
+    double ms = Milliseconds(std::chrono::steady_clock::now() - start);
+    if (r == 0 || ms < library) library = ms;
+    std::vector<double> dl(system.t.Down().GetPointer(), system.t.Down().GetPointer() + n - 1);
+    std::vector<double> d(system.t.Diag().GetPointer(), system.t.Diag().GetPointer() + n);
+    std::vector<double> du(system.t.Up().GetPointer(), system.t.Up().GetPointer() + n - 1);
+    reference.assign(f.GetPointer(), f.GetPointer() + n);
+    start = std::chrono::steady_clock::now();
+    dgtsv_(&n, &one, dl.data(), d.data(), du.data(), reference.data(), &n, &info);
+    ms = Milliseconds(std::chrono::steady_clock::now() - start);
+    if (r == 0 || ms < lapack) lapack = ms;
+  }
+  printf("%8d %5d %14.3f %14.3f %8.2f %14.2e\n", s.n, s.runs, library, lapack, library / lapack,
+         RelativeDifference(x, reference, n));
+  fflush(stdout);
+}
+
 }  // namespace
 
 int main() {
@@ -84,5 +120,8 @@ int main() {
            RelativeResidual(a, x, f) / DBL_EPSILON, RelativeResidual(a, reference, f) / DBL_EPSILON);
     fflush(stdout);
   }
+  printf("\ntridiagonal sweep A x = f against dgtsv, best of several runs; diff = max |x - x_ref| / max |x_ref|\n");
+  printf("%8s %5s %14s %14s %8s %14s\n", "n", "runs", "numerix ms", "LAPACK ms", "ratio", "diff");
+  for (const BandSize& s : kBandSizes) TimeSweep(s);
   return 0;
 }

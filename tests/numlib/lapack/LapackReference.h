@@ -29,6 +29,9 @@ double dlange_(const char* norm, const int* m, const int* n, const double* a, co
                size_t normLength);
 void dgecon_(const char* norm, const int* n, const double* a, const int* lda, const double* anorm, double* rcond,
              double* work, int* iwork, int* info, size_t normLength);
+void dgtsv_(const int* n, const int* nrhs, double* dl, double* d, double* du, double* b, const int* ldb, int* info);
+void dgbsv_(const int* n, const int* kl, const int* ku, const int* nrhs, double* ab, const int* ldab, int* ipiv,
+            double* b, const int* ldb, int* info);
 }
 
 namespace lapackref {
