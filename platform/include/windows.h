@@ -28,5 +28,6 @@
 #include "platform/winres_templates.h"
 #include "platform/winglobal.h"
 #include "platform/wingdi.h"
+#include "platform/wingditext.h"
 
 #endif
