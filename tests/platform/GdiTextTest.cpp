@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "font/BuiltinFont.h"
 #include "platform/testhooks.h"
+
+static_assert(zk::font::kCellCount == 224, "a cell for each character 0x20-0xFF");
+static_assert(zk::font::kCellWidth == 6 && zk::font::kCellHeight == 13, "the 6 x 13 cell");
 
 namespace {
 
@@ -228,6 +232,19 @@ TEST(TextPixelTest, GlyphDrawnOpaqueAndTransparent) {
   EXPECT_EQ(transparent.Art(0, 0, 6, 13), kGlyphA);
   RECT touched = transparent.Touched();
   EXPECT_TRUE(SameRect(touched, RECT{0, 3, 5, 10})) << RectText(touched);
+}
+
+TEST(TextPixelTest, LargerSizesScaleByNearestPixel) {
+  // A 26-pixel cell (12 wide) doubles every pixel of the 13-pixel one.
+  Canvas small(6, 13), large(12, 26);
+  SetBkMode(small.dc, TRANSPARENT);
+  SetBkMode(large.dc, TRANSPARENT);
+  Selected s(large.dc, MakeFont(26));
+  EXPECT_TRUE(TextOutA(small.dc, 0, 0, "&", 1));
+  EXPECT_TRUE(TextOutA(large.dc, 0, 0, "&", 1));
+  for (int y = 0; y < 26; ++y)
+    for (int x = 0; x < 12; ++x)
+      EXPECT_EQ(GetPixel(large.dc, x, y), GetPixel(small.dc, x / 2, y / 2)) << x << "," << y;
 }
 
 TEST(TextPixelTest, SynthesisedStyles) {
