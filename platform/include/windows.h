@@ -32,5 +32,6 @@
 #include "platform/winuser.h"
 #include "platform/winmenu.h"
 #include "platform/winres_templates.h"
+#include "platform/wingditext.h"
 
 #endif

@@ -87,7 +87,8 @@ std::shared_ptr<GdiObject> MakeStock(int i) {
     case OEM_FIXED_FONT:
     case ANSI_FIXED_FONT:
     case SYSTEM_FIXED_FONT: {
-      auto f = NewFont(StockLogFont(12, FW_NORMAL, FIXED_PITCH | FF_MODERN,
+      // Every stock font is the built-in font at its own size: cell 6 x 13.
+      auto f = NewFont(StockLogFont(-11, FW_NORMAL, FIXED_PITCH | FF_MODERN,
                                     i == OEM_FIXED_FONT ? OEM_CHARSET : ANSI_CHARSET), "");
       SetFaceBoth(*f, "Fixed");
       object = f;
@@ -97,9 +98,9 @@ std::shared_ptr<GdiObject> MakeStock(int i) {
     case SYSTEM_FONT:
     case DEVICE_DEFAULT_FONT:
     case DEFAULT_GUI_FONT: {
-      LONG height = i == DEFAULT_GUI_FONT || i == ANSI_VAR_FONT ? -11 : 16;
-      LONG weight = i == SYSTEM_FONT || i == DEVICE_DEFAULT_FONT ? FW_BOLD : FW_NORMAL;
-      auto f = NewFont(StockLogFont(height, weight, VARIABLE_PITCH | FF_SWISS, ANSI_CHARSET), "");
+      // Normal weight: a bold system font would widen the cell to 7 and the
+      // dialog base units must stay 6 x 13.
+      auto f = NewFont(StockLogFont(-11, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, ANSI_CHARSET), "");
       SetFaceBoth(*f, "System");
       object = f;
       break;
