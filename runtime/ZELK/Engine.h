@@ -218,7 +218,7 @@ class Engine : public CodeGenerator {
   int CallFromHandler(Variable& answer, Variable& function, VarRegister* args, int count);
 
   // ---- process-wide tables
-  static VarTable Globals;             // global variables and functions by name ID
+  static GlobalTable Globals;          // global variables and functions by name ID
   static ObjectList Active;            // live script objects by object ID
   static VarIDTable Deleted;           // objects whose deletion is deferred, by address
   static DLLTable DLL;                 // loaded library modules
@@ -286,6 +286,7 @@ class Engine : public CodeGenerator {
   uint16_t ClassContextOf(Object* object);
   // Binds the global and member registers of a frame being filled.
   void BindFrameNames(VarRegister* names, BCode& code, Object* object);
+  Variable* const* BoundGlobals(BCode& code);
   // Pushes the five header registers of a call above Top (the caller has
   // checked the depth) and makes them the running frame; the new frame base.
   VarRegister* PushFrame(Object* function, int32_t paramOffset, Object* object);
@@ -526,6 +527,13 @@ class Engine : public CodeGenerator {
   Variable& AccResult() {
     Variable& result = Accumulator.GetTemp();
     result.Clear();
+    return result;
+  }
+  // The accumulator's own value for an arithmetic result: emptied, except
+  // that a double stays, for a double result to take its block over.
+  Variable& AccNumberResult() {
+    Variable& result = Accumulator.GetTemp();
+    if (result.GetType() != ZV_DOUBLE) result.Clear();
     return result;
   }
 

@@ -15,6 +15,8 @@
 // lock to send it.
 #include <stdio.h>
 
+#include <new>
+
 #include <windows.h>
 
 #include "Engine.h"
@@ -241,12 +243,41 @@ int Engine::FillFrame(BCode& code, Object* object) {
   return 1;
 }
 
+// The places of the code's globals, found in the globals table once and
+// kept in the code while the table counts no change; null when there is no
+// memory for them (the caller then looks each one up).
+Variable* const* Engine::BoundGlobals(BCode& code) {
+  VarList& globals = code.GetGlobal();
+  int32_t count = globals.Length();
+  BCode::GlobalBinding& binding = code.GetGlobalBinding();
+  uint32_t changes = GlobalTable::Changes();
+  if (binding.Changes == changes && binding.Count == count && binding.Places) return binding.Places;
+  if (binding.Count != count || !binding.Places) {
+    code.ForgetGlobalBinding();
+    binding.Places = new (std::nothrow) Variable*[count > 0 ? count : 1];
+    if (!binding.Places) return nullptr;
+    binding.Count = count;
+  }
+  for (int32_t i = 0; i < count; i++) binding.Places[i] = Globals.Look(globals.GetVarName(i));
+  binding.Changes = changes;
+  return binding.Places;
+}
+
 void Engine::BindFrameNames(VarRegister* names, BCode& code, Object* object) {
   VarList& globals = code.GetGlobal();
   int32_t count = globals.Length();
-  for (int32_t i = 0; i < count; i++) {
-    names[i].ClearVar();
-    if (Variable* global = Globals.Look(globals.GetVarName(i))) names[i].PointTo(global);
+  if (count > 0) {
+    if (Variable* const* places = BoundGlobals(code)) {
+      for (int32_t i = 0; i < count; i++) {
+        names[i].ClearVar();
+        if (places[i]) names[i].PointTo(places[i]);
+      }
+    } else {
+      for (int32_t i = 0; i < count; i++) {
+        names[i].ClearVar();
+        if (Variable* global = Globals.Look(globals.GetVarName(i))) names[i].PointTo(global);
+      }
+    }
   }
   MemberList& members = code.GetMember();
   VarRegister* fields = names + count;
