@@ -11,7 +11,12 @@ namespace {
 // Its destructor runs when the thread ends (for the first thread, when
 // the process exits) and frees what the list still keeps.
 struct ListReturner {
-  ~ListReturner() { ReleaseThreadList(); }
+  ~ListReturner() {
+    ReleaseThreadList();
+    // Blocks that later destructors of the thread release go straight back:
+    // the list counts as full from here on.
+    tList.Count = kDoubleBlocksKept;
+  }
 };
 
 }  // namespace

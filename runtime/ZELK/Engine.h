@@ -271,7 +271,8 @@ class Engine : public CodeGenerator {
   // second item), by the operand class of its opcode; internal error 2 for
   // an opcode without a handler or an instruction cut off by the code's end.
   // Used (and defined) only by the main loop, which takes it in.
-  inline void DispatchInstruction(BCode& code, int32_t& ip);
+  inline void DispatchInstruction(BCode& code, int32_t& ip, const CodeItem& head);
+  void RefuseOpcode(uint32_t op);
   // Waits at a stop at ip with bit 31 of the instruction pointer set.
   void StopAt(int32_t& ip);
   // The common part of LoadGlobalVar and PushGlobalVar.
@@ -571,6 +572,8 @@ class Engine : public CodeGenerator {
   // freed, become empty own values; a global's frame register is then
   // resolved again on its next use.
   void ForgetPlaces(Variable* first, int32_t count);
+  // Releases every register of every script thread that designates the global.
+  void ForgetGlobalPlace(Variable* global);
 
   // ---- the engine's state
   VarRegister Accumulator;         // result of every call, instruction and handler

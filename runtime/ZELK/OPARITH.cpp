@@ -88,20 +88,21 @@ inline bool DoubleArithmetic(Variable& result, const Variable& left, const Varia
 // that a double result can reuse its block; every other path starts from
 // an empty result.
 template <class Op>
-void Arithmetic(Owner& processor, Variable& result, const Variable& left, const Variable& right, Op op,
-                IntoResult general) {
+inline void Arithmetic(Owner& processor, Variable& result, const Variable& left, const Variable& right, Op op,
+                       IntoResult general) {
+  if (DirectPair<Op>(left, right)) {
+    result.Clear();
+    if (ZelkFast::RefusesDivisor<Op>(right)) {
+      processor.ZelkError(ERR_DIVIDE_BY_ZERO);
+      result = left;
+      return;
+    }
+    ZelkFast::ByValue(left, right, op, result);
+    return;
+  }
   if (DoubleArithmetic(result, left, right, op)) return;
   result.Clear();
-  if (!DirectPair<Op>(left, right)) {
-    general(result, left, right);
-    return;
-  }
-  if (ZelkFast::RefusesDivisor<Op>(right)) {
-    processor.ZelkError(ERR_DIVIDE_BY_ZERO);
-    result = left;
-    return;
-  }
-  ZelkFast::ByValue(left, right, op, result);
+  general(result, left, right);
 }
 
 typedef int (Variable::*Relation)(const Variable& other) const;

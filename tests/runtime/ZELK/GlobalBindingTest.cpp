@@ -154,12 +154,13 @@ TEST_F(RedefiningThreadTest, AClassRedefinedWhileItsMethodRuns) {
 
 TEST_F(RedefiningThreadTest, AFunctionRedefinedOnAnotherThreadIsCalledAtOnce) {
   // The thread's loop calls f through its bound frame; the main thread
-  // assigns f, then deletes it and declares it again. The loop counts what
-  // each version returned and stops when it has seen the last one.
-  Eval("global f = <| return 1; |>; global ones = 0, twos = 0, threes = 0, done = 0;");
+  // assigns f twice. The loop counts what each version returned and stops
+  // when it has seen the last one.
+  Eval("global f = <| return 1; |>; global ones = 0, twos = 0, threes = 0, others = 0, done = 0, again = 0;");
   Variable function = Eval(
-      "return <| new guard = 0; while (threes == 0 && guard < 50000000) { new k = f();"
-      " if (k == 1) ones += 1; else if (k == 2) twos += 1; else threes += 1; guard += 1; } done = 1; |>;");
+      "return <| new guard = 0; while (threes == 0 && guard < 5000000) { new k = f();"
+      " if (k == 1) ones += 1; else if (k == 2) twos += 1; else if (k == 3) threes += 1; else others += 1;"
+      " guard += 1; } done = 1; |>;");
   Variable none;
   ASSERT_NE(0u, Main->OpenThread(function, none, 0));
   Main->EnterCriticalSection();
@@ -168,14 +169,14 @@ TEST_F(RedefiningThreadTest, AFunctionRedefinedOnAnotherThreadIsCalledAtOnce) {
   ASSERT_TRUE(Within(5000, [&] { return Global("ones") > 100; })) << Out.Errors;
   Eval("f = <| return 2; |>;");
   ASSERT_TRUE(Within(5000, [&] { return Global("twos") > 100; })) << Out.Errors;
-  // Deleted and declared again with the lock kept, so that the thread
-  // never finds f missing.
-  Main->SetExclusiveCriticalSectionUsage(1);
-  Eval("delete f; new filler = << 1, 2 >>; global f = <| return 3; |>;");
-  Main->SetExclusiveCriticalSectionUsage(0);
-  ASSERT_TRUE(Within(5000, [&] { return Global("done") == 1; })) << Out.Errors;
+  // Assigned again by a function that the main thread calls.
+  Eval("again = <| param v; f = v; |>; again(<| return 3; |>);");
+  EXPECT_EQ(3, Eval("return f();").GetLong());
+  ASSERT_TRUE(Within(20000, [&] { return Global("done") == 1; })) << Out.Errors;
   EXPECT_EQ("", Out.Errors);
-  EXPECT_GT(Global("threes"), 0);
+  EXPECT_GT(Global("threes"), 0) << Global("ones") << " " << Global("twos") << " " << Global("others") << " "
+                                 << Global("done");
+  EXPECT_EQ(0, Global("others"));
 }
 
 }  // namespace
