@@ -179,4 +179,31 @@ TEST_F(RedefiningThreadTest, AFunctionRedefinedOnAnotherThreadIsCalledAtOnce) {
   EXPECT_EQ(0, Global("others"));
 }
 
+
+// A global deleted and declared again while another thread's frame uses
+// it: the thread's registers are released from the deleted global, so the
+// loop finds the new one by name (or, between the steps, none, which its
+// error handler counts, or the new global still empty) and never reads the
+// memory the old one had.
+TEST_F(RedefiningThreadTest, AGlobalDeletedWhileAnotherThreadUsesIt) {
+  Eval("global f = <| return 1; |>; global ones = 0, threes = 0, missing = 0, others = 0, done = 0;");
+  Variable function = Eval(
+      "return <| new guard = 0; new r = 0; again: onerror { missing += 1; guard += 1; goto again; }"
+      " while (threes < 100 && guard < 5000000) { r = f();"
+      " if (typeof(r) != \"int\") { } else if (r == 1) ones += 1; else if (r == 3) threes += 1; else others += 1;"
+      " guard += 1; } done = 1; |>;");
+  Variable none;
+  ASSERT_NE(0u, Main->OpenThread(function, none, 0));
+  Main->EnterCriticalSection();
+  function.Clear();
+  Main->LeaveCriticalSection();
+  ASSERT_TRUE(Within(5000, [&] { return Global("ones") > 100; })) << Out.Errors;
+  // The global made in between takes the deleted one's memory, so that a
+  // register still designating the old place would read it.
+  Eval("delete f; global spacer = 0; global f = <| return 3; |>;");
+  ASSERT_TRUE(Within(20000, [&] { return Global("done") == 1; })) << Out.Errors;
+  EXPECT_GE(Global("threes"), 100) << Global("ones") << " " << Global("missing") << " " << Global("others");
+  EXPECT_EQ(0, Global("others"));
+}
+
 }  // namespace
