@@ -143,7 +143,13 @@ void BCode::FreeConstants() {
   if (constants) HFREE(constants);
 }
 
+void BCode::ForgetGlobalBinding() {
+  delete[] Binding.Places;
+  Binding = {0, 0, nullptr};
+}
+
 void BCode::Clear() {
+  ForgetGlobalBinding();
   Globals.Clear();
   Locals.Clear();
   Params.Clear();
@@ -273,6 +279,7 @@ VarIndex BCode::AddVariable(VAR_TYPE kind, uint16_t nameID, int32_t block) {
     case LOCAL:
       return VarIndex(LOCAL, Locals.AddName(nameID, (short)block));
     case GLOBAL:
+      ForgetGlobalBinding();
       return VarIndex(GLOBAL, Globals.AddName(nameID, -1));
     default:
       ZelkError(ERR_INNER_ERROR, __LINE__, kFile, nullptr);
@@ -280,7 +287,10 @@ VarIndex BCode::AddVariable(VAR_TYPE kind, uint16_t nameID, int32_t block) {
   }
 }
 
-VarIndex BCode::AddGlobalVariable(uint16_t nameID) { return VarIndex(GLOBAL, Globals.AddName(nameID, -1)); }
+VarIndex BCode::AddGlobalVariable(uint16_t nameID) {
+  ForgetGlobalBinding();
+  return VarIndex(GLOBAL, Globals.AddName(nameID, -1));
+}
 
 VarIndex BCode::AddMember(uint16_t classID, uint16_t memberID) {
   return VarIndex(MEMBER, Members.AddName(classID, memberID));
@@ -397,6 +407,7 @@ void BCode::RemoveNOP() {
   CodeLen = CodeSize = (uint16_t)count;
   LinesLen = LinesSize = lines ? (uint16_t)count : 0;
 
+  ForgetGlobalBinding();
   Globals.TrimTrail();
   Locals.TrimTrail();
   Params.TrimTrail();

@@ -140,6 +140,19 @@ class BCode {
   // The variables, the constants and the listing, written to a new file.
   void Print(const char* fileName, const char* source, int sourceLength, const int* nativeOffsets);
 
+  // The places of the globals as a call of this code found them, kept for
+  // the next call while the global tables count no change since
+  // (GlobalTable::Changes); a place is null for a global that did not exist.
+  // Never copied, never stored: a copy or a changed code finds them again.
+  struct GlobalBinding {
+    uint32_t Changes;   // the change count the places were found at; 0: none found
+    int32_t Count;      // entries of Places (the globals of the code then)
+    Variable** Places;  // one per global of the code, in its order
+  };
+  GlobalBinding& GetGlobalBinding() { return Binding; }
+  // Forgets the places (the code or its globals change).
+  void ForgetGlobalBinding();
+
   // The container lives on the run-time heap, as its arrays do; `new`
   // answers null when the heap fails.
   static void* operator new(size_t size) noexcept;
@@ -179,4 +192,5 @@ class BCode {
   int32_t Method;             // non-zero: the object is passed as an extra last argument
   int32_t NumbLocalsCount;    // frame slots: locals + globals + members
   int32_t nPush;              // value-stack registers needed beyond the frame
+  GlobalBinding Binding = {0, 0, nullptr};  // a cache of the run time, see GetGlobalBinding
 };

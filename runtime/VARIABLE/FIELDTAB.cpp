@@ -299,3 +299,14 @@ void MemberList::TrimTrail() {
   if (uint16_t* names = static_cast<uint16_t*>(HREALLOC(Names, Count * sizeof(uint16_t)))) Names = names;
   Size = Count;
 }
+
+// ---------------------------------------------------------------- the global variables
+
+uint32_t GlobalTable::ChangeCount = 1;
+
+GlobalTableItem::~GlobalTableItem() { GlobalTable::CountChange(); }
+
+HashTableUIDItem* GlobalTable::CreateTableItem(uint16_t name) {
+  CountChange();
+  return new GlobalTableItem(name);
+}

@@ -204,6 +204,35 @@ class VarTable : public HashTableUID {
   HashTableUIDItem* CreateTableItem(uint16_t name) override { return new VarTableUIDItem(name); }
 };
 
+// The global variables: a value table that counts every item it makes or
+// deletes, so that code that binds its globals once can tell when a binding
+// may have moved (a global made, deleted, the table cleared or copied).
+// The address of a global's value is the item's and never moves otherwise:
+// redefining a global writes its value in place.
+class GlobalTableItem : public VarTableUIDItem {
+ public:
+  explicit GlobalTableItem(uint16_t name) : VarTableUIDItem(name) {}
+  ~GlobalTableItem() override;
+};
+
+class GlobalTable : public VarTable {
+ public:
+  explicit GlobalTable(uint32_t buckets = kDefaultBuckets) : VarTable(buckets) {}
+  using HashTable::operator=;
+
+  // Moves on with every item made or deleted in any global table; never 0.
+  static uint32_t Changes() { return ChangeCount; }
+  static void CountChange() {
+    if (++ChangeCount == 0) ChangeCount = 1;
+  }
+
+ protected:
+  HashTableUIDItem* CreateTableItem(uint16_t name) override;
+
+ private:
+  static uint32_t ChangeCount;  // touched only under the global lock, as the table is
+};
+
 class VarTableIDItem : public HashTableIDItem {
  public:
   explicit VarTableIDItem(int32_t id) : HashTableIDItem(id) {}

@@ -4,6 +4,7 @@
 // that a process which never asks for statistics carries no trace of them.
 #include <vector>
 
+#include "DoubleBlocks.h"
 #include "PageAllocator.h"
 #include "TABLES.h"
 #include "Token.h"
@@ -52,6 +53,9 @@ void PageAllocator::GetStat(Variable& result) {
   // Without the class there is nothing to fill; the fields would only report
   // errors on a value that is not an instance.
   if (!services.MakeInstance(result, "ZelkMemoryAllocStat", nullptr, 0)) return;
+
+  // Blocks that this thread keeps for doubles count as free, as they are.
+  DoubleBlocks::ReleaseThreadList();
 
   // The pool's own counts come first and separately: the class sums below
   // leave out the calls that the C heap served.

@@ -17,6 +17,7 @@
 #include <string.h>
 
 #include "BCODE.h"
+#include "DoubleBlocks.h"
 #include "Func.h"
 #include "Object.h"
 #include "Owner.h"
@@ -99,7 +100,7 @@ void ReportNonMember(const Variable& value, const char* className, const char* m
 }
 
 double* NewDouble(double d) {
-  double* block = static_cast<double*>(HMALLOC(sizeof(double)));
+  double* block = DoubleBlocks::Take();
   if (block) *block = d;
   return block;
 }
@@ -295,7 +296,7 @@ uint16_t Variable::CastTo(ZVARTYPE type) {
       ZelkCastingError(*this, type);
       return kNoType;
   }
-  if (held) HFREE(held);
+  if (held) DoubleBlocks::Give(held);
   Type = type;
   return type;
 }

@@ -19,6 +19,7 @@
 #include <string.h>
 
 #include "Buffer.h"
+#include "DoubleBlocks.h"
 #include "Func.h"
 #include "Object.h"
 #include "String.h"
@@ -73,7 +74,7 @@ void ExchangeContents(Object* a, Object* b, size_t size) {
 // ---------------------------------------------------------------- construction
 
 Variable::Variable(double d) : Type(ZV_EMPTY), ClassID(0) {
-  Payload.d = static_cast<double*>(HMALLOC(sizeof(double)));
+  Payload.d = DoubleBlocks::Take();
   if (Payload.d) {
     *Payload.d = d;
     Type = ZV_DOUBLE;
@@ -138,7 +139,7 @@ void Variable::_Clear() {
     }
     object->Destroy();
   } else if (type == ZV_DOUBLE) {
-    HFREE(Payload.d);
+    DoubleBlocks::Give(Payload.d);
   } else if (IsIndirectType(type)) {
     Payload.o->RemovePointer();
   } else if (type > ZV_FLOAT) {
@@ -160,7 +161,7 @@ void Variable::_Copy(const Variable& other) {
   Object* made = nullptr;
   switch (type) {
     case ZV_DOUBLE: {
-      double* block = static_cast<double*>(HMALLOC(sizeof(double)));
+      double* block = DoubleBlocks::Take();
       if (block) {
         *block = *source->Payload.d;
         Payload.d = block;
@@ -292,7 +293,7 @@ Variable& Variable::operator=(double d) {
   }
   if (IsParkedRecord(*this)) return *this;
   Clear();
-  Payload.d = static_cast<double*>(HMALLOC(sizeof(double)));
+  Payload.d = DoubleBlocks::Take();
   if (Payload.d) {
     *Payload.d = d;
     Type = ZV_DOUBLE;

@@ -225,7 +225,12 @@ void Engine::CallCFunc(CFunc* function, VarRegister* first, int32_t n, int32_t p
 }
 
 void Engine::PrepareArguments(VarRegister* first, int32_t n, const char* referList) {
-  int32_t listLength = referList ? (int32_t)strlen(referList) : 0;
+  // Plain positional arguments (no transfer list): every one by value.
+  if (!referList || !*referList) {
+    for (int32_t i = 0; i < n; i++) first[i].ToTransferInline();
+    return;
+  }
+  int32_t listLength = (int32_t)strlen(referList);
   for (int32_t i = 0; i < n; i++) {
     if (i < listLength) {
       if (referList[i] == kTransferValue) first[i].ToTransfer();

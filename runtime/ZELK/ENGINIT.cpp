@@ -28,7 +28,7 @@
 #include "ZelkHeap.h"
 #include "../library/Register.h"
 
-VarTable Engine::Globals(23);
+GlobalTable Engine::Globals(23);
 ObjectList Engine::Active;
 VarIDTable Engine::Deleted(23);
 DLLTable Engine::DLL;
@@ -320,6 +320,8 @@ Engine::~Engine() {
   }
   StackBottom = Top = FrameBase = nullptr;
   ReleaseAccumulator();
+  // From here on the processor is no Engine any more.
+  ForgetCallingProcessors();
 }
 
 // The accumulator is released between the steps because destroying globals

@@ -73,7 +73,7 @@ void RestoreEngineServices() {
 
 // ---------------------------------------------------------------- routing
 
-Engine* EngineServices::Current() { return dynamic_cast<Engine*>(GetOwner()); }
+Engine* EngineServices::Current() { return CallingEngine(); }
 
 bool EngineServices::HasProcessor() { return Current() != nullptr; }
 

@@ -226,7 +226,7 @@ class Engine : public CodeGenerator {
   int CallFromHandler(Variable& answer, Variable& function, VarRegister* args, int count);
 
   // ---- process-wide tables
-  static VarTable Globals;             // global variables and functions by name ID
+  static GlobalTable Globals;          // global variables and functions by name ID
   static ObjectList Active;            // live script objects by object ID
   static VarIDTable Deleted;           // objects whose deletion is deferred, by address
   static DLLTable DLL;                 // loaded library modules
@@ -279,7 +279,8 @@ class Engine : public CodeGenerator {
   // second item), by the operand class of its opcode; internal error 2 for
   // an opcode without a handler or an instruction cut off by the code's end.
   // Used (and defined) only by the main loop, which takes it in.
-  inline void DispatchInstruction(BCode& code, int32_t& ip);
+  inline void DispatchInstruction(BCode& code, int32_t& ip, const CodeItem& head);
+  void RefuseOpcode(uint32_t op);
   // Waits at a stop at ip with bit 31 of the instruction pointer set.
   void StopAt(int32_t& ip);
   // The common part of LoadGlobalVar and PushGlobalVar.
@@ -294,6 +295,7 @@ class Engine : public CodeGenerator {
   uint16_t ClassContextOf(Object* object);
   // Binds the global and member registers of a frame being filled.
   void BindFrameNames(VarRegister* names, BCode& code, Object* object);
+  Variable* const* BoundGlobals(BCode& code);
   // Pushes the five header registers of a call above Top (the caller has
   // checked the depth) and makes them the running frame; the new frame base.
   VarRegister* PushFrame(Object* function, int32_t paramOffset, Object* object);
@@ -536,6 +538,13 @@ class Engine : public CodeGenerator {
     result.Clear();
     return result;
   }
+  // The accumulator's own value for an arithmetic result: emptied, except
+  // that a double stays, for a double result to take its block over.
+  Variable& AccNumberResult() {
+    Variable& result = Accumulator.GetTemp();
+    if (result.GetType() != ZV_DOUBLE) result.Clear();
+    return result;
+  }
 
   // ---- helpers of the call, class and definition handlers
   // Pushes one register per element of a spread vector that the caller has
@@ -571,6 +580,8 @@ class Engine : public CodeGenerator {
   // freed, become empty own values; a global's frame register is then
   // resolved again on its next use.
   void ForgetPlaces(Variable* first, int32_t count);
+  // Releases every register of every script thread that designates the global.
+  void ForgetGlobalPlace(Variable* global);
 
   // ---- the engine's state
   VarRegister Accumulator;         // result of every call, instruction and handler

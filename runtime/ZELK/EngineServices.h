@@ -18,6 +18,12 @@
 
 class Engine;
 
+// The Engine of the calling thread's processor, or null; answered from the
+// thread's record of the registry while the registry does not change.
+Engine* CallingEngine();
+// Makes every thread ask the registry again (an engine's end).
+void ForgetCallingProcessors();
+
 class EngineServices : public ValueServices {
  public:
   // The Engine of the calling thread's processor, or null.

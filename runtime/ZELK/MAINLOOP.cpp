@@ -15,6 +15,8 @@
 // lock to send it.
 #include <stdio.h>
 
+#include <new>
+
 #include <windows.h>
 
 #include "Engine.h"
@@ -48,16 +50,14 @@ constexpr int kMostAliasSteps = 64;
 // The slots of the class markers, of the prologue template and of codes
 // past the table are empty: byte code that holds one did not come from the
 // compiler, and calling the empty slot would crash. Defined before the loop,
-// its one caller, so that the loop takes it in.
-inline void Engine::DispatchInstruction(BCode& code, int32_t& ip) {
-  CodeItem* items = code.GetCodeArray();
-  const CodeItem& head = items[ip];
+// its one caller, and always taken into it, so that the instruction item the
+// loop has read is not read again and the handler call is the loop's own.
+__attribute__((always_inline)) inline void Engine::DispatchInstruction(BCode& code, int32_t& ip,
+                                                                        const CodeItem& head) {
   uint32_t op = head.Word & kOpcodeMask;
   OpHandler handler = op < kBinaryCodeCount ? OP[op] : nullptr;
-  if (!handler) {
-    char text[40];
-    snprintf(text, sizeof text, "opcode %u", (unsigned)op);
-    ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", text);
+  if (__builtin_expect(!handler, 0)) {
+    RefuseOpcode(op);
     return;
   }
   if (op < kFirstOneOperand) {
@@ -68,17 +68,24 @@ inline void Engine::DispatchInstruction(BCode& code, int32_t& ip) {
     (this->*reinterpret_cast<OpHandler1>(handler))(head.Operand);
     return;
   }
-  if (ip + 1 >= code.GetCodeLen()) {
+  if (__builtin_expect(ip + 1 >= code.GetCodeLen(), 0)) {
     ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", nullptr);
     return;
   }
   int32_t firstOperand = head.Operand;
   ++ip;
-  const CodeItem& second = items[ip];
+  const CodeItem& second = (&head)[1];
   if (op < kFirstThreeOperand)
     (this->*reinterpret_cast<OpHandler2>(handler))((int32_t)second.Word, second.Operand);
   else
     (this->*reinterpret_cast<OpHandler3>(handler))(firstOperand, (int32_t)second.Word, second.Operand);
+}
+
+// Out of the loop: the report of an opcode without a handler.
+__attribute__((noinline, cold)) void Engine::RefuseOpcode(uint32_t op) {
+  char text[40];
+  snprintf(text, sizeof text, "opcode %u", (unsigned)op);
+  ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", text);
 }
 
 void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32_t n) {
@@ -142,12 +149,12 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
   VarRegister* const statementTop = Top;
 
   for (;;) {
-    if (BreakStatus || ErrorStatus) break;
+    if (__builtin_expect((BreakStatus.Get() | ErrorStatus) != 0, 0)) break;
     // One unsigned comparison passes every position inside the code; the
     // end (a return included) and a negative position are told apart only
     // when it fails.
     int32_t length = code->GetCodeLen();
-    if ((uint32_t)ip >= (uint32_t)length) {
+    if (__builtin_expect((uint32_t)ip >= (uint32_t)length, 0)) {
       if (ip >= length) break;
       ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", nullptr);
       break;
@@ -155,11 +162,13 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
 
     // The conditions that make an instruction wait (a thread waiting for
     // the lock, an interrupt request, a break point, a step, a stop, idle
-    // processing) are rare: they are tested together, and only when one of
-    // them holds are they taken in their order one by one.
-    CodeItem& item = code->GetCodeArray()[ip];
-    if ((RequestToCriticalSection.load(std::memory_order_relaxed) > 0) | (RequestToInterrupt.Get() != 0) |
-        ((item.Word & kBreakPoint) != 0) | ((StepMode | ReturnStop | StopRequest | IdleEnabled) != 0)) {
+    // processing) are rare: they are tested together, as one word of their
+    // bits, and only when one of them holds are they taken in their order
+    // one by one.
+    CodeItem* item = &code->GetCodeArray()[ip];
+    uint32_t waits = (uint32_t)RequestToInterrupt.Get() | (item->Word & kBreakPoint) | (uint32_t)StepMode |
+                     (uint32_t)ReturnStop | (uint32_t)StopRequest | (uint32_t)IdleEnabled;
+    if (__builtin_expect((RequestToCriticalSection.load(std::memory_order_relaxed) > 0) | (waits != 0), 0)) {
       if (RequestToCriticalSection > 0) AllowToRunAnotherThreads();
       if (RequestToInterrupt) CheckForInterrupt();
       // A handed-over lock or an interrupt may have changed the code.
@@ -182,11 +191,12 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
       } else if (IdleEnabled) {
         Idle();
       }
+      item = &code->GetCodeArray()[ip];
     }
 
-    DispatchInstruction(*code, ip);
+    DispatchInstruction(*code, ip, *item);
 
-    if (ErrorStatus) {
+    if (__builtin_expect(ErrorStatus != 0, 0)) {
       if (StopOnError && !Silent) {
         StopRequest = 1;
         lastStopLine = code->GetDebug((uint16_t)ip);
@@ -241,12 +251,41 @@ int Engine::FillFrame(BCode& code, Object* object) {
   return 1;
 }
 
+// The places of the code's globals, found in the globals table once and
+// kept in the code while the table counts no change; null when there is no
+// memory for them (the caller then looks each one up).
+Variable* const* Engine::BoundGlobals(BCode& code) {
+  VarList& globals = code.GetGlobal();
+  int32_t count = globals.Length();
+  BCode::GlobalBinding& binding = code.GetGlobalBinding();
+  uint32_t changes = GlobalTable::Changes();
+  if (binding.Changes == changes && binding.Count == count && binding.Places) return binding.Places;
+  if (binding.Count != count || !binding.Places) {
+    code.ForgetGlobalBinding();
+    binding.Places = new (std::nothrow) Variable*[count > 0 ? count : 1];
+    if (!binding.Places) return nullptr;
+    binding.Count = count;
+  }
+  for (int32_t i = 0; i < count; i++) binding.Places[i] = Globals.Look(globals.GetVarName(i));
+  binding.Changes = changes;
+  return binding.Places;
+}
+
 void Engine::BindFrameNames(VarRegister* names, BCode& code, Object* object) {
   VarList& globals = code.GetGlobal();
   int32_t count = globals.Length();
-  for (int32_t i = 0; i < count; i++) {
-    names[i].ClearVar();
-    if (Variable* global = Globals.Look(globals.GetVarName(i))) names[i].PointTo(global);
+  if (count > 0) {
+    if (Variable* const* places = BoundGlobals(code)) {
+      for (int32_t i = 0; i < count; i++) {
+        names[i].ClearVar();
+        if (places[i]) names[i].PointTo(places[i]);
+      }
+    } else {
+      for (int32_t i = 0; i < count; i++) {
+        names[i].ClearVar();
+        if (Variable* global = Globals.Look(globals.GetVarName(i))) names[i].PointTo(global);
+      }
+    }
   }
   MemberList& members = code.GetMember();
   VarRegister* fields = names + count;

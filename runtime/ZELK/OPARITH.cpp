@@ -51,21 +51,58 @@ bool DirectPair(const Variable& left, const Variable& right) {
   return false;
 }
 
-// result = left op right. A zero divisor is error 10 and leaves the left
-// operand's value as the result.
+// The number of an int or a double operand, for the pairs that mix them.
+inline bool IntOrDouble(const Variable& value, double& number) {
+  uint16_t type = value.GetType();
+  if (type == ZV_DOUBLE) {
+    number = value.GetDouble();
+    return true;
+  }
+  if (type == ZV_INT) {
+    number = (double)value.GetLong();
+    return true;
+  }
+  return false;
+}
+
+// double op double, int op double and double op int, computed as the value
+// library computes them (both operands as doubles) but without its type
+// dispatch; the result goes into the result's block when it holds a double
+// already. False for every other pair and for a divisor the operator
+// refuses, which the general path reports.
 template <class Op>
-void Arithmetic(Owner& processor, Variable& result, const Variable& left, const Variable& right, Op op,
-                IntoResult general) {
-  if (!DirectPair<Op>(left, right)) {
-    general(result, left, right);
+inline bool DoubleArithmetic(Variable& result, const Variable& left, const Variable& right, Op op) {
+  if constexpr (!Op::kAllNumbers) {
+    return false;
+  } else {
+    if (((left.GetType() | right.GetType()) & ZV_DOUBLE) == 0) return false;
+    double a, b;
+    if (!IntOrDouble(left, a) || !IntOrDouble(right, b) || !Op::Accepts(b)) return false;
+    result = op(a, b);
+    return true;
+  }
+}
+
+// result = left op right. A zero divisor is error 10 and leaves the left
+// operand's value as the result. The result may hold a double on entry, so
+// that a double result can reuse its block; every other path starts from
+// an empty result.
+template <class Op>
+inline void Arithmetic(Owner& processor, Variable& result, const Variable& left, const Variable& right, Op op,
+                       IntoResult general) {
+  if (DirectPair<Op>(left, right)) {
+    result.Clear();
+    if (ZelkFast::RefusesDivisor<Op>(right)) {
+      processor.ZelkError(ERR_DIVIDE_BY_ZERO);
+      result = left;
+      return;
+    }
+    ZelkFast::ByValue(left, right, op, result);
     return;
   }
-  if (ZelkFast::RefusesDivisor<Op>(right)) {
-    processor.ZelkError(ERR_DIVIDE_BY_ZERO);
-    result = left;
-    return;
-  }
-  ZelkFast::ByValue(left, right, op, result);
+  if (DoubleArithmetic(result, left, right, op)) return;
+  result.Clear();
+  general(result, left, right);
 }
 
 typedef int (Variable::*Relation)(const Variable& other) const;
@@ -77,6 +114,12 @@ template <class Test>
 int Relate(const Variable& left, const Variable& right, Test test, Relation general) {
   int answer;
   if (ZelkFast::Relate(left, right, test, answer)) return answer;
+  // An int against a double: both are exact as doubles, so one comparison
+  // of doubles answers as the value library's would. A NaN goes there.
+  double a, b;
+  if (((left.GetType() | right.GetType()) & ZV_DOUBLE) != 0 && IntOrDouble(left, a) && IntOrDouble(right, b) &&
+      a == a && b == b)
+    return test(a, b);
   return (left.*general)(right) != 0;
 }
 
@@ -114,31 +157,31 @@ void NumberOfText(Variable& number, Variable& value) {
 // ---------------------------------------------------------------- arithmetic
 
 void Engine::Add() {
-  Arithmetic(*this, AccResult(), ValueOf(Top[-1]), ValueOf(*Top), ZelkFast::Plus(), &__AddNumb);
+  Arithmetic(*this, AccNumberResult(), ValueOf(Top[-1]), ValueOf(*Top), ZelkFast::Plus(), &__AddNumb);
   DropTop();
   DropTop();
 }
 
 void Engine::Sub() {
-  Arithmetic(*this, AccResult(), ValueOf(Top[-1]), ValueOf(*Top), ZelkFast::Minus(), &__SubNumb);
+  Arithmetic(*this, AccNumberResult(), ValueOf(Top[-1]), ValueOf(*Top), ZelkFast::Minus(), &__SubNumb);
   DropTop();
   DropTop();
 }
 
 void Engine::Mul() {
-  Arithmetic(*this, AccResult(), ValueOf(Top[-1]), ValueOf(*Top), ZelkFast::Times(), &__MulNumb);
+  Arithmetic(*this, AccNumberResult(), ValueOf(Top[-1]), ValueOf(*Top), ZelkFast::Times(), &__MulNumb);
   DropTop();
   DropTop();
 }
 
 void Engine::Div() {
-  Arithmetic(*this, AccResult(), ValueOf(Top[-1]), ValueOf(*Top), ZelkFast::Quotient(), &__DivNumb);
+  Arithmetic(*this, AccNumberResult(), ValueOf(Top[-1]), ValueOf(*Top), ZelkFast::Quotient(), &__DivNumb);
   DropTop();
   DropTop();
 }
 
 void Engine::Rest() {
-  Arithmetic(*this, AccResult(), ValueOf(Top[-1]), ValueOf(*Top), ZelkFast::Remainder(), &__RestNumb);
+  Arithmetic(*this, AccNumberResult(), ValueOf(Top[-1]), ValueOf(*Top), ZelkFast::Remainder(), &__RestNumb);
   DropTop();
   DropTop();
 }
@@ -150,19 +193,19 @@ void Engine::CSPower() {
 }
 
 void Engine::BAnd() {
-  Arithmetic(*this, AccResult(), ValueOf(Top[-1]), ValueOf(*Top), ZelkFast::BitAnd(), &_AndNumb);
+  Arithmetic(*this, AccNumberResult(), ValueOf(Top[-1]), ValueOf(*Top), ZelkFast::BitAnd(), &_AndNumb);
   DropTop();
   DropTop();
 }
 
 void Engine::BOr() {
-  Arithmetic(*this, AccResult(), ValueOf(Top[-1]), ValueOf(*Top), ZelkFast::BitOr(), &_OrNumb);
+  Arithmetic(*this, AccNumberResult(), ValueOf(Top[-1]), ValueOf(*Top), ZelkFast::BitOr(), &_OrNumb);
   DropTop();
   DropTop();
 }
 
 void Engine::BXor() {
-  Arithmetic(*this, AccResult(), ValueOf(Top[-1]), ValueOf(*Top), ZelkFast::BitXor(), &_XorNumb);
+  Arithmetic(*this, AccNumberResult(), ValueOf(Top[-1]), ValueOf(*Top), ZelkFast::BitXor(), &_XorNumb);
   DropTop();
   DropTop();
 }

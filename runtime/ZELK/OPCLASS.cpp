@@ -25,6 +25,7 @@
 #include "VarRegister.h"
 #include "Variable.h"
 #include "ZObject.h"
+#include "ZVConnect.h"
 #include "ZelkError.h"
 
 namespace {
@@ -278,11 +279,18 @@ void Engine::MakeGlobal(int32_t nameID) {
 }
 
 // Frames bind the globals they use when they start, so their registers are
-// released from the global before it goes.
+// released from the global before it goes: this engine's, and those of
+// every other script thread, whose frames may use the global as well (they
+// wait for the lock meanwhile, so their registers stand still).
+void Engine::ForgetGlobalPlace(Variable* global) {
+  ForgetPlaces(global, 1);
+  if (ZVConnect* registry = ZVConnect::GetConnector()) registry->RemovePointer(global);
+}
+
 void Engine::VarDelete(int32_t nameID) {
   Variable* global = Globals.Look((uint16_t)nameID);
   if (!global) return;
-  ForgetPlaces(global, 1);
+  ForgetGlobalPlace(global);
   Globals.RemoveWord((uint16_t)nameID);
 }
 
@@ -296,7 +304,7 @@ void Engine::ThisDelete() {
   Variable* owner = ThisObject->GetSelf();
   if (!owner) return;
   if (Globals.LookPtr(owner)) {
-    ForgetPlaces(owner, 1);
+    ForgetGlobalPlace(owner);
     Globals.RemovePtr(owner);
     return;
   }

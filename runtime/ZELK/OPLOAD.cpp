@@ -77,6 +77,14 @@ void CompoundAssign(Owner& processor, Variable& destination, const Variable& val
     ZelkFast::InPlace(destination, value, op);
     return;
   }
+  // A double takes an int read as a double, as the value library's mixed
+  // form does; a zero divisor goes there to be reported.
+  if constexpr (Op::kAllNumbers) {
+    if (destination.GetType() == ZV_DOUBLE && value.GetType() == ZV_INT && Op::Accepts((double)value.GetLong())) {
+      *destination.GetDoubleRef() = op(destination.GetDouble(), (double)value.GetLong());
+      return;
+    }
+  }
   (destination.*general)(value);
 }
 

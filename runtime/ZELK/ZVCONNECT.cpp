@@ -3,9 +3,11 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <new>
 
 #include "Engine.h"
+#include "EngineServices.h"
 #include "Interpreter.h"
 #include "Owner.h"
 #include "Processor.h"
@@ -27,7 +29,44 @@ class Hold {
   CRITICAL_SECTION& Lock;
 };
 
+// The object paths ask for the calling thread's processor all the time.
+// Each thread keeps its last answer together with the registry's change
+// count at the time; while the count stays the same the answer does too,
+// and is given without the registry's lock, the look-up and the cast. Every
+// change of what GetOwner answers (a registry made or destroyed, a
+// processor added or removed, the list cleared, an engine's end) moves the
+// count on, under the registry's lock where there is one. It starts at 1,
+// so that a thread's first record (count 0) is always filled.
+std::atomic<uint32_t> gRegistryChanges{1};
+
+struct CallingProcessor {
+  uint32_t Changes;     // the change count the answer was found at
+  ZVConnect* Registry;  // the registry that answered
+  Owner* Found;         // what GetOwner answered
+  Engine* AsEngine;     // Found as an Engine, or null
+};
+
+thread_local CallingProcessor tCalling __attribute__((tls_model("initial-exec"))) = {0, nullptr, nullptr, nullptr};
+
+void CountChange() { gRegistryChanges.fetch_add(1, std::memory_order_acq_rel); }
+
 }  // namespace
+
+void ForgetCallingProcessors() { CountChange(); }
+
+Engine* CallingEngine() {
+  ZVConnect* registry = ZVConnect::GetConnector();
+  if (!registry) return nullptr;
+  Owner* owner = registry->GetOwner();
+  if (!owner) return nullptr;
+  // A processor that is still being built (or is past its engine's end) is
+  // no Engine yet; that answer is not kept, so the cast is tried again.
+  CallingProcessor& calling = tCalling;
+  if (calling.Found == owner && calling.AsEngine) return calling.AsEngine;
+  Engine* engine = dynamic_cast<Engine*>(owner);
+  if (calling.Found == owner) calling.AsEngine = engine;
+  return engine;
+}
 
 ZVConnect::ZVConnect()
     : Main(nullptr),
@@ -46,10 +85,12 @@ ZVConnect::ZVConnect()
   if (EndZelkEvent) ::CloseHandle(EndZelkEvent);
   EndZelkEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
   Current = this;
+  CountChange();
 }
 
 ZVConnect::~ZVConnect() {
   if (Current == this) Current = nullptr;
+  CountChange();
   if (Owner::pvc == this) Owner::pvc = nullptr;
   PrimaryCom = nullptr;
   if (List) HFREE(List);
@@ -92,6 +133,7 @@ void ZVConnect::AddZelk(Owner* processor) {
     ListLen++;
   }
   Recount();
+  CountChange();
 }
 
 void ZVConnect::RemoveZelk(Owner* processor) {
@@ -110,6 +152,7 @@ void ZVConnect::RemoveZelk(Owner* processor) {
     }
   }
   Recount();
+  CountChange();
 }
 
 void ZVConnect::RetireZelk(Owner* processor) {
@@ -130,10 +173,18 @@ Owner* ZVConnect::FindZelk(uint32_t threadID) {
 }
 
 Owner* ZVConnect::GetOwner() {
+  CallingProcessor& calling = tCalling;
+  if (calling.Changes == gRegistryChanges.load(std::memory_order_acquire) && calling.Registry == this)
+    return calling.Found;
   Hold hold(Lock);
-  if (Count <= 1) return Main;
-  Entry* entry = Find(::GetCurrentThreadId());
-  return entry ? entry->Processor : Main;
+  uint32_t changes = gRegistryChanges.load(std::memory_order_acquire);
+  Owner* found = Main;
+  if (Count > 1) {
+    Entry* entry = Find(::GetCurrentThreadId());
+    if (entry) found = entry->Processor;
+  }
+  calling = {changes, this, found, nullptr};
+  return found;
 }
 
 Owner* ZVConnect::_GetOwner() {
@@ -155,6 +206,7 @@ void ZVConnect::ClearZelkList() {
   }
   ListLen = kept;
   Recount();
+  CountChange();
 }
 
 uint32_t ZVConnect::GetMainThreadID() {

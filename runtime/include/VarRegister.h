@@ -113,6 +113,17 @@ class VarRegister {
   }
   void ToTemp();
   void ToTransfer();
+  // ToTransfer, with a designated simple value copied here (the common
+  // argument of a call); everything else goes to ToTransfer.
+  void ToTransferInline() {
+    if ((Mode == kPlace || Mode == kConstant) && Target->Type <= ZV_FLOAT) {
+      Mode = kOwnValue;
+      Value.Type = Target->Type;
+      Value.Payload.u = Target->Payload.u;
+      return;
+    }
+    if (Mode != kOwnValue) ToTransfer();
+  }
   // Designates what the other holds or designates; copies no value. This
   // register must not outlive the other's own value when it designates it.
   VarRegister& operator=(VarRegister& other) {
