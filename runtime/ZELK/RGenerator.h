@@ -6,13 +6,13 @@
 // operands, jump displacements and the address of the error handler. No
 // instruction selection or register allocation takes place: the generated
 // function runs the same instructions in the same order as the main loop,
-// inline or through small stubs for loads, pushes, jumps and returns,
-// through the operation stubs (which do the int, boolean and simple-value
+// inline or through small shared routines for loads, pushes, jumps and returns,
+// through the operation shared routines (which do the int, boolean and simple-value
 // cases themselves) and through typed calls of the instruction handlers for
 // the rest (RROUTINES.cpp). Groups of instructions on frame variables and
 // int constants get a fast path in front of their templates (RFuse.h). Because
 // the code holds absolute addresses of its own instructions (the error
-// target) and relative calls of the stubs, it is generated straight into a
+// target) and relative calls of the shared routines, it is generated straight into a
 // block of the code arena, which VFunc::DownloadCode then seals
 // read-execute and takes over; the code never moves.
 #pragma once
@@ -45,10 +45,10 @@ struct RTemplate {
 enum : int32_t { kTemplateCount = 110 };
 extern RTemplate RTemplates[kTemplateCount];
 // Finds, per opcode, the rel32 fields of its template that reach out to a
-// stub or routine; once, after the table is sorted.
+// shared routine or routine; once, after the table is sorted.
 void RLinkTemplates();
 // Moves those fields of a copy of opcode op's template by the distance of
-// the copy, so that they reach the same stubs from where the copy lies.
+// the copy, so that they reach the same shared routines from where the copy lies.
 void RRelocateTemplate(int32_t op, uint8_t* copy);
 // How many such fields the template of op has, and where the i-th lies.
 int32_t RTemplateReferenceCount(int32_t op);

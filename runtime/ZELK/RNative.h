@@ -1,5 +1,5 @@
 // What generated native code knows of the engine: the byte offsets of the
-// fields its templates and stubs address, and the run-time routines they
+// fields its templates and shared routines address, and the run-time routines they
 // call.
 //
 // The offsets are computed by the compiler (offsetof) and handed to the
@@ -39,7 +39,7 @@
   X(MINUS, Minus) X(TAKEADDR, TakeAddr) X(TAKEMPOINTER, TakeMPointer) X(TYPEOF, TypeOf)          \
   X(THISDELETE, ThisDelete) X(CAST, Cast)
 
-// Zero-operand instructions with an operation stub: the stub does the int
+// Zero-operand instructions with an operation shared routine: the shared routine does the int
 // (boolean, simple-value) cases itself and calls the handler for the rest.
 #define RNATIVE_STUBS0(X)                                                                       \
   X(ADD, Add) X(SUB, Sub) X(MUL, Mul) X(BAND, BAnd) X(BOR, BOr) X(BXOR, BXor) X(LW, Lw) X(GR, Gr) \
@@ -126,7 +126,7 @@ class RNative {
   RNATIVE_CALLS2(RNATIVE_THUNK2)
   RNATIVE_CALLS3(RNATIVE_THUNK3)
 
-  // The routines behind the stubs (RROUTINES.cpp).
+  // The routines behind the shared routines (RROUTINES.cpp).
   static int Release(Engine* e, VarRegister* reg);
   static int MoveAccumulatorToTop(Engine* e);
   static int ClearAccumulator(Engine* e);

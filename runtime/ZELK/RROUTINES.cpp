@@ -1,7 +1,7 @@
 // The C++ routines of generated native code: the typed handler thunks and
-// what the stubs of RTEMPL.cpp hand over to C++.
+// what the shared routines of RTEMPL.cpp hand over to C++.
 //
-// Calling convention. The templates and stubs call every routine here by a
+// Calling convention. The templates and shared routines call every routine here by a
 // relative call as a plain cdecl function of the i386 Linux ABI: arguments
 // in the outgoing area at the bottom of the native frame (the engine first),
 // the answer in eax, ebx/esi/edi/ebp preserved by the callee. The engine's
@@ -186,7 +186,7 @@ RNATIVE_CALLS1(ENTRY1)
 RNATIVE_CALLS2(ENTRY2)
 RNATIVE_CALLS3(ENTRY3)
 
-// The routines behind the stubs, guarded like the thunks: no C++ exception
+// The routines behind the shared routines, guarded like the thunks: no C++ exception
 // may reach the machine code that called them.
 int RRoutineRelease(Engine* e, VarRegister* reg) {
   return Guarded(e, BC_NOP, [&] { return RNative::Release(e, reg); });

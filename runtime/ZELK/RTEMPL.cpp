@@ -1,4 +1,4 @@
-// The machine-code templates of the native-code generator and the stubs
+// The machine-code templates of the native-code generator and the shared routines
 // they call, written in assembler, and the table that describes them.
 //
 // The generated function keeps a fixed native frame (the prologue, ENTER):
@@ -8,22 +8,22 @@
 // ebx holds the engine and esi the address of its accumulator for the whole
 // function (the engine's fields next to the accumulator are addressed from
 // esi, with one-byte displacements); edi points at the top register inside
-// a template or stub. esp
+// a template or shared routine. esp
 // never moves between templates: a template writes the arguments of a
 // routine into the outgoing area instead of pushing them, the stack is
 // 16-aligned at every call of a C++ routine (the SSE code relies on it), and
-// the unwinding stub restores esp from ebp alone.
+// the unwinding shared routine restores esp from ebp alone.
 //
 // The assembler lays the templates out, so nothing here is counted by hand:
 // each template lies between the labels zt_NAME and zt_NAME_end, each
 // operand placeholder (an immediate of 0xABCD, or a jump displacement) ends
-// at a label zt_NAME_pN, and each call or jump out of a template to a stub
+// at a label zt_NAME_pN, and each call or jump out of a template to a shared routine
 // or routine is a rel32 whose address the XREF macro records in the list
 // between zk_rel_begin and zk_rel_end. The generator copies a template and
 // moves those rel32 fields by the distance of the copy, so a copy runs
 // wherever it is placed. Field offsets come from the compiler (RNative.h).
 //
-// The templates are data (copied, never run in place); the stubs are code.
+// The templates are data (copied, never run in place); the shared routines are code.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -43,13 +43,13 @@ static_assert(sizeof(void*) == 4 && sizeof(int32_t) == 4, "the templates are 32-
 static_assert(sizeof(std::atomic<int32_t>) == 4, "the lock's waiter count is read as one 32-bit word");
 static_assert(sizeof(uint32_t) == sizeof(CrossThreadWord<uint32_t>), "the end and break flags are 32-bit words");
 
-// The stubs and templates reach the lock's waiter count by its symbol.
+// The shared routines and templates reach the lock's waiter count by its symbol.
 extern "C" RNATIVE_HIDDEN std::atomic<int32_t>* const RLockWaiters;
 std::atomic<int32_t>* const RLockWaiters = RNative::LockWaiters();
 
 // ---------------------------------------------------------------- the assembler source
 
-// The handler-call templates and the operation stubs of the lists, as lines
+// The handler-call templates and the operation shared routines of the lists, as lines
 // of macro calls.
 #define ASM_H0(name, handler) "H0 " #name "\n"
 #define ASM_S0(name, handler) "S0 " #name "\n"
@@ -1340,7 +1340,7 @@ RTemplate RTemplates[kTemplateCount] = {
 
 namespace {
 // Per opcode, the positions of the rel32 fields that reach out of the
-// template (calls and jumps to stubs and routines).
+// template (calls and jumps to shared routines and routines).
 enum { kMostReferences = 8 };
 struct RReferences {
   uint8_t Count;
