@@ -1,13 +1,14 @@
 # Library-module containers and applications carried in a host's image.
 #
-# zelk_add_library_module(NAME SOURCES src...) builds the container NAME.so
+# zelk_add_library_module(NAME [LOCALE name] SOURCES src...) builds the container NAME.so
 # (lower-case, no lib prefix) from the container library into the build's bin
 # folder, where LoadLibraryA finds a bare name beside the programs and the
 # run-time libraries, and then packs the sources into it with zkpack. A
 # source may be preceded by -l (listed in small letters) or -u (carried but
 # not listed). Sources are named relative to the calling folder, and the
 # module names are made from those relative paths, so that they do not
-# depend on where the tree is checked out.
+# depend on where the tree is checked out. LOCALE fills the container's
+# locale entries with that locale name.
 #
 # zelk_embed_application(TARGET SOURCES src...) packs the sources into the
 # executable TARGET after every link of it, the same way.
@@ -37,9 +38,12 @@ function(_zelk_pack_arguments out_args out_files)
 endfunction()
 
 function(zelk_add_library_module name)
-  cmake_parse_arguments(M "" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(M "" "LOCALE" "SOURCES" ${ARGN})
   string(TOLOWER "${name}" file)
   _zelk_pack_arguments(args files ${M_SOURCES})
+  if(M_LOCALE)
+    list(PREPEND args -locale ${M_LOCALE})
+  endif()
   add_library(${name} MODULE ${ZELK_CONTAINER_SOURCE})
   set_target_properties(${name} PROPERTIES
     PREFIX "" OUTPUT_NAME ${file} SUFFIX ".so"

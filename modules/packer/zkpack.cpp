@@ -1,8 +1,9 @@
 // zkpack: the build tool that turns Zelk sources into the packed forms the
 // run time loads.
 //
-//   zkpack container OUT.so [-l|-u] SRC...   the modules as resources of a container
-//                                            (made from the blank container when absent)
+//   zkpack container OUT.so [-locale NAME] [-l|-u] SRC...
+//                                         the modules as resources of a container
+//                                         (made from the blank container when absent)
 //   zkpack embed IMAGE [-l|-u] SRC...        the same resources in a host's image
 //   zkpack project OUT SRC...             a project file that lists the sources
 //   zkpack value OUT SRC                  one packed module in a file
@@ -14,7 +15,8 @@
 // "ZK_FILE" resource named "ZK" and the last 30 characters of the upper-cased
 // source path, with every character other than a letter or a digit as '_'.
 // The "ZK_PROJECT" resource "PROJECT" lists the names in load order; the
-// "ZK_LOCALE" resource "LOCALE" carries two empty locale entries. An image
+// "ZK_LOCALE" resource "LOCALE" carries two locale entries: empty, or with
+// -locale NAME the String NAME and a Vector holding NAME. An image
 // also carries an empty module named after the image itself, which the load
 // list leaves out. A source written after -l is listed under its name in
 // small letters (the resource names are found without regard to case, and
@@ -190,7 +192,7 @@ std::string FileNamePart(const std::string& path) {
 
 // Places the modules, the load list and the locale entries into the image,
 // replacing the ones it carried.
-int PackImage(const std::string& image, const std::vector<Source>& sources) {
+int PackImage(const std::string& image, const std::vector<Source>& sources, const std::string& locale) {
   std::vector<uint8_t> section;
   std::vector<zk::ResourceItem> items;
   if (!zk::ReadImageResources(image.c_str(), section) ||
@@ -222,6 +224,12 @@ int PackImage(const std::string& image, const std::vector<Source>& sources) {
   if (!Packed(list, bytes)) return 1;
   kept.push_back(Item(kProjectType, kProjectName, bytes));
   Variable locales(ZV_VECTOR, static_cast<int32_t>(2));
+  if (!locale.empty()) {
+    Variable* entries = locales.GetArray();
+    entries[0] = Variable(ZV_STRING, locale.c_str());
+    entries[1].Init(ZV_VECTOR, static_cast<int32_t>(1));
+    entries[1].GetArray()[0] = Variable(ZV_STRING, locale.c_str());
+  }
   if (!Packed(locales, bytes)) return 1;
   kept.push_back(Item(kLocaleType, kLocaleName, bytes));
 
@@ -300,7 +308,7 @@ int CompileResources(const std::string& image, const std::string& script, const 
 
 int Usage() {
   fputs(
-      "usage: zkpack container OUT.so [-l|-u] SRC...\n"
+      "usage: zkpack container OUT.so [-locale NAME] [-l|-u] SRC...\n"
       "       zkpack embed IMAGE [-l|-u] SRC...\n"
       "       zkpack project OUT SRC...\n"
       "       zkpack value OUT SRC\n"
@@ -326,7 +334,14 @@ int main(int argc, char** argv) {
   }
   std::vector<Source> sources;
   const bool image = command == "container" || command == "embed";
-  for (int i = 3; i < argc; i++) {
+  std::string locale;
+  int first = 3;
+  if (command == "container" && std::string(argv[3]) == "-locale") {
+    if (argc < 6) return Usage();
+    locale = argv[4];
+    first = 5;
+  }
+  for (int i = first; i < argc; i++) {
     Source source;
     const std::string word = argv[i];
     if (image && (word == "-l" || word == "-u")) {
@@ -344,7 +359,7 @@ int main(int argc, char** argv) {
   PackerInterpreter* run = new PackerInterpreter(registry);
   int status;
   if (image)
-    status = command == "container" && !EnsureContainer(out) ? 1 : PackImage(out, sources);
+    status = command == "container" && !EnsureContainer(out) ? 1 : PackImage(out, sources, locale);
   else if (command == "project")
     status = WriteProject(*run, out, sources);
   else

@@ -533,6 +533,46 @@ int Processor::IsConst(const char* name) {
   return found;
 }
 
+int Processor::IsInstanceOf(const Variable& value, const char* className) {
+  if (value.GetType() != ZV_OBJECT) return 0;
+  uint16_t id = KnownNameID(className);
+  return id && (value.GetClassID() == id || value.IsInheritFrom(id)) ? 1 : 0;
+}
+
+int Processor::IsConstantName(const char* name) { return Token::IsPlainName(name) ? 1 : 0; }
+
+int Processor::GetIntConst(const char* name, int32_t& value) {
+  EnterCriticalSection();
+  uint16_t id = KnownNameID(name);
+  ConstTableItem* item = id ? Token::Constants.Look(id) : nullptr;
+  int found = 0;
+  if (item && item->Definition.GetType() == TREE_VALUE && item->Definition.Node().IsNumber()) {
+    value = item->Definition.Node().GetLongNumb();
+    found = 1;
+  }
+  LeaveCriticalSection();
+  return found;
+}
+
+int Processor::DefineIntConst(const char* name, int32_t value) {
+  if (!Token::IsPlainName(name)) return 0;
+  EnterCriticalSection();
+  uint16_t id = Token::GetNameID(name);
+  ConstTableItem* item = id ? Token::Constants.Look(id) : nullptr;
+  bool same = item && item->Definition.GetType() == TREE_VALUE && item->Definition.Node().GetType() == ZV_INT &&
+              item->Definition.Node().GetLongNumb() == value;
+  if (item && !same) ZelkWarning(ERR_REDEFINE_CONSTANT, name);
+  if (id && !item) item = static_cast<ConstTableItem*>(Token::Constants.InsertWord(id));
+  if (item && !same) {
+    Variable number;
+    number = (int)value;
+    item->Definition.Clear();
+    item->Definition.SetNode(number);
+  }
+  LeaveCriticalSection();
+  return id ? 1 : 0;
+}
+
 int Processor::IsGlobalVar(const char* name) {
   EnterCriticalSection();
   uint16_t id = KnownNameID(name);

@@ -334,6 +334,19 @@ bool SameConstant(const Variable& a, const Variable& b) {
 
 }  // namespace
 
+bool Token::IsPlainName(const char* name) {
+  if (!name || !IsNameStart((unsigned char)name[0])) return false;
+  int32_t length = 1;
+  while (name[length]) {
+    if (!IsNameChar((unsigned char)name[length]) || length >= kMaxNameLength) return false;
+    ++length;
+  }
+  char key[kMaxNameLength + 1];
+  memcpy(key, name, (size_t)length + 1);
+  DictinaryItem* entry = IDTab.Look(key);
+  return !(entry && ComTable.Look(entry->ID));
+}
+
 void Token::SetConstant(uint16_t id, const Variable& value) {
   ConstTableItem* item = Constants.Look(id);
   if (item) {

@@ -249,6 +249,10 @@ class Token : public Owner {
   // Defines the constant as a value. An equal value of the same type changes
   // nothing; any other earlier definition is replaced after warning 34.
   void SetConstant(uint16_t id, const Variable& value);
+  // Whether the text is a name the compiler reads as one identifier: a
+  // letter or '_' first, letters, digits and '_' after it, at most 33
+  // characters, and no keyword.
+  static bool IsPlainName(const char* name);
   // Defines the constant as an expression; an equal earlier tree changes
   // nothing, a different one is replaced after warning 34.
   void SetConstant(uint16_t id, const Tree& tree);

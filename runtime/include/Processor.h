@@ -147,6 +147,18 @@ class Processor : public Engine {
   int IsConst(const char* name);
   int IsGlobalFunc(const char* name);
   int IsGlobalVar(const char* name);
+  // Named int constants for extensions, read and defined by name without
+  // composing script text, so that names that come from files or images can
+  // never run as script. GetIntConst: 1 and the value when the constant
+  // exists and holds a number. DefineIntConst defines (or redefines, after
+  // warning 34, as `#define` does) the constant; 0 and nothing defined when
+  // the name is no plain identifier of the language (Token::IsPlainName).
+  // Whether the value is an instance of the class or of a class derived
+  // from it.
+  static int IsInstanceOf(const Variable& value, const char* className);
+  static int IsConstantName(const char* name);
+  int GetIntConst(const char* name, int32_t& value);
+  int DefineIntConst(const char* name, int32_t value);
 
   // ---- run control: single word stores that a debugger makes from its own
   // thread while the script runs; the main loop reads them between

@@ -1,0 +1,154 @@
+#include "GrammarkitFrame.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "Owner.h"
+#include "ZVConnect.h"
+
+const char kLexScannerWord[] = "LexScanner";
+const char kLexFilterWord[] = "LexFilter";
+const char kSymbolTableWord[] = "SymbolTable";
+const char kShiftReduceWord[] = "ZShiftReduce";
+const char kShiftReduceEngineWord[] = "ZShiftReduceEngine";
+
+namespace {
+
+HMODULE ModuleHandle = 0;
+
+// The debugger line is at most this many characters.
+const size_t kDebugLineMax = 80;
+
+// Text for names refused by PublishConstants; the name is cut so that the
+// message stays one readable line.
+const char kBadConstantName[] = "Wrong constant name '%.40s' in the tables: nothing published.";
+
+}  // namespace
+
+HMODULE GrammarkitModule() {
+  if (!ModuleHandle) ModuleHandle = GetModuleHandleA("grammarkit");
+  return ModuleHandle;
+}
+
+void ReportParserError(int32_t code, const char* text) {
+  Owner* owner = GetOwner();
+  uint16_t base = owner ? owner->GetErrorOffset(GrammarkitModule()) : 0;
+  if (base != 0xFFFF) {
+    ZelkError(base + code, text ? text : "");
+    return;
+  }
+  char line[kDebugLineMax + 1];
+  snprintf(line, sizeof line, "Lex scanner/parser error: %s\r\n", text ? text : "");
+  OutputDebugStringA(line);
+}
+
+Variable& Designated(Variable& value) {
+  Variable* at = &value;
+  for (int i = 0; i < 16 && (at->GetType() & (ZV_POINTER | ZV_REFER)); ++i) {
+    Variable* next = at->GetPointer();
+    if (!next) break;
+    at = next;
+  }
+  return *at;
+}
+
+Variable& Designated(VarRegister& reg) { return Designated(reg.GetVar()); }
+
+ZObject* HandlerObject(VarRegister& reg, const char* word) {
+  Variable& value = reg.GetVar();
+  uint16_t type = value.GetType();
+  ZObject* object = nullptr;
+  if (type == ZV_OBJECT || (type & (ZV_POINTER | ZV_REFER))) object = value.GetZObject();
+  if (!object) {
+    ZelkError(ERR_NON_OBJECT);
+    ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, word);
+  }
+  return object;
+}
+
+ZelkAss* JoinedPartner(VarRegister& reg, const char* word) {
+  ZObject* object = HandlerObject(reg, word);
+  if (!object) return nullptr;
+  ZelkAss* partner = reinterpret_cast<ZelkAss*>(static_cast<uintptr_t>(static_cast<uint32_t>(object->GetAssID())));
+  if (!partner) ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, word);
+  return partner;
+}
+
+bool JoinPartner(VarRegister& reg, ZelkAss* partner, void* context) {
+  Variable& value = Designated(reg);
+  ZObject* object = value.GetType() == ZV_OBJECT ? value.GetZObject() : nullptr;
+  if (!object) {
+    delete partner;
+    return false;
+  }
+  if (ZelkAss* before = reinterpret_cast<ZelkAss*>(static_cast<uintptr_t>(static_cast<uint32_t>(object->GetAssID())))) {
+    before->BreakJoint();
+    delete before;
+  }
+  partner->Join(&value, context);
+  return true;
+}
+
+void DestroyPartner(VarRegister& reg, const char* word) {
+  ZelkAss* partner = JoinedPartner(reg, word);
+  if (!partner) return;
+  partner->BreakJoint();
+  delete partner;
+}
+
+void PublishConstants(const ConstSymTable& constants, Processor* processor, int32_t code) {
+  if (!processor) return;
+  const int32_t n = constants.ItemCount();
+  for (int32_t i = 0; i < n; ++i) {
+    const CHashTableItem* item = constants.ItemAt(i);
+    if (!item->Key || !Processor::IsConstantName(item->Key)) {
+      char text[128];
+      snprintf(text, sizeof text, kBadConstantName, item->Key ? item->Key : "");
+      ReportParserError(code, text);
+      return;
+    }
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const CHashTableItem* item = constants.ItemAt(i);
+    int32_t known = 0;
+    if (processor->GetIntConst(item->Key, known) && known == item->value) continue;
+    processor->DefineIntConst(item->Key, item->value);
+  }
+}
+
+Processor* HandlerProcessor(void* context) { return dynamic_cast<Processor*>(static_cast<Engine*>(context)); }
+
+string_t<char> TextArgument(VarRegister& reg) {
+  Variable& value = Designated(reg);
+  const char* data = value.GetData();
+  int32_t length = value.GetLen();
+  string_t<char> text;
+  if (data && length > 0) text.Append(data, length);
+  return text;
+}
+
+void SetInt(VarRegister& result, int32_t value) {
+  Variable& target = result.GetVar();
+  target.Clear();
+  target = (int)value;
+}
+
+void SetBoolean(VarRegister& result, bool value) {
+  Variable& target = result.GetVar();
+  target.Clear();
+  target.SetBool(value ? 1 : 0);
+}
+
+void SetText(VarRegister& result, const char* text, int32_t length) {
+  Variable& target = result.GetVar();
+  target.Clear();
+  target.Init(ZV_STRING, length);
+  if (GetErrorStatus()) return;
+  if (char* data = target.GetData()) memcpy(data, text, static_cast<size_t>(length));
+}
+
+void SetDouble(VarRegister& result, double value) {
+  Variable& target = result.GetVar();
+  target.Clear();
+  target = value;
+}
