@@ -75,8 +75,9 @@ ZelkAss* JoinedPartner(VarRegister& reg, const char* word) {
 }
 
 bool JoinPartner(VarRegister& reg, ZelkAss* partner, void* context) {
-  Variable& value = Designated(reg);
-  ZObject* object = value.GetType() == ZV_OBJECT ? value.GetZObject() : nullptr;
+  Variable& value = reg.GetVar();
+  const uint16_t type = value.GetType();
+  ZObject* object = type == ZV_OBJECT || (type & (ZV_POINTER | ZV_REFER)) ? value.GetZObject() : nullptr;
   if (!object) {
     delete partner;
     return false;
@@ -90,6 +91,12 @@ bool JoinPartner(VarRegister& reg, ZelkAss* partner, void* context) {
 }
 
 void DestroyPartner(VarRegister& reg, const char* word) {
+  // A copy of an object never has a partner (a copy of a native side is
+  // never joined): there is nothing to destroy and nothing to report.
+  Variable& value = reg.GetVar();
+  const uint16_t type = value.GetType();
+  ZObject* object = type == ZV_OBJECT || (type & (ZV_POINTER | ZV_REFER)) ? value.GetZObject() : nullptr;
+  if (object && !object->GetAssID()) return;
   ZelkAss* partner = JoinedPartner(reg, word);
   if (!partner) return;
   partner->BreakJoint();

@@ -93,9 +93,10 @@ bool ReadFreeList(VarRegister *args, int count, bool ratioAllowed, FreeList &lis
 }
 
 // Runs the callback on one token: the method on the object, or the
-// function with the object by reference when there is one.
+// function with the object by reference. Tokenize hands a function its
+// object always (empty when none was given), Filter only when one was.
 void RunCallback(Processor *processor, const FreeList &list, Variable *self, const CLexToken &token,
-                 VarRegister &answer) {
+                 VarRegister &answer, bool objectAlways) {
   VarRegister callArgs[3];
   callArgs[0].GetVar() = (int)token.id;
   TokenValue(token, callArgs[1].GetVar());
@@ -104,8 +105,8 @@ void RunCallback(Processor *processor, const FreeList &list, Variable *self, con
     if (on) processor->RunMethodAsIs(answer, list.method.c_str(), callArgs, 2, *on);
     return;
   }
-  if (list.object) {
-    callArgs[2].GetVar() = list.object;
+  if (list.object || objectAlways) {
+    if (list.object) callArgs[2].GetVar() = list.object;
     processor->RunFunctionAsIs(answer, *list.function, callArgs, 3);
   } else {
     processor->RunFunctionAsIs(answer, *list.function, callArgs, 2);
@@ -145,7 +146,7 @@ void Tokenize(VarRegister &result, VarRegister *args, int count, void *context) 
       continue;
     }
     VarRegister answer;
-    RunCallback(processor, list, self, token, answer);
+    RunCallback(processor, list, self, token, answer, true);
     if (GetErrorStatus()) break;
     Variable &value = Designated(answer);
     if (value.GetType() != ZV_EMPTY) out.vAppend(value);
@@ -184,7 +185,7 @@ void Filter(VarRegister &result, VarRegister *args, int count, void *context) {
     while (NextToken(*f, token)) {
       if (!LexScannerPartner::Selected(list.codes, list.mode, token.id)) continue;
       VarRegister answer;
-      RunCallback(processor, list, self, token, answer);
+      RunCallback(processor, list, self, token, answer, false);
       if (GetErrorStatus()) break;
       Variable &value = Designated(answer);
       if (value.GetType() == ZV_EMPTY) continue;
@@ -207,7 +208,7 @@ void Filter(VarRegister &result, VarRegister *args, int count, void *context) {
 
 }  // namespace
 
-void TokenizeHandler(VarRegister& result, VarRegister* args, int count, void* context) {
+void TokenizeHandler(VarRegister &result, VarRegister *args, int count, void *context) {
   Tokenize(result, args, count, context);
 }
 

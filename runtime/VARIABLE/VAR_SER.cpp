@@ -139,7 +139,15 @@ std::string FieldLabel(VarClass* cls, int n) {
   return std::string(NameOf(item->GetOwnerName())) + "@" + NameOf(item->GetName());
 }
 
-bool HasHook(VarClass* cls, uint16_t id) { return cls && cls->HasMethod(id); }
+// A hook may be the class's own or inherited: a class derived from one with
+// native state (a script class over an extension's class) keeps it.
+bool HasHook(VarClass* cls, uint16_t id, int depth = 0) {
+  if (!cls || depth > 64) return false;
+  if (cls->HasMethod(id)) return true;
+  for (int i = 0; i < cls->GetNumberParents(); ++i)
+    if (HasHook(cls->GetParent(i), id, depth + 1)) return true;
+  return false;
+}
 
 // Runs a hook method of the object's class, with one argument or none; the
 // result lands in `result`. False when no method ran.

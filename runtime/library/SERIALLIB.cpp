@@ -67,14 +67,23 @@ void ZelkIsSerialized(VarRegister& result, VarRegister* args, int, void*) {
 }
 
 // Zelk::UnSerialize(refer object String)
+// The value is read into a variable of this call and only then moved into
+// the result: the hooks that restore native state (UnSerializeCPPClass) run
+// while it is read, as methods on the value, and the result register lies
+// where the method call places its own registers.
 void ZelkUnSerialize(VarRegister& result, VarRegister* args, int, void*) {
-  VarSerial::UnSerialize(result.GetTemp(), ArgTarget(args[0]), 0);
+  Variable value;
+  VarSerial::UnSerialize(value, ArgTarget(args[0]), 0);
+  result.GetTemp().Move(value);
 }
 
 // Zelk::UnSerializeFromFile(refer object BaseString)
 void ZelkUnSerializeFromFile(VarRegister& result, VarRegister* args, int, void*) {
   char path[kFileNameLimit + 1];
-  if (FileNameArgument(args[0], path)) VarSerial::UnSerializeFromFile(result.GetTemp(), path);
+  if (!FileNameArgument(args[0], path)) return;
+  Variable value;
+  VarSerial::UnSerializeFromFile(value, path);
+  result.GetTemp().Move(value);
 }
 
 // String::Getv(int): the object is the string that holds the blocks.

@@ -164,6 +164,15 @@ TEST_F(BigintHandlerTest, NoObjectIsError40AndNoNativeValueIsError43) {
   }
 }
 
+// A value read back at the top (not inside a vector or an object) gets its
+// native state from its hook too: the hook runs on the value being read.
+TEST_F(BigintHandlerTest, ATopLevelValueReadBackKeepsItsNativeState) {
+  EXPECT_EQ(Eval("new v = Zelk->UnSerialize(Zelk->Serialize(instance Integer(12345))); return v->Integer();"), 12345);
+  EXPECT_EQ(Eval("Zelk->SerializeToFile(instance Integer(-77), \"top.ser\");"
+                 "new v = Zelk->UnSerializeFromFile(\"top.ser\"); instance File(\"top.ser\")->Remove(); return v->Integer();"),
+            -77);
+}
+
 TEST_F(BigintHandlerTest, ScriptsSeeTheLibraryErrorsUnderTheirNames) {
   EXPECT_EQ(Eval("return ERR_QNUMBER_MYERROR - ERR_QNUMBER_BAD_PARAMETERS;"), -1);
   EXPECT_EQ(Eval("new q = instance Qnumber(3) / instance Qnumber(4); return q->Integer();"), 0);

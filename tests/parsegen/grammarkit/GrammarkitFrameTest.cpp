@@ -216,6 +216,44 @@ TEST_F(GrammarkitHandlerTest, SymbolTableLookupOfANegativeIndexIsAnError) {
   EXPECT_EQ(Eval("return t->Size();"), 1);
 }
 
+// A class derived from one with native state (LexFilter from LexScanner,
+// ShiftReduceEngine from ShiftReduce) has no save handlers of its own; its
+// objects still come back from serialization with their tables.
+TEST_F(GrammarkitHandlerTest, DerivedClassesKeepTheirNativeStateThroughSerialization) {
+  const char* rules = "\"enum { N = 1, P }\\n%%\\n[0-9]+ {| N<lexeme> |}\\n[+] {| P |}\\n%%\\n\"";
+  const char* grammar = "\"enum { SUM = 101 }\\n%%\\nE : E P N {| SUM ( 1, 3 ) |}\\nE : N {| ( 1 ) |}\\n%%\\n\"";
+  std::string setup = std::string("global rules = ") + rules + ", grammar = " + grammar + ";";
+  ASSERT_EQ(Run(setup.c_str()), 0) << P->Err;
+  EXPECT_EQ(Eval("new f = Zelk->UnSerialize(Zelk->Serialize(instance LexFilter(rules)));"
+                 "return f->IsValid() && typeof(f) == \"LexFilter\" && f->Tokenize(\"1+2\")->Len() == 3;"),
+            1);
+  EXPECT_EQ(Eval("new e = Zelk->UnSerialize(Zelk->Serialize(instance ShiftReduceEngine(rules, grammar)));"
+                 "e.lex = instance LexScanner(rules);"
+                 "return e->IsValid() && e->Size() > 0 && typeof(e->Parse(\"1+2\")) == \"empty\";"),
+            1);
+}
+
+// Scanners whose callback runs on themselves and engines that have parsed
+// hold no pointer to their own objects, so dropping them frees them: the
+// count of live objects stays flat (and the sanitizer build finds no native
+// leak).
+TEST_F(GrammarkitHandlerTest, SelfCallbacksAndParsedEnginesDoNotKeepThemselvesAlive) {
+  ASSERT_EQ(Run("global rules = \"enum { N = 1, P }\\n%%\\n[0-9]+ {| N<lexeme> |}\\n[+] {| P |}\\n%%\\n\";"
+                "global grammar = \"enum { SUM = 101 }\\n%%\\nE : E P N {| SUM ( 1, 3 ) |}\\nE : N {| ( 1 ) |}\\n%%\\n\";"
+                "class Own : LexScanner {};"
+                "new Own::Own(refer object String) = <| param r; self->_Init(); self->s_Construct(r, FALSE, FALSE); |>;"
+                "new Own::Seen(int, any) = <| param c, v; return; |>;"
+                "global Round = <| new s = instance Own(rules); s->SetCallback(<< 1 >>, TRUE, \"Seen\");"
+                "  s->Tokenize(\"1+2\"); new e = instance ShiftReduceEngine(rules, grammar); e->Parse(\"1+2\"); |>;"),
+            0)
+      << P->Err;
+  Run("Round();");
+  int32_t before = Eval("return Zelk->GetNumberActiveObjects() + Zelk->GetNumberInactiveObjects();");
+  ASSERT_EQ(Run("for (new i = 0; i < 2000; i += 1) Round();"), 0) << P->Err;
+  int32_t after = Eval("return Zelk->GetNumberActiveObjects() + Zelk->GetNumberInactiveObjects();");
+  EXPECT_EQ(after, before);
+}
+
 }  // namespace
 
 // Reports under a module without an error base go to the debugger output,
