@@ -12,7 +12,7 @@
 // inside for scanning and parsing (the recognizer times its own loops).
 // Every time is the best of several rounds.
 //
-// Usage: bench_parsegen [--megabytes N] [--rounds N] [--work DIR]
+// Usage: bench_parsegen [--megabytes N] [--rounds N] [--work DIR] [--no-scripts]
 #include <ctype.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -39,6 +39,15 @@ struct Options {
   int megabytes = 4;
   int rounds = 5;
   std::string work = BENCH_PARSEGEN_WORK;
+  bool scripts = true;  // the script layer's rows, through zkapp
+};
+
+// The script layer's figures over the clike input, -1 when not measured.
+struct ScriptMeasures {
+  long long tokens = -1;
+  double tokenize = -1;
+  double shiftReduce = -1;
+  double engine = -1;
 };
 
 struct Language {
@@ -205,6 +214,7 @@ class Bench {
     std::vector<Measures> results;
     for (const Language& language : languages) results.push_back(Measure(language));
     Print(languages, results);
+    if (options.scripts) PrintScripts(MeasureScripts(languages[0]), results[0]);
     return 0;
   }
 
@@ -293,6 +303,45 @@ class Bench {
     }
   }
 
+  // One run of zkapp over a project in the work folder: the script
+  // measures its own calls with the process clock.
+  ScriptMeasures MeasureScripts(const Language& language) {
+    ScriptMeasures m;
+    std::string dir = options.work + "/scripts";
+    std::filesystem::create_directories(dir);
+    WriteFile(dir + "/clike.lex", language.lex);
+    WriteFile(dir + "/clike.grammar", language.grammar);
+    WriteFile(dir + "/input.c", input);
+    WriteFile(dir + "/script_layer.zlk", ReadFile(std::string(BENCH_PARSEGEN_SOURCE) + "/script_layer.zk"));
+    fprintf(stderr, "bench_parsegen: the script layer through zkapp ...\n");
+    std::string pack = "cd '" + dir + "' && '" BENCH_PARSEGEN_ZKPACK "' project script_layer.prj script_layer.zlk";
+    if (!Run(pack)) return m;
+    std::string command = "cd '" + dir + "' && '" BENCH_PARSEGEN_ZKAPP "' /BATCH /pscript_layer.prj 2>zkapp.log";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return m;
+    int tree = 0, reductions = 0;
+    int read = fscanf(out, "tokens %lld tokenize_ms %lf shiftreduce_ms %lf engine_ms %lf tree %d reductions %d",
+                      &m.tokens, &m.tokenize, &m.shiftReduce, &m.engine, &tree, &reductions);
+    if (pclose(out) != 0 || read != 6 || !tree) {
+      fprintf(stderr, "bench_parsegen: the script layer failed, see %s/zkapp.log\n", dir.c_str());
+      return ScriptMeasures();
+    }
+    return m;
+  }
+
+  void PrintScripts(const ScriptMeasures& s, const Measures& m) const {
+    printf("\nThe script layer through zkapp, clike, the same input (one run)\n");
+    printf("%-34s %10s %12s %10s %15s\n", "", "ms", "engine ms", "/ engine", "/ flex(+bison)");
+    printf("%-34s %10s %12s %10s %15s\n", "LexScanner::Tokenize", Number(s.tokenize, 1).c_str(),
+           Number(m.scan, 1).c_str(), Ratio(s.tokenize, m.scan).c_str(), Ratio(s.tokenize, m.foreignScan).c_str());
+    printf("%-34s %10s %12s %10s %15s\n", "ShiftReduce::Parse (tree)", Number(s.shiftReduce, 1).c_str(),
+           Number(m.parse, 1).c_str(), Ratio(s.shiftReduce, m.parse).c_str(),
+           Ratio(s.shiftReduce, m.foreignParse).c_str());
+    printf("%-34s %10s %12s %10s %15s\n", "ShiftReduceEngine::Parse (script)", Number(s.engine, 1).c_str(),
+           Number(m.parse, 1).c_str(), Ratio(s.engine, m.parse).c_str(), Ratio(s.engine, m.foreignParse).c_str());
+    if (s.tokens >= 0 && s.tokens != m.tokens) printf("(the token counts differ: %lld)\n", s.tokens);
+  }
+
   static std::string Number(double v, int decimals) {
     if (v < 0) return "-";
     char text[32];
@@ -352,8 +401,10 @@ int main(int argc, char** argv) {
       options.rounds = std::max(1, atoi(argv[++i]));
     } else if (arg == "--work" && i + 1 < argc) {
       options.work = argv[++i];
+    } else if (arg == "--no-scripts") {
+      options.scripts = false;
     } else {
-      fprintf(stderr, "usage: bench_parsegen [--megabytes N] [--rounds N] [--work DIR]\n");
+      fprintf(stderr, "usage: bench_parsegen [--megabytes N] [--rounds N] [--work DIR] [--no-scripts]\n");
       return 2;
     }
   }
