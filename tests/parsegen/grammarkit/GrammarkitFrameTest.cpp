@@ -197,6 +197,21 @@ TEST_F(GrammarkitHandlerTest, ConstantNamesThatAreNoIdentifiersPublishNothing) {
   }
 }
 
+// The same through an image whose constant name was changed into script
+// text of the same length: reading it defines nothing and runs nothing.
+TEST_F(GrammarkitHandlerTest, AnImageWhoseConstantNameIsScriptTextPublishesNothing) {
+  ASSERT_EQ(Run("global img = instance LexScanner(\"enum { KEEP_ME = 1, AAAAAAAAAAAAAAAAAAAAAA }\\n%%\\n"
+                "[a] {| KEEP_ME |}\\n%%\\n\", FALSE, FALSE)->SerializeCPPClass();"
+                "new at = img->Find(\"AAAAAAAAAAAAAAAAAAAAAA\");"
+                "img->Replace(at, \"A;Zelk->SetExitCode(7)\", 22);"),
+            0)
+      << P->Err;
+  P->ClearOutput();
+  Run("new s = instance LexScanner(); s->UnSerializeCPPClass(img);");
+  EXPECT_NE(P->Err.find("Wrong constant name 'A;Zelk->SetExitCode(7)'"), std::string::npos) << P->Err;
+  EXPECT_EQ(Eval("return Zelk->IsConst(\"KEEP_ME\");"), 0);
+}
+
 TEST_F(GrammarkitHandlerTest, PublishingTheSameValueAgainDefinesNothingNew) {
   ASSERT_EQ(Run("new a = instance LexScanner(\"enum { TOKEN_A = 4 }\\n%%\\n[a] {| TOKEN_A |}\\n%%\\n\");"), 0)
       << P->Err;
