@@ -50,13 +50,14 @@ class pwArrayND : public pwArrayNDAbs {
   // ---- iterators
   class const_iterator : public pwArrayNDAbs::Index {
    public:
-    const_iterator() : Element(0), Step(0), Dense(true) {}
+    const_iterator() : Element(0), Ordinal(0), Step(0), Dense(true) {}
     const_iterator(const const_iterator& other)
-        : Index(other), Element(other.Element), Extents(other.Extents), Steps(other.Steps), Step(other.Step),
-          Dense(other.Dense) {}
+        : Index(other), Element(other.Element), Ordinal(other.Ordinal), Extents(other.Extents), Steps(other.Steps),
+          Step(other.Step), Dense(other.Dense) {}
     const_iterator& operator=(const const_iterator& other) {
       Index::operator=(other);
       Element = other.Element;
+      Ordinal = other.Ordinal;
       Extents = other.Extents;
       Steps = other.Steps;
       Step = other.Step;
@@ -69,22 +70,29 @@ class pwArrayND : public pwArrayNDAbs {
     const T* operator->() const { return Element; }
     const_iterator& operator++() {
       Element += Step;
+      ++Ordinal;
       if (!Dense && ++this->Data[0] >= Extents[0]) {
         int j = this->Inc(Extents.GetPointer());
         if (j != 0) Element += Steps[j];
       }
       return *this;
     }
-    bool operator==(const const_iterator& other) const { return Element == other.Element; }
-    bool operator!=(const const_iterator& other) const { return Element != other.Element; }
+    // The pointer alone cannot tell: under a negative or zero stride the
+    // end pointer can be that of an element (a flipped 3 x 2 array ends at
+    // its first element), so the number of steps taken is compared too.
+    bool operator==(const const_iterator& other) const {
+      return Element == other.Element && Ordinal == other.Ordinal;
+    }
+    bool operator!=(const const_iterator& other) const { return !operator==(other); }
 
    protected:
     friend class pwArrayND;
     // At the first element (last false) or at the end, of array a.
-    const_iterator(const pwArrayND& a, bool atEnd) : Element(0), Step(0), Dense(a.IsCon()) {
+    const_iterator(const pwArrayND& a, bool atEnd) : Element(0), Ordinal(0), Step(0), Dense(a.IsCon()) {
       if (a.GetDim() == 0) return;
       Step = a.GetForTab()[0];
       Element = a.Data + (atEnd ? a.GetEndPos() : 0);
+      Ordinal = atEnd ? a.GetSize() : 0;
       if (!Dense) {
         this->Set(&a, atEnd);
         Extents = a.Range();
@@ -93,6 +101,7 @@ class pwArrayND : public pwArrayNDAbs {
     }
 
     T* Element;            // the element reached; data pointer + EndPos at the end
+    int Ordinal;           // steps taken from the first element; Size at the end
     pwArray<int> Extents;  // copies of the array's extents and increments, when not dense
     pwArray<int> Steps;
     int Step;              // ForTab[0]

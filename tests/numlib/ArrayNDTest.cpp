@@ -232,6 +232,23 @@ TEST(ArrayNDTest, IteratorSurvivesAReshapeOfItsArray) {
   EXPECT_EQ(seen, (std::vector<int>{6, 7, 11, 12}));
 }
 
+// Under a flipped axis the end pointer of a 3 x 2 array is its first
+// element, and under a zero stride every element's; the iterators still
+// stop after the last element, not before the first.
+TEST(ArrayNDTest, IterationEndsAfterTheLastElementWhateverTheStrides) {
+  A a = Numbered<int>({3, 2});
+  a.Flip(1);
+  EXPECT_EQ(a.GetEndPos(), 0);
+  EXPECT_EQ(Presented(a), (std::vector<int>{3, 4, 5, 0, 1, 2}));
+  A src = Numbered<int>({2});
+  A repeated;
+  repeated.Set(src, 1, Ints({3}), Ints({0}));
+  EXPECT_EQ(Presented(repeated), (std::vector<int>{1, 1, 1}));
+  int count = 0;
+  for (A::iterator it = repeated.begin(); it != repeated.end(); ++it) *it += ++count;
+  EXPECT_EQ(src.GetPointer()[1], 7);
+}
+
 template <class T>
 class ArrayNDTypedTest : public ::testing::Test {};
 typedef ::testing::Types<unsigned char, short, unsigned short, int, unsigned int, float, double> ElementTypes;
