@@ -135,6 +135,12 @@ TEST(ArrayNDShapeTest, DefaultShapeAndItsRefusals) {
   EXPECT_EQ(BadParametersText([&] { Shape t(Ints({2, 2}), Ints({1})); }), Invalid("Different range"));
   EXPECT_EQ(s.IsArrayND(), 1);
   EXPECT_EQ(s.GetCurMask(), -1);
+  s.SetCurMask(5);
+  EXPECT_EQ(s.GetCurMask(), -1);
+  EXPECT_TRUE(s.IsEqualCurMask(nullptr, 3));
+  EXPECT_FALSE(s.IsInheritFromPictureND());
+  EXPECT_EQ(s.IsSegm(), 0);
+  EXPECT_EQ(s.GetSegm(), nullptr);
   EXPECT_EQ(s.New(), nullptr);
 }
 
