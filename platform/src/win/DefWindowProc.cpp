@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "Painting.h"
 #include "WindowSystem.h"
 
 namespace zk {
@@ -227,6 +228,8 @@ void PositionChanged(HWND hwnd, const WINDOWPOS* pos) {
 }
 
 LRESULT DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide) {
+  LRESULT painted;
+  if (DefaultPainting(hwnd, message, wParam, lParam, &painted)) return painted;
   switch (message) {
     case WM_NCCREATE:
       if (lParam) {
@@ -308,11 +311,6 @@ LRESULT DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:
       return TRUE;
-    case WM_PAINT: {
-      Hold hold(S().Lock);
-      if (Window* window = FindWindowRecord(hwnd)) window->PaintPending = false;
-      return 0;
-    }
     case WM_CANCELMODE:
       if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
