@@ -444,4 +444,45 @@ TEST_F(PaintingTest, SurfaceDumpsAreBinaryPpm) {
   rmdir(folder);
 }
 
+
+TEST_F(PaintingTest, ChildDcCoordinatesStartAtItsClientCorner) {
+  HWND parent = Make("PTWHITE", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  HWND child = Make("PTWHITE", WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 30, 50, 40, parent);
+  Pump();
+  HDC dc = GetDC(child);  // a fresh DC: its first call is a text call
+  SetBkMode(dc, TRANSPARENT);
+  TextOutA(dc, 0, 0, "W", 1);
+  RECT box{};
+  EXPECT_EQ(SIMPLEREGION, GetClipBox(dc, &box));
+  EXPECT_EQ((RECT{0, 0, 48, 38}), box);
+  POINT p{0, 0};
+  LPtoDP(dc, &p, 1);
+  EXPECT_EQ(0, p.x);
+  EXPECT_EQ(0, p.y);
+  HRGN clip = CreateRectRgn(0, 0, 5, 5);
+  SelectClipRgn(dc, clip);
+  HRGN got = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(1, GetClipRgn(dc, got));
+  EXPECT_TRUE(EqualRgn(clip, got));
+  RECT all{0, 0, 48, 38};
+  FillRect(dc, &all, (HBRUSH)GetStockObject(GRAY_BRUSH));
+  ReleaseDC(child, dc);
+  DeleteObject(clip);
+  DeleteObject(got);
+  // The glyph's ink lies in the child's first cell (below the clip's
+  // corner), none at the parent's corner.
+  int ink = 0, stray = 0;
+  for (int y = 36; y < 44; ++y)
+    for (int x = 21; x < 27; ++x) ink += PixelAt(parent, x, y) == 0;
+  for (int y = 0; y < 14; ++y)
+    for (int x = 0; x < 7; ++x) stray += PixelAt(parent, x, y) == 0;
+  EXPECT_GT(ink, 5);
+  EXPECT_EQ(0, stray);
+  EXPECT_EQ(0x808080u, PixelAt(parent, 21, 31));
+  EXPECT_EQ(0x808080u, PixelAt(parent, 25, 35));
+  EXPECT_EQ(0xFFFFFFu, PixelAt(parent, 26, 36));   // outside the clip region
+  EXPECT_EQ(0xFFFFFFu, PixelAt(parent, 1, 1));     // nothing at the parent's corner
+  EXPECT_EQ(0x000000u, PixelAt(parent, 20, 30));   // the child's border
+}
+
 }  // namespace

@@ -96,6 +96,8 @@ bool AnyDcHolds(const GdiObject* object, const DeviceContext* except) {
 std::shared_ptr<DeviceContext> LookupDc(HDC hdc) {
   auto dc = LookupHandleOf<DeviceContext>(hdc, HandleKind::DC);
   if (!dc) SetLastError(ERROR_INVALID_HANDLE);
+  // A window DC's device pixels follow its window about the surface.
+  else if (dc->kind == DcKind::Window) RefreshWindowDcOrigin(*dc);
   return dc;
 }
 

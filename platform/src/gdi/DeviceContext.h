@@ -148,6 +148,10 @@ class DeviceContext : public KernelObject {
 // win/WindowDc.cpp): the top-level surface, the window's visible pixels,
 // and the origin in dc.link. False when the window is gone.
 bool WindowDcTarget(DeviceContext& dc, DrawTarget* out);
+// Sets dc.link.origin to where its window lies on the surface now, so that
+// ToDevice is right before GetTarget runs (the window layer's lock must not
+// be held).
+void RefreshWindowDcOrigin(DeviceContext& dc);
 // Brings back to the windows what the screen DC drew on its composed image.
 void FlushScreenDc();
 

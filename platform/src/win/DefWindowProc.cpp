@@ -245,8 +245,11 @@ LRESULT DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide
       Window* window = FindWindowRecord(hwnd);
       return window ? HitTest(*window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) : HTNOWHERE;
     }
-    case WM_SETTEXT:
-      return StoreText(hwnd, lParam, wide);
+    case WM_SETTEXT: {
+      LRESULT stored = StoreText(hwnd, lParam, wide);
+      PaintNonClient(hwnd);  // the caption shows the new title
+      return stored;
+    }
     case WM_GETTEXT:
       return CopyText(hwnd, wParam, lParam, wide);
     case WM_GETTEXTLENGTH: {

@@ -40,7 +40,6 @@ struct ScrollBarState {
   UINT page = 0;
   int pos = 0;
   int trackPos = 0;
-  bool shown = false;     // ShowScrollBar for a bar without a WS_*SCROLL style
   UINT disabled = 0;      // ESB_* arrows disabled by EnableScrollBar
 };
 

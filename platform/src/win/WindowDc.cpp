@@ -149,7 +149,8 @@ HDC AcquireWindowDc(HWND hwnd, DWORD flags, const Region* paintClip) {
   PaintState& paint = PaintOf(*window);
   bool own = KeepsOwnDc(classStyle) && !(flags & DCX_WINDOW) && !(flags & DCX_CACHE);
   if (own && paint.classDc) {
-    if (auto dc = gdi::LookupDc(paint.classDc)) {
+    // Not LookupDc: that takes the window lock, held here.
+    if (auto dc = LookupHandleOf<gdi::DeviceContext>(paint.classDc, HandleKind::DC)) {
       dc->link.flags = flags;
       dc->link.hasPaintClip = paintClip != nullptr;
       dc->link.paintClip = paintClip ? *paintClip : Region();
@@ -230,6 +231,17 @@ bool WindowDcTarget(DeviceContext& dc, DrawTarget* out) {
   // under the drawing lock this call holds.
   NoteSurfaceChanged(top, changed);
   return true;
+}
+
+void RefreshWindowDcOrigin(DeviceContext& dc) {
+  win::Hold hold(win::S().Lock);
+  win::Window* window = win::FindWindowRecord(dc.link.window);
+  if (!window) return;
+  POINT corner = win::SurfaceCorner(*window);
+  if (dc.link.flags & DCX_WINDOW)
+    dc.link.origin = corner;
+  else
+    dc.link.origin = POINT{corner.x + window->Client.left, corner.y + window->Client.top};
 }
 
 void FlushScreenDc() {
