@@ -485,4 +485,28 @@ TEST_F(PaintingTest, ChildDcCoordinatesStartAtItsClientCorner) {
   EXPECT_EQ(0x000000u, PixelAt(parent, 20, 30));   // the child's border
 }
 
+
+TEST_F(PaintingTest, CaretIsHiddenWhilePainting) {
+  HWND hwnd = Make("PTWHITE", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+  Pump();
+  ZkUseVirtualClock(TRUE);
+  SetFocus(hwnd);
+  ASSERT_TRUE(CreateCaret(hwnd, 0, 2, 10));
+  ShowCaret(hwnd);
+  EXPECT_TRUE(ZkCaretShown());
+  BOOL shownWhilePainting = TRUE;
+  gOnPaint = [&](HWND w) {
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    shownWhilePainting = ZkCaretShown();
+    EndPaint(w, &ps);
+  };
+  InvalidateRect(hwnd, nullptr, FALSE);
+  UpdateWindow(hwnd);
+  EXPECT_FALSE(shownWhilePainting);
+  EXPECT_TRUE(ZkCaretShown());
+  DestroyCaret();
+  ZkUseVirtualClock(FALSE);
+}
+
 }  // namespace

@@ -198,8 +198,9 @@ void AfterWindowPos(Window& window, const RECT& oldRect, const RECT& oldClient, 
   bool visible = (window.Style & WS_VISIBLE) != 0;
   UINT style = window.Class ? window.Class->Style : 0;
   if (flags & SWP_SHOWWINDOW) {
-    InvalidateLocked(window, Region(ClientArea(window)), true, true, true);
-  } else if (visible && (sized || (flags & SWP_FRAMECHANGED) ||
+    // Under a hidden parent it waits for the parent's showing.
+    if (IsVisibleChain(window)) InvalidateLocked(window, Region(ClientArea(window)), true, true, true);
+  } else if (visible && IsVisibleChain(window) && (sized || (flags & SWP_FRAMECHANGED) ||
                          oldClient.right - oldClient.left != window.Client.right - window.Client.left ||
                          oldClient.bottom - oldClient.top != window.Client.bottom - window.Client.top)) {
     RECT client = ClientArea(window);
@@ -217,7 +218,8 @@ void AfterWindowPos(Window& window, const RECT& oldRect, const RECT& oldClient, 
   // its parent: the parent repaints where the child was and is.
   bool hidden = (flags & SWP_HIDEWINDOW) != 0;
   if (window.Parent && (hidden || (flags & SWP_SHOWWINDOW) || (visible && (sized || moved)))) {
-    if (Window* parent = FindWindowRecord(window.Parent)) {
+    Window* parent = FindWindowRecord(window.Parent);
+    if (parent && IsVisibleChain(*parent)) {
       Region exposed(oldRect);
       if (!hidden) {
         exposed |= Region(window.Rect);
