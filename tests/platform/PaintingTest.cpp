@@ -350,15 +350,23 @@ TEST_F(PaintingTest, ScrollWindowExMovesPixelsAndInvalidatesTheUncoveredBand) {
   ReleaseDC(hwnd, dc);
   struct Case {
     int dx, dy;
+    RECT scroll;  // (0,0,0,0): the whole client area
     RECT band;
-  } cases[] = {{0, -10, {0, 90, 100, 100}}, {0, 10, {0, 0, 100, 10}}, {-7, 0, {93, 0, 100, 100}}};
+  } cases[] = {
+      {0, -10, {0, 0, 0, 0}, {0, 90, 100, 100}},
+      {0, 10, {0, 0, 0, 0}, {0, 0, 100, 10}},
+      {-7, 0, {0, 0, 0, 0}, {93, 0, 100, 100}},
+      {0, -10, {0, 0, 100, 50}, {0, 40, 100, 50}},  // only the top half moves
+  };
   for (const Case& c : cases) {
     ValidateRect(hwnd, nullptr);
     std::vector<uint32_t> before(100 * 100);
     zk::ReadSurfacePixels(hwnd, RECT{0, 0, 100, 100}, before.data(), 100);
     HRGN rgn = CreateRectRgn(0, 0, 0, 0);
     RECT updated{};
-    EXPECT_EQ(SIMPLEREGION, ScrollWindowEx(hwnd, c.dx, c.dy, nullptr, nullptr, rgn, &updated, SW_INVALIDATE));
+    bool part = c.scroll.right > 0;
+    const RECT* scroll = part ? &c.scroll : nullptr;
+    EXPECT_EQ(SIMPLEREGION, ScrollWindowEx(hwnd, c.dx, c.dy, scroll, scroll, rgn, &updated, SW_INVALIDATE));
     EXPECT_EQ(c.band, updated);
     HRGN expected = CreateRectRgnIndirect(&c.band);
     EXPECT_TRUE(EqualRgn(rgn, expected));
@@ -372,7 +380,8 @@ TEST_F(PaintingTest, ScrollWindowExMovesPixelsAndInvalidatesTheUncoveredBand) {
       for (int x = 0; x < 100; ++x) {
         int sx = x - c.dx, sy = y - c.dy;
         bool inBand = x >= c.band.left && x < c.band.right && y >= c.band.top && y < c.band.bottom;
-        uint32_t want = inBand ? before[size_t(y) * 100 + size_t(x)] : before[size_t(sy) * 100 + size_t(sx)];
+        bool moved = !part || (x >= c.scroll.left && x < c.scroll.right && y >= c.scroll.top && y < c.scroll.bottom);
+        uint32_t want = inBand || !moved ? before[size_t(y) * 100 + size_t(x)] : before[size_t(sy) * 100 + size_t(sx)];
         if (after[size_t(y) * 100 + size_t(x)] != want) ++wrong;
       }
     EXPECT_EQ(0, wrong) << c.dx << "," << c.dy;

@@ -13,7 +13,9 @@
 // top. Before each of its calls the image is composed afresh; what a call
 // changed goes back to the surfaces of the windows shown at those pixels
 // at the next drawing call on any window or screen DC, and at ReleaseDC.
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "../LastError.h"
 #include "../gdi/DeviceContext.h"
@@ -87,6 +89,7 @@ void ScatterScreen() {
   int width = image.Width();
   HWND lastOwner = 0;
   Window* window = nullptr;
+  std::map<HWND, RECT> changed;  // per window, the box of what it received
   for (int y = 0; y < image.Height(); ++y) {
     for (int x = 0; x < width; ++x) {
       size_t i = size_t(y) * size_t(width) + size_t(x);
@@ -100,11 +103,19 @@ void ScatterScreen() {
         if (window) EnsureSurface(*window);
       }
       if (!window) continue;
-      window->Paint->surface->Set(x - window->Rect.left, y - window->Rect.top, now);
-      NoteSurfaceChanged(owner, RECT{x - window->Rect.left, y - window->Rect.top, x - window->Rect.left + 1,
-                                     y - window->Rect.top + 1});
+      int wx = x - window->Rect.left, wy = y - window->Rect.top;
+      window->Paint->surface->Set(wx, wy, now);
+      auto at = changed.find(owner);
+      if (at == changed.end()) {
+        changed[owner] = RECT{wx, wy, wx + 1, wy + 1};
+      } else {
+        RECT& box = at->second;
+        box = RECT{std::min<LONG>(box.left, wx), std::min<LONG>(box.top, wy), std::max<LONG>(box.right, wx + 1),
+                   std::max<LONG>(box.bottom, wy + 1)};
+      }
     }
   }
+  for (const auto& each : changed) NoteSurfaceChanged(each.first, each.second);
 }
 
 bool ScreenTarget(gdi::DeviceContext& dc, gdi::DrawTarget* out) {
