@@ -403,6 +403,11 @@ TEST_F(PaintingTest, ScreenDcShowsWindowsOverTheDesktop) {
   SetPixel(screen, 110, 111, RGB(200, 100, 50));
   EXPECT_EQ(1, ReleaseDC(0, screen));
   EXPECT_EQ(0x00C86432u, PixelAt(hwnd, 10, 11));
+  // The desktop window's DC is the screen's too.
+  HDC desktop = GetWindowDC(GetDesktopWindow());
+  ASSERT_NE(0u, desktop);
+  EXPECT_EQ(RGB(200, 100, 50), GetPixel(desktop, 110, 111));
+  EXPECT_EQ(1, ReleaseDC(GetDesktopWindow(), desktop));
 }
 
 TEST_F(PaintingTest, SurfaceDumpsAreBinaryPpm) {

@@ -270,7 +270,7 @@ using namespace zk::win;
 extern "C" {
 
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
-  if (!hwnd) {
+  if (!hwnd || hwnd == kDesktop) {  // the desktop window's DC is the screen's
     std::lock_guard<std::recursive_mutex> pixels(gdi::GdiLock());
     auto dc = std::make_shared<gdi::DeviceContext>(gdi::DcKind::Screen);
     dc->handle = RegisterHandle(dc);
@@ -307,7 +307,7 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
 
 HDC GetDC(HWND hwnd) { return GetDCEx(hwnd, 0, 0); }
 
-HDC GetWindowDC(HWND hwnd) { return GetDCEx(hwnd, 0, hwnd ? DCX_WINDOW : 0); }
+HDC GetWindowDC(HWND hwnd) { return GetDCEx(hwnd, 0, hwnd && hwnd != kDesktop ? DCX_WINDOW : 0); }
 
 int ReleaseDC(HWND, HDC hdc) { return LetWindowDcGo(hdc); }
 
