@@ -196,4 +196,58 @@ TEST_F(UpdateRegionTest, DcClipChoices) {
   }
 }
 
+
+TEST_F(UpdateRegionTest, GetUpdateRectCanEraseFirst) {
+  HWND hwnd = Make("URPLAIN", WS_POPUP | WS_VISIBLE, 0, 0, 30, 30);
+  Pump();
+  HDC dc = GetDC(hwnd);
+  RECT all{0, 0, 30, 30};
+  FillRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  ReleaseDC(hwnd, dc);
+  RECT part{0, 0, 10, 10};
+  InvalidateRect(hwnd, &part, TRUE);
+  RECT update{};
+  EXPECT_TRUE(GetUpdateRect(hwnd, &update, FALSE));
+  EXPECT_EQ(0u, PixelAt(hwnd, 5, 5));  // not erased yet
+  EXPECT_TRUE(GetUpdateRect(hwnd, &update, TRUE));
+  EXPECT_EQ(part, update);
+  EXPECT_EQ(0xFFFFFFu, PixelAt(hwnd, 5, 5));  // erased with the class brush, only there
+  EXPECT_EQ(0u, PixelAt(hwnd, 15, 15));
+  EXPECT_TRUE(GetUpdateRect(hwnd, nullptr, FALSE));  // still to be painted
+}
+
+TEST_F(UpdateRegionTest, ScrollingChildrenMovesThem) {
+  HWND parent = Make("URPLAIN", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  HWND child = Make("URPLAIN", WS_CHILD | WS_VISIBLE, 10, 20, 30, 30, parent);
+  Pump();
+  ScrollWindowEx(parent, 5, -15, nullptr, nullptr, 0, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE);
+  RECT r;
+  GetWindowRect(child, &r);
+  EXPECT_EQ((RECT{15, 5, 45, 35}), r);
+  // A rectangle that misses the child leaves it in place.
+  RECT away{60, 60, 100, 100};
+  ScrollWindowEx(parent, 0, 10, &away, nullptr, 0, nullptr, SW_SCROLLCHILDREN);
+  GetWindowRect(child, &r);
+  EXPECT_EQ((RECT{15, 5, 45, 35}), r);
+}
+
+TEST_F(UpdateRegionTest, DisableNoScrollKeepsTheBar) {
+  HWND hwnd = Make("URPLAIN", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 0, 0, 60, 60);
+  Pump();
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 0, 9, 20, 0, 0};
+  EXPECT_EQ(0, SetScrollInfo(hwnd, SB_VERT, &si, TRUE));
+  EXPECT_TRUE(GetWindowLongA(hwnd, GWL_STYLE) & WS_VSCROLL);
+  SCROLLINFO got{sizeof(SCROLLINFO), SIF_PAGE, 0, 0, 0, 0, 0};
+  GetScrollInfo(hwnd, SB_VERT, &got);
+  EXPECT_EQ(10u, got.nPage);  // clamped to the range's size
+  // The disabled bar's arrows are grey and it has no thumb.
+  EXPECT_EQ(0x808080u, PixelAt(hwnd, 51, 7));
+  EXPECT_EQ(0xC0C0C0u, PixelAt(hwnd, 45, 17));
+  EXPECT_TRUE(EnableScrollBar(hwnd, SB_VERT, ESB_DISABLE_BOTH));
+  EXPECT_FALSE(SetScrollInfo((HWND)0x1234, SB_VERT, &si, FALSE));
+  SCROLLINFO bad{0, SIF_ALL, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(GetScrollInfo(hwnd, SB_VERT, &bad));
+  EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
+}
+
 }  // namespace
