@@ -523,4 +523,33 @@ TEST_F(PaintingTest, CaretIsHiddenWhilePainting) {
   ZkUseVirtualClock(FALSE);
 }
 
+
+TEST_F(PaintingTest, UnpaintedWmPaintDoesNotComeBackButANewInvalidationDoes) {
+  HWND hwnd = Make("PTWHITE", WS_POPUP | WS_VISIBLE, 0, 0, 30, 30);
+  Pump();
+  auto paints = [] {
+    int n = 0;
+    MSG msg;
+    for (int guard = 0; guard < 20 && PeekMessageA(&msg, 0, 0, 0, PM_REMOVE); ++guard) {
+      n += msg.message == WM_PAINT;
+      DispatchMessageA(&msg);
+    }
+    return n;
+  };
+  gOnPaint = [](HWND) {};  // paints nothing, validates nothing
+  InvalidateRect(hwnd, nullptr, FALSE);
+  EXPECT_EQ(1, paints());
+  EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
+  int calls = 0;
+  gOnPaint = [&calls](HWND w) {
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    if (++calls == 1) InvalidateRect(w, nullptr, FALSE);  // more to do later
+    EndPaint(w, &ps);
+  };
+  InvalidateRect(hwnd, nullptr, FALSE);
+  EXPECT_EQ(2, paints());
+  EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
+}
+
 }  // namespace

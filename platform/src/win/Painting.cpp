@@ -90,6 +90,10 @@ void PaintNow(HWND hwnd) {
     if (!window || !window->PaintPending || !IsVisibleChain(*window)) return;
   }
   Send(hwnd, WM_PAINT, 0, 0);
+  // Sent, not dispatched: the mark is for the dispatching of a queued WM_PAINT.
+  Hold hold(S().Lock);
+  if (Window* window = FindWindowRecord(hwnd))
+    if (window->Paint) window->Paint->began = false;
 }
 
 // The brush a class background names: a brush handle, or COLOR_* + 1.
