@@ -176,4 +176,31 @@ TEST_F(NonClientPaintTest, ScrollBarStateAndPainting) {
   EXPECT_EQ(0xC0C0C0u, PixelAt(hwnd, 90, 90));  // the corner between the bars
 }
 
+
+TEST_F(NonClientPaintTest, SizingFrameAndClientEdgeAtKnownPoints) {
+  HWND hwnd = CreateWindowExA(WS_EX_CLIENTEDGE, "NCTEST", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, 0,
+                              0, 0, nullptr);
+  ASSERT_NE(0u, hwnd);
+  windows_.push_back(hwnd);
+  Pump();
+  RECT client;
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ((RECT{0, 0, 188, 119}), client);  // (6,25)-(194,144) in the window
+  const Probe probes[] = {
+      {0, 80, 0xC0C0C0, "outer ring, left"},       {1, 80, 0xFFFFFF, "inner ring, left"},
+      {2, 80, 0xC0C0C0, "active border"},          {3, 80, 0xC0C0C0, "active border"},
+      {199, 80, 0x000000, "outer ring, right"},    {198, 80, 0x808080, "inner ring, right"},
+      {100, 10, 0x000080, "caption band"},         {100, 22, 0xC0C0C0, "caption border line"},
+      {4, 80, 0x808080, "client edge, outer left"}, {5, 80, 0x000000, "client edge, inner left"},
+      {195, 80, 0xFFFFFF, "client edge, outer right"}, {194, 80, 0xC0C0C0, "client edge, inner right"},
+      {100, 23, 0x808080, "client edge, outer top"}, {100, 24, 0x000000, "client edge, inner top"},
+      {100, 145, 0xFFFFFF, "client edge, outer bottom"}, {100, 144, 0xC0C0C0, "client edge, inner bottom"},
+      {178, 6, 0xC0C0C0, "close button corner"},   {158, 6, 0xC0C0C0, "maximise button corner"},
+      {159, 7, 0xFFFFFF, "maximise button, inner ring"}, {141, 7, 0xFFFFFF, "minimise button, inner ring"},
+      {176, 10, 0x000080, "gap between close and maximise"},
+      {100, 80, 0xFFFFFF, "client"},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(p.pixel, PixelAt(hwnd, p.x, p.y)) << p.what;
+}
+
 }  // namespace
