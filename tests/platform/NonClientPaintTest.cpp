@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "WindowTestSupport.h"
+#include "platform/testhooks.h"
 #include "platform/zkwindowsurface.h"
 
 namespace {
@@ -201,6 +202,51 @@ TEST_F(NonClientPaintTest, SizingFrameAndClientEdgeAtKnownPoints) {
       {100, 80, 0xFFFFFF, "client"},
   };
   for (const Probe& p : probes) EXPECT_EQ(p.pixel, PixelAt(hwnd, p.x, p.y)) << p.what;
+}
+
+
+std::vector<WPARAM> gScrolls;
+
+LRESULT CALLBACK ScrollRecorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_VSCROLL || message == WM_HSCROLL) gScrolls.push_back(message == WM_HSCROLL ? wParam | 0x8000u : wParam);
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST(NonClientScrollTest, PressesOnTheBarScroll) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = ScrollRecorder;
+  wc.lpszClassName = "NCSCROLL";
+  RegisterClassA(&wc);
+  ZkResetInput();
+  HWND hwnd = CreateWindowExA(0, "NCSCROLL", "", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 200, 200, 100, 100, 0, 0, 0,
+                              nullptr);
+  ASSERT_NE(0u, hwnd);
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 0, 0};
+  SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+  ZkPumpMessages();
+  // The bar is x 284-300; arrows 200-216 and 284-300; thumb 216-224.
+  struct Case {
+    int y;
+    WPARAM code;
+  } cases[] = {{205, SB_LINEUP}, {295, SB_LINEDOWN}, {220, SB_THUMBPOSITION}, {260, SB_PAGEDOWN}};
+  for (const Case& c : cases) {
+    gScrolls.clear();
+    ZkInjectMouseMove(292, c.y);
+    ZkInjectMouseButton(VK_LBUTTON, TRUE);
+    ZkInjectMouseButton(VK_LBUTTON, FALSE);
+    ZkPumpMessages();
+    EXPECT_EQ((std::vector<WPARAM>{c.code, SB_ENDSCROLL}), gScrolls) << c.y;
+  }
+  SetScrollPos(hwnd, SB_VERT, 90, FALSE);
+  gScrolls.clear();
+  ZkInjectMouseMove(292, 230);
+  ZkInjectMouseButton(VK_LBUTTON, TRUE);
+  ZkInjectMouseButton(VK_LBUTTON, FALSE);
+  ZkPumpMessages();
+  EXPECT_EQ((std::vector<WPARAM>{SB_PAGEUP, SB_ENDSCROLL}), gScrolls);
+  DestroyWindow(hwnd);
+  ZkPumpMessages();
+  ZkResetInput();
 }
 
 }  // namespace

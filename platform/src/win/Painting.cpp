@@ -152,7 +152,7 @@ void DropPaintNeed(Window& window) {
   window.PaintPending = false;
 }
 
-bool DefaultPainting(HWND hwnd, UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
+bool DefaultPainting(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (message) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -165,6 +165,12 @@ bool DefaultPainting(HWND hwnd, UINT message, WPARAM wParam, LPARAM, LRESULT* re
       return true;
     case WM_NCPAINT:
       PaintNonClient(hwnd);
+      *result = 0;
+      return true;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+      if (wParam != HTVSCROLL && wParam != HTHSCROLL) return false;
+      ScrollBarPress(hwnd, int(wParam), lParam);
       *result = 0;
       return true;
     case WM_NCACTIVATE: {

@@ -121,6 +121,9 @@ void PaintNonClient(HWND hwnd);
 // coordinates; false when the window has no such bar.
 bool ScrollBarRect(const Window& window, int bar, RECT* out);
 void PaintScrollBars(HWND hwnd, HDC windowDc);
+// A left press on a window's scroll bar (hit HTVSCROLL or HTHSCROLL at a
+// screen point); lock not held.
+void ScrollBarPress(HWND hwnd, int hit, LPARAM screenPoint);
 
 // The dump of top-level surfaces (SurfaceDump.cpp); lock not held.
 void DumpSurfaceIfAsked(HWND topLevel);

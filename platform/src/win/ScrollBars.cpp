@@ -15,6 +15,12 @@
 // (the page covers it, or min == max) is hidden, or only disabled with
 // SIF_DISABLENOSCROLL; one that needs scrolling is shown. SB_CTL keeps the
 // state on the control's window and paints nothing here.
+//
+// A press on a bar (DefWindowProc's WM_NCLBUTTONDOWN) sends one WM_VSCROLL
+// or WM_HSCROLL for the part pressed (SB_LINEUP / SB_LINEDOWN on the
+// arrows, SB_PAGEUP / SB_PAGEDOWN on the track, SB_THUMBPOSITION with the
+// position on the thumb), then SB_ENDSCROLL; it does not repeat while held
+// and the thumb is not dragged.
 #include <algorithm>
 
 #include "../LastError.h"
@@ -155,6 +161,45 @@ void SetBarShown(HWND hwnd, int bar, bool show) {
 }
 
 }  // namespace
+
+void ScrollBarPress(HWND hwnd, int hit, LPARAM screenPoint) {
+  int bar = hit == HTVSCROLL ? SB_VERT : SB_HORZ;
+  RECT r;
+  ScrollBarState s;
+  POINT at{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
+  {
+    Hold hold(S().Lock);
+    Window* window = FindWindowRecord(hwnd);
+    if (!window || !ScrollBarRect(*window, bar, &r)) return;
+    s = PaintOf(*window).bars[bar];
+    POINT corner = WindowCorner(*window);
+    at.x -= corner.x;
+    at.y -= corner.y;
+  }
+  if (!NeedsScrolling(s)) return;
+  bool vertical = bar == SB_VERT;
+  int along = vertical ? at.y - r.top : at.x - r.left;
+  int length = vertical ? r.bottom - r.top : r.right - r.left;
+  int button = std::min(kBar, length / 2);
+  WPARAM code;
+  if (along < button) {
+    if (s.disabled & ESB_DISABLE_UP) return;
+    code = SB_LINEUP;
+  } else if (along >= length - button) {
+    if (s.disabled & ESB_DISABLE_DOWN) return;
+    code = SB_LINEDOWN;
+  } else {
+    int offset, thumb;
+    int inTrack = along - button;
+    if (!Thumb(s, length - 2 * button, &offset, &thumb)) return;
+    if (inTrack < offset) code = SB_PAGEUP;
+    else if (inTrack >= offset + thumb) code = SB_PAGEDOWN;
+    else code = MAKEWPARAM(SB_THUMBPOSITION, s.pos & 0xFFFF);
+  }
+  UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
+  SendMessageA(hwnd, message, code, 0);
+  SendMessageA(hwnd, message, SB_ENDSCROLL, 0);
+}
 
 bool ScrollBarRect(const Window& window, int bar, RECT* out) {
   if (!(window.Style & StyleBit(bar))) return false;
