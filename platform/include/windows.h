@@ -34,5 +34,6 @@
 #include "platform/winres_templates.h"
 #include "platform/wingditext.h"
 #include "platform/winicon.h"
+#include "platform/winimagelist.h"
 
 #endif

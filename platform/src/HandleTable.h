@@ -48,6 +48,7 @@ enum class HandleKind {
   MetaFile,
   EnhMetaFile,
   GlobalBlock,
+  ImageList,
 };
 
 // Base of every object a HANDLE names.

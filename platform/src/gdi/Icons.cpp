@@ -183,6 +183,43 @@ bool DecodeIconImage(const uint8_t* bytes, size_t size, bool isIcon, IconImage* 
   return true;
 }
 
+BOOL DrawIconImage(HDC hdc, int x, int y, int width, int height, const IconImage& image, UINT parts,
+                   DWORD imageRop) {
+  Guard guard(GdiLock());
+  HDC source = CreateCompatibleDC(hdc);
+  if (!source) return FALSE;
+  HBITMAP mask = MaskBitmap(image);
+  HBITMAP color = ColorBitmap(image);
+  BOOL ok = mask && color;
+  // Monochrome sources take the destination's text colour for 0 and its
+  // background colour for 1: black and white give the mask as it is.
+  COLORREF text = SetTextColor(hdc, 0x000000);
+  COLORREF back = SetBkColor(hdc, 0xFFFFFF);
+  HGDIOBJ old = 0;
+  auto blit = [&](HBITMAP bitmap, DWORD rop) {
+    HGDIOBJ previous = SelectObject(source, bitmap);
+    if (!old) old = previous;
+    ok = ok && StretchBlt(hdc, x, y, width, height, source, 0, 0, image.width, image.height, rop);
+  };
+  if (ok) {
+    if (parts == DI_NORMAL) {
+      blit(mask, SRCAND);
+      blit(color, imageRop);
+    } else if (parts == DI_MASK) {
+      blit(mask, SRCCOPY);
+    } else {
+      blit(color, imageRop == SRCINVERT ? SRCCOPY : imageRop);
+    }
+  }
+  SetTextColor(hdc, text);
+  SetBkColor(hdc, back);
+  if (old) SelectObject(source, old);
+  DeleteDC(source);
+  if (mask) DeleteObject(mask);
+  if (color) DeleteObject(color);
+  return ok;
+}
+
 }  // namespace gdi
 }  // namespace zk
 
@@ -326,46 +363,13 @@ BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWi
   int width = SizeFor(cxWidth, defaultSize, icon->icon, true, icon->image.width);
   int height = SizeFor(cyWidth, defaultSize, icon->icon, false, icon->image.height);
   Guard guard(GdiLock());
-  HDC source = CreateCompatibleDC(hdc);
-  if (!source) return FALSE;
   // The same picture as drawing into a bitmap filled with the brush first
   // and copying that: the rectangle is filled, then the icon drawn over it.
   if (hbrFlickerFreeDraw) {
     RECT box{xLeft, yTop, xLeft + width, yTop + height};
     FillRect(hdc, &box, hbrFlickerFreeDraw);
   }
-  const IconImage& image = icon->image;
-  HBITMAP mask = MaskBitmap(image);
-  HBITMAP color = ColorBitmap(image);
-  BOOL ok = mask && color;
-  // Monochrome sources take the destination's text colour for 0 and its
-  // background colour for 1: black and white give the mask as it is.
-  COLORREF text = SetTextColor(hdc, 0x000000);
-  COLORREF back = SetBkColor(hdc, 0xFFFFFF);
-  HGDIOBJ old = 0;
-  auto blit = [&](HBITMAP bitmap, DWORD rop) {
-    HGDIOBJ previous = SelectObject(source, bitmap);
-    if (!old) old = previous;
-    ok = ok && StretchBlt(hdc, xLeft, yTop, width, height, source, 0, 0, image.width, image.height, rop);
-  };
-  if (ok) {
-    UINT parts = diFlags & DI_NORMAL;
-    if (parts == DI_NORMAL) {
-      blit(mask, SRCAND);
-      blit(color, SRCINVERT);
-    } else if (parts == DI_MASK) {
-      blit(mask, SRCCOPY);
-    } else {
-      blit(color, SRCCOPY);
-    }
-  }
-  SetTextColor(hdc, text);
-  SetBkColor(hdc, back);
-  if (old) SelectObject(source, old);
-  DeleteDC(source);
-  if (mask) DeleteObject(mask);
-  if (color) DeleteObject(color);
-  return ok;
+  return DrawIconImage(hdc, xLeft, yTop, width, height, icon->image, diFlags & DI_NORMAL, SRCINVERT);
 }
 
 BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon) {

@@ -52,6 +52,13 @@ std::shared_ptr<IconObject> MakeIcon(bool isIcon, IconImage image, POINT hotSpot
 // pixel to its centre.
 IconImage StretchImage(const IconImage& image, int width, int height);
 
+// Draws the image into width x height at (x, y) of the DC, stretched to the
+// nearest pixel: parts DI_NORMAL ANDs the mask and then applies the image
+// with imageRop (SRCINVERT for icons), DI_MASK copies the mask, DI_IMAGE
+// copies the image (with imageRop unless that is SRCINVERT).
+BOOL DrawIconImage(HDC hdc, int x, int y, int width, int height, const IconImage& image, UINT parts,
+                   DWORD imageRop);
+
 // Reads one RT_ICON / RT_CURSOR image (a cursor's hot spot first) from
 // exactly `size` bytes. False with ERROR_INVALID_PARAMETER for anything
 // damaged: a header, table, colour rows or mask that run past the bytes, an
