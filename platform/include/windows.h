@@ -35,5 +35,6 @@
 #include "platform/wingditext.h"
 #include "platform/winicon.h"
 #include "platform/winimagelist.h"
+#include "platform/winprint.h"
 
 #endif

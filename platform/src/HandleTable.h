@@ -49,6 +49,7 @@ enum class HandleKind {
   EnhMetaFile,
   GlobalBlock,
   ImageList,
+  Printer,  // OpenPrinterA; closed with ClosePrinter
 };
 
 // Base of every object a HANDLE names.

@@ -38,6 +38,7 @@ namespace gdi {
 enum class DcKind {
   Memory,      // CreateCompatibleDC: draws on the selected bitmap
   ScreenInfo,  // CreateDC("DISPLAY") / CreateIC: properties only, no pixels
+  Printer,     // CreateDC of a printer: draws on its page (state.bitmap), see print/
 };
 
 // Everything SaveDC saves.
