@@ -279,6 +279,34 @@ TEST_F(PrintTest, PageMetricsFollowPaperResolutionAndOrientation) {
   EXPECT_EQ(ERROR_INVALID_PRINTER_NAME, GetLastError());
 }
 
+TEST_F(PrintTest, ShortSettingsBlocksAreReadNoFurtherThanTheyReach) {
+  // A block that ends after the orientation: nothing past it is read (the
+  // global block's end bounds the reader), and what it holds applies.
+  const size_t size = offsetof(DEVMODEA, dmPaperSize);
+  HGLOBAL block = GlobalAlloc(GMEM_FIXED, size);
+  auto* dm = static_cast<DEVMODEA*>(GlobalLock(block));
+  memset(dm, 0, size);
+  dm->dmSize = WORD(size);
+  dm->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+  dm->dmOrientation = DMORIENT_LANDSCAPE;
+  HDC dc = CreateDCA(nullptr, "Draft", nullptr, dm);
+  ASSERT_NE(0u, dc);
+  EXPECT_EQ(842, GetDeviceCaps(dc, HORZRES));
+  EXPECT_EQ(595, GetDeviceCaps(dc, VERTRES));
+  // A bitmap cannot take the page's place.
+  HBITMAP bitmap = CreateBitmap(4, 4, 1, 32, nullptr);
+  EXPECT_EQ(0u, SelectObject(dc, bitmap));
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  // A block shorter than its fields: the printer's own settings hold.
+  dm->dmSize = 20;
+  dc = CreateDCA(nullptr, "Draft", nullptr, dm);
+  EXPECT_EQ(595, GetDeviceCaps(dc, HORZRES));
+  DeleteDC(dc);
+  GlobalUnlock(block);
+  GlobalFree(block);
+}
+
 std::string ReadText(const std::string& path) { return ReadFile(path); }
 
 uint32_t U32At(const std::string& bytes, size_t at) {

@@ -9,6 +9,7 @@
 
 #include "../HandleTable.h"
 #include "../LastError.h"
+#include "../memory/GlobalBlocks.h"
 #include "../win/ScriptedAnswers.h"
 
 namespace zk {
@@ -337,15 +338,19 @@ void PrinterDevMode(const Printer& printer, DEVMODEA* dm) {
 
 void MergeDevMode(DEVMODEA* out, const DEVMODEA* in, size_t inSize) {
   if (!in) return;
-  // Read no further than the caller's block and its own size say.
+  // Read no further than the caller's size, the block's own dmSize and the
+  // global block holding it say.
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(in);
+  size_t size = GlobalBytesFrom(bytes, inSize);
+  if (size > inSize) size = inSize;
+  if (size < offsetof(DEVMODEA, dmFields)) return;
+  WORD declared;
+  memcpy(&declared, bytes + offsetof(DEVMODEA, dmSize), sizeof declared);
+  if (declared && declared < size) size = declared;
   DEVMODEA copy{};
-  size_t size = inSize < sizeof copy ? inSize : sizeof copy;
-  memcpy(&copy, in, size);
-  if (copy.dmSize && copy.dmSize < size) {
-    memset(reinterpret_cast<uint8_t*>(&copy) + copy.dmSize, 0, size - copy.dmSize);
-    size = copy.dmSize;
-  }
-  if (size < offsetof(DEVMODEA, dmScale)) return;
+  if (size > sizeof copy) size = sizeof copy;
+  if (size < offsetof(DEVMODEA, dmPaperSize)) return;
+  memcpy(&copy, bytes, size);  // the fields past it read as 0: not set
   DWORD f = copy.dmFields;
   if ((f & DM_ORIENTATION) && (copy.dmOrientation == DMORIENT_PORTRAIT || copy.dmOrientation == DMORIENT_LANDSCAPE))
     out->dmOrientation = copy.dmOrientation;
@@ -447,7 +452,7 @@ LONG DocumentPropertiesA(HWND, HANDLE hPrinter, LPSTR, PDEVMODEA pDevModeOutput,
   if (fMode == 0) return LONG(sizeof(DEVMODEA));
   DEVMODEA dm;
   PrinterDevMode(p, &dm);
-  if ((fMode & DM_IN_BUFFER) && pDevModeInput) MergeDevMode(&dm, pDevModeInput, pDevModeInput->dmSize ? pDevModeInput->dmSize : sizeof dm);
+  if ((fMode & DM_IN_BUFFER) && pDevModeInput) MergeDevMode(&dm, pDevModeInput, sizeof dm);
   LONG answer = IDOK;
   if (fMode & DM_IN_PROMPT) {
     // The printer's settings dialog, answered by the script (OK without one).
