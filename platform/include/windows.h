@@ -34,5 +34,8 @@
 #include "platform/winres_templates.h"
 #include "platform/wingditext.h"
 #include "platform/winpaint.h"
+#include "platform/winicon.h"
+#include "platform/winimagelist.h"
+#include "platform/winprint.h"
 
 #endif

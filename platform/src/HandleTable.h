@@ -48,6 +48,8 @@ enum class HandleKind {
   MetaFile,
   EnhMetaFile,
   GlobalBlock,
+  ImageList,
+  Printer,  // OpenPrinterA; closed with ClosePrinter
 };
 
 // Base of every object a HANDLE names.

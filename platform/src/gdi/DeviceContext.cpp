@@ -7,6 +7,7 @@
 #include <set>
 
 #include "../LastError.h"
+#include "../print/PrinterDc.h"
 
 namespace zk {
 namespace gdi {
@@ -114,7 +115,7 @@ bool DeviceContext::GetTarget(DrawTarget* out) {
     out->clip = out->visible.Box();
     return true;
   }
-  if (kind != DcKind::Memory || !state.bitmap) return false;
+  if ((kind != DcKind::Memory && kind != DcKind::Printer) || !state.bitmap) return false;
   out->bitmap = state.bitmap.get();
   out->view = state.bitmap->View();
   RECT all{0, 0, out->view.width, out->view.height};
@@ -277,9 +278,10 @@ HDC CreateCompatibleDC(HDC hdc) {
   return dc->handle;
 }
 
-HDC CreateDCA(LPCSTR pwszDriver, LPCSTR pwszDevice, LPCSTR, const void*) {
+HDC CreateDCA(LPCSTR pwszDriver, LPCSTR pwszDevice, LPCSTR, const void* pdm) {
   const char* name = pwszDriver ? pwszDriver : pwszDevice;
-  if (!name || strcasecmp(name, "DISPLAY") != 0) return Fail(ERROR_INVALID_PARAMETER, HDC(0));
+  if (name && strcasecmp(name, "DISPLAY") != 0) return zk::print::CreatePrinterDc(pwszDriver, pwszDevice, pdm);
+  if (!name) return Fail(ERROR_INVALID_PARAMETER, HDC(0));
   Guard guard(GdiLock());
   auto dc = std::make_shared<DeviceContext>(DcKind::ScreenInfo);
   dc->handle = RegisterHandle(dc);
@@ -292,6 +294,7 @@ HDC CreateICA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const void* pd
 
 BOOL DeleteDC(HDC hdc) {
   WITH_DC(hdc, FALSE);
+  if (dc->kind == DcKind::Printer) zk::print::ForgetPrinterDc(hdc);
   std::vector<DcState> states = std::move(dc->saved);
   states.push_back(std::move(dc->state));
   dc->saved.clear();
@@ -303,6 +306,8 @@ BOOL DeleteDC(HDC hdc) {
 
 int GetDeviceCaps(HDC hdc, int index) {
   WITH_DC(hdc, 0);
+  int printerCap;
+  if (dc->kind == DcKind::Printer && zk::print::PrinterDeviceCaps(hdc, index, &printerCap)) return printerCap;
   const ScreenMode& screen = Screen();
   bool palette = screen.bitsPerPixel == 8;
   switch (index) {

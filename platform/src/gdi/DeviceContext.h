@@ -40,6 +40,7 @@ enum class DcKind {
   ScreenInfo,  // CreateDC("DISPLAY") / CreateIC: properties only, no pixels
   Window,      // GetDC, GetWindowDC, BeginPaint: a window's part of its top-level surface
   Screen,      // GetDC(0): the screen, each pixel that of the window shown there
+  Printer,     // CreateDC of a printer: draws on its page (state.bitmap), see print/
 };
 
 // What a window DC (DcKind::Window or Screen) draws through; kept apart from

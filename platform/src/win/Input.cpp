@@ -25,8 +25,6 @@ namespace win {
 
 namespace {
 
-const DWORD kResourceNameNotFound = 1814u;
-
 // The key last taken by this thread, for TranslateMessage.
 struct LastKey {
   HWND Window = 0;
@@ -258,50 +256,6 @@ bool PairsWithLastClick(HWND hwnd, UINT vk, DWORD time, POINT pt) {
     last = ClickState{hwnd, vk, time, pt, true};
   }
   return pairs;
-}
-
-HCURSOR SystemHandle(std::map<uintptr_t, HANDLE>& table, uintptr_t id, HandleKind kind, const uintptr_t* ids, size_t count) {
-  bool known = false;
-  for (size_t i = 0; i < count; ++i) known = known || ids[i] == id;
-  if (!known) return 0;
-  auto it = table.find(id);
-  if (it != table.end()) return it->second;
-  struct SharedImage : KernelObject {
-    explicit SharedImage(HandleKind kind) : KernelObject(kind) {}
-    bool ClosesWithCloseHandle() const override { return false; }
-  };
-  HANDLE handle = RegisterHandle(std::make_shared<SharedImage>(kind));
-  if (handle) table[id] = handle;
-  return handle;
-}
-
-const uintptr_t kCursorIds[] = {32512, 32513, 32514, 32515, 32516, 32640, 32641, 32642,
-                                32643, 32644, 32645, 32646, 32648, 32649, 32650, 32651};
-const uintptr_t kIconIds[] = {32512, 32513, 32514, 32515, 32516, 32517};
-
-std::map<uintptr_t, HANDLE>& CursorTable() {
-  static auto* table = new std::map<uintptr_t, HANDLE>;
-  return *table;
-}
-
-std::map<uintptr_t, HANDLE>& IconTable() {
-  static auto* table = new std::map<uintptr_t, HANDLE>;
-  return *table;
-}
-
-HANDLE LoadShared(HINSTANCE instance, const void* name, bool cursor) {
-  if (instance || !IS_INTRESOURCE(name)) {
-    // Images of modules come from their resources, read elsewhere.
-    SetLastError(kResourceNameNotFound);
-    return 0;
-  }
-  Hold hold(S().Lock);
-  HANDLE handle = cursor ? SystemHandle(CursorTable(), (uintptr_t)name, HandleKind::Cursor, kCursorIds,
-                                        sizeof kCursorIds / sizeof kCursorIds[0])
-                         : SystemHandle(IconTable(), (uintptr_t)name, HandleKind::Icon, kIconIds,
-                                        sizeof kIconIds / sizeof kIconIds[0]);
-  if (!handle) SetLastError(kResourceNameNotFound);
-  return handle;
 }
 
 }  // namespace
@@ -644,10 +598,7 @@ BOOL SetCursorPos(int x, int y) {
   return TRUE;
 }
 
-HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) { return LoadShared(instance, name, true); }
-HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) { return LoadShared(instance, name, true); }
-HICON LoadIconA(HINSTANCE instance, LPCSTR name) { return LoadShared(instance, name, false); }
-HICON LoadIconW(HINSTANCE instance, LPCWSTR name) { return LoadShared(instance, name, false); }
+// LoadCursor and LoadIcon are the drawing layer's (gdi/IconsLoad.cpp).
 
 HCURSOR SetCursor(HCURSOR cursor) {
   Hold hold(S().Lock);
