@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "Presenter.h"
 #include "WindowSystem.h"
 
 namespace zk {
@@ -228,6 +229,8 @@ void PositionChanged(HWND hwnd, const WINDOWPOS* pos) {
 
 LRESULT DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide) {
   switch (message) {
+    case kPresenterMessage:
+      return HandlePresenterMessage(hwnd, wParam, lParam);
     case WM_NCCREATE:
       if (lParam) {
         const void* name = wide ? (const void*)((CREATESTRUCTW*)(uintptr_t)lParam)->lpszName

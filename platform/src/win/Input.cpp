@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "../HandleTable.h"
+#include "Presenter.h"
 #include "WindowSystem.h"
 #include "platform/testhooks.h"
 
@@ -653,6 +654,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
   Hold hold(S().Lock);
   HCURSOR old = S().CurrentCursor;
   S().CurrentCursor = cursor;
+  if (cursor != old) PresenterNotify();
   return old;
 }
 
