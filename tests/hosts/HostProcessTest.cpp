@@ -520,6 +520,38 @@ TEST_F(HostProcess, AUiScriptStepClosesTheMainWindow) {
   EXPECT_EQ(r.Out, "up\n");
 }
 
+// Every way of ending the main window's application ends the host with
+// the code the script set: the script's own end (message 0x465), the close
+// step, and Alt+F4 on the main window once the script has shown it.
+TEST_F(HostProcess, TheMainWindowEndsTheApplicationWithTheScriptsCode) {
+  struct Case {
+    const char* How;
+    const char* Switch;
+    const char* Script;
+    const char* Steps;
+    int Code;
+    const char* Out;
+  } cases[] = {
+      {"script end", "/HIDE", "trace \"a\\n\";\nZelk->SetExitCode(9);\nend;\ntrace \"b\\n\";\n", "", 9, "a\n"},
+      {"close step", "/HIDE", "Zelk->SetExitCode(4);\ntrace \"waits\\n\";\n", "close ZELKWINDOW\n", 4, "waits\n"},
+      {"Alt+F4", "/HIDE", "Zelk->HideMainWindow(FALSE);\nZelk->SetExitCode(6);\ntrace \"shown\\n\";\n",
+       "key 18 down\nkey 115 down\nkey 115 up\nkey 18 up\n", 6, "shown\n"},
+      {"minimised, closed", "", "trace \"min\\n\";\n", "close\n", 0, "min\n"},
+  };
+  for (const Case& c : cases) {
+    ScriptProject("app", c.Script);
+    Write("ui.txt", c.Steps);
+    RunOptions options;
+    options.Environment = {"ZELK_UI_SCRIPT=" + (Folder / "ui.txt").string()};
+    std::vector<std::string> args = {"/papp.prj"};
+    if (c.Switch[0]) args.insert(args.begin(), c.Switch);
+    Outcome r = Host(args, options);
+    EXPECT_EQ(r.Code, c.Code) << c.How << "\n" << r.Err;
+    EXPECT_EQ(r.Out, c.Out) << c.How;
+    EXPECT_FALSE(r.Signalled) << c.How;
+  }
+}
+
 // The shipped host reads no test variable: it checks the version of the
 // run time it runs on.
 TEST_F(HostProcess, TheShippedHostIgnoresTheTestVersion) {
