@@ -552,6 +552,20 @@ TEST_F(HostProcess, TheMainWindowEndsTheApplicationWithTheScriptsCode) {
   }
 }
 
+// A display that cannot be reached leaves the host headless, with one line
+// on standard error, and the application runs as without a display.
+TEST_F(HostProcess, AnUnreachableDisplayLeavesTheHostHeadless) {
+  ScriptProject("app", "Zelk->HideMainWindow(FALSE);\nZelk->SetExitCode(3);\ntrace \"shown\\n\";\n");
+  Write("ui.txt", "close ZELKWINDOW\n");
+  RunOptions options;
+  options.Environment = {"ZELK_UI_SCRIPT=" + (Folder / "ui.txt").string(), "ZELK_DISPLAY=x11",
+                         "DISPLAY=:4093"};
+  Outcome r = Host({"/HIDE", "/papp.prj"}, options);
+  EXPECT_EQ(r.Code, 3);
+  EXPECT_EQ(r.Out, "shown\n");
+  EXPECT_EQ(WithoutLoadNotes(r.Err), "zelk: windows stay headless: cannot open display :4093\n");
+}
+
 // The shipped host reads no test variable: it checks the version of the
 // run time it runs on.
 TEST_F(HostProcess, TheShippedHostIgnoresTheTestVersion) {
