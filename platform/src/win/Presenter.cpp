@@ -155,11 +155,17 @@ BOOL ReadPixels(HWND hwnd, const RECT* rect, uint32_t* out, int stride) {
   if (!rect || !out) return FALSE;
   int width = rect->right - rect->left, height = rect->bottom - rect->top;
   if (width <= 0 || height <= 0) return TRUE;
+  SurfaceReader reader = gReader.load();
+  {
+    Hold hold(S().Lock);
+    Window* window = FindWindowRecord(hwnd);
+    if (!window || window->Destroying) return FALSE;
+  }
+  // The painting code guards its surfaces itself.
+  if (reader) return reader(hwnd, *rect, out, stride);
   Hold hold(S().Lock);
   Window* window = FindWindowRecord(hwnd);
-  if (!window || window->Destroying) return FALSE;
-  SurfaceReader reader = gReader.load();
-  if (reader) return reader(hwnd, *rect, out, stride);
+  if (!window) return FALSE;
   bool iconic = (window->Style & WS_MINIMIZE) != 0;
   RECT whole = iconic ? window->Normal : window->Rect;
   int w = whole.right - whole.left, h = whole.bottom - whole.top;

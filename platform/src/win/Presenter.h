@@ -35,8 +35,9 @@ void PresenterNotify();
 // painted. The window system's lock may be held.
 void PresenterDamaged(HWND topLevel, const RECT& rect);
 
-// Copies a rectangle (window coordinates) of a top-level window's pixels;
-// called with the window system's lock held, so it must not call out.
+// Copies a rectangle (window coordinates) of a top-level window's pixels
+// (0 off the surface); called on the presenter's thread without the window
+// system's lock. FALSE when the window has no surface.
 typedef BOOL (*SurfaceReader)(HWND topLevel, const RECT& rect, uint32_t* out, int stride);
 void SetPresenterSurfaceReader(SurfaceReader reader);
 
