@@ -104,6 +104,12 @@ struct Shown {
   unsigned long PlaceSerial = 0;    // request number of our last move or size
 };
 
+// X reports protocol errors (a window the desktop destroyed first, say) to
+// a handler that would end the process; here they change nothing.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+// A lost connection is reported once by the presenter itself.
+int QuietIOError(Display*) { return 0; }
+
 class Presenter {
  public:
   bool Open(const ZkPresenterHost* host, char* error, int size);
@@ -116,9 +122,13 @@ class Presenter {
     stop_.store(true);
     Wake();
     if (thread_.joinable()) thread_.join();
-    if (display_) XCloseDisplay(display_);
+    // A lost connection is not closed: Xlib must not touch it again.
+    if (display_ && !lost_.load()) XCloseDisplay(display_);
     display_ = nullptr;
   }
+  // The X server went away (its session ended): the thread ends, the
+  // process runs on headless.
+  static void ConnectionLost(Display*, void* self) { static_cast<Presenter*>(self)->lost_.store(true); }
 
  private:
   void Run();
@@ -141,6 +151,7 @@ class Presenter {
   int wake_[2] = {-1, -1};
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> lost_{false};
   std::map<HWND, Shown> shown_;
   std::vector<HWND> order_;  // stacking last put on the display, topmost first
   std::map<UINT, Cursor> cursors_;
@@ -160,6 +171,9 @@ bool Presenter::Open(const ZkPresenterHost* host, char* error, int size) {
     snprintf(error, size, "cannot open display %s", name ? name : "");
     return false;
   }
+  XSetErrorHandler(IgnoreXError);
+  XSetIOErrorHandler(QuietIOError);
+  XSetIOErrorExitHandler(display_, ConnectionLost, this);
   screen_ = DefaultScreen(display_);
   root_ = RootWindow(display_, screen_);
   // Surfaces are 0x00RRGGBB words; the display takes them as they are.
@@ -207,19 +221,24 @@ bool Presenter::Open(const ZkPresenterHost* host, char* error, int size) {
 }
 
 void Presenter::Run() {
-  while (!stop_.load()) {
+  while (!stop_.load() && !lost_.load()) {
     Sync();
     XFlush(display_);
     pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (!XPending(display_)) poll(fds, 2, kPollMs);
+    if (!lost_.load() && !XPending(display_)) poll(fds, 2, kPollMs);
     char drain[64];
     while (read(wake_[0], drain, sizeof drain) > 0) {
     }
-    while (!stop_.load() && XPending(display_)) {
+    while (!stop_.load() && !lost_.load() && XPending(display_)) {
       XEvent event;
       XNextEvent(display_, &event);
       Handle(event);
     }
+  }
+  if (lost_.load()) {
+    fprintf(stderr, "zelk: the display closed, windows stay headless\n");
+    fflush(stderr);
+    return;
   }
   for (auto& entry : shown_) XDestroyWindow(display_, entry.second.Xid);
   shown_.clear();
