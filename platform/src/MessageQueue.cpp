@@ -19,6 +19,7 @@
 #include <chrono>
 
 #include "HandleTable.h"
+#include "win/Painting.h"
 #include "win/ScriptedAnswers.h"
 #include "win/WindowSystem.h"
 
@@ -323,7 +324,7 @@ LRESULT DispatchImpl(const MSG* msg, bool wide) {
   if (msg->message == WM_PAINT) {
     // A window procedure that paints nothing must not get WM_PAINT forever.
     Hold hold(S().Lock);
-    if (Window* window = FindWindowRecord(msg->hwnd)) window->PaintPending = false;
+    if (Window* window = FindWindowRecord(msg->hwnd)) DropPaintNeed(*window);
   }
   return result;
 }

@@ -51,6 +51,8 @@ class QueueOrderTest : public ::testing::Test {
     ZkResetInput();
     hwnd_ = CreateWindowExA(0, "QOTEST", "q", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, nullptr);
     ASSERT_NE(0u, hwnd_);
+    // A window shown waits to be painted; the tests start from a painted one.
+    ValidateRect(hwnd_, nullptr);
   }
   void TearDown() override {
     if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
@@ -92,13 +94,15 @@ TEST_F(QueueOrderTest, PostedThenInputThenQuitThenPaintThenTimer) {
   SetFocus(hwnd_);
   ZkInjectKey('Q', TRUE);
   PostMessageA(hwnd_, WM_USER + 7, 0, 0);
+  InvalidateRect(hwnd_, nullptr, FALSE);
   std::vector<UINT> order;
   MSG msg;
   while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
     order.push_back(msg.message);
+    if (msg.message == WM_PAINT) DispatchMessageA(&msg);  // painting is what takes it away
     if (msg.message == WM_TIMER) break;
   }
-  EXPECT_EQ((std::vector<UINT>{WM_USER + 7, WM_KEYDOWN, WM_QUIT, WM_TIMER}), order);
+  EXPECT_EQ((std::vector<UINT>{WM_USER + 7, WM_KEYDOWN, WM_QUIT, WM_PAINT, WM_TIMER}), order);
   ZkInjectKey('Q', FALSE);
 }
 

@@ -97,4 +97,16 @@ UINT ZkTextLogCount(void);
 BOOL ZkTextLogGet(UINT index, ZkTextLogEntry* entry);
 }
 
+
+// ---- Window surfaces ---------------------------------------------------------
+// Top-level windows keep their pixels in a surface of their own (see
+// platform/zkwindowsurface.h). With ZELK_DUMP_SURFACES set to a folder,
+// each top-level window's surface is written there as a binary PPM when
+// the window is destroyed (NNNN-CLASS.ppm).
+extern "C" {
+// Writes the top-level window's surface to `path` as a binary PPM (P6);
+// FALSE for a child or unknown window or when the file cannot be written.
+BOOL ZkDumpSurface(HWND hwnd, const char* path);
+}
+
 #endif

@@ -10,11 +10,25 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-// The device pixels a DC draws on without a clip (its bitmap; the screen
-// for an information DC).
+// The clip is kept in the DC's own device pixels; a window DC's device
+// pixels lie at link.origin on its surface, which ToDevice includes.
+POINT DcDevice(const DeviceContext& dc, POINT logical) {
+  POINT p = dc.ToDevice(logical);
+  return POINT{p.x - dc.link.origin.x, p.y - dc.link.origin.y};
+}
+POINT DcLogical(const DeviceContext& dc, POINT device) {
+  return dc.ToLogical(POINT{device.x + dc.link.origin.x, device.y + dc.link.origin.y});
+}
+
+// The device pixels a DC draws on without a clip (its bitmap; a window's
+// visible part; the screen for an information DC).
 Region Bounds(DeviceContext& dc) {
   DrawTarget t;
-  if (dc.GetTarget(&t)) return Region(RECT{0, 0, t.view.width, t.view.height});
+  if (dc.GetTarget(&t)) {
+    Region b = t.bounds;
+    if (!b.Offset(-dc.link.origin.x, -dc.link.origin.y)) return Region();
+    return b;
+  }
   return Region(RECT{0, 0, Screen().width, Screen().height});
 }
 
@@ -25,7 +39,7 @@ int Shape(const Region& r) { return RegionShape(r); }
 
 // A logical rectangle as a device region.
 Region DeviceRect(const DeviceContext& dc, int l, int t, int r, int b) {
-  POINT a = dc.ToDevice(POINT{l, t}), c = dc.ToDevice(POINT{r, b});
+  POINT a = DcDevice(dc, POINT{l, t}), c = DcDevice(dc, POINT{r, b});
   RECT rect{a.x < c.x ? a.x : c.x, a.y < c.y ? a.y : c.y, a.x < c.x ? c.x : a.x, a.y < c.y ? c.y : a.y};
   return Region(rect);
 }
@@ -91,7 +105,7 @@ int OffsetClipRgn(HDC hdc, int x, int y) {
   if (!dc) return ERROR;
   if (!dc->state.hasClip) return Shape(Bounds(*dc));  // nothing to move
   // Logical offsets scale with the mapping.
-  POINT o = dc->ToDevice(POINT{0, 0}), p = dc->ToDevice(POINT{x, y});
+  POINT o = DcDevice(*dc, POINT{0, 0}), p = DcDevice(*dc, POINT{x, y});
   Region moved = dc->state.clip;
   if (!moved.Offset(p.x - o.x, p.y - o.y)) return Fail(ERROR_INVALID_PARAMETER, int(ERROR));
   return SetClip(*dc, moved);
@@ -104,7 +118,7 @@ int GetClipBox(HDC hdc, LPRECT lprect) {
   Region visible = CurrentClip(*dc);
   visible &= Bounds(*dc);
   RECT box = visible.Box();
-  POINT a = dc->ToLogical(POINT{box.left, box.top}), b = dc->ToLogical(POINT{box.right, box.bottom});
+  POINT a = DcLogical(*dc, POINT{box.left, box.top}), b = DcLogical(*dc, POINT{box.right, box.bottom});
   *lprect = RECT{a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y};
   if (visible.IsEmpty()) *lprect = RECT{0, 0, 0, 0};
   return Shape(visible);
@@ -136,7 +150,7 @@ BOOL PtVisible(HDC hdc, int x, int y) {
   if (!dc) return -1;
   Region visible = CurrentClip(*dc);
   visible &= Bounds(*dc);
-  POINT p = dc->ToDevice(POINT{x, y});
+  POINT p = DcDevice(*dc, POINT{x, y});
   return visible.Contains(p.x, p.y);
 }
 

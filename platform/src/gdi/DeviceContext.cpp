@@ -96,15 +96,30 @@ bool AnyDcHolds(const GdiObject* object, const DeviceContext* except) {
 std::shared_ptr<DeviceContext> LookupDc(HDC hdc) {
   auto dc = LookupHandleOf<DeviceContext>(hdc, HandleKind::DC);
   if (!dc) SetLastError(ERROR_INVALID_HANDLE);
+  // A window DC's device pixels follow its window about the surface.
+  else if (dc->kind == DcKind::Window) RefreshWindowDcOrigin(*dc);
   return dc;
 }
 
 bool DeviceContext::GetTarget(DrawTarget* out) {
+  if (kind == DcKind::Window || kind == DcKind::Screen) {
+    if (!WindowDcTarget(*this, out)) return false;
+    out->visible = out->bounds;
+    if (state.hasClip) {
+      // The clip region is kept in the DC's own device pixels.
+      Region clip = state.clip;
+      if (clip.Offset(link.origin.x, link.origin.y)) out->visible &= clip;
+      else out->visible = Region();
+    }
+    out->clip = out->visible.Box();
+    return true;
+  }
   if (kind != DcKind::Memory || !state.bitmap) return false;
   out->bitmap = state.bitmap.get();
   out->view = state.bitmap->View();
   RECT all{0, 0, out->view.width, out->view.height};
   out->visible = Region(all);
+  out->bounds = out->visible;
   if (state.hasClip) out->visible &= state.clip;
   out->clip = out->visible.Box();
   return true;
@@ -113,16 +128,18 @@ bool DeviceContext::GetTarget(DrawTarget* out) {
 POINT DeviceContext::ToDevice(POINT p) const {
   const DcState& s = state;
   return POINT{Clamp(int64_t(ScaleRound(int64_t(p.x) - s.windowOrg.x, s.viewportExt.cx, s.windowExt.cx)) +
-                     s.viewportOrg.x),
+                     s.viewportOrg.x + link.origin.x),
                Clamp(int64_t(ScaleRound(int64_t(p.y) - s.windowOrg.y, s.viewportExt.cy, s.windowExt.cy)) +
-                     s.viewportOrg.y)};
+                     s.viewportOrg.y + link.origin.y)};
 }
 
 POINT DeviceContext::ToLogical(POINT p) const {
   const DcState& s = state;
-  return POINT{Clamp(int64_t(ScaleRound(int64_t(p.x) - s.viewportOrg.x, s.windowExt.cx, s.viewportExt.cx)) +
+  return POINT{Clamp(int64_t(ScaleRound(int64_t(p.x) - link.origin.x - s.viewportOrg.x, s.windowExt.cx,
+                                         s.viewportExt.cx)) +
                      s.windowOrg.x),
-               Clamp(int64_t(ScaleRound(int64_t(p.y) - s.viewportOrg.y, s.windowExt.cy, s.viewportExt.cy)) +
+               Clamp(int64_t(ScaleRound(int64_t(p.y) - link.origin.y - s.viewportOrg.y, s.windowExt.cy,
+                                         s.viewportExt.cy)) +
                      s.windowOrg.y)};
 }
 
@@ -173,15 +190,15 @@ uint32_t DeviceContext::BrushValueAt(const BrushObject& brush, int x, int y, boo
     case BS_SOLID:
       return PixelOf(brush.isDcBrush ? state.dcBrushColor : brush.color);
     case BS_HATCHED: {
-      int px = Wrap(x - state.brushOrigin.x, 8), py = Wrap(y - state.brushOrigin.y, 8);
+      int px = Wrap(x - link.origin.x - state.brushOrigin.x, 8), py = Wrap(y - link.origin.y - state.brushOrigin.y, 8);
       if ((kHatches[brush.hatch][py] >> (7 - px)) & 1) return PixelOf(brush.color);
       if (state.bkMode != OPAQUE) *opaque = false;
       return PixelOf(state.bkColor);
     }
     default: {
       if (brush.patternWidth <= 0 || brush.patternHeight <= 0) return 0;
-      int px = Wrap(x - state.brushOrigin.x, brush.patternWidth);
-      int py = Wrap(y - state.brushOrigin.y, brush.patternHeight);
+      int px = Wrap(x - link.origin.x - state.brushOrigin.x, brush.patternWidth);
+      int py = Wrap(y - link.origin.y - state.brushOrigin.y, brush.patternHeight);
       uint32_t v = brush.pattern[size_t(py) * brush.patternWidth + px];
       if (brush.patternMono) return PixelOf(v ? state.bkColor : state.textColor);
       if (brush.patternPalIndex) return PixelOf(PALETTEINDEX(v));
@@ -498,14 +515,19 @@ BOOL ScaleViewportExtEx(HDC hdc, int xn, int xd, int yn, int yd, LPSIZE lpsz) {
 BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c) {
   WITH_DC(hdc, FALSE);
   if (c < 0 || (c > 0 && !lppt)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
-  for (int i = 0; i < c; ++i) lppt[i] = dc->ToDevice(lppt[i]);
+  for (int i = 0; i < c; ++i) {
+    lppt[i] = dc->ToDevice(lppt[i]);
+    lppt[i].x -= dc->link.origin.x;
+    lppt[i].y -= dc->link.origin.y;
+  }
   return TRUE;
 }
 
 BOOL DPtoLP(HDC hdc, LPPOINT lppt, int c) {
   WITH_DC(hdc, FALSE);
   if (c < 0 || (c > 0 && !lppt)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
-  for (int i = 0; i < c; ++i) lppt[i] = dc->ToLogical(lppt[i]);
+  for (int i = 0; i < c; ++i)
+    lppt[i] = dc->ToLogical(POINT{lppt[i].x + dc->link.origin.x, lppt[i].y + dc->link.origin.y});
   return TRUE;
 }
 

@@ -38,6 +38,19 @@ namespace gdi {
 enum class DcKind {
   Memory,      // CreateCompatibleDC: draws on the selected bitmap
   ScreenInfo,  // CreateDC("DISPLAY") / CreateIC: properties only, no pixels
+  Window,      // GetDC, GetWindowDC, BeginPaint: a window's part of its top-level surface
+  Screen,      // GetDC(0): the screen, each pixel that of the window shown there
+};
+
+// What a window DC (DcKind::Window or Screen) draws through; kept apart from
+// DcState because SaveDC and RestoreDC do not touch it.
+struct WindowDcLink {
+  HWND window = 0;             // 0 for the screen DC
+  DWORD flags = 0;             // DCX_* it was got with (DCX_WINDOW: the whole window)
+  bool classDc = false;        // CS_OWNDC / CS_CLASSDC: lives as long as its window or class
+  bool hasPaintClip = false;   // BeginPaint's update region is in force
+  Region paintClip;            // that region, DC device pixels
+  POINT origin{0, 0};          // DC device (0,0) on the surface, set by GetTarget
 };
 
 // Everything SaveDC saves.
@@ -76,6 +89,7 @@ struct DrawTarget {
   BitmapObject* bitmap = nullptr;  // the pixels' owner
   PixelView view;                  // its pixels
   Region visible;                  // device pixels drawing may touch (inside the view)
+  Region bounds;                   // the same before the DC's own clip region
   RECT clip{0, 0, 0, 0};           // the box around `visible`
   bool InClip(int x, int y) const {
     return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom &&
@@ -107,10 +121,14 @@ class DeviceContext : public KernelObject {
   HDC handle = 0;
   DcState state;
   std::vector<DcState> saved;  // SaveDC levels 1..n
+  WindowDcLink link;           // window and screen DCs only
 
   // The pixels and clip of the DC; false when it has nothing to draw on.
   bool GetTarget(DrawTarget* out);
-  // Logical -> device and back, with the current mapping.
+  // Logical -> device and back, with the current mapping. Window DCs place
+  // their device pixels on the top-level surface (link.origin), so inside
+  // the layer "device" means surface pixels there; LPtoDP, GetClipRgn and
+  // SelectClipRgn convert at the edge.
   POINT ToDevice(POINT logical) const;
   POINT ToLogical(POINT device) const;
   // A colour (with its PALETTEINDEX / PALETTERGB flag) as a pixel value of
@@ -125,6 +143,17 @@ class DeviceContext : public KernelObject {
   // Whether any state of this DC holds the object.
   bool Holds(const GdiObject* object) const;
 };
+
+// The target of a window or screen DC (the window layer's part, in
+// win/WindowDc.cpp): the top-level surface, the window's visible pixels,
+// and the origin in dc.link. False when the window is gone.
+bool WindowDcTarget(DeviceContext& dc, DrawTarget* out);
+// Sets dc.link.origin to where its window lies on the surface now, so that
+// ToDevice is right before GetTarget runs (the window layer's lock must not
+// be held).
+void RefreshWindowDcOrigin(DeviceContext& dc);
+// Brings back to the windows what the screen DC drew on its composed image.
+void FlushScreenDc();
 
 // The DC an HDC names, or null (ERROR_INVALID_HANDLE set).
 std::shared_ptr<DeviceContext> LookupDc(HDC hdc);

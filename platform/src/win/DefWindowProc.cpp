@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "Painting.h"
 #include "Presenter.h"
 #include "WindowSystem.h"
 
@@ -228,6 +229,8 @@ void PositionChanged(HWND hwnd, const WINDOWPOS* pos) {
 }
 
 LRESULT DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide) {
+  LRESULT painted;
+  if (DefaultPainting(hwnd, message, wParam, lParam, &painted)) return painted;
   switch (message) {
     case kPresenterMessage:
       return HandlePresenterMessage(hwnd, wParam, lParam);
@@ -245,8 +248,11 @@ LRESULT DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide
       Window* window = FindWindowRecord(hwnd);
       return window ? HitTest(*window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) : HTNOWHERE;
     }
-    case WM_SETTEXT:
-      return StoreText(hwnd, lParam, wide);
+    case WM_SETTEXT: {
+      LRESULT stored = StoreText(hwnd, lParam, wide);
+      PaintNonClient(hwnd);  // the caption shows the new title
+      return stored;
+    }
     case WM_GETTEXT:
       return CopyText(hwnd, wParam, lParam, wide);
     case WM_GETTEXTLENGTH: {
@@ -311,11 +317,6 @@ LRESULT DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:
       return TRUE;
-    case WM_PAINT: {
-      Hold hold(S().Lock);
-      if (Window* window = FindWindowRecord(hwnd)) window->PaintPending = false;
-      return 0;
-    }
     case WM_CANCELMODE:
       if (GetCapture() == hwnd) ReleaseCapture();
       return 0;

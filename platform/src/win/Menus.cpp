@@ -13,6 +13,7 @@
 
 #include "../HandleTable.h"
 #include "ScriptedAnswers.h"
+#include "Painting.h"
 #include "WindowSystem.h"
 #include "platform/winmenu.h"
 
@@ -560,7 +561,11 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
   return TRUE;
 }
 
-BOOL DrawMenuBar(HWND hwnd) { return IsWindow(hwnd); }
+BOOL DrawMenuBar(HWND hwnd) {
+  if (!IsWindow(hwnd)) return FALSE;
+  PaintNonClient(hwnd);
+  return TRUE;
+}
 
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND hwnd, LPTPMPARAMS) {
   if (!IsMenu(menu) || !IsWindow(hwnd)) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "Painting.h"
 #include "Presenter.h"
 #include "WindowSystem.h"
 
@@ -374,6 +375,7 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT 
     if (newRect.left + newClient.left == oldRect.left + oldClient.left &&
         newRect.top + newClient.top == oldRect.top + oldClient.top)
       pos.flags |= SWP_NOCLIENTMOVE;
+    AfterWindowPos(*window, oldRect, oldClient, flags);
   }
   if (activate) Activate(hwnd, WA_ACTIVE);
   Send(hwnd, WM_WINDOWPOSCHANGED, 0, (LPARAM)(uintptr_t)&pos);

@@ -117,6 +117,8 @@ struct Property {
   HANDLE Data = 0;
 };
 
+struct PaintState;  // Painting.h
+
 struct Window {
   HWND Handle = 0;
   DWORD ThreadID = 0;
@@ -145,6 +147,7 @@ struct Window {
   HICON IconSmall = 0;
   bool Destroying = false;
   bool PaintPending = false;  // a WM_PAINT is due (set by the painting code)
+  std::shared_ptr<PaintState> Paint;  // update region, surface, DCs (Painting.h)
 };
 
 struct CaretState {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "Painting.h"
 #include "WindowSystem.h"
 
 namespace zk {
@@ -1053,6 +1054,7 @@ BOOL DestroyWindow(HWND hwnd) {
     Window* window = FindWindowRecord(hwnd);
     if (window && !(window->Style & WS_CHILD)) menuBar = window->Menu;
   }
+  BeforeWindowsGo(tree);
   DropWindowRecords(tree);
   if (menuBar) DestroyWindowMenu(menuBar);
   return TRUE;
