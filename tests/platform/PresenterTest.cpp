@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -189,19 +190,49 @@ TEST_F(PresenterTest, PaintingOfAWindowNotShownIsNotKept) {
   EXPECT_EQ(Damage(hwnd), std::vector<RECT>());
 }
 
-TEST_F(PresenterTest, PixelsComeFromTheSurfaceReaderOrThePlainFace) {
+TEST_F(PresenterTest, PixelsComeFromTheWindowsSurfaceAndPaintingIsReported) {
   HWND hwnd = Make(u"pixels", WS_POPUP | WS_VISIBLE, 0, 0, 4, 3);
+  // The first painting and the surface's making are over.
+  ZkPumpMessages();
+  ReleaseDC(hwnd, GetDC(hwnd));
+  Listed();
+  Damage(hwnd);
+  HDC dc = GetDC(hwnd);
+  HBRUSH brush = CreateSolidBrush(RGB(0x12, 0x34, 0x56));
+  RECT spot = {1, 1, 3, 2};
+  FillRect(dc, &spot, brush);
+  ReleaseDC(hwnd, dc);
+  DeleteObject(brush);
+  // The painting reached the presenter as damage.
+  std::vector<RECT> damage = Damage(hwnd);
+  ASSERT_FALSE(damage.empty());
+  RECT all = damage[0];
+  for (const RECT& r : damage) all = RECT{std::min(all.left, r.left), std::min(all.top, r.top),
+                                          std::max(all.right, r.right), std::max(all.bottom, r.bottom)};
+  // (At least the rectangle: a drawing call reports what its DC may reach.)
+  EXPECT_TRUE(all.left <= spot.left && all.top <= spot.top && all.right >= spot.right && all.bottom >= spot.bottom);
   uint32_t out[4] = {1, 1, 1, 1};
-  RECT edge = {2, 2, 6, 3};  // half of it off the window
-  ASSERT_TRUE(host_->ReadPixels(hwnd, &edge, out, 4));
-  EXPECT_EQ(std::vector<uint32_t>(out, out + 4), (std::vector<uint32_t>{0xC0C0C0, 0xC0C0C0, 0, 0}));
+  RECT row = {0, 1, 4, 2};
+  ASSERT_TRUE(host_->ReadPixels(hwnd, &row, out, 4));
+  EXPECT_EQ(out[1], 0x123456u);
+  EXPECT_EQ(out[2], 0x123456u);
+  EXPECT_NE(out[0], 0x123456u);
+  // Pixels off the window are 0.
+  RECT edge = {3, 2, 5, 3};
+  uint32_t two[2] = {1, 1};
+  ASSERT_TRUE(host_->ReadPixels(hwnd, &edge, two, 2));
+  EXPECT_EQ(two[1], 0u);
+  DestroyWindow(hwnd);
+  EXPECT_FALSE(host_->ReadPixels(hwnd, &row, out, 4));
+}
+
+TEST_F(PresenterTest, AReaderOfTheTestsStandsInForTheSurfaces) {
+  HWND hwnd = Make(u"reader", WS_POPUP | WS_VISIBLE, 0, 0, 4, 3);
   zk::win::SetPresenterSurfaceReader(CoordinateReader);
   uint32_t two[2 * 3] = {};
   RECT r = {1, 0, 3, 2};
   ASSERT_TRUE(host_->ReadPixels(hwnd, &r, two, 3));
   EXPECT_EQ(std::vector<uint32_t>(two, two + 6), (std::vector<uint32_t>{0x100, 0x200, 0, 0x101, 0x201, 0}));
-  DestroyWindow(hwnd);
-  EXPECT_FALSE(host_->ReadPixels(hwnd, &r, two, 3));
 }
 
 TEST_F(PresenterTest, TheCursorIsNamedByItsNumber) {

@@ -16,6 +16,7 @@
 #include "WindowSystem.h"
 #include "platform/testhooks.h"
 #include "platform/zkpresent.h"
+#include "platform/zkwindowsurface.h"
 
 namespace zk {
 namespace win {
@@ -24,8 +25,6 @@ namespace {
 
 // More damaged rectangles than this merge into their union.
 const size_t kMaxDamage = 64;
-// The face of a window before the painting code gives it pixels.
-const uint32_t kPlainFace = 0xC0C0C0;
 
 enum PresenterCommand : WPARAM { kActivate = 1, kConfigure = 2 };
 
@@ -155,26 +154,28 @@ BOOL ReadPixels(HWND hwnd, const RECT* rect, uint32_t* out, int stride) {
   if (!rect || !out) return FALSE;
   int width = rect->right - rect->left, height = rect->bottom - rect->top;
   if (width <= 0 || height <= 0) return TRUE;
-  SurfaceReader reader = gReader.load();
   {
     Hold hold(S().Lock);
     Window* window = FindWindowRecord(hwnd);
     if (!window || window->Destroying) return FALSE;
   }
-  // The painting code guards its surfaces itself.
+  for (int y = 0; y < height; y++) memset(out + (size_t)y * stride, 0, (size_t)width * sizeof *out);
+  // The surface guards its pixels itself (the drawing lock, then the
+  // window system's); none of ours is held here.
+  SurfaceReader reader = gReader.load();
   if (reader) return reader(hwnd, *rect, out, stride);
-  Hold hold(S().Lock);
-  Window* window = FindWindowRecord(hwnd);
-  if (!window) return FALSE;
-  bool iconic = (window->Style & WS_MINIMIZE) != 0;
-  RECT whole = iconic ? window->Normal : window->Rect;
-  int w = whole.right - whole.left, h = whole.bottom - whole.top;
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) {
-      int wx = rect->left + x, wy = rect->top + y;
-      out[(size_t)y * stride + x] = wx >= 0 && wy >= 0 && wx < w && wy < h ? kPlainFace : 0;
-    }
-  return TRUE;
+  return zk::ReadSurfacePixels(hwnd, *rect, out, stride) ? TRUE : FALSE;
+}
+
+// What the painting code reports of a top-level window's surface. Called
+// with the drawing and window-system locks held: it only notes the damage.
+void OnSurface(HWND topLevel, zk::SurfaceEvent event, const RECT& rect, void*) {
+  if (event == zk::SurfaceEvent::Changed || event == zk::SurfaceEvent::Resized) PresenterDamaged(topLevel, rect);
+}
+
+void ListenToSurfaces() {
+  static std::once_flag listening;
+  std::call_once(listening, [] { zk::AddSurfaceListener(OnSurface, nullptr); });
 }
 
 // The IDC_* numbers of the shared cursors, with their handles.
@@ -293,6 +294,7 @@ void StartPresenter() {
     char error[256] = "";
     const ZkPresenter* presenter = start ? start(&kHost, error, sizeof error) : nullptr;
     if (presenter) {
+      ListenToSurfaces();
       gPresenter.store(presenter);
       atexit(StopPresenter);
       return;
@@ -362,6 +364,7 @@ LRESULT HandlePresenterMessage(HWND hwnd, WPARAM wParam, LPARAM) {
 const ZkPresenterHost* PresenterHost() { return &kHost; }
 
 void UsePresenter(const ZkPresenter* presenter) {
+  if (presenter) ListenToSurfaces();
   gTestPresenter.store(presenter != nullptr);
   gPresenter.store(presenter);
 }

@@ -7,10 +7,10 @@
 // process headless, with one line on standard error. PresenterInterface.h
 // holds the contract between the two sides and its locking rules.
 //
-// The layer keeps, per presented window, the rectangles painted since the
-// presenter last took them; a window newly shown or resized is damaged
-// whole. Until the painting code provides surfaces (SetPresenterSurfaceReader),
-// a window presents as a plain face of COLOR_BTNFACE.
+// The layer keeps, per presented window, the rectangles of its surface
+// painted since the presenter last took them (the painting code reports
+// them through its surface listener); a window newly shown or resized is
+// damaged whole. Pixels come from the window's surface.
 #ifndef ZELK_PLATFORM_SRC_WIN_PRESENTER_H
 #define ZELK_PLATFORM_SRC_WIN_PRESENTER_H
 
@@ -35,9 +35,10 @@ void PresenterNotify();
 // painted. The window system's lock may be held.
 void PresenterDamaged(HWND topLevel, const RECT& rect);
 
-// Copies a rectangle (window coordinates) of a top-level window's pixels
-// (0 off the surface); called on the presenter's thread without the window
-// system's lock. FALSE when the window has no surface.
+// Tests: a reader of pixels in place of the windows' surfaces (null goes
+// back to them). It copies a rectangle (window coordinates) of a top-level
+// window's pixels, leaving those off the window alone; it is called on the
+// presenter's thread without the window system's lock.
 typedef BOOL (*SurfaceReader)(HWND topLevel, const RECT& rect, uint32_t* out, int stride);
 void SetPresenterSurfaceReader(SurfaceReader reader);
 
