@@ -566,6 +566,22 @@ TEST_F(HostProcess, AnUnreachableDisplayLeavesTheHostHeadless) {
   EXPECT_EQ(WithoutLoadNotes(r.Err), "zelk: windows stay headless: cannot open display :4093\n");
 }
 
+// A batch run never reaches for a display, not even for the version box
+// it shows before its main window exists.
+TEST_F(HostProcess, ABatchRunNeverOpensTheDisplay) {
+  ScriptProject("app", "trace \"ran\\n\";\nend;\n");
+  RunOptions options;
+  options.Environment = {"ZELK_HOST_TEST_VERSION=4.61.12.a", "ZELK_DISPLAY=x11", "DISPLAY=:4093"};
+  Outcome wrong = RunProgram(ZKAPP_VERSION_TEST_PATH, {"/BATCH", "/papp.prj"}, Folder, options);
+  EXPECT_EQ(wrong.Code, 1);
+  EXPECT_EQ(wrong.Err.find("zelk: windows stay headless"), std::string::npos) << wrong.Err;
+  EXPECT_EQ(wrong.Err.substr(0, 26), "Incompatible ZELK Version\n");
+  Outcome fits = Host({"/BATCH", "/papp.prj"}, options);
+  EXPECT_EQ(fits.Code, 0);
+  EXPECT_EQ(fits.Out, "ran\n");
+  EXPECT_EQ(WithoutLoadNotes(fits.Err), "");
+}
+
 // The shipped host reads no test variable: it checks the version of the
 // run time it runs on.
 TEST_F(HostProcess, TheShippedHostIgnoresTheTestVersion) {
