@@ -107,5 +107,9 @@ code=$?
 APP_PID=
 [ "$code" -eq 0 ] || fail "zkapp ended with $code after its close box: $(cat x11.err)"
 [ "$(cat x11.out)" = "shown" ] || fail "zkapp on the display printed: $(cat x11.out)"
+# Nothing but the run time's notes of the libraries it loads: no word of a
+# display that could not be used.
+others=$(grep -v '^Load DLL: ' x11.err)
+[ -z "$others" ] || fail "zkapp on the display reported: $others"
 echo "x11 smoke test passed: display $DISPLAY, window $window"
 exit 0
