@@ -376,7 +376,9 @@ extern "C" {
 
 void ZkSetUnattended(BOOL unattended) {
   zk::win::gUnattended.store(unattended != FALSE);
-  zk::win::PresenterNotify();
+  // Only a presenter already running looks again; the next showing starts one.
+  const ZkPresenter* presenter = zk::win::gPresenter.load();
+  if (presenter && presenter->Wake) presenter->Wake();
 }
 
 BOOL ZkIsUnattended(void) { return zk::win::gUnattended.load() ? TRUE : FALSE; }
