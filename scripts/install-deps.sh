@@ -12,7 +12,8 @@ set -euo pipefail
 # engine's; bison and flex are the comparison of the parser benchmark;
 # ncompress is the comparison of the packing benchmark. clang and its
 # runtime libraries (i386 included) build the libFuzzer target of the
-# unserializer.
+# unserializer. xvfb, x11-apps (xwd), netpbm (xwdtopnm) and xdotool run the
+# smoke test of the X presenter.
 PACKAGES=(
   cmake
   make
@@ -27,6 +28,10 @@ PACKAGES=(
   ncompress
   clang-14
   libclang-rt-14-dev
+  xvfb
+  x11-apps
+  netpbm
+  xdotool
 )
 # Packages of the i386 architecture (name:i386) go here as the system grows.
 # LAPACK and the BLAS under it serve only as the reference that the numeric
@@ -36,7 +41,8 @@ PACKAGES=(
 # every check fails). GMP is the reference that the big-number extension's
 # kernel is checked and measured against (tests and bench/); bigint.so never
 # links it. pixman is only the comparison of the drawing benchmark
-# (bench/drawing); no deliverable links it.
+# (bench/drawing); no deliverable links it. The X library is linked by the
+# presenter zkx11.so alone.
 I386_PACKAGES=(
   liblapack-dev:i386
   libgmp-dev:i386
@@ -44,6 +50,7 @@ I386_PACKAGES=(
   libpam0g-dev:i386
   libpam-modules:i386
   libpixman-1-dev:i386
+  libx11-dev:i386
 )
 
 SUDO=()

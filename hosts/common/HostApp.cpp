@@ -16,6 +16,7 @@
 #include "platform/winconsole.h"
 #include "platform/winfile.h"
 #include "platform/winlibrary.h"
+#include "platform/zkpresent.h"
 #include "zelkwnd.h"
 
 namespace zkhost {
@@ -179,6 +180,9 @@ int HostApp::InitInstance() {
   m_pConnect = nullptr;
   m_pInterpreter = nullptr;
   m_bBatch = ParseCommandLine(m_lpCmdLine, m_Config.Kind).Batch;
+  // A batch run has no user from its first box on: nothing of it may reach
+  // a display, not even the version box before the main window exists.
+  if (m_bBatch) ZkSetUnattended(TRUE);
 
   std::string version = m_Config.VersionText();
   if (!IsCompatibleVersion(version.c_str())) {

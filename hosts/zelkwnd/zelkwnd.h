@@ -1,12 +1,15 @@
 // zelkwnd: the main-window library of the host programs.
 //
 // The hosts do not build their main window themselves; they ask this
-// library for it and hand it the interpreter. This build is headless: the
-// main window is a window of the platform's message queues, of a class
-// whose name begins with "ZELKWINDOW", that keeps its title and visibility
-// and ends the application (a quit message on its thread) when the
-// interpreter reports the application's end with message 0x465 or when it
-// is closed.
+// library for it and hand it the interpreter. The main window is an
+// overlapped window of the platform's window system (shown on a display
+// when one is present, headless otherwise), of a class whose name begins
+// with "ZELKWINDOW", and the class library's main window of the thread
+// that creates it. It ends the application (a quit message on its thread,
+// so that the host's loop returns and the host exits with the code the
+// script set) when the interpreter reports the application's end with
+// message 0x465 or when it is closed; the window itself lives on until
+// DestroyMainWindows.
 #pragma once
 
 #include <windows.h>
@@ -27,7 +30,8 @@ extern "C" {
 // the interpreter may be null.
 ZelkMainWindow* CreateMainWindows(HINSTANCE instance, const char* name, const char* iconName,
                                   Interpreter* interpreter);
-// Batch mode: no user interaction; the window stays hidden.
+// Batch mode: no user interaction; the window stays hidden and no window
+// of the process is put on a display, so boxes answer unseen.
 void SetBatch(ZelkMainWindow* window, int flag);
 // Attaches the processor, or detaches it with null.
 void SetProcessor(ZelkMainWindow* window, Processor* processor);
@@ -42,5 +46,7 @@ void DestroyMainWindows(ZelkMainWindow* window);
 int IsMainWindowBatch(ZelkMainWindow* window);
 int HasMainWindowConsole(ZelkMainWindow* window);
 Processor* GetMainWindowProcessor(ZelkMainWindow* window);
+// Whether the instance carried the icon resource CreateMainWindows was given.
+int IsMainWindowIconCarried(ZelkMainWindow* window);
 
 }  // extern "C"

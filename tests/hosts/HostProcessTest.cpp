@@ -520,6 +520,68 @@ TEST_F(HostProcess, AUiScriptStepClosesTheMainWindow) {
   EXPECT_EQ(r.Out, "up\n");
 }
 
+// Every way of ending the main window's application ends the host with
+// the code the script set: the script's own end (message 0x465), the close
+// step, and Alt+F4 on the main window once the script has shown it.
+TEST_F(HostProcess, TheMainWindowEndsTheApplicationWithTheScriptsCode) {
+  struct Case {
+    const char* How;
+    const char* Switch;
+    const char* Script;
+    const char* Steps;
+    int Code;
+    const char* Out;
+  } cases[] = {
+      {"script end", "/HIDE", "trace \"a\\n\";\nZelk->SetExitCode(9);\nend;\ntrace \"b\\n\";\n", "", 9, "a\n"},
+      {"close step", "/HIDE", "Zelk->SetExitCode(4);\ntrace \"waits\\n\";\n", "close ZELKWINDOW\n", 4, "waits\n"},
+      {"Alt+F4", "/HIDE", "Zelk->HideMainWindow(FALSE);\nZelk->SetExitCode(6);\ntrace \"shown\\n\";\n",
+       "key 18 down\nkey 115 down\nkey 115 up\nkey 18 up\n", 6, "shown\n"},
+      {"minimised, closed", "", "trace \"min\\n\";\n", "close\n", 0, "min\n"},
+  };
+  for (const Case& c : cases) {
+    ScriptProject("app", c.Script);
+    Write("ui.txt", c.Steps);
+    RunOptions options;
+    options.Environment = {"ZELK_UI_SCRIPT=" + (Folder / "ui.txt").string()};
+    std::vector<std::string> args = {"/papp.prj"};
+    if (c.Switch[0]) args.insert(args.begin(), c.Switch);
+    Outcome r = Host(args, options);
+    EXPECT_EQ(r.Code, c.Code) << c.How << "\n" << r.Err;
+    EXPECT_EQ(r.Out, c.Out) << c.How;
+    EXPECT_FALSE(r.Signalled) << c.How;
+  }
+}
+
+// A display that cannot be reached leaves the host headless, with one line
+// on standard error, and the application runs as without a display.
+TEST_F(HostProcess, AnUnreachableDisplayLeavesTheHostHeadless) {
+  ScriptProject("app", "Zelk->HideMainWindow(FALSE);\nZelk->SetExitCode(3);\ntrace \"shown\\n\";\n");
+  Write("ui.txt", "close ZELKWINDOW\n");
+  RunOptions options;
+  options.Environment = {"ZELK_UI_SCRIPT=" + (Folder / "ui.txt").string(), "ZELK_DISPLAY=x11",
+                         "DISPLAY=:4093"};
+  Outcome r = Host({"/HIDE", "/papp.prj"}, options);
+  EXPECT_EQ(r.Code, 3);
+  EXPECT_EQ(r.Out, "shown\n");
+  EXPECT_EQ(WithoutLoadNotes(r.Err), "zelk: windows stay headless: cannot open display :4093\n");
+}
+
+// A batch run never reaches for a display, not even for the version box
+// it shows before its main window exists.
+TEST_F(HostProcess, ABatchRunNeverOpensTheDisplay) {
+  ScriptProject("app", "trace \"ran\\n\";\nend;\n");
+  RunOptions options;
+  options.Environment = {"ZELK_HOST_TEST_VERSION=4.61.12.a", "ZELK_DISPLAY=x11", "DISPLAY=:4093"};
+  Outcome wrong = RunProgram(ZKAPP_VERSION_TEST_PATH, {"/BATCH", "/papp.prj"}, Folder, options);
+  EXPECT_EQ(wrong.Code, 1);
+  EXPECT_EQ(wrong.Err.find("zelk: windows stay headless"), std::string::npos) << wrong.Err;
+  EXPECT_EQ(wrong.Err.substr(0, 26), "Incompatible ZELK Version\n");
+  Outcome fits = Host({"/BATCH", "/papp.prj"}, options);
+  EXPECT_EQ(fits.Code, 0);
+  EXPECT_EQ(fits.Out, "ran\n");
+  EXPECT_EQ(WithoutLoadNotes(fits.Err), "");
+}
+
 // The shipped host reads no test variable: it checks the version of the
 // run time it runs on.
 TEST_F(HostProcess, TheShippedHostIgnoresTheTestVersion) {

@@ -222,3 +222,42 @@ TEST_F(AfxWndTest, CMenuWrapsAMenuAndDestroysItWithItself) {
 }
 
 }  // namespace
+
+namespace {
+
+const UINT kNest = WM_USER + 1;
+
+// The class's own procedure: message kNest with n > 0 sends itself n - 1
+// and answers one more than that answer.
+LRESULT CALLBACK NestingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kNest) return wParam ? SendMessageA(hwnd, kNest, wParam - 1, 0) + 1 : 0;
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// Hands every kNest to the default processing, the class's procedure, so
+// that each Default() runs while deeper messages are handled.
+class DefaultingWnd : public CWnd {
+ public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kNest) return Default() * 2 - (LRESULT)wParam;
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+}  // namespace
+
+// Default() outlives the messages its default processing handles, however
+// many there are (the sanitizer build once caught it writing to a list
+// those messages had moved).
+TEST_F(AfxWndTest, DefaultSurvivesNestedMessagesOfItsOwnWindow) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = NestingProc;
+  wc.lpszClassName = "AFXNESTING";
+  RegisterClassA(&wc);
+  DefaultingWnd wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, "AFXNESTING", "nest", WS_POPUP, 0, 0, 10, 10, 0, 0));
+  // Each level answers 2 * (inner + 1) - n = n: the inner level's answer
+  // is n - 1, and the innermost answers 0.
+  EXPECT_EQ(wnd.SendMessage(kNest, 100, 0), 100);
+  wnd.DestroyWindow();
+}

@@ -206,10 +206,14 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::Default() {
-  for (auto it = tMessages.rbegin(); it != tMessages.rend(); ++it)
-    if (it->Window == this) {
-      it->DefaultResult = DefWindowProc(it->Message, it->WParam, it->LParam);
-      return it->DefaultResult;
+  for (size_t i = tMessages.size(); i-- > 0;)
+    if (tMessages[i].Window == this) {
+      // The default processing may handle messages of its own, which grow
+      // the list: the entry is found again by its place afterwards.
+      CurrentMessage current = tMessages[i];
+      LRESULT result = DefWindowProc(current.Message, current.WParam, current.LParam);
+      if (i < tMessages.size()) tMessages[i].DefaultResult = result;
+      return result;
     }
   return 0;
 }
@@ -242,8 +246,11 @@ BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 }
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  CurrentMessage& current = tMessages.back();
-  current.DefaultResult = 0;
+  // By place, not by reference: handlers handle messages of their own,
+  // which grow the list.
+  const size_t at = tMessages.size() - 1;
+  tMessages[at].DefaultResult = 0;
+  auto defaultResult = [at]() -> LRESULT { return at < tMessages.size() ? tMessages[at].DefaultResult : 0; };
   switch (message) {
     case WM_COMMAND:
       if (OnCommand(wParam, lParam)) {
@@ -279,12 +286,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
       }
       if (message == WM_HSCROLL) {
         OnHScroll(LOWORD(wParam), HIWORD(wParam), control);
-        *result = current.DefaultResult;
+        *result = defaultResult();
         return TRUE;
       }
       if (message == WM_VSCROLL) {
         OnVScroll(LOWORD(wParam), HIWORD(wParam), control);
-        *result = current.DefaultResult;
+        *result = defaultResult();
         return TRUE;
       }
       return FALSE;
@@ -335,7 +342,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     default:
       return FALSE;
   }
-  *result = current.DefaultResult;
+  *result = defaultResult();
   return TRUE;
 }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "Painting.h"
+#include "Presenter.h"
 #include "WindowSystem.h"
 
 namespace zk {
@@ -231,6 +232,8 @@ LRESULT DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide
   LRESULT painted;
   if (DefaultPainting(hwnd, message, wParam, lParam, &painted)) return painted;
   switch (message) {
+    case kPresenterMessage:
+      return HandlePresenterMessage(hwnd, wParam, lParam);
     case WM_NCCREATE:
       if (lParam) {
         const void* name = wide ? (const void*)((CREATESTRUCTW*)(uintptr_t)lParam)->lpszName

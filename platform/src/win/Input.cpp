@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "../HandleTable.h"
+#include "Presenter.h"
 #include "WindowSystem.h"
 #include "platform/testhooks.h"
 
@@ -604,6 +605,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
   Hold hold(S().Lock);
   HCURSOR old = S().CurrentCursor;
   S().CurrentCursor = cursor;
+  if (cursor != old) PresenterNotify();
   return old;
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "Painting.h"
+#include "Presenter.h"
 #include "WindowSystem.h"
 
 namespace zk {
@@ -364,6 +365,7 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT 
     if (!(flags & SWP_NOZORDER)) Reorder(*window, pos.hwndInsertAfter);
     if (flags & SWP_SHOWWINDOW) window->Style |= WS_VISIBLE;
     if (flags & SWP_HIDEWINDOW) window->Style &= ~WS_VISIBLE;
+    if (topLevel) PresenterNotify();
     activate = topLevel && !(flags & SWP_NOACTIVATE) && (window->Style & WS_VISIBLE) &&
                !(window->Style & WS_DISABLED) && window->Parent != HWND_MESSAGE && S().Active != hwnd;
     RECT newClient = window->Client;

@@ -1,0 +1,90 @@
+// Layer-internal: the meeting point of the window system and a presenter,
+// the loadable module (zkx11.so) that puts top-level windows on a display.
+//
+// The two sides meet through two tables of C functions, so that the
+// presenter is a plain module with no knowledge of the window system's
+// records and the window system never links a display library.
+//
+// The presenter pulls: it runs a thread of its own that, whenever it is
+// woken (Wake) and at least every few dozen milliseconds, asks the layer
+// for the top-level windows to show (ListWindows), for the rectangles
+// painted since it last asked (TakeDamage) and their pixels (ReadPixels),
+// and for the cursor. What the user does on the display goes back through
+// the same calls the tests inject input with (Key, MouseMove, ...): into
+// the one input queue, or posted to the window. The presenter never sends
+// a message and never calls a window procedure.
+//
+// Locking: every ZkPresenterHost call takes the window system's lock
+// itself and must be made without it; the presenter calls them from its
+// own thread only, holding none of its own locks. ZkPresenter's Wake may
+// be called from any thread, with the window system's lock held or not:
+// it only makes the presenter's thread look again (it takes no lock the
+// thread could hold while calling the host). Stop is called once, without
+// the lock, at process end.
+#ifndef ZELK_PLATFORM_SRC_WIN_PRESENTERINTERFACE_H
+#define ZELK_PLATFORM_SRC_WIN_PRESENTERINTERFACE_H
+
+#include <windows.h>
+
+#include <stdint.h>
+
+extern "C" {
+
+#define ZK_PRESENTER_VERSION 1
+
+// A top-level window as the presenter shows it.
+typedef struct ZkPresentedWindow {
+  HWND Handle;
+  RECT Rect;           // window rectangle on the screen; the restored one while iconic
+  BOOL Iconic;         // minimised: shown as an icon by the desktop, if it has icons
+  BOOL Active;         // the active window of the process
+  char Title[256];     // window text in UTF-8, cut to fit
+  char ClassName[128]; // class name in UTF-8, cut to fit
+} ZkPresentedWindow;
+
+// The window system's side; see the locking note above.
+typedef struct ZkPresenterHost {
+  int Version;  // ZK_PRESENTER_VERSION
+  // The visible top-level windows, topmost first; answers how many there
+  // are (more than max when they did not all fit).
+  int (*ListWindows)(ZkPresentedWindow* out, int max);
+  // Takes the rectangles (window coordinates, within the window) painted
+  // since the last call: the whole window after it was shown or resized.
+  // Answers how many it gave; more than max are merged into their union.
+  int (*TakeDamage)(HWND window, RECT* out, int max);
+  // Copies the pixels (0x00RRGGBB) of a rectangle in window coordinates
+  // into out, row after row `stride` pixels apart; pixels off the window
+  // are 0. FALSE when the window is gone.
+  BOOL (*ReadPixels)(HWND window, const RECT* rect, uint32_t* out, int stride);
+  // The IDC_* number of the cursor set now, 0 when none is set.
+  UINT (*CurrentCursor)(void);
+  // Input, as the tests inject it. Points are in the window's coordinates
+  // on the display; the layer places them by its own window rectangle.
+  void (*Key)(UINT vk, BOOL down, WCHAR character);
+  void (*MouseMove)(HWND window, int x, int y);
+  void (*MouseButton)(HWND window, int x, int y, UINT button, BOOL down);
+  void (*MouseWheel)(HWND window, int x, int y, int delta);
+  // The display gave (in) or took the keyboard focus of the window.
+  void (*Focus)(HWND window, BOOL in);
+  // The desktop moved or sized the window (screen coordinates).
+  void (*Configure)(HWND window, int x, int y, int width, int height);
+  // The desktop asks the window to close (its close button or menu).
+  void (*Close)(HWND window);
+  // The desktop restored an iconic window.
+  void (*Restore)(HWND window);
+} ZkPresenterHost;
+
+// The presenter's side.
+typedef struct ZkPresenter {
+  void (*Wake)(void);
+  void (*Stop)(void);
+} ZkPresenter;
+
+// Exported by a presenter module: connects to its display and starts its
+// thread. On failure answers null with a one-line reason in error.
+typedef const ZkPresenter* (*ZkPresenterStartFn)(const ZkPresenterHost* host, char* error, int size);
+#define ZK_PRESENTER_START "ZkPresenterStart"
+
+}  // extern "C"
+
+#endif

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Smoke test of the X presenter.
+#
+#   smoke.sh ZKAPP ZKPACK SOURCE_DIR WORK_DIR
+#
+# 1. A headless run of zkapp shows its main window through the project's
+#    script and closes it by a UI script step; the window's surface is
+#    dumped when it closes.
+# 2. The same project runs on a virtual X server: the X window's pixels
+#    (xwd, xwdtopnm) must equal that dump, and a click on the close box
+#    (xdotool) must end zkapp with code 0.
+# Exits 77 (skipped) when the X tools are missing.
+set -u
+
+ZKAPP=$1
+ZKPACK=$2
+SOURCE=$3
+WORK=$4
+
+for tool in Xvfb xwd xwdtopnm ppmtoppm xdotool xwininfo; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "x11 smoke test skipped: $tool is not installed (scripts/install-deps.sh installs it)"
+    exit 77
+  fi
+done
+
+fail() {
+  echo "x11 smoke test: $*" >&2
+  exit 1
+}
+
+rm -rf "$WORK"
+mkdir -p "$WORK/dump" || fail "cannot make $WORK"
+cd "$WORK" || fail "cannot enter $WORK"
+"$ZKPACK" project show.prj "$SOURCE/show.zlk" >/dev/null || fail "cannot pack the project"
+
+XVFB_PID=
+APP_PID=
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+
+# ---- 1. headless, closed by the UI script
+env -u DISPLAY ZELK_DISPLAY=headless ZELK_UI_SCRIPT="$SOURCE/close.ui" ZELK_DUMP_SURFACES="$WORK/dump" \
+  timeout 30 "$ZKAPP" /HIDE /pshow.prj >headless.out 2>headless.err
+code=$?
+[ "$code" -eq 0 ] || fail "the headless run ended with $code: $(cat headless.err)"
+[ "$(cat headless.out)" = "shown" ] || fail "the headless run printed: $(cat headless.out)"
+reference=$(ls dump/*-ZELKWINDOWMAIN.ppm 2>/dev/null | head -n 1)
+[ -n "$reference" ] || fail "the headless run dumped no surface of the main window"
+ppmtoppm <"$reference" >expected.ppm 2>/dev/null || fail "the dump is no PPM image"
+
+# ---- 2. on a virtual X server
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.log &
+XVFB_PID=$!
+for _ in $(seq 100); do
+  [ -s display.txt ] && break
+  sleep 0.1
+done
+number=$(tr -dc '0-9' <display.txt)
+[ -n "$number" ] || fail "Xvfb did not start: $(cat xvfb.log)"
+export DISPLAY=":$number"
+
+env -u ZELK_DISPLAY "$ZKAPP" /HIDE /pshow.prj >x11.out 2>x11.err &
+APP_PID=$!
+
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --class ZELKWINDOWMAIN 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no main window appeared on the display: $(cat x11.err)"
+
+# The presenter puts the pixels shortly after the window appears.
+same=
+for _ in $(seq 50); do
+  if xwd -silent -id "$window" 2>/dev/null | xwdtopnm 2>/dev/null | ppmtoppm >shown.ppm 2>/dev/null &&
+     cmp -s shown.ppm expected.ppm; then
+    same=1
+    break
+  fi
+  sleep 0.1
+done
+if [ -z "$same" ]; then
+  echo "expected: $(head -c 20 expected.ppm | head -n 2 | tr '\n' ' ')  shown: $(head -c 20 shown.ppm | head -n 2 | tr '\n' ' ')" >&2
+  fail "the window on the display differs from the headless surface"
+fi
+
+# The close box: the last caption button, inside the sizing frame.
+width=$(xwininfo -id "$window" | sed -n 's/^ *Width: *\([0-9]*\).*/\1/p')
+[ -n "$width" ] || fail "cannot read the window's width"
+xdotool mousemove --window "$window" $((width - 4 - 9)) 13 click 1
+
+for _ in $(seq 100); do
+  kill -0 "$APP_PID" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$APP_PID" 2>/dev/null; then
+  fail "zkapp did not end when its close box was clicked"
+fi
+wait "$APP_PID"
+code=$?
+APP_PID=
+[ "$code" -eq 0 ] || fail "zkapp ended with $code after its close box: $(cat x11.err)"
+[ "$(cat x11.out)" = "shown" ] || fail "zkapp on the display printed: $(cat x11.out)"
+# Nothing but the run time's notes of the libraries it loads: no word of a
+# display that could not be used.
+others=$(grep -v '^Load DLL: ' x11.err)
+[ -z "$others" ] || fail "zkapp on the display reported: $others"
+echo "x11 smoke test passed: display $DISPLAY, window $window"
+exit 0
