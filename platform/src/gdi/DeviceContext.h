@@ -35,9 +35,13 @@
 namespace zk {
 namespace gdi {
 
+class MetaRecorder;
+
 enum class DcKind {
   Memory,      // CreateCompatibleDC: draws on the selected bitmap
   ScreenInfo,  // CreateDC("DISPLAY") / CreateIC: properties only, no pixels
+  EnhMetaRecording,  // CreateEnhMetaFile: no pixels; the calls go to `recorder`
+  MetaRecording,     // CreateMetaFile: likewise
 };
 
 // Everything SaveDC saves.
@@ -107,6 +111,7 @@ class DeviceContext : public KernelObject {
   HDC handle = 0;
   DcState state;
   std::vector<DcState> saved;  // SaveDC levels 1..n
+  std::shared_ptr<MetaRecorder> recorder;  // recording DCs only (MetaRecording.h)
 
   // The pixels and clip of the DC; false when it has nothing to draw on.
   bool GetTarget(DrawTarget* out);
