@@ -537,3 +537,24 @@ TEST(Metafiles, FilesKeepTheBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture is outside input: a pen millions of pixels wide must not keep
+// the player busy for minutes. Played pens are at most 1024 pixels wide.
+TEST(Metafiles, AHugePenInAPictureIsCapped) {
+  HENHMETAFILE emf = Record([](HDC dc) {
+    WithPen(dc, PS_SOLID, 4000000, RGB(0, 0, 0), [&] {
+      std::vector<POINT> ring;
+      for (int i = 0; i < 50; ++i) ring.push_back(POINT{(i * 7) % kW, (i * 11) % kH});
+      Polygon(dc, ring.data(), int(ring.size()));
+    });
+  });
+  Canvas c;
+  RECT all{0, 0, kW, kH};
+  EXPECT_TRUE(PlayEnhMetaFile(c, emf, &all));
+  EXPECT_EQ(c.CountNotWhite(), kW * kH);
+  DeleteEnhMetaFile(emf);
+}
+
+}  // namespace

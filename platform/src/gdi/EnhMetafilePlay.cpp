@@ -97,6 +97,10 @@ namespace {
 
 // ---- The player ------------------------------------------------------------------
 
+// Pens a picture makes are at most this wide: the rasterisers take time in
+// proportion to a pen's width, and a picture is outside input.
+constexpr int kMaxPicturePen = 1024;
+
 int RoundToInt(double v) {
   double r = v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
   if (r > 2147483647.0) return INT32_MAX;
@@ -520,7 +524,9 @@ void EmfPlayer::Play(const uint8_t* rec, uint32_t type, uint32_t size) {
       }
       return;
     case EMR_CREATEPEN:
-      if (f.Has(5)) Store(f.U(0), CreatePen(f.I(1), f.I(2) ? std::max(1, Length(f.I(2), false)) : 0, f.U(4)));
+      if (f.Has(5))
+        Store(f.U(0), CreatePen(f.I(1), f.I(2) ? std::min(kMaxPicturePen, std::max(1, Length(f.I(2), false))) : 0,
+                                f.U(4)));
       return;
     case EMR_EXTCREATEPEN:
       if (f.Has(11)) {
@@ -530,7 +536,9 @@ void EmfPlayer::Play(const uint8_t* rec, uint32_t type, uint32_t size) {
         for (uint32_t i = 0; i < entries; ++i) style.push_back(f.U(11 + i));
         LOGBRUSH lb{f.U(7) == BS_HATCHED ? UINT(BS_HATCHED) : UINT(BS_SOLID), f.U(8), f.U(9)};
         uint32_t width = f.U(6);
-        uint32_t scaled = (f.U(5) & PS_TYPE_MASK) == PS_GEOMETRIC ? uint32_t(std::max(1, Length(int32_t(width), false))) : width;
+        uint32_t scaled = (f.U(5) & PS_TYPE_MASK) == PS_GEOMETRIC
+                              ? uint32_t(std::min(kMaxPicturePen, std::max(1, Length(int32_t(width), false))))
+                              : std::min<uint32_t>(width, 1);
         Store(f.U(0), ExtCreatePen(f.U(5), scaled, &lb, entries, entries ? style.data() : nullptr));
       }
       return;

@@ -627,7 +627,8 @@ void WmfPlayer::Play(const WmfRecord& r, uint16_t function) {
       }
       return;
     case META_CREATEPENINDIRECT:
-      if (n >= 5) Store(CreatePen(r.S(0), r.S(1), r.U32(3)));
+      // As wide as a picture's pens may be (see the enhanced player).
+      if (n >= 5) Store(CreatePen(r.S(0), std::min<int>(1024, std::abs(int(r.S(1)))), r.U32(3)));
       return;
     case META_CREATEBRUSHINDIRECT:
       if (n >= 4) {
