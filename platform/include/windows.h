@@ -34,5 +34,6 @@
 #include "platform/winres_templates.h"
 #include "platform/wingditext.h"
 #include "platform/winmeta.h"
+#include "platform/winclip.h"
 
 #endif
