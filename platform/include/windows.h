@@ -35,5 +35,7 @@
 #include "platform/wingditext.h"
 #include "platform/winmeta.h"
 #include "platform/winclip.h"
+#include "platform/winformatmsg.h"
+#include "platform/zkdcsurface.h"
 
 #endif
