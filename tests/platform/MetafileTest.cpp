@@ -154,6 +154,8 @@ const std::vector<Scene>& Scenes() {
          SetBkMode(dc, TRANSPARENT);
          SetTextAlign(dc, TA_RIGHT | TA_BOTTOM);
          TextOutA(dc, 62, 46, "ab", 2);
+         RECT box{30, 0, 64, 22};
+         DrawTextA(dc, "two\nlines", -1, &box, DT_CENTER);
        }},
       {"fills and regions",
        [](HDC dc) {
@@ -555,6 +557,53 @@ TEST(Metafiles, AHugePenInAPictureIsCapped) {
   EXPECT_TRUE(PlayEnhMetaFile(c, emf, &all));
   EXPECT_EQ(c.CountNotWhite(), kW * kH);
   DeleteEnhMetaFile(emf);
+}
+
+}  // namespace
+
+namespace {
+
+int CountAndPlay(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* record, int handles, LPARAM data) {
+  ++*reinterpret_cast<int*>(data);
+  PlayEnhMetaFileRecord(hdc, table, record, UINT(handles));
+  return 1;
+}
+
+TEST(Metafiles, EnumeratingPlaysEveryRecord) {
+  const Scene& scene = Scenes()[1];
+  Canvas direct;
+  scene.draw(direct);
+  HENHMETAFILE emf = Record(scene.draw);
+  ENHMETAHEADER h{};
+  GetEnhMetaFileHeader(emf, sizeof h, &h);
+  Canvas played;
+  RECT all{0, 0, kW, kH};
+  int records = 0;
+  EXPECT_TRUE(EnumEnhMetaFile(played, emf, CountAndPlay, &records, &all));
+  EXPECT_EQ(DWORD(records), h.nRecords);
+  EXPECT_EQ(played.Pixels(), direct.Pixels());
+  DeleteEnhMetaFile(emf);
+}
+
+TEST(Metafiles, APlaceableHeaderIsTakenOff) {
+  HDC rec = CreateMetaFileA(nullptr);
+  Rectangle(rec, 2, 2, 12, 9);
+  HMETAFILE mf = CloseMetaFile(rec);
+  std::vector<BYTE> w(GetMetaFileBitsEx(mf, 0, nullptr));
+  GetMetaFileBitsEx(mf, UINT(w.size()), w.data());
+  DeleteMetaFile(mf);
+  // Key, handle, bounds (0,0,12,9), 96 units per inch, reserved, checksum.
+  const BYTE placeable[22] = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 12, 0, 9, 0, 96, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<BYTE> file(placeable, placeable + 22);
+  file.insert(file.end(), w.begin(), w.end());
+  HMETAFILE back = SetMetaFileBitsEx(UINT(file.size()), file.data());
+  ASSERT_NE(back, HMETAFILE(0));
+  EXPECT_EQ(GetMetaFileBitsEx(back, 0, nullptr), UINT(w.size()));
+  Canvas c;
+  EXPECT_TRUE(PlayMetaFile(c, back));
+  EXPECT_EQ(c.CountNotWhite(), 2 * 10 + 2 * 5);  // the outline of 10 x 7
+  DeleteMetaFile(back);
+  EXPECT_EQ(SetMetaFileBitsEx(21, file.data()), HMETAFILE(0));
 }
 
 }  // namespace
