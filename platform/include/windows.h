@@ -37,5 +37,9 @@
 #include "platform/winicon.h"
 #include "platform/winimagelist.h"
 #include "platform/winprint.h"
+#include "platform/winmeta.h"
+#include "platform/winclip.h"
+#include "platform/winformatmsg.h"
+#include "platform/zkdcsurface.h"
 
 #endif

@@ -17,6 +17,7 @@
 #include "../LastError.h"
 #include "DeviceContext.h"
 #include "DibFormat.h"
+#include "MetaRecording.h"
 
 namespace zk {
 namespace gdi {
@@ -307,6 +308,7 @@ using namespace zk::gdi;
 extern "C" {
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+  if (meta::Recording(hdc)) return meta::Draw(hdc, EMR_SETPIXELV, {x, y, int32_t(color)}, {x, y, x, y}) ? color : CLR_INVALID;
   Guard guard(GdiLock());
   auto dc = LookupDc(hdc);
   if (!dc) return CLR_INVALID;
@@ -335,6 +337,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
 }
 
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
+  if (meta::Recording(hdc)) return meta::Blt(hdc, x, y, w, h, 0, 0, 0, w, h, rop, EMR_BITBLT);
   Guard guard(GdiLock());
   auto dc = LookupDc(hdc);
   if (!dc) return FALSE;
@@ -345,6 +348,8 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
 
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc,
                 int ySrc, int wSrc, int hSrc, DWORD rop) {
+  if (meta::Recording(hdcDest))
+    return meta::Blt(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop, EMR_STRETCHBLT);
   Guard guard(GdiLock());
   auto dst = LookupDc(hdcDest);
   if (!dst) return FALSE;
@@ -360,12 +365,16 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
 }
 
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
+  if (meta::Recording(hdc)) return meta::Blt(hdc, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, rop, EMR_BITBLT);
   return StretchBlt(hdc, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, rop);
 }
 
 int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
                   int SrcWidth, int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi,
                   UINT iUsage, DWORD rop) {
+  if (meta::Recording(hdc))
+    return meta::DibBlt(hdc, xDest, yDest, DestWidth, DestHeight, xSrc, ySrc, SrcWidth, SrcHeight, lpBits, lpbmi,
+                        iUsage, rop);
   Guard guard(GdiLock());
   auto dc = LookupDc(hdc);
   if (!dc) return 0;

@@ -2,6 +2,7 @@
 // rectangle calls take logical units and convert them with the mapping.
 #include "../LastError.h"
 #include "DeviceContext.h"
+#include "MetaRecording.h"
 #include "RegionObject.h"
 
 namespace zk {
@@ -62,6 +63,7 @@ using namespace zk::gdi;
 extern "C" {
 
 int ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode) {
+  if (meta::Recording(hdc)) meta::ClipRegion(hdc, hrgn, mode);
   Guard guard(GdiLock());
   auto dc = LookupDc(hdc);
   if (!dc) return ERROR;
@@ -86,6 +88,7 @@ int ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode) {
 int SelectClipRgn(HDC hdc, HRGN hrgn) { return ExtSelectClipRgn(hdc, hrgn, RGN_COPY); }
 
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
+  if (meta::Recording(hdc)) meta::State(hdc, EMR_INTERSECTCLIPRECT, {left, top, right, bottom});
   Guard guard(GdiLock());
   auto dc = LookupDc(hdc);
   if (!dc) return ERROR;
@@ -93,6 +96,7 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
+  if (meta::Recording(hdc)) meta::State(hdc, EMR_EXCLUDECLIPRECT, {left, top, right, bottom});
   Guard guard(GdiLock());
   auto dc = LookupDc(hdc);
   if (!dc) return ERROR;
@@ -100,6 +104,7 @@ int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 int OffsetClipRgn(HDC hdc, int x, int y) {
+  if (meta::Recording(hdc)) meta::State(hdc, EMR_OFFSETCLIPRGN, {x, y});
   Guard guard(GdiLock());
   auto dc = LookupDc(hdc);
   if (!dc) return ERROR;

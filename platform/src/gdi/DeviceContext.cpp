@@ -8,6 +8,7 @@
 
 #include "../LastError.h"
 #include "../print/PrinterDc.h"
+#include "MetaRecording.h"
 
 namespace zk {
 namespace gdi {
@@ -349,6 +350,7 @@ int GetDeviceCaps(HDC hdc, int index) {
 }
 
 int SaveDC(HDC hdc) {
+  if (meta::Recording(hdc)) meta::State(hdc, EMR_SAVEDC, {});
   WITH_DC(hdc, 0);
   dc->saved.push_back(dc->state);
   return int(dc->saved.size());
@@ -359,6 +361,7 @@ BOOL RestoreDC(HDC hdc, int nSavedDC) {
   int levels = int(dc->saved.size());
   int level = nSavedDC < 0 ? levels + 1 + nSavedDC : nSavedDC;
   if (nSavedDC == 0 || level < 1 || level > levels) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  if (dc->recorder) meta::State(hdc, EMR_RESTOREDC, {level - levels - 1});
   std::vector<DcState> dropped(dc->saved.begin() + level, dc->saved.end());
   dropped.push_back(std::move(dc->state));
   dc->state = std::move(dc->saved[size_t(level - 1)]);
@@ -367,10 +370,11 @@ BOOL RestoreDC(HDC hdc, int nSavedDC) {
   return TRUE;
 }
 
-#define STATE_SET(Name, Type, field, bad, check)  \
+#define STATE_SET(Name, Type, field, bad, check, record)  \
   Type Set##Name(HDC hdc, Type value) {           \
     WITH_DC(hdc, bad);                            \
     if (!(check)) return Fail(ERROR_INVALID_PARAMETER, bad); \
+    if (record && dc->recorder) meta::State(hdc, record, {int32_t(value)}); \
     Type old = dc->state.field;                   \
     dc->state.field = value;                      \
     return old;                                   \
@@ -380,17 +384,18 @@ BOOL RestoreDC(HDC hdc, int nSavedDC) {
     return dc->state.field;                       \
   }
 
-STATE_SET(TextColor, COLORREF, textColor, CLR_INVALID, true)
-STATE_SET(BkColor, COLORREF, bkColor, CLR_INVALID, true)
-STATE_SET(BkMode, int, bkMode, 0, value == OPAQUE || value == TRANSPARENT)
-STATE_SET(TextAlign, UINT, textAlign, GDI_ERROR, true)
-STATE_SET(ROP2, int, rop2, 0, value >= R2_BLACK && value <= R2_WHITE)
-STATE_SET(StretchBltMode, int, stretchMode, 0, value >= BLACKONWHITE && value <= HALFTONE)
-STATE_SET(PolyFillMode, int, polyFillMode, 0, value == ALTERNATE || value == WINDING)
-STATE_SET(GraphicsMode, int, graphicsMode, 0, value == GM_COMPATIBLE || value == GM_ADVANCED)
-STATE_SET(ArcDirection, int, arcDirection, 0, value == AD_COUNTERCLOCKWISE || value == AD_CLOCKWISE)
+STATE_SET(TextColor, COLORREF, textColor, CLR_INVALID, true, EMR_SETTEXTCOLOR)
+STATE_SET(BkColor, COLORREF, bkColor, CLR_INVALID, true, EMR_SETBKCOLOR)
+STATE_SET(BkMode, int, bkMode, 0, value == OPAQUE || value == TRANSPARENT, EMR_SETBKMODE)
+STATE_SET(TextAlign, UINT, textAlign, GDI_ERROR, true, EMR_SETTEXTALIGN)
+STATE_SET(ROP2, int, rop2, 0, value >= R2_BLACK && value <= R2_WHITE, EMR_SETROP2)
+STATE_SET(StretchBltMode, int, stretchMode, 0, value >= BLACKONWHITE && value <= HALFTONE, EMR_SETSTRETCHBLTMODE)
+STATE_SET(PolyFillMode, int, polyFillMode, 0, value == ALTERNATE || value == WINDING, EMR_SETPOLYFILLMODE)
+STATE_SET(GraphicsMode, int, graphicsMode, 0, value == GM_COMPATIBLE || value == GM_ADVANCED, 0)
+STATE_SET(ArcDirection, int, arcDirection, 0, value == AD_COUNTERCLOCKWISE || value == AD_CLOCKWISE, EMR_SETARCDIRECTION)
 
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
+  if (meta::Recording(hdc)) meta::State(hdc, EMR_SETBRUSHORGEX, {x, y});
   WITH_DC(hdc, FALSE);
   if (lppt) *lppt = dc->state.brushOrigin;
   dc->state.brushOrigin = POINT{x, y};
@@ -405,6 +410,7 @@ BOOL GetBrushOrgEx(HDC hdc, LPPOINT lppt) {
 }
 
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
+  if (meta::Recording(hdc)) meta::State(hdc, EMR_MOVETOEX, {x, y});
   WITH_DC(hdc, FALSE);
   if (lppt) *lppt = dc->state.currentPosition;
   dc->state.currentPosition = POINT{x, y};
@@ -419,6 +425,7 @@ BOOL GetCurrentPositionEx(HDC hdc, LPPOINT lppt) {
 }
 
 int SetMapMode(HDC hdc, int iMode) {
+  if (meta::Recording(hdc)) meta::State(hdc, EMR_SETMAPMODE, {iMode});
   WITH_DC(hdc, 0);
   if (iMode < MM_TEXT || iMode > MM_ANISOTROPIC) return Fail(ERROR_INVALID_PARAMETER, 0);
   DcState& s = dc->state;
@@ -451,6 +458,8 @@ static BOOL SetOrigin(HDC hdc, POINT DcState::*field, int x, int y, LPPOINT lppt
   } else {
     p = POINT{x, y};
   }
+  if (dc->recorder)
+    meta::State(hdc, field == &DcState::windowOrg ? EMR_SETWINDOWORGEX : EMR_SETVIEWPORTORGEX, {p.x, p.y});
   return TRUE;
 }
 
@@ -480,6 +489,10 @@ static BOOL SetExtent(HDC hdc, SIZE DcState::*field, int x, int y, LPSIZE lpsz) 
   WITH_DC(hdc, FALSE);
   DcState& s = dc->state;
   if (lpsz) *lpsz = s.*field;
+  // A recording keeps the call whatever the mode: the picture may be played
+  // in another.
+  if (dc->recorder && x != 0 && y != 0)
+    meta::State(hdc, field == &DcState::windowExt ? EMR_SETWINDOWEXTEX : EMR_SETVIEWPORTEXTEX, {x, y});
   if (ExtentsFixed(s.mapMode)) return TRUE;  // ignored in the other modes
   if (x == 0 || y == 0) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   s.*field = SIZE{x, y};

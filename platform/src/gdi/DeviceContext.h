@@ -35,12 +35,16 @@
 namespace zk {
 namespace gdi {
 
+class MetaRecorder;
+
 enum class DcKind {
   Memory,      // CreateCompatibleDC: draws on the selected bitmap
   ScreenInfo,  // CreateDC("DISPLAY") / CreateIC: properties only, no pixels
   Window,      // GetDC, GetWindowDC, BeginPaint: a window's part of its top-level surface
   Screen,      // GetDC(0): the screen, each pixel that of the window shown there
   Printer,     // CreateDC of a printer: draws on its page (state.bitmap), see print/
+  EnhMetaRecording,  // CreateEnhMetaFile: no pixels; the calls go to `recorder`
+  MetaRecording,     // CreateMetaFile: likewise
 };
 
 // What a window DC (DcKind::Window or Screen) draws through; kept apart from
@@ -123,6 +127,7 @@ class DeviceContext : public KernelObject {
   DcState state;
   std::vector<DcState> saved;  // SaveDC levels 1..n
   WindowDcLink link;           // window and screen DCs only
+  std::shared_ptr<MetaRecorder> recorder;  // recording DCs only (MetaRecording.h)
 
   // The pixels and clip of the DC; false when it has nothing to draw on.
   bool GetTarget(DrawTarget* out);

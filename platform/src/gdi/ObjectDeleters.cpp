@@ -1,5 +1,6 @@
 // DeleteObject: finds the deleter registered for the handle's kind.
 #include "gdi/ObjectDeleters.h"
+#include "gdi/MetaRecording.h"
 
 #include <map>
 #include <mutex>
@@ -44,5 +45,7 @@ extern "C" BOOL DeleteObject(HGDIOBJ ho) {
     auto it = r.deleters.find(object->Kind());
     if (it != r.deleters.end()) deleter = it->second;
   }
-  return deleter ? deleter(ho) : FALSE;
+  if (!deleter) return FALSE;
+  zk::gdi::meta::Forget(ho);
+  return deleter(ho);
 }

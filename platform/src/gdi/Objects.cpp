@@ -5,6 +5,7 @@
 #include "../LastError.h"
 #include "DeviceContext.h"
 #include "DibFormat.h"
+#include "MetaRecording.h"
 #include "ObjectDeleters.h"
 
 namespace zk {
@@ -359,7 +360,12 @@ DWORD GetObjectType(HGDIOBJ h) {
     case HandleKind::MetaFile: return OBJ_METAFILE;
     case HandleKind::EnhMetaFile: return OBJ_ENHMETAFILE;
     case HandleKind::DC:
-      return static_cast<DeviceContext&>(*object).kind == DcKind::Memory ? OBJ_MEMDC : OBJ_DC;
+      switch (static_cast<DeviceContext&>(*object).kind) {
+        case DcKind::Memory: return OBJ_MEMDC;
+        case DcKind::EnhMetaRecording: return OBJ_ENHMETADC;
+        case DcKind::MetaRecording: return OBJ_METADC;
+        default: return OBJ_DC;
+      }
     default: return Fail(ERROR_INVALID_HANDLE, DWORD(0));
   }
 }
@@ -442,6 +448,7 @@ int GetObjectA(HANDLE h, int c, LPVOID pv) { return GetObjectCommon(h, c, pv, fa
 int GetObjectW(HANDLE h, int c, LPVOID pv) { return GetObjectCommon(h, c, pv, true); }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
+  if (meta::Recording(hdc)) meta::Select(hdc, h);
   Guard guard(GdiLock());
   auto dc = LookupDc(hdc);
   if (!dc) return 0;

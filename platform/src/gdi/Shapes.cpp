@@ -12,6 +12,7 @@
 #include "LastError.h"
 #include "Region.h"
 #include "gdi/DeviceContext.h"
+#include "gdi/MetaRecording.h"
 #include "gdi/Raster.h"
 #include "gdi/RegionObject.h"
 
@@ -251,12 +252,14 @@ using zk::Fail;
 using zk::Region;
 using zk::gdi::Drawing;
 namespace raster = zk::raster;
+namespace meta = zk::gdi::meta;
 
 extern "C" {
 
 // ---- Lines ---------------------------------------------------------------------
 
 BOOL LineTo(HDC hdc, int x, int y) {
+  if (meta::Recording(hdc)) return meta::Line(hdc, x, y);
   Drawing d(hdc);
   if (!d.Ok()) return FALSE;
   return zk::gdi::Guarded([&] {
@@ -268,6 +271,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
 }
 
 BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
+  if (meta::Recording(hdc)) return meta::Points(hdc, EMR_POLYLINE, apt, DWORD(cpt));
   if (!apt || cpt < 2) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   Drawing d(hdc);
   if (!d.Ok()) return FALSE;
@@ -279,6 +283,7 @@ BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
 }
 
 BOOL PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {
+  if (meta::Recording(hdc)) return meta::Points(hdc, EMR_POLYLINETO, apt, cpt);
   if (!apt || cpt == 0 || cpt > INT32_MAX) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   Drawing d(hdc);
   if (!d.Ok()) return FALSE;
@@ -293,6 +298,7 @@ BOOL PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {
 }
 
 BOOL PolyPolyline(HDC hdc, const POINT* apt, const DWORD* asz, DWORD csz) {
+  if (meta::Recording(hdc)) return meta::PolyPoints(hdc, EMR_POLYPOLYLINE, apt, asz, csz);
   if (!apt || !asz || csz == 0) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   for (DWORD i = 0; i < csz; ++i) {
     if (asz[i] < 2 || asz[i] > INT32_MAX) return Fail(ERROR_INVALID_PARAMETER, FALSE);
@@ -314,6 +320,7 @@ BOOL PolyPolyline(HDC hdc, const POINT* apt, const DWORD* asz, DWORD csz) {
 // ---- Closed figures ------------------------------------------------------------
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  if (meta::Recording(hdc)) return meta::Draw(hdc, EMR_RECTANGLE, {left, top, right, bottom}, {left, top, right, bottom});
   Drawing d(hdc);
   if (!d.Ok()) return FALSE;
   return zk::gdi::Guarded([&] {
@@ -323,6 +330,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+  if (meta::Recording(hdc)) return meta::Draw(hdc, EMR_ROUNDRECT, {left, top, right, bottom, width, height}, {left, top, right, bottom});
   Drawing d(hdc);
   if (!d.Ok()) return FALSE;
   return zk::gdi::Guarded([&] {
@@ -333,6 +341,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
 }
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  if (meta::Recording(hdc)) return meta::Draw(hdc, EMR_ELLIPSE, {left, top, right, bottom}, {left, top, right, bottom});
   Drawing d(hdc);
   if (!d.Ok()) return FALSE;
   return zk::gdi::Guarded([&] {
@@ -342,6 +351,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  if (meta::Recording(hdc)) return meta::Draw(hdc, EMR_ARC, {x1, y1, x2, y2, x3, y3, x4, y4}, {x1, y1, x2, y2});
   return zk::gdi::DrawArcFigure(hdc, x1, y1, x2, y2, x3, y3, x4, y4, raster::ArcKind::Arc, false);
 }
 
@@ -351,15 +361,26 @@ BOOL ArcTo(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, 
 }
 
 BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, int xr2, int yr2) {
+  if (meta::Recording(hdc)) return meta::Draw(hdc, EMR_PIE, {left, top, right, bottom, xr1, yr1, xr2, yr2}, {left, top, right, bottom});
   return zk::gdi::DrawArcFigure(hdc, left, top, right, bottom, xr1, yr1, xr2, yr2,
                                 raster::ArcKind::Pie, false);
 }
 
 BOOL Chord(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  if (meta::Recording(hdc)) return meta::Draw(hdc, EMR_CHORD, {x1, y1, x2, y2, x3, y3, x4, y4}, {x1, y1, x2, y2});
   return zk::gdi::DrawArcFigure(hdc, x1, y1, x2, y2, x3, y3, x4, y4, raster::ArcKind::Chord, false);
 }
 
 BOOL PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
+  if (meta::Recording(hdc)) {
+    if (!apt || !asz || csz <= 0) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    std::vector<DWORD> counts;
+    for (int i = 0; i < csz; ++i) {
+      if (asz[i] < 2) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+      counts.push_back(DWORD(asz[i]));
+    }
+    return meta::PolyPoints(hdc, EMR_POLYPOLYGON, apt, counts.data(), DWORD(csz));
+  }
   if (!apt || !asz || csz <= 0) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   int64_t total = 0;
   for (int i = 0; i < csz; ++i) {
@@ -378,11 +399,18 @@ BOOL PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
   });
 }
 
-BOOL Polygon(HDC hdc, const POINT* apt, int cpt) { return PolyPolygon(hdc, apt, &cpt, 1); }
+BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
+  if (meta::Recording(hdc)) {
+    if (!apt || cpt < 2) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    return meta::Points(hdc, EMR_POLYGON, apt, DWORD(cpt));
+  }
+  return PolyPolygon(hdc, apt, &cpt, 1);
+}
 
 // ---- Rectangles with a given brush ---------------------------------------------
 
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+  if (lprc && meta::Recording(hDC)) return meta::BrushRect(hDC, *lprc, hbr, false);
   if (!lprc) return Fail(ERROR_INVALID_PARAMETER, 0);
   Drawing d(hDC);
   if (!d.Ok()) return 0;
@@ -395,6 +423,7 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
 }
 
 int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+  if (lprc && meta::Recording(hDC)) return meta::BrushRect(hDC, *lprc, hbr, true);
   if (!lprc) return Fail(ERROR_INVALID_PARAMETER, 0);
   Drawing d(hDC);
   if (!d.Ok()) return 0;
@@ -408,6 +437,7 @@ int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
 }
 
 BOOL InvertRect(HDC hDC, const RECT* lprc) {
+  if (lprc && meta::Recording(hDC)) return meta::InvertBox(hDC, *lprc);
   if (!lprc) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   Drawing d(hDC);
   if (!d.Ok()) return FALSE;
@@ -431,6 +461,7 @@ BOOL DrawFocusRect(HDC hDC, const RECT* lprc) {
 // ---- Flood fills ---------------------------------------------------------------
 
 BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
+  if (meta::Recording(hdc)) return meta::Draw(hdc, EMR_EXTFLOODFILL, {x, y, int32_t(color), int32_t(type)}, {x, y, x, y});
   if (type != FLOODFILLBORDER && type != FLOODFILLSURFACE) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   Drawing d(hdc);
   if (!d.Ok()) return FALSE;
@@ -452,6 +483,7 @@ BOOL FloodFill(HDC hdc, int x, int y, COLORREF color) {
 // ---- Regions -------------------------------------------------------------------
 
 BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
+  if (meta::Recording(hdc)) return meta::RegionCall(hdc, EMR_FILLRGN, hrgn, hbr, 0, 0);
   Drawing d(hdc);
   if (!d.Ok()) return FALSE;
   Region r;
@@ -465,6 +497,7 @@ BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
 }
 
 BOOL FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int w, int h) {
+  if (meta::Recording(hdc)) return meta::RegionCall(hdc, EMR_FRAMERGN, hrgn, hbr, w, h);
   if (w <= 0 || h <= 0) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   Drawing d(hdc);
   if (!d.Ok()) return FALSE;
@@ -481,6 +514,7 @@ BOOL FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int w, int h) {
 }
 
 BOOL PaintRgn(HDC hdc, HRGN hrgn) {
+  if (meta::Recording(hdc)) return meta::RegionCall(hdc, EMR_PAINTRGN, hrgn, 0, 0, 0);
   Drawing d(hdc);
   if (!d.Ok()) return FALSE;
   Region r;
@@ -492,6 +526,7 @@ BOOL PaintRgn(HDC hdc, HRGN hrgn) {
 }
 
 BOOL InvertRgn(HDC hdc, HRGN hrgn) {
+  if (meta::Recording(hdc)) return meta::RegionCall(hdc, EMR_INVERTRGN, hrgn, 0, 0, 0);
   Drawing d(hdc);
   if (!d.Ok()) return FALSE;
   Region r;

@@ -18,6 +18,7 @@
 #include "../font/BuiltinFont.h"
 #include "../font/FontMetrics.h"
 #include "DeviceContext.h"
+#include "MetaRecording.h"
 #include "platform/testhooks.h"
 
 namespace zk {
@@ -209,6 +210,7 @@ BOOL TextCall(const char* call, HDC hdc, int x, int y, UINT options, const RECT*
   Guard guard(GdiLock());
   auto dc = LookupDc(hdc);
   if (!dc) return FALSE;
+  if (dc->recorder) meta::Text(hdc, x, y, options, rect, text, dx);
   FontMetrics m = font::MetricsOf(dc->state.font->logFont);
   Run run = PlainRun(text, m, dx);
   int width = run.Width();
@@ -379,6 +381,8 @@ int DrawTextCore(HDC hdc, const std::u16string& text, LPRECT rc, UINT format) {
     else if (format & DT_RIGHT) left = rc->right - width;
     Placement place{dc->ToDevice({left, top + int(i) * m.height}), 0, 0};
     LogRun("DrawText", lines[i].text, place.device, RunBox(place, width, m), *dc->state.font, m);
+    if (dc->recorder && !lines[i].text.empty())
+      meta::TextLine(hdc, left, top + int(i) * m.height, format & DT_NOCLIP ? nullptr : rc, lines[i].text);
     if (canDraw && !lines[i].text.empty())
       DrawRun(*dc, t, m, run, place, format & DT_NOCLIP ? nullptr : &clip,
               dc->state.bkMode == OPAQUE);
