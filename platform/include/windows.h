@@ -33,5 +33,6 @@
 #include "platform/winmenu.h"
 #include "platform/winres_templates.h"
 #include "platform/wingditext.h"
+#include "platform/windlg.h"
 
 #endif
