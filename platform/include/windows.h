@@ -34,5 +34,6 @@
 #include "platform/winres_templates.h"
 #include "platform/wingditext.h"
 #include "platform/windlg.h"
+#include "platform/wincommdlg.h"
 
 #endif
