@@ -246,6 +246,55 @@ TEST_F(DialogTest, DialogUnitsAndTheDialogClass) {
   EXPECT_FALSE(MapDialogRect(GetDlgItem(dialog_, 11), &plain));
 }
 
+// The GUI library's default window: 150 x 150 units at 0,0 in "MS Sans
+// Serif" 8, one off-window static of id -1 and no text.
+TEST_F(DialogTest, TheDefaultWindowTemplateHasA225By244ClientArea) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = ItemProc;
+  wc.lpszClassName = "Static";
+  RegisterClassA(&wc);
+  zk::DialogTemplate tpl;
+  tpl.Style = 0x84CF0040u;
+  ASSERT_EQ(WS_POPUP | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
+                DS_SETFONT,
+            tpl.Style);
+  tpl.Width = 150;
+  tpl.Height = 150;
+  tpl.HasFont = true;
+  tpl.PointSize = 8;
+  tpl.FaceName = u"MS Sans Serif";
+  zk::DialogItem label;
+  label.Class = zk::NameOrOrdinal::Of((uint16_t)zk::kClassStatic);
+  label.Title = zk::NameOrOrdinal::Of(std::u16string());
+  label.ID = 0xFFFF;
+  label.Style = WS_CHILD | WS_VISIBLE;
+  label.X = -100;
+  label.Y = -100;
+  label.Width = 144;
+  label.Height = 8;
+  tpl.Items.push_back(label);
+  ASSERT_NE(0u, Make(tpl));
+  RECT client;
+  GetClientRect(dialog_, &client);
+  EXPECT_EQ((RECT{0, 0, 225, 244}), client);
+  RECT units = {10, 10, 50, 14};
+  ASSERT_TRUE(MapDialogRect(dialog_, &units));
+  EXPECT_EQ((RECT{15, 16, 75, 23}), units);
+  HWND item = GetWindow(dialog_, GW_CHILD);
+  ASSERT_NE(0u, item);
+  char name[16];
+  GetClassNameA(item, name, sizeof name);
+  EXPECT_STREQ("Static", name);
+  RECT rect;
+  GetWindowRect(item, &rect);
+  POINT corner = {rect.left, rect.top};
+  ScreenToClient(dialog_, &corner);
+  EXPECT_EQ(-150, corner.x);
+  EXPECT_EQ(-163, corner.y);  // -162.5 rounds away from zero
+  EXPECT_EQ(216, rect.right - rect.left);
+  EXPECT_EQ(13, rect.bottom - rect.top);
+}
+
 TEST_F(DialogTest, ExtendedTemplatesCarryWideIds) {
   ASSERT_NE(0u, Make(Template({Item("TEDIT", u"wide", 70000, kVisibleStop)}, WS_POPUP | WS_VISIBLE, true)));
   HWND item = GetDlgItem(dialog_, 70000);
