@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -622,6 +625,43 @@ TEST_F(ModalDialogTest, SendsFromAnotherThreadIntoTheLoopReturn) {
   gSender.join();
   EXPECT_EQ(5, result);
   EXPECT_EQ(42, gSendAnswer);
+}
+
+INT_PTR CALLBACK EndOnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_COMMAND) EndDialog(hwnd, LOWORD(wParam));
+  return message == WM_INITDIALOG;
+}
+
+TEST_F(ModalDialogTest, WithoutAUserTheScriptAnswersElseTheDialogIsCancelled) {
+  setenv("ZELK_DISPLAY", "headless", 1);
+  ZkClearAnswers();
+  ZkClearUiLog();
+  ZkQueueDialogCommand(5);
+  EXPECT_EQ(5, Run(Template({}), EndOnCommand, 0));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(IDCANCEL, Run(Template({}), EndOnCommand, 0));
+  EXPECT_EQ("Dialog\n", testing::internal::GetCapturedStderr());
+  // The UI script's form of the answer.
+  char path[] = "/tmp/zkdlgXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const char script[] = "dialog 6\ndialog YES\ndialog x\n";
+  ASSERT_EQ((ssize_t)strlen(script), write(fd, script, strlen(script)));
+  close(fd);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(1, ZkLoadUiScript(path));
+  EXPECT_EQ(std::string(path) + "(3): a dialog step needs a command id\n", testing::internal::GetCapturedStderr());
+  unlink(path);
+  EXPECT_EQ(6, Run(Template({}), EndOnCommand, 0));
+  EXPECT_EQ(IDYES, Run(Template({}), EndOnCommand, 0));
+  char log[1024];
+  ZkGetUiLog(log, sizeof log);
+  EXPECT_EQ(
+      "dialog caption=\"Dialog\" text=\"\" style=0x90C80000 answer=5\n"
+      "dialog caption=\"Dialog\" text=\"\" style=0x90C80000 answer=2\n"
+      "dialog caption=\"Dialog\" text=\"\" style=0x90C80000 answer=6\n"
+      "dialog caption=\"Dialog\" text=\"\" style=0x90C80000 answer=6\n",
+      std::string(log));
 }
 
 TEST_F(ModalDialogTest, AFailedDialogAnswersMinusOne) {

@@ -52,6 +52,10 @@ BOOL ZkCaretShown(void);
 void ZkQueueBoxAnswer(int answer);
 void ZkQueueMenuAnswer(UINT command);
 void ZkClearAnswers(void);
+// The next modal dialog that runs out of messages without a user gets
+// WM_COMMAND with this id (as the UI script's "dialog ID" line does); one
+// without such an answer gets IDCANCEL once.
+void ZkQueueDialogCommand(UINT command);
 // Queues the answer of a common dialog in the UI script's form: "file
 // PATH" (several: "file PATH|PATH|..."), "font FACE,POINTS[,bold][,italic]
 // [,underline][,strikeout][,#RRGGBB]", "color #RRGGBB", or for any of the
@@ -61,7 +65,8 @@ void ZkClearAnswers(void);
 int ZkQueueDialogAnswer(const char* line);
 // Reads a UI script, one step a line: "answer ID" (a number or OK, CANCEL,
 // ABORT, RETRY, IGNORE, YES, NO, CLOSE, HELP, TRYAGAIN, CONTINUE) and
-// "menu ID" answer the next box and popup; the input steps "key VK down|up"
+// "menu ID" answer the next box and popup, "dialog ID" presses a command of
+// the next modal dialog that waits without a user; the input steps "key VK down|up"
 // (a number, or a letter or digit), "move X Y", "click X Y" and
 // "close [CLASSPREFIX]" (WM_CLOSE to the first top-level window whose class
 // starts so, else to the foreground window) run one at a time whenever a

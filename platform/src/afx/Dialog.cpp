@@ -1,6 +1,7 @@
 // CDialog: dialog objects over the dialog manager, their modal loop, the
 // thread's message hook and the resource module.
 #include "../res/ResourceTemplates.h"
+#include "../win/Dialogs.h"
 #include "../win/WindowSystem.h"
 #include "platform/afxwin.h"
 
@@ -140,6 +141,7 @@ int CDialog::RunModalLoop(DWORD) {
   HWND parent = ParentHandle(m_pParentWnd);
   DWORD style = m_hWnd ? GetStyle() : 0;
   bool idle = true;
+  bool cancelled = false;
   MSG msg;
   while (ContinueModal()) {
     if (!PeekMessageA(&msg, 0, 0, 0, PM_NOREMOVE)) {
@@ -147,6 +149,8 @@ int CDialog::RunModalLoop(DWORD) {
         ::SendMessageA(parent, WM_ENTERIDLE, MSGF_DIALOGBOX, (LPARAM)m_hWnd);
       idle = false;
       if (!ContinueModal()) break;
+      // Without a user the script answers, else the dialog is cancelled.
+      if (zk::win::AnswerIdleDialog(m_hWnd, &cancelled)) continue;
     }
     if (!GetMessageA(&msg, 0, 0, 0)) {
       // The thread's loop must still see the quit.

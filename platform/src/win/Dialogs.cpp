@@ -23,6 +23,7 @@
 #include <string>
 
 #include "../res/ResourceTemplates.h"
+#include "ScriptedAnswers.h"
 #include "WindowSystem.h"
 #include "platform/windlg.h"
 
@@ -426,11 +427,13 @@ INT_PTR RunModal(HWND dialog, HWND owner, bool wide) {
     DialogState now;
     return !ReadState(dialog, &now) || now.Ended;
   };
+  bool cancelled = false;
   while (!ended()) {
     BOOL have = wide ? PeekMessageW(&msg, 0, 0, 0, PM_REMOVE) : PeekMessageA(&msg, 0, 0, 0, PM_REMOVE);
     if (!have) {
       if (root && !(style & DS_NOIDLEMSG)) SendMessageA(root, WM_ENTERIDLE, MSGF_DIALOGBOX, (LPARAM)dialog);
       if (ended()) break;
+      if (AnswerIdleDialog(dialog, &cancelled)) continue;
       BOOL got = wide ? GetMessageW(&msg, 0, 0, 0) : GetMessageA(&msg, 0, 0, 0);
       if (got == -1) break;
     }
@@ -498,6 +501,28 @@ bool ControlReachable(HWND dialog, HWND control) {
     if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) return false;
     if (!(style & WS_CHILD)) return false;
   }
+  return true;
+}
+
+bool AnswerIdleDialog(HWND dialog, bool* cancelled) {
+  if (UserPresent() || !IsWindow(dialog)) return false;
+  if (RunIdleStep()) return true;
+  char caption[256];
+  GetWindowTextA(dialog, caption, sizeof caption);
+  ScriptedAnswer answer;
+  UINT command;
+  if (TakeScriptedAnswer(ScriptedKind::Dialog, &answer)) {
+    command = (UINT)answer.Value;
+  } else if (!*cancelled) {
+    *cancelled = true;
+    command = IDCANCEL;
+    fprintf(stderr, "%s\n", caption);
+    fflush(stderr);
+  } else {
+    return false;
+  }
+  LogUi("dialog", Widen(caption), u"", (unsigned)GetWindowLongA(dialog, GWL_STYLE), (int)command);
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), (LPARAM)GetDlgItem(dialog, (int)command));
   return true;
 }
 

@@ -28,6 +28,12 @@ bool ControlReachable(HWND dialog, HWND control);
 // The id Enter presses: the default button's (DM_GETDEFID), else IDOK.
 UINT DefaultCommand(HWND dialog);
 
+// A modal loop that ran dry with no user to answer: runs the UI script's
+// next input step, else presses the next scripted "dialog ID" command, else
+// (once per dialog, *cancelled) presses IDCANCEL, printing the caption on
+// standard error. Answers whether it did anything. Lock not held.
+bool AnswerIdleDialog(HWND dialog, bool* cancelled);
+
 }  // namespace win
 }  // namespace zk
 

@@ -406,13 +406,6 @@ bool Tracker::Handle(const MSG& msg) {
   return false;
 }
 
-bool UserPresent() {
-  const char* mode = getenv("ZELK_DISPLAY");
-  if (mode && strcmp(mode, "headless") == 0) return false;
-  const char* display = getenv("DISPLAY");
-  return display && *display;
-}
-
 void Tracker::Run(UINT command, LPARAM lParam) {
   SendMessageA(Window, WM_ENTERMENULOOP, FALSE, 0);
   SendMessageA(Window, WM_INITMENU, (WPARAM)Bar, 0);

@@ -181,6 +181,16 @@ std::string ParseStep(const std::string& line, ScriptedAnswer* answer, InputStep
     if (ParseNumber(argument, &answer->Value)) return std::string();
     return "a menu step needs a command number";
   }
+  if (strcasecmp(verb.c_str(), "dialog") == 0) {
+    answer->Kind = ScriptedKind::Dialog;
+    if (ParseNumber(argument, &answer->Value) && answer->Value <= 0xFFFF) return std::string();
+    for (const NamedAnswer& named : kAnswers)
+      if (strcasecmp(named.Name, argument.c_str()) == 0) {
+        answer->Value = named.Value;
+        return std::string();
+      }
+    return "a dialog step needs a command id";
+  }
   struct DialogVerb {
     const char* Name;
     ScriptedKind Kind;
@@ -307,6 +317,13 @@ void QueueAnswer(const ScriptedAnswer& answer) {
   Answers().Queue.push_back(answer);
 }
 
+bool UserPresent() {
+  const char* mode = getenv("ZELK_DISPLAY");
+  if (mode && strcmp(mode, "headless") == 0) return false;
+  const char* display = getenv("DISPLAY");
+  return display && *display;
+}
+
 bool TakeScriptedAnswer(ScriptedKind kind, ScriptedAnswer* answer) {
   ReadEnvironmentScript();
   AnswerState& state = Answers();
@@ -360,6 +377,8 @@ void ZkQueueMenuAnswer(UINT command) {
   std::lock_guard<std::mutex> hold(Answers().Lock);
   Answers().Queue.push_back(ScriptedAnswer{ScriptedKind::Menu, (int)command});
 }
+
+void ZkQueueDialogCommand(UINT command) { QueueAnswer(ScriptedAnswer{ScriptedKind::Dialog, (int)command, std::string()}); }
 
 int ZkQueueDialogAnswer(const char* line) {
   ScriptedAnswer answer{ScriptedKind::File, 0, std::string()};

@@ -15,7 +15,7 @@
 namespace zk {
 namespace win {
 
-enum class ScriptedKind { Box, Menu, File, Font, Color };
+enum class ScriptedKind { Box, Menu, File, Font, Color, Dialog };
 
 // What a common dialog's answer does (its Value).
 enum : int { kDialogChoose = 0, kDialogCancel = 1, kDialogHelp = 2, kDialogKeep = 3 };
@@ -38,6 +38,11 @@ void QueueAnswer(const ScriptedAnswer& answer);
 // wait for messages, so that steps come one at a time, each after what the
 // one before brought has been handled. Lock not held.
 bool RunIdleStep();
+
+// Whether a user may answer: a display is set and the run is not forced
+// headless (ZELK_DISPLAY=headless). Without one, loops that wait for a
+// choice take scripted answers or their default when they run dry.
+bool UserPresent();
 
 // Takes the first queued answer of the kind; false when there is none.
 bool TakeScriptedAnswer(ScriptedKind kind, ScriptedAnswer* answer);
