@@ -480,7 +480,6 @@ bool IsDialogWindow(HWND hwnd) {
 
 std::vector<HWND> DialogControls(HWND dialog) {
   std::vector<HWND> out;
-  std::vector<HWND> stack;
   // Depth first in z-order: a control parent's controls stand where it stands.
   std::function<void(HWND, int)> walk = [&](HWND parent, int depth) {
     if (depth > 32) return;
