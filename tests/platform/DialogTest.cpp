@@ -306,6 +306,25 @@ TEST_F(DialogTest, ExtendedTemplatesCarryWideIds) {
   EXPECT_TRUE(IsWindowVisible(dialog_));
 }
 
+std::u16string gWideText;
+
+TEST_F(DialogTest, AWideDialogProcedureGetsWideText) {
+  gWideText.clear();
+  Bytes bytes(Template({}));
+  dialog_ = CreateDialogIndirectParamW(0, (LPCDLGTEMPLATEW)bytes.Get(), 0,
+                                       [](HWND, UINT message, WPARAM, LPARAM lParam) -> INT_PTR {
+                                         if (message == WM_SETTEXT) gWideText = (const char16_t*)lParam;
+                                         return FALSE;
+                                       },
+                                       0);
+  ASSERT_NE(0u, dialog_);
+  ASSERT_TRUE(SetWindowTextA(dialog_, "Caf\xE9"));
+  EXPECT_EQ(std::u16string(u"Caf\u00E9"), gWideText);
+  char text[16];
+  GetWindowTextA(dialog_, text, sizeof text);
+  EXPECT_STREQ("Caf\xE9", text);
+}
+
 TEST_F(DialogTest, AnItemThatCannotBeMadeFailsTheDialogUnlessNoFailCreate) {
   zk::DialogTemplate tpl = Template({Item("NOSUCHCLASS", u"", 5, WS_VISIBLE), Item("TEDIT", u"", 6, kVisibleStop)});
   EXPECT_EQ(0u, Make(tpl));
