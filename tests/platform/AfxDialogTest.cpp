@@ -173,3 +173,33 @@ TEST_F(AfxDialogTest, ResourceHandleAndMissingTemplates) {
 }
 
 }  // namespace
+
+namespace {
+
+// A handler that sends itself many messages before its default processing:
+// the nested messages must not move the entry of the message it handles.
+LRESULT CALLBACK MoveAnswersProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MOVE) return 1234;
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+class Nesting : public CWnd {
+ public:
+  void OnMove(int x, int y) override {
+    for (int i = 0; i < 64; ++i) SendMessage(WM_APP);
+    CWnd::OnMove(x, y);
+  }
+};
+
+TEST(AfxWndNesting, NestedMessagesKeepTheHandlersDefaultResult) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = MoveAnswersProc;
+  wc.lpszClassName = "AFXNEST";
+  RegisterClassA(&wc);
+  Nesting wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, "AFXNEST", "nest", WS_POPUP, 0, 0, 50, 50, 0, 0));
+  EXPECT_EQ(1234, wnd.SendMessage(WM_MOVE, 0, 0));
+  wnd.DestroyWindow();
+}
+
+}  // namespace

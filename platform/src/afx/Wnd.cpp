@@ -3,6 +3,7 @@
 // registered window classes.
 #include <stdio.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,7 +28,9 @@ struct CurrentMessage {
   LRESULT DefaultResult;
 };
 
-thread_local std::vector<CurrentMessage> tMessages;
+// A deque: handlers hold references to their entry while nested messages
+// push and pop entries behind it, which must not move it.
+thread_local std::deque<CurrentMessage> tMessages;
 thread_local CWnd* tMainWindow = nullptr;
 
 std::mutex& MapLock() {
@@ -208,8 +211,10 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT CWnd::Default() {
   for (auto it = tMessages.rbegin(); it != tMessages.rend(); ++it)
     if (it->Window == this) {
-      it->DefaultResult = DefWindowProc(it->Message, it->WParam, it->LParam);
-      return it->DefaultResult;
+      CurrentMessage& entry = *it;  // the iterator does not survive nested messages
+      LRESULT result = DefWindowProc(entry.Message, entry.WParam, entry.LParam);
+      entry.DefaultResult = result;
+      return result;
     }
   return 0;
 }
