@@ -41,5 +41,7 @@
 #include "platform/winclip.h"
 #include "platform/winformatmsg.h"
 #include "platform/zkdcsurface.h"
+#include "platform/windlg.h"
+#include "platform/wincommdlg.h"
 
 #endif

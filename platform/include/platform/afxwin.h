@@ -20,6 +20,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 class CMenu;
 
 class CWnd {
@@ -176,7 +178,74 @@ class CMenu {
   BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect = nullptr);
 };
 
+// A dialog object: a CWnd joined to a dialog made from a template (in
+// memory, or a resource of AfxGetResourceHandle's module). Its window runs
+// through the library's procedure like any CWnd, over the dialog class's
+// DefDlgProc, whose dialog procedure calls OnInitDialog; the Enter and Esc
+// commands (IDOK, IDCANCEL) reach OnOK and OnCancel through OnCmdMsg.
+// DoModal disables the parent (the given one, else the thread's main
+// window), runs RunModalLoop until EndDialog or EndModalLoop ends it (or the
+// window is gone), enables the parent again and destroys the window; the
+// loop offers each message to the thread's message hook
+// (AfxSetPreTranslateHook), then to PreTranslateMessage of the window and
+// its parents up to the dialog, whose own runs the dialog manager.
+class CDialog : public CWnd {
+ public:
+  CDialog();
+  explicit CDialog(LPCSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
+  explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+  ~CDialog() override;
+
+  // Modeless dialogs.
+  virtual BOOL Create(LPCSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
+  virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+  virtual BOOL CreateIndirect(LPCDLGTEMPLATEA lpDialogTemplate, CWnd* pParentWnd = nullptr);
+  // Modal dialogs: the template (kept, not copied) for DoModal.
+  BOOL InitModalIndirect(LPCDLGTEMPLATEA lpDialogTemplate, CWnd* pParentWnd = nullptr);
+  // The result given to EndDialog, -1 when the dialog could not be made.
+  virtual INT_PTR DoModal();
+  void EndDialog(int nResult);
+
+  virtual BOOL OnInitDialog();
+  virtual void OnOK();
+  virtual void OnCancel();
+  // Whether the modal loop goes on; EndModalLoop makes it stop with nResult.
+  virtual BOOL ContinueModal();
+  virtual void EndModalLoop(int nResult);
+  // Runs the modal loop of this dialog's window; answers the result.
+  int RunModalLoop(DWORD dwFlags = 0);
+
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  BOOL OnCmdMsg(UINT nID, int nCode) override;
+
+ protected:
+  LPCSTR m_lpszTemplateName;          // a name or MAKEINTRESOURCE id, 0 for none
+  LPCDLGTEMPLATEA m_lpDialogTemplate;  // InitModalIndirect's template
+  CWnd* m_pParentWnd;
+  int m_nModalResult;
+
+ private:
+  bool m_bContinueModal;
+  bool m_bInModal;
+  std::string m_templateText;  // keeps a named template's name
+  static void JoinOnCreation(HWND hWnd, void* data);
+  HWND ParentHandle(CWnd* pParentWnd) const;
+  BOOL Joined(HWND made);
+};
+
+// The calling thread's message hook: every message a class-library modal
+// loop takes is offered to it first (a host installs its PreTranslateMessage
+// here); nonzero means it was handled.
+typedef BOOL(CALLBACK* AFX_PRETRANSLATE_HOOK)(MSG* pMsg);
+
 extern "C" {
+
+void AfxSetPreTranslateHook(AFX_PRETRANSLATE_HOOK hook);
+AFX_PRETRANSLATE_HOOK AfxGetPreTranslateHook(void);
+// The module whose resources the library's objects load (0, the executable,
+// until set).
+void AfxSetResourceHandle(HINSTANCE hInstResource);
+HINSTANCE AfxGetResourceHandle(void);
 
 // The calling thread's main window; a main window's destruction ends the
 // thread's message loop (WM_QUIT 0).

@@ -52,13 +52,27 @@ BOOL ZkCaretShown(void);
 void ZkQueueBoxAnswer(int answer);
 void ZkQueueMenuAnswer(UINT command);
 void ZkClearAnswers(void);
+// The next modal dialog that runs out of messages without a user gets
+// WM_COMMAND with this id (as the UI script's "dialog ID" line does); one
+// without such an answer gets IDCANCEL once.
+void ZkQueueDialogCommand(UINT command);
+// Queues the answer of a common dialog in the UI script's form: "file
+// PATH" (several: "file PATH|PATH|..."), "font FACE,POINTS[,bold][,italic]
+// [,underline][,strikeout][,#RRGGBB]", "color #RRGGBB", or for any of the
+// three "cancel" and "help" (press the help button, then take the next
+// answer), and for font and color "ok" (keep the initial choice). FALSE
+// for a line of another form.
+int ZkQueueDialogAnswer(const char* line);
 // Reads a UI script, one step a line: "answer ID" (a number or OK, CANCEL,
 // ABORT, RETRY, IGNORE, YES, NO, CLOSE, HELP, TRYAGAIN, CONTINUE) and
-// "menu ID" answer the next box and popup; the input steps "key VK down|up"
+// "menu ID" answer the next box and popup, "dialog ID" presses a command of
+// the next modal dialog that waits without a user; the input steps "key VK down|up"
 // (a number, or a letter or digit), "move X Y", "click X Y" and
 // "close [CLASSPREFIX]" (WM_CLOSE to the first top-level window whose class
 // starts so, else to the foreground window) run one at a time whenever a
-// thread waits in GetMessage with nothing to do. Blank lines and lines
+// thread waits in GetMessage with nothing to do; the common
+// dialogs' answers "file ...", "font ..." and "color ..." are those of
+// ZkQueueDialogAnswer. Blank lines and lines
 // starting with '#' are skipped. A bad line is reported on standard error as "FILE(LINE):
 // message" and skipped. Answers how many bad lines there were, or -1 when
 // the file cannot be read. A host's ZELK_UI_SCRIPT is read this way.

@@ -3,6 +3,7 @@
 // registered window classes.
 #include <stdio.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,7 +28,9 @@ struct CurrentMessage {
   LRESULT DefaultResult;
 };
 
-thread_local std::vector<CurrentMessage> tMessages;
+// A deque: handlers hold references to their entry while nested messages
+// push and pop entries behind it, which must not move it.
+thread_local std::deque<CurrentMessage> tMessages;
 thread_local CWnd* tMainWindow = nullptr;
 
 std::mutex& MapLock() {
@@ -206,13 +209,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::Default() {
-  for (size_t i = tMessages.size(); i-- > 0;)
-    if (tMessages[i].Window == this) {
-      // The default processing may handle messages of its own, which grow
-      // the list: the entry is found again by its place afterwards.
-      CurrentMessage current = tMessages[i];
-      LRESULT result = DefWindowProc(current.Message, current.WParam, current.LParam);
-      if (i < tMessages.size()) tMessages[i].DefaultResult = result;
+  for (auto it = tMessages.rbegin(); it != tMessages.rend(); ++it)
+    if (it->Window == this) {
+      CurrentMessage& entry = *it;  // the iterator does not survive nested messages
+      LRESULT result = DefWindowProc(entry.Message, entry.WParam, entry.LParam);
+      entry.DefaultResult = result;
       return result;
     }
   return 0;

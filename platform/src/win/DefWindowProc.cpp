@@ -15,6 +15,7 @@
 
 #include "Painting.h"
 #include "Presenter.h"
+#include "MenuTracking.h"
 #include "WindowSystem.h"
 
 namespace zk {
@@ -161,6 +162,10 @@ LRESULT SystemCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
     case SC_SIZE:
       RunSizeMoveLoop(hwnd, (UINT)command, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
+    case SC_KEYMENU:
+    case SC_MOUSEMENU:
+      TrackMenuBar(hwnd, (UINT)command, lParam);
+      return 0;
   }
   return 0;
 }
@@ -294,6 +299,15 @@ LRESULT DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide
         HWND root = GetAncestor(hwnd, GA_ROOT);
         SendMessageA(root ? root : hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
+      if (MenuKeyStartsTracking(message, wParam)) SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      return 0;
+    case WM_SYSKEYUP:
+      if (MenuKeyStartsTracking(message, wParam)) SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      return 0;
+    case WM_SYSCHAR:
+      // Alt+character opens the bar item of that mnemonic.
+      if ((lParam & (1 << 29)) && wParam != VK_SPACE)
+        SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, (LPARAM)wParam);
       return 0;
     case WM_SETCURSOR:
       return SetCursorDefault(hwnd, wParam, lParam);

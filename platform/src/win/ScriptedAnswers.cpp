@@ -114,6 +114,47 @@ std::string ParseInput(const std::string& verb, const std::string& argument, Inp
   return std::string();
 }
 
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// A font choice: "FACE,POINTS" and any of ",bold", ",italic", ",underline",
+// ",strikeout", ",#RRGGBB"; points with at most one decimal.
+std::string CheckFont(const std::string& text) {
+  size_t comma = text.find(',');
+  if (comma == 0 || comma == std::string::npos) return "a font step needs FACE,POINTS";
+  std::string rest = text.substr(comma + 1);
+  std::string points = Trim(rest.substr(0, rest.find(',')));
+  size_t dot = points.find('.');
+  int whole, tenth = 0;
+  if (!ParseNumber(points.substr(0, dot), &whole) ||
+      (dot != std::string::npos && (points.size() != dot + 2 || !ParseNumber(points.substr(dot + 1), &tenth))) ||
+      whole < 1 || whole > 1638)
+    return "bad font size \"" + points + "\"";
+  size_t at = rest.find(',');
+  while (at != std::string::npos) {
+    size_t next = rest.find(',', at + 1);
+    std::string word = Trim(rest.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+    bool colour = word.size() == 7 && word[0] == '#';
+    for (size_t i = 1; colour && i < 7; ++i) colour = IsHexDigit(word[i]);
+    if (!colour && strcasecmp(word.c_str(), "bold") != 0 && strcasecmp(word.c_str(), "italic") != 0 &&
+        strcasecmp(word.c_str(), "underline") != 0 && strcasecmp(word.c_str(), "strikeout") != 0)
+      return "unknown font style \"" + word + "\"";
+    at = next;
+  }
+  return std::string();
+}
+
+std::string CheckDialogChoice(ScriptedKind kind, const std::string& text) {
+  if (kind == ScriptedKind::File) {
+    if (text.empty() || text.find("||") != std::string::npos || text.front() == '|' || text.back() == '|')
+      return "a file step needs PATH, several separated by |";
+    return std::string();
+  }
+  if (kind == ScriptedKind::Font) return CheckFont(text);
+  bool ok = text.size() == 7 && text[0] == '#';
+  for (size_t i = 1; ok && i < 7; ++i) ok = IsHexDigit(text[i]);
+  return ok ? std::string() : "a color step needs #RRGGBB";
+}
+
 std::string ParseStep(const std::string& line, ScriptedAnswer* answer, InputStep* step, bool* isInput,
                       bool* empty) {
   *isInput = false;
@@ -139,6 +180,38 @@ std::string ParseStep(const std::string& line, ScriptedAnswer* answer, InputStep
     answer->Kind = ScriptedKind::Menu;
     if (ParseNumber(argument, &answer->Value)) return std::string();
     return "a menu step needs a command number";
+  }
+  if (strcasecmp(verb.c_str(), "dialog") == 0) {
+    answer->Kind = ScriptedKind::Dialog;
+    if (ParseNumber(argument, &answer->Value) && answer->Value <= 0xFFFF) return std::string();
+    for (const NamedAnswer& named : kAnswers)
+      if (strcasecmp(named.Name, argument.c_str()) == 0) {
+        answer->Value = named.Value;
+        return std::string();
+      }
+    return "a dialog step needs a command id";
+  }
+  struct DialogVerb {
+    const char* Name;
+    ScriptedKind Kind;
+  } const verbs[] = {{"file", ScriptedKind::File}, {"font", ScriptedKind::Font}, {"color", ScriptedKind::Color}};
+  for (const DialogVerb& dialog : verbs) {
+    if (strcasecmp(verb.c_str(), dialog.Name) != 0) continue;
+    answer->Kind = dialog.Kind;
+    answer->Text.clear();
+    if (strcasecmp(argument.c_str(), "cancel") == 0) {
+      answer->Value = kDialogCancel;
+    } else if (strcasecmp(argument.c_str(), "help") == 0) {
+      answer->Value = kDialogHelp;
+    } else if (strcasecmp(argument.c_str(), "ok") == 0 && dialog.Kind != ScriptedKind::File) {
+      answer->Value = kDialogKeep;
+    } else {
+      answer->Value = kDialogChoose;
+      answer->Text = argument;
+      std::string problem = CheckDialogChoice(dialog.Kind, argument);
+      if (!problem.empty()) return problem;
+    }
+    return std::string();
   }
   return "unknown step \"" + verb + "\"";
 }
@@ -231,6 +304,26 @@ bool RunIdleStep() {
   return true;
 }
 
+std::string ParseAnswerLine(const std::string& line, ScriptedAnswer* answer) {
+  InputStep step;
+  bool isInput = false, empty = false;
+  std::string message = ParseStep(line, answer, &step, &isInput, &empty);
+  if (empty || isInput) return "not an answer";
+  return message;
+}
+
+void QueueAnswer(const ScriptedAnswer& answer) {
+  std::lock_guard<std::mutex> hold(Answers().Lock);
+  Answers().Queue.push_back(answer);
+}
+
+bool UserPresent() {
+  const char* mode = getenv("ZELK_DISPLAY");
+  if (mode && strcmp(mode, "headless") == 0) return false;
+  const char* display = getenv("DISPLAY");
+  return display && *display;
+}
+
 bool TakeScriptedAnswer(ScriptedKind kind, ScriptedAnswer* answer) {
   ReadEnvironmentScript();
   AnswerState& state = Answers();
@@ -247,7 +340,7 @@ bool TakeScriptedAnswer(ScriptedKind kind, ScriptedAnswer* answer) {
 void LogUi(const char* kind, const std::u16string& caption, const std::u16string& text, unsigned style,
            int answer) {
   std::string line = kind;
-  if (strcmp(kind, "box") == 0) {
+  if (strcmp(kind, "box") == 0 || strcmp(kind, "dialog") == 0) {
     line += " caption=";
     Quote(&line, caption);
     line += " text=";
@@ -283,6 +376,17 @@ void ZkQueueBoxAnswer(int answer) {
 void ZkQueueMenuAnswer(UINT command) {
   std::lock_guard<std::mutex> hold(Answers().Lock);
   Answers().Queue.push_back(ScriptedAnswer{ScriptedKind::Menu, (int)command});
+}
+
+void ZkQueueDialogCommand(UINT command) { QueueAnswer(ScriptedAnswer{ScriptedKind::Dialog, (int)command, std::string()}); }
+
+int ZkQueueDialogAnswer(const char* line) {
+  ScriptedAnswer answer{ScriptedKind::File, 0, std::string()};
+  if (!line || !ParseAnswerLine(line, &answer).empty()) return FALSE;
+  if (answer.Kind != ScriptedKind::File && answer.Kind != ScriptedKind::Font && answer.Kind != ScriptedKind::Color)
+    return FALSE;
+  QueueAnswer(answer);
+  return TRUE;
 }
 
 void ZkClearAnswers(void) {

@@ -15,12 +15,23 @@
 namespace zk {
 namespace win {
 
-enum class ScriptedKind { Box, Menu };
+enum class ScriptedKind { Box, Menu, File, Font, Color, Dialog };
+
+// What a common dialog's answer does (its Value).
+enum : int { kDialogChoose = 0, kDialogCancel = 1, kDialogHelp = 2, kDialogKeep = 3 };
 
 struct ScriptedAnswer {
   ScriptedKind Kind;
-  int Value;  // the button id of a box, the command of a menu (0 cancels)
+  int Value;  // the button id of a box, the command of a menu (0 cancels), a kDialog... action
+  std::string Text;  // a common dialog's choice: "PATH|PATH", "FACE,POINTS,...", "#RRGGBB"
 };
+
+// Reads one line of the UI script's answer forms into an answer; an empty
+// message when it is one, else what is wrong with it ("unknown step" for a
+// line of another verb).
+std::string ParseAnswerLine(const std::string& line, ScriptedAnswer* answer);
+// Queues an answer behind those already queued.
+void QueueAnswer(const ScriptedAnswer& answer);
 
 // Runs the next input step of the UI script (a key, a mouse move or click,
 // closing a window), if there is one: a thread calls it when it is about to
@@ -28,9 +39,15 @@ struct ScriptedAnswer {
 // one before brought has been handled. Lock not held.
 bool RunIdleStep();
 
+// Whether a user may answer: a display is set and the run is not forced
+// headless (ZELK_DISPLAY=headless). Without one, loops that wait for a
+// choice take scripted answers or their default when they run dry.
+bool UserPresent();
+
 // Takes the first queued answer of the kind; false when there is none.
 bool TakeScriptedAnswer(ScriptedKind kind, ScriptedAnswer* answer);
-// Notes a box or menu: kind ("box", "menu"), caption, text, style, answer.
+// Notes a box, menu or common dialog: kind ("box", "menu", "dialog"),
+// caption, text, style, answer.
 void LogUi(const char* kind, const std::u16string& caption, const std::u16string& text, unsigned style,
            int answer);
 
