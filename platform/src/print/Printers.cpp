@@ -1,6 +1,7 @@
 // Printers from printers.ini, their settings blocks, the spooler's listing
 // and printer handles, and the print dialog answered by the scripted
 // answers.
+#include "../win/CommonDialogError.h"
 #include "PrinterDc.h"
 
 #include <strings.h>
@@ -61,10 +62,7 @@ void CopyName(BYTE* to, size_t size, const std::string& name) {
   memcpy(to, name.data(), name.size() < size - 1 ? name.size() : size - 1);
 }
 
-DWORD& DialogError() {
-  static thread_local DWORD error = 0;
-  return error;
-}
+DWORD& DialogError() { return zk::win::CommonDialogError(); }
 
 // ---- Packing the spooler's records --------------------------------------
 //
@@ -533,6 +531,5 @@ BOOL PrintDlgA(LPPRINTDLGA pd) {
   return TRUE;
 }
 
-DWORD CommDlgExtendedError(void) { return DialogError(); }
 
 }  // extern "C"

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "CommonDialogError.h"
 #include "../res/ResourceTemplates.h"
 #include "ScriptedAnswers.h"
 #include "WindowSystem.h"
@@ -36,9 +37,13 @@
 namespace zk {
 namespace win {
 
+DWORD& CommonDialogError() {
+  static thread_local DWORD error = 0;
+  return error;
+}
+
 namespace {
 
-thread_local DWORD tExtendedError = 0;
 
 // A template with no items, kept 4-byte aligned.
 std::vector<uint32_t> EmptyTemplate(uint32_t style, const std::u16string& title) {
@@ -225,7 +230,7 @@ bool FileDialog<OFN, C>::Fill(const std::vector<std::u16string>& paths) {
     text.push_back(0);
   }
   if (text.size() > Ofn->nMaxFile || text.size() > 0xFFFF) {
-    tExtendedError = FNERR_BUFFERTOOSMALL;
+    CommonDialogError() = FNERR_BUFFERTOOSMALL;
     // The first two bytes tell the size needed, in characters.
     WORD needed = (WORD)std::min<size_t>(text.size(), 0xFFFF);
     if (Ofn->nMaxFile * sizeof(C) >= sizeof needed) memcpy(Ofn->lpstrFile, &needed, sizeof needed);
@@ -245,20 +250,20 @@ bool FileDialog<OFN, C>::Fill(const std::vector<std::u16string>& paths) {
 
 template <typename OFN, typename C>
 BOOL FileDialog<OFN, C>::Run() {
-  tExtendedError = 0;
+  CommonDialogError() = 0;
   if (!Ofn || (Ofn->lStructSize != sizeof(OFN) && Ofn->lStructSize != OPENFILENAME_SIZE_VERSION_400)) {
-    tExtendedError = CDERR_STRUCTSIZE;
+    CommonDialogError() = CDERR_STRUCTSIZE;
     return FALSE;
   }
   if (!Ofn->lpstrFile || !Ofn->nMaxFile) {
-    tExtendedError = CDERR_INITIALIZATION;
+    CommonDialogError() = CDERR_INITIALIZATION;
     return FALSE;
   }
   std::u16string title = Ofn->lpstrTitle ? In<C>(Ofn->lpstrTitle) : std::u16string(Save ? u"Save As" : u"Open");
   Frame frame(Ofn->hwndOwner, title, CommonProc, 0, Wide);
   Main = frame.Dialog;
   if (!Main) {
-    tExtendedError = CDERR_DIALOGFAILURE;
+    CommonDialogError() = CDERR_DIALOGFAILURE;
     return FALSE;
   }
   if ((Ofn->Flags & OFN_ENABLEHOOK) && Ofn->lpfnHook) {
@@ -267,7 +272,7 @@ BOOL FileDialog<OFN, C>::Run() {
     Hook = Wide ? CreateDialogIndirectParamW(0, (LPCDLGTEMPLATEW)ChildTemplate.data(), Main, hook, (LPARAM)Ofn)
                 : CreateDialogIndirectParamA(0, (LPCDLGTEMPLATEA)ChildTemplate.data(), Main, hook, (LPARAM)Ofn);
     if (!Hook) {
-      tExtendedError = CDERR_NOHOOK;
+      CommonDialogError() = CDERR_NOHOOK;
       return FALSE;
     }
   }
@@ -371,13 +376,13 @@ void FaceInto<LOGFONTW>(LOGFONTW* font, const std::u16string& face) {
 
 template <typename CF, typename LF>
 BOOL RunFont(CF* cf, bool wide) {
-  tExtendedError = 0;
+  CommonDialogError() = 0;
   if (!cf || cf->lStructSize != sizeof(CF)) {
-    tExtendedError = CDERR_STRUCTSIZE;
+    CommonDialogError() = CDERR_STRUCTSIZE;
     return FALSE;
   }
   if (!cf->lpLogFont) {
-    tExtendedError = CDERR_INITIALIZATION;
+    CommonDialogError() = CDERR_INITIALIZATION;
     return FALSE;
   }
   Running running;
@@ -391,7 +396,7 @@ BOOL RunFont(CF* cf, bool wide) {
     Frame frame(cf->hwndOwner, u"Font", CommonProc, (LPARAM)cf, wide);
     if (!frame.Dialog) {
       tRunning = outer;
-      tExtendedError = CDERR_DIALOGFAILURE;
+      CommonDialogError() = CDERR_DIALOGFAILURE;
       return FALSE;
     }
     frame.Pump();
@@ -445,9 +450,9 @@ BOOL RunFont(CF* cf, bool wide) {
 
 template <typename CC>
 BOOL RunColor(CC* cc, bool wide) {
-  tExtendedError = 0;
+  CommonDialogError() = 0;
   if (!cc || cc->lStructSize != sizeof(CC)) {
-    tExtendedError = CDERR_STRUCTSIZE;
+    CommonDialogError() = CDERR_STRUCTSIZE;
     return FALSE;
   }
   Running running;
@@ -461,7 +466,7 @@ BOOL RunColor(CC* cc, bool wide) {
     Frame frame(cc->hwndOwner, u"Color", CommonProc, (LPARAM)cc, wide);
     if (!frame.Dialog) {
       tRunning = outer;
-      tExtendedError = CDERR_DIALOGFAILURE;
+      CommonDialogError() = CDERR_DIALOGFAILURE;
       return FALSE;
     }
     frame.Pump();
@@ -506,6 +511,6 @@ BOOL ChooseFontA(LPCHOOSEFONTA cf) { return RunFont<CHOOSEFONTA, LOGFONTA>(cf, f
 BOOL ChooseFontW(LPCHOOSEFONTW cf) { return RunFont<CHOOSEFONTW, LOGFONTW>(cf, true); }
 BOOL ChooseColorA(LPCHOOSECOLORA cc) { return RunColor(cc, false); }
 BOOL ChooseColorW(LPCHOOSECOLORW cc) { return RunColor(cc, true); }
-DWORD CommDlgExtendedError(void) { return tExtendedError; }
+DWORD CommDlgExtendedError(void) { return zk::win::CommonDialogError(); }
 
 }  // extern "C"
