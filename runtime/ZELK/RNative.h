@@ -29,9 +29,9 @@
 
 // Zero-operand instructions whose template is a handler call.
 #define RNATIVE_CALLS0(X)                                                                        \
-  X(STOP, Stop) X(COPY, Copy) X(MULAS, MulAs) X(DIVAS, DivAs) X(RESTAS, RestAs) \
+  X(STOP, Stop) X(COPY, Copy) X(RESTAS, RestAs) \
   X(BANDAS, bAndAs) X(BORAS, bOrAs) X(BXORAS, bXorAs) X(CONNECTAS, ConnectAs)                    \
-  X(CONCATAS, ConcatAs) X(MOVE, Move) X(REPLACE, ReplaceObject) X(DIV, Div)            \
+  X(CONCATAS, ConcatAs) X(MOVE, Move) X(REPLACE, ReplaceObject)            \
   X(REST, Rest) X(POWER, CSPower) X(CMP, Cmp)            \
   X(CONCAT, Concat) X(INC, Inc) X(DEC, Dec) X(NOT, Not) X(REVERS, Revers) X(TOCHAR, ToChar)      \
   X(TOLONG, ToLong) X(TOFLOAT, ToFloat) X(TODOUBLE, ToDouble) X(TOFUNCTION, ToFunction)          \
@@ -40,11 +40,13 @@
   X(THISDELETE, ThisDelete) X(CAST, Cast)
 
 // Zero-operand instructions with an operation shared routine: the shared routine does the int
-// (boolean, simple-value) cases itself and calls the handler for the rest.
+// (boolean, simple-value) cases and the int and double arithmetic and comparisons itself and
+// calls the handler for the rest.
 #define RNATIVE_STUBS0(X)                                                                       \
-  X(ADD, Add) X(SUB, Sub) X(MUL, Mul) X(BAND, BAnd) X(BOR, BOr) X(BXOR, BXor) X(LW, Lw) X(GR, Gr) \
-  X(LWEQ, Lweq) X(GREQ, Greq) X(EQ, Eq) X(NEQ, Neq) X(ADDAS, AddAs) X(SUBAS, SubAs) \
-  X(ASSIGN, Assign) X(LAND, LAnd) X(LOR, LOr) X(LXOR, LXor) X(SQ, Sq)
+  X(ADD, Add) X(SUB, Sub) X(MUL, Mul) X(DIV, Div) X(BAND, BAnd) X(BOR, BOr) X(BXOR, BXor)       \
+  X(LW, Lw) X(GR, Gr) X(LWEQ, Lweq) X(GREQ, Greq) X(EQ, Eq) X(NEQ, Neq) X(ADDAS, AddAs)          \
+  X(SUBAS, SubAs) X(MULAS, MulAs) X(DIVAS, DivAs) X(ASSIGN, Assign) X(LAND, LAnd) X(LOR, LOr)    \
+  X(LXOR, LXor) X(SQ, Sq)
 
 // Handlers that inline templates call on their slow path.
 #define RNATIVE_SLOW0(X) X(PUSH, Push) X(BYADDR, ByAddr) X(TRETURN, TReturn)

@@ -280,6 +280,125 @@ TEST_P(NativeFusedTest, FastPathsRunLikeTheMainLoop) { ExpectSameRuns(GetParam()
 
 INSTANTIATE_TEST_SUITE_P(Forms, NativeFusedTest, ::testing::ValuesIn(FusedScripts()));
 
+// ---------------------------------------------------------------- doubles
+
+// Numbers with a double, the forms native code computes in SSE2 registers:
+// +, -, *, / and the six comparisons of double with double, int with double
+// and double with int, and the compound assignments and stores of doubles.
+// Every result is printed with 17 significant digits, so that the last bit
+// shows, together with signed zeros, infinities, NaNs (and their signs) and
+// subnormals. The operands come designated (variables), as temporaries (a
+// call's result) and with a double left in the accumulator.
+const char* const kDoublePrelude =
+    "new one = double(1); new big = double(1e30); new inf = big * big * big * big * big * big * big * big * big "
+    "* big * big; new ninf = double(0) - inf; new nan = inf - inf; new nnan = -nan; new mzero = -double(0); "
+    "new tiny = one; for (new t = 0; t < 1070; t += 1) tiny = tiny / 2; new third = one / double(3); "
+    "new half = double(2.5); new tenth = double(0) - one / double(10); new id = <| param p; return p; |>; "
+    "new P = <| param x; return Printf(\"%.17g \", x); |>;";
+
+const char* const kDoubleNames[] = {"half", "third", "tenth", "inf", "ninf", "nan", "nnan", "mzero", "tiny", "one"};
+const char* const kIntNames[] = {"3", "-7", "0", "2147483647"};
+
+std::vector<std::string> DoubleScripts() {
+  std::vector<std::string> scripts;
+  const char* arithmetic[] = {"+", "-", "*", "/"};
+  const char* relations[] = {"<", ">", "<=", ">=", "==", "!="};
+  std::vector<std::string> doubles(std::begin(kDoubleNames), std::end(kDoubleNames));
+  std::vector<std::string> numbers = doubles;
+  for (const char* i : kIntNames) numbers.push_back(std::string("(") + i + ")");
+  auto isInt = [](const std::string& name) { return name[0] == '('; };
+  auto zero = [](const std::string& name) { return name == "mzero" || name == "(0)" || name == "nan" || name == "nnan"; };
+  for (const std::string& left : numbers) {
+    for (const char* op : arithmetic) {
+      std::string o = op, script = kDoublePrelude;
+      script += " new a = " + left + "; new s;";
+      for (const std::string& right : numbers) {
+        if (isInt(left) && isInt(right)) continue;
+        if (o == "/" && zero(right)) continue;
+        std::string r = right;
+        script += " trace P(a " + o + " " + r + "), P(id(a) " + o + " " + r + "), P(a " + o + " id(" + r +
+                  ")), P(id(a) " + o + " id(" + r + ")), P(a " + o + " " + r + " " + o + " a);";
+        script += " id(a); s = a " + o + " " + r + "; trace \"\\n\";";
+      }
+      scripts.push_back(script);
+    }
+    std::string script = kDoublePrelude;
+    script += " new a = " + left + ";";
+    for (const std::string& right : numbers) {
+      if (isInt(left) && isInt(right)) continue;
+      for (const char* rel : relations) {
+        std::string o = rel;
+        script += " trace a " + o + " " + right + ", id(a) " + o + " " + right + ", a " + o + " id(" + right +
+                  "), (a * one) " + o + " (" + right + " * one), \" \";";
+        script += " if (a " + o + " " + right + ") trace 1; else trace 0;";
+      }
+      script += " trace \"\\n\";";
+    }
+    scripts.push_back(script);
+  }
+  // compound assignments on a double destination (and on an int one, which
+  // becomes a double), with a designated and a temporary value
+  const char* compound[] = {"+=", "-=", "*=", "/="};
+  for (const char* op : compound) {
+    for (const std::string& left : numbers) {
+      std::string o = op, script = std::string(kDoublePrelude) + " new x;";
+      for (const std::string& right : numbers) {
+        if (isInt(left) && isInt(right)) continue;
+        if (o == "/=" && zero(right)) continue;
+        script += " x = " + left + "; x " + o + " " + right + "; trace P(x); x " + o + " id(" + right +
+                  "); trace P(x); x " + o + " x; trace P(x);";
+      }
+      scripts.push_back(script);
+    }
+  }
+  // stores of doubles: designated and temporary values into destinations
+  // holding doubles, ints, booleans, text and nothing; a double onto itself
+  scripts.push_back(std::string(kDoublePrelude) +
+                    " new x = third; x = half; trace P(x); x = id(tenth); trace P(x); x = x; trace P(x);"
+                    " new i = 5; i = id(half); trace P(i), typeof(i); i = 5; i = half; trace P(i), typeof(i);"
+                    " new b = TRUE; b = id(inf); trace P(b); new s = \"t\"; s = id(nan); trace P(s); s = \"u\"; "
+                    "s = third; trace P(s); new e; e = third * one; trace P(e); e = one; e = e * e; trace P(e);"
+                    " new v = << 1, 2 >>; v[0] = id(half); v[1] = third; trace P(v[0]), P(v[1]); v[0] = v[1]; "
+                    "trace P(v[0]); new r <- x; r = id(third); trace P(x);");
+  // a loop of the kind that runs long: sums and products kept in doubles
+  scripts.push_back(std::string(kDoublePrelude) +
+                    " new s = double(0); new p = one; new d = one; for (new k = 1; k <= 2000; k += 1) { "
+                    "s += one / (d * d); p = p * (one + one / (k * k)); if (p > inf) trace \"no\"; d += one; "
+                    "} trace P(s), P(p), P(d);");
+  // a zero divisor of either sign, or a NaN, is the handler's error 10;
+  // errors inside the stubs keep their numbers
+  for (const char* divisor : {"0", "mzero", "double(0)", "nan"}) {
+    scripts.push_back(std::string(kDoublePrelude) + " trace P(half / " + divisor + "), \"after\";");
+    scripts.push_back(std::string(kDoublePrelude) + " new x = half; x /= " + divisor + "; trace P(x);");
+    scripts.push_back(std::string(kDoublePrelude) + " onerror { trace \"caught\"; return; } trace P(3 / (" +
+                      divisor + " * one));");
+  }
+  scripts.push_back(std::string(kDoublePrelude) + " new s = \"x\"; trace P(half + s);");
+  scripts.push_back(std::string(kDoublePrelude) + " trace half < \"x\", float(1.5) < half, half * float(2);");
+  return scripts;
+}
+
+class NativeDoubleTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(NativeDoubleTest, DoublesComputeBitForBitLikeTheMainLoop) { ExpectSameRuns(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Forms, NativeDoubleTest, ::testing::ValuesIn(DoubleScripts()));
+
+// The values the double scripts print are the exact ones, not only the
+// same in both forms.
+TEST(NativeDoubleValuesTest, ResultsAreExact) {
+  std::string source = std::string(kDoublePrelude) +
+                       " trace P(half + third), P(3 - half), P(half * 3), P(one / third), P(mzero * 2), "
+                       "P(inf + ninf), P(tiny / 2), P(tiny * 1024), half < 3, 3 < half, nan < one, nan == nan;";
+  const char* expected =
+      "2.8333333333333335 0.5 7.5 3 -0 -nan 3.9525251667299724e-323 8.0947715414629834e-320 TRUEFALSETRUETRUE";
+  Outcome interpreted = RunAs(ZV_SFUNC, source);
+  Outcome native = RunAs(ZV_RFUNC, source);
+  EXPECT_EQ(expected, interpreted.Output);
+  EXPECT_EQ(expected, native.Output);
+  EXPECT_TRUE(native.Native);
+}
+
 // ---------------------------------------------------------------- long functions
 
 // The text of a function of `statements` additions, each `step`, that
