@@ -1508,6 +1508,139 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
       .endm
       FINPLACE ADDAS, addl
       FINPLACE SUBAS, subl
+
+      # ---- the double path of a group, tried when the int one fails:
+      # xmm0 = the left operand and xmm1 = the right one as doubles (ints
+      # convert exactly), ecx and edx their types
+      .macro DNUMBER name, at, xmm, treg, n
+        movzwl V_TYPE(\at), \treg
+        cmpl $T_INT, \treg
+        jne 2f
+        cvtsi2sdl V_PAY(\at), \xmm
+        jmp 3f
+      2:
+        cmpl $T_DOUBLE, \treg
+        JSLOW \name, \n, 0x85
+        movl V_PAY(\at), %%eax
+        movsd (%%eax), \xmm
+      3:
+      .endm
+      .macro DVAR name, xmm, treg
+      FBEGIN \name
+        movl S_FRAME(%%esi), %%eax
+        leal 0xABCD(%%eax), %%eax
+        FHOLE \name, 0
+        cmpw $0, R_MODE - R_VALUE(%%eax)
+        je 1f
+        movl R_TARGET - R_VALUE(%%eax), %%eax
+      1:
+        DNUMBER \name, %%eax, \xmm, \treg, 1
+      FEND \name
+      .endm
+      .macro DPAR name, xmm, treg
+      FBEGIN \name
+        movl $0xABCD, %%eax
+        FHOLE \name, 0
+        subl S_EXTRA(%%esi), %%eax
+        imull $R_SIZE, %%eax, %%eax
+        addl S_FRAME(%%esi), %%eax
+        cmpw $0, R_MODE(%%eax)
+        je 1f
+        movl R_TARGET(%%eax), %%eax
+        jmp 4f
+      1:
+        leal R_VALUE(%%eax), %%eax
+      4:
+        DNUMBER \name, %%eax, \xmm, \treg, 1
+      FEND \name
+      .endm
+      DVAR DLVAR, %%xmm0, %%ecx
+      DPAR DLPAR, %%xmm0, %%ecx
+      DVAR DRVAR, %%xmm1, %%edx
+      DPAR DRPAR, %%xmm1, %%edx
+      # the left operand is the accumulator's own number
+      FBEGIN DLACC
+        cmpw $0, R_MODE(%%esi)
+        JSLOW DLACC, 0, 0x85
+        leal R_VALUE(%%esi), %%eax
+        DNUMBER DLACC, %%eax, %%xmm0, %%ecx, 1
+      FEND DLACC
+      # the right operand is an int constant
+      FBEGIN DK
+        movl $0xABCD, %%eax
+        FHOLE DK, 0
+        cvtsi2sdl %%eax, %%xmm1
+        movl $T_INT, %%edx
+      FEND DK
+      # at least one of them is a double (two ints are the int path's)
+      FBEGIN DONE
+        orl %%ecx, %%edx
+        testl $T_DOUBLE, %%edx
+        JSLOW DONE, 0, 0x84
+      FEND DONE
+      # the accumulator's own value is a double or holds no heap data
+      FBEGIN DACC
+        cmpw $0, R_MODE(%%esi)
+        jne 1f
+        cmpw $T_DOUBLE, R_VALUE + V_TYPE(%%esi)
+        je 1f
+        cmpw $T_FLOAT, R_VALUE + V_TYPE(%%esi)
+        JSLOW DACC, 0, 0x87
+      1:
+      FEND DACC
+      .macro FDARITH name, insn
+      FBEGIN D_\name
+        \insn %%xmm1, %%xmm0
+      FEND D_\name
+      .endm
+      FDARITH ADD, addsd
+      FDARITH SUB, subsd
+      FDARITH MUL, mulsd
+      # a zero divisor of either sign or a NaN is the handler's error
+      FBEGIN D_DIV
+        xorpd %%xmm2, %%xmm2
+        ucomisd %%xmm2, %%xmm1
+        JSLOW D_DIV, 0, 0x84
+        divsd %%xmm1, %%xmm0
+      FEND D_DIV
+      # eax = the comparison (a NaN takes the handler's rule)
+      .macro FDREL name, setcc
+      FBEGIN D_\name
+        ucomisd %%xmm1, %%xmm0
+        JSLOW D_\name, 0, 0x8A
+        \setcc %%al
+        movzbl %%al, %%eax
+      FEND D_\name
+      .endm
+      FDREL LW, setb
+      FDREL GR, seta
+      FDREL LWEQ, setbe
+      FDREL GREQ, setae
+      FDREL EQ, sete
+      FDREL NEQ, setne
+      # the accumulator's own value becomes the double xmm0: in the block of
+      # the double it holds, else in one from the thread's list
+      FBEGIN DSTORE
+        cmpw $0, R_MODE(%%esi)
+        jne 1f
+        cmpw $T_DOUBLE, R_VALUE + V_TYPE(%%esi)
+        jne 1f
+        movl R_VALUE + V_PAY(%%esi), %%edx
+        jmp 2f
+      1:
+        movl RDoubleList, %%eax
+        movl %%gs:L_HEAD(%%eax), %%edx
+        testl %%edx, %%edx
+        JSLOW DSTORE, 0, 0x84
+        movl (%%edx), %%ecx
+        movl %%ecx, %%gs:L_HEAD(%%eax)
+        decl %%gs:L_COUNT(%%eax)
+        movw $0, R_MODE(%%esi)
+        movw $T_DOUBLE, R_VALUE + V_TYPE(%%esi)
+        movl %%edx, R_VALUE + V_PAY(%%esi)
+      2:
+        movsd %%xmm0, (%%edx)
+      FEND DSTORE
       # a simple own value of the accumulator moves into a frame variable
       # holding a simple value; the accumulator then designates it
       FBEGIN ASSIGN

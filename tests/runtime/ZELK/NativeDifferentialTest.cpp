@@ -308,33 +308,27 @@ std::vector<std::string> DoubleScripts() {
   for (const char* i : kIntNames) numbers.push_back(std::string("(") + i + ")");
   auto isInt = [](const std::string& name) { return name[0] == '('; };
   auto zero = [](const std::string& name) { return name == "mzero" || name == "(0)" || name == "nan" || name == "nnan"; };
+  // one script per pair, short enough that native code keeps every fast
+  // path (a function too long for them is laid out without them)
   for (const std::string& left : numbers) {
-    for (const char* op : arithmetic) {
-      std::string o = op, script = kDoublePrelude;
-      script += " new a = " + left + "; new s;";
-      for (const std::string& right : numbers) {
-        if (isInt(left) && isInt(right)) continue;
-        if (o == "/" && zero(right)) continue;
-        std::string r = right;
-        script += " trace P(a " + o + " " + r + "), P(id(a) " + o + " " + r + "), P(a " + o + " id(" + r +
-                  ")), P(id(a) " + o + " id(" + r + ")), P(a " + o + " " + r + " " + o + " a);";
-        script += " id(a); s = a " + o + " " + r + "; trace \"\\n\";";
-      }
-      scripts.push_back(script);
-    }
-    std::string script = kDoublePrelude;
-    script += " new a = " + left + ";";
     for (const std::string& right : numbers) {
       if (isInt(left) && isInt(right)) continue;
+      std::string script = std::string(kDoublePrelude) + " new a = " + left + "; new s;";
+      for (const char* op : arithmetic) {
+        std::string o = op, r = right;
+        if (o == "/" && zero(right)) continue;
+        script += " trace P(a " + o + " " + r + "), P(id(a) " + o + " " + r + "), P(a " + o + " id(" + r +
+                  ")), P(id(a) " + o + " id(" + r + ")), P(a " + o + " " + r + " " + o + " a);";
+        script += " id(a); s = a " + o + " " + r + "; trace P(s), \"\\n\";";
+      }
       for (const char* rel : relations) {
         std::string o = rel;
         script += " trace a " + o + " " + right + ", id(a) " + o + " " + right + ", a " + o + " id(" + right +
                   "), (a * one) " + o + " (" + right + " * one), \" \";";
         script += " if (a " + o + " " + right + ") trace 1; else trace 0;";
       }
-      script += " trace \"\\n\";";
+      scripts.push_back(script);
     }
-    scripts.push_back(script);
   }
   // compound assignments on a double destination (and on an int one, which
   // becomes a double), with a designated and a temporary value
@@ -365,6 +359,25 @@ std::vector<std::string> DoubleScripts() {
                     " new s = double(0); new p = one; new d = one; for (new k = 1; k <= 2000; k += 1) { "
                     "s += one / (d * d); p = p * (one + one / (k * k)); if (p > inf) trace \"no\"; d += one; "
                     "} trace P(s), P(p), P(d);");
+  // the fused forms: parameters, int constants and the previous result as
+  // operands, comparisons that jump (forward and backward), with doubles
+  // and ints on either side and the accumulator holding a double before
+  for (const std::string& left : numbers) {
+    for (const std::string& right : numbers) {
+      if (isInt(left) && isInt(right)) continue;
+      std::string script = std::string(kDoublePrelude) + " new a = " + left + "; new b = " + right + ";";
+      script += " new f = <| param p, q; trace P(p + q), P(p - q), P(p * q), p < q, p >= q, p == q, p != q; "
+                "if (q != 0) trace P(p / q); if (p < q) trace \"lt\"; if (p > q) trace \"gt\"; |>; f(a, b);";
+      script += " trace P(a + 2), P(a - 3), P(a * -7), P(a / 4), a < 5, a > 0, a <= 0, a >= 1, a == 0, a != 0;";
+      script += " trace P((a * one) + b), P((a + b) * b), P((a - b) - a), P((a * b) / one);";
+      script += " new n = 0; new x = a; while (x < b && n < 5) { x = x + one; n += 1; } trace n, P(x);";
+      script += " n = 0; for (x = a; x >= b && n < 5; x = x - 2) n += 1; trace n, P(x);";
+      script += " n = 0; do { n += 1; } while (a == b && n < 3); trace n; if (a <= b) trace 1; else trace 0;";
+      scripts.push_back(script);
+    }
+  }
+  scripts.push_back(std::string(kDoublePrelude) + " new x = half; trace P(x / 0);");
+  scripts.push_back(std::string(kDoublePrelude) + " new f = <| param p, q; return p / q; |>; trace P(f(half, mzero));");
   // a zero divisor of either sign, or a NaN, is the handler's error 10;
   // errors inside the stubs keep their numbers
   for (const char* divisor : {"0", "mzero", "double(0)", "nan"}) {
@@ -380,7 +393,22 @@ std::vector<std::string> DoubleScripts() {
 
 class NativeDoubleTest : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(NativeDoubleTest, DoublesComputeBitForBitLikeTheMainLoop) { ExpectSameRuns(GetParam()); }
+// Every function literal of the text native too, so that the functions'
+// parameters run through native code as well.
+std::string AllNative(std::string text) {
+  for (size_t at = 0; (at = text.find("<|", at)) != std::string::npos;) text.replace(at, 2, "{|");
+  for (size_t at = 0; (at = text.find("|>", at)) != std::string::npos;) text.replace(at, 2, "|}");
+  return text;
+}
+
+TEST_P(NativeDoubleTest, DoublesComputeBitForBitLikeTheMainLoop) {
+  ExpectSameRuns(GetParam());
+  Outcome interpreted = RunAs(ZV_SFUNC, GetParam());
+  Outcome native = RunAs(ZV_RFUNC, AllNative(GetParam()));
+  EXPECT_EQ(interpreted.Error, native.Error) << "all native";
+  EXPECT_EQ(interpreted.Output, native.Output) << "all native";
+  EXPECT_EQ(ErrorNumbers(interpreted.Errors), ErrorNumbers(native.Errors)) << "all native";
+}
 
 INSTANTIATE_TEST_SUITE_P(Forms, NativeDoubleTest, ::testing::ValuesIn(DoubleScripts()));
 
