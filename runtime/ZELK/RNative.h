@@ -137,6 +137,10 @@ class RNative {
   static int HandOver(Engine* e);
   static void Raise(Engine* e, int32_t code);
   static int Decide(Engine* e, int32_t target);
+  // CALL with count positional arguments: a native function called by a
+  // plain function value directly, anything else through the handler.
+  static int DirectCall(Engine* e, int32_t count);
+  static int CallNative(Engine* e, Variable& value, VFunc* function, BCode* code, int32_t count);
 };
 #pragma GCC diagnostic pop
 

@@ -427,6 +427,50 @@ TEST(NativeDoubleValuesTest, ResultsAreExact) {
   EXPECT_TRUE(native.Native);
 }
 
+// ---------------------------------------------------------------- calls between native functions
+
+// Native code calls a native function by a plain function value directly;
+// every other callee, and every case that raises an error before the
+// callee runs, goes through the call handler. Both must keep what scripts
+// see: results, redefinition while calls run, errors and their numbers.
+const char* const kCallScripts[] = {
+    "global fib = <| param n; if (n < 2) return n; return fib(n - 1) + fib(n - 2); |>; trace fib(18);",
+    "global tak = <| param x, y, z; if (y < x) return tak(tak(x - 1, y, z), tak(y - 1, z, x), tak(z - 1, x, y)); "
+    "return z; |>; trace tak(12, 8, 4);",
+    "global f = <| param n; return n + 1; |>; new s = 0; for (new i = 0; i < 5; i += 1) { s += f(i); "
+    "if (i == 2) f = <| param n; return n * 10; |>; } trace s;",
+    "global g = <| param n; if (n == 3) g = <| param m; return 0 - m; |>; return n; |>; trace g(1), g(3), g(3);",
+    "global h = <| param a, b; return a + b; |>; trace h(1);",
+    "global h = <| param a, b; return a + b; |>; onerror { trace \"caught\"; return; } trace h(1);",
+    "global k = <| param a; return a; |>; trace k(1, 2, 3), k(\"t\");",
+    "global r = <| param n; return r(n + 1); |>; r(0);",
+    "global r = <| param n; if (n > 50) return n; return r(n + 1); |>; trace r(0);",
+    "global e = <| param n; return 1 / n; |>; trace e(2); trace e(0); trace \"no\";",
+    "global e = <| param n; onerror { return -1; } return 1 / n; |>; trace e(0), e(1);",
+    "global q = <| trace \"in \"; end; |>; q(); trace \"not after end\";",
+    "global v = <| param a; a[0] += 1; return a[0]; |>; new w = << 1 >>; trace v(w), v(w), w;",
+    "global s = <| param a; return a @ \"!\"; |>; new p = &s; trace (*p)(\"x\");",
+    "global m = <| return 7; |>; new l = m; trace l(), m();",
+    "global u; trace u();",
+    "new n = 5; trace n(1);",
+    "global d = <| param x; return x * 2; |>; delete d; trace d(1);",
+    "class C { a; }; new C::C(int) = <| param x; .a = x; |>; new C::get(void) = <| return .a; |>; "
+    "global mk = <| param v; new o = instance C(v); return o->get(); |>; trace mk(4), mk(5);",
+};
+
+class NativeCallTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NativeCallTest, CallsBetweenNativeFunctionsRunLikeTheMainLoop) {
+  ExpectSameRuns(GetParam());
+  Outcome interpreted = RunAs(ZV_SFUNC, GetParam());
+  Outcome native = RunAs(ZV_RFUNC, AllNative(GetParam()));
+  EXPECT_EQ(interpreted.Error, native.Error) << "all native";
+  EXPECT_EQ(interpreted.Output, native.Output) << "all native";
+  EXPECT_EQ(ErrorNumbers(interpreted.Errors), ErrorNumbers(native.Errors)) << "all native";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, NativeCallTest, ::testing::ValuesIn(kCallScripts));
+
 // ---------------------------------------------------------------- long functions
 
 // The text of a function of `statements` additions, each `step`, that
