@@ -90,8 +90,10 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
       ".set L_COUNT, %c[lcount]\n"
       ".set L_ARMED, %c[larmed]\n"
       ".set D_KEPT, %c[dkept]\n"
+      ".set E_STACK, %c[stack]\n"
+      ".set STACK_BYTES, %c[stackbytes]\n"
       :
-      : [tdouble] "i"(ZV_DOUBLE), [lhead] "i"(offsetof(DoubleBlocks::ThreadList, Head)),
+      : [stack] "i"(RNative::kStackBottom), [stackbytes] "i"(RNative::kStackBytes), [tdouble] "i"(ZV_DOUBLE), [lhead] "i"(offsetof(DoubleBlocks::ThreadList, Head)),
         [lcount] "i"(offsetof(DoubleBlocks::ThreadList, Count)),
         [larmed] "i"(offsetof(DoubleBlocks::ThreadList, CleanupArmed)), [dkept] "i"(DoubleBlocks::kDoubleBlocksKept));
   asm volatile(
@@ -642,9 +644,45 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
       # the returns, entered by a jump: they leave the generated function
       .globl RStubTReturn
       .hidden RStubTReturn
+      # a simple value the accumulator designates (not by reference) is
+      # returned inline as the handler returns it: a register of this call
+      # at or above its frame base is moved out (its class word with it, the
+      # register left empty), anything else copied (type and payload, class
+      # word 0); the frame is left at once, so its position register, which
+      # the handler sets, is never read again
       RStubTReturn:
-        cmpw $0, R_MODE(%%esi)
+        movzwl R_MODE(%%esi), %%eax
+        testl %%eax, %%eax
         je 1f
+        cmpl $2, %%eax
+        je 2f
+        movl R_TARGET(%%esi), %%edx
+        cmpw $T_FLOAT, V_TYPE(%%edx)
+        ja 2f
+        movw $0, R_MODE(%%esi)
+        movw V_TYPE(%%edx), %%cx
+        movw %%cx, R_VALUE + V_TYPE(%%esi)
+        movl V_PAY(%%edx), %%ecx
+        movl %%ecx, R_VALUE + V_PAY(%%esi)
+        movw $0, R_VALUE + V_CLASS(%%esi)
+        cmpl $1, %%eax
+        jne 1f
+        movl S_FRAME(%%esi), %%ecx
+        testl %%ecx, %%ecx
+        jz 1f
+        cmpl %%ecx, %%edx
+        jb 1f
+        movl E_STACK(%%ebx), %%ecx
+        testl %%ecx, %%ecx
+        jz 1f
+        addl $STACK_BYTES, %%ecx
+        cmpl %%ecx, %%edx
+        jae 1f
+        movw V_CLASS(%%edx), %%cx
+        movw %%cx, R_VALUE + V_CLASS(%%esi)
+        movw $0, V_TYPE(%%edx)
+        LEAVE_FN
+      2:
         movl %%ebx, (%%esp)
         call RCall_TRETURN
       1:
@@ -1295,6 +1333,45 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         subl $R_SIZE, S_TOP(%%esi)
         ret
         SLOW SQ
+      # unary minus of an int (wrapping) or a double (its sign bit flipped,
+      # in the accumulator's own block, else in one from the thread's list)
+      .globl RStub_MINUS
+      .hidden RStub_MINUS
+      RStub_MINUS:
+        VALUEOF %%esi, %%edx
+        movzwl V_TYPE(%%edx), %%eax
+        cmpl $T_INT, %%eax
+        jne 1f
+        movl V_PAY(%%edx), %%eax
+        negl %%eax
+        movw $0, R_MODE(%%esi)
+        movw $T_INT, R_VALUE + V_TYPE(%%esi)
+        movl %%eax, R_VALUE + V_PAY(%%esi)
+        ret
+      1:
+        cmpl $T_DOUBLE, %%eax
+        jne 9f
+        movl V_PAY(%%edx), %%ecx
+        cmpw $0, R_MODE(%%esi)
+        jne 2f
+        xorl $0x80000000, 4(%%ecx)
+        ret
+      2:
+        movsd (%%ecx), %%xmm0
+        movl RDoubleList, %%eax
+        movl %%gs:L_HEAD(%%eax), %%edx
+        testl %%edx, %%edx
+        jz 9f
+        movl (%%edx), %%ecx
+        movl %%ecx, %%gs:L_HEAD(%%eax)
+        decl %%gs:L_COUNT(%%eax)
+        movsd %%xmm0, (%%edx)
+        xorl $0x80000000, 4(%%edx)
+        movw $0, R_MODE(%%esi)
+        movw $T_DOUBLE, R_VALUE + V_TYPE(%%esi)
+        movl %%edx, R_VALUE + V_PAY(%%esi)
+        ret
+        SLOW MINUS
       # error 8 for an index outside the vector at ecx, then unwind
       .globl RStubIndexOut
       .hidden RStubIndexOut

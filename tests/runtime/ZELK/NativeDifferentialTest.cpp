@@ -387,6 +387,13 @@ std::vector<std::string> DoubleScripts() {
                       divisor + " * one));");
   }
   scripts.push_back(std::string(kDoublePrelude) + " new s = \"x\"; trace P(half + s);");
+  // unary minus: of a variable, a temporary and the accumulator's own
+  // double, of ints at the edge of the range, of other values
+  for (const std::string& value : numbers)
+    scripts.push_back(std::string(kDoublePrelude) + " new a = " + value + "; trace P(-a), P(-id(a)), P(-(a * one)), "
+                      "P(-(-a)); new b = -a; trace P(b), P(a);");
+  scripts.push_back(std::string(kDoublePrelude) + " new m = -2147483647 - 1; trace -m, -(m + 1), -0, -char(3), "
+                    "P(-float(1.5)); new q = \"x\"; trace -q;");
   scripts.push_back(std::string(kDoublePrelude) + " trace half < \"x\", float(1.5) < half, half * float(2);");
   return scripts;
 }
@@ -454,6 +461,18 @@ const char* const kCallScripts[] = {
     "global u; trace u();",
     "new n = 5; trace n(1);",
     "global d = <| param x; return x * 2; |>; delete d; trace d(1);",
+    // returns of simple values: a local (moved out), a parameter, a
+    // constant, a global, an element and a member (copied), and values
+    // with heap data
+    "global gv = 3; global r1 = <| new l = 5; return l; |>; global r2 = <| return 'c'; |>; "
+    "global r3 = <| return gv; |>; global r4 = <| param v; return v[1]; |>; global r5 = <| param p; return p; |>; "
+    "new w = << 1, 2.5 >>; trace r1(), r2(), r3(), gv, r4(w), w, r5(TRUE), r5(float(1.5)), typeof(r1()), "
+    "typeof(r4(w)), typeof(r5(char(65)));",
+    "global r6 = <| new s = \"t\"; return s; |>; global r7 = <| param x; new d = x * double(2); return d; |>; "
+    "global r8 = <| param v; return @v[0]; |>; new w = << 7 >>; trace r6(), r7(3), r8(w); r8(w) = 9; trace w;",
+    "class K { a; }; new K::K(void) = <| .a = 4; |>; new K::get(void) = <| return .a; |>; "
+    "new o = instance K(); trace o->get(), o.a;",
+    "global e1 = <| new l; return l; |>; global e2 = <| return; |>; trace typeof(e1()), typeof(e2());",
     "class C { a; }; new C::C(int) = <| param x; .a = x; |>; new C::get(void) = <| return .a; |>; "
     "global mk = <| param v; new o = instance C(v); return o->get(); |>; trace mk(4), mk(5);",
 };
