@@ -308,6 +308,13 @@ std::vector<std::string> DoubleScripts() {
   for (const char* i : kIntNames) numbers.push_back(std::string("(") + i + ")");
   auto isInt = [](const std::string& name) { return name[0] == '('; };
   auto zero = [](const std::string& name) { return name == "mzero" || name == "(0)" || name == "nan" || name == "nnan"; };
+  // Which of two NaNs of different signs a C++ operation passes on is the
+  // compiler's choice (the handlers' builds differ in it); native code
+  // passes the left one on, as the optimised build does. Such pairs are
+  // compared, not computed.
+  auto nans = [](const std::string& a, const std::string& b) {
+    return (a == "nan" || a == "nnan") && (b == "nan" || b == "nnan") && a != b;
+  };
   // one script per pair, short enough that native code keeps every fast
   // path (a function too long for them is laid out without them)
   for (const std::string& left : numbers) {
@@ -316,7 +323,7 @@ std::vector<std::string> DoubleScripts() {
       std::string script = std::string(kDoublePrelude) + " new a = " + left + "; new s;";
       for (const char* op : arithmetic) {
         std::string o = op, r = right;
-        if (o == "/" && zero(right)) continue;
+        if ((o == "/" && zero(right)) || nans(left, right)) continue;
         script += " trace P(a " + o + " " + r + "), P(id(a) " + o + " " + r + "), P(a " + o + " id(" + r +
                   ")), P(id(a) " + o + " id(" + r + ")), P(a " + o + " " + r + " " + o + " a);";
         script += " id(a); s = a " + o + " " + r + "; trace P(s), \"\\n\";";
@@ -338,7 +345,7 @@ std::vector<std::string> DoubleScripts() {
       std::string o = op, script = std::string(kDoublePrelude) + " new x;";
       for (const std::string& right : numbers) {
         if (isInt(left) && isInt(right)) continue;
-        if (o == "/=" && zero(right)) continue;
+        if ((o == "/=" && zero(right)) || nans(left, right)) continue;
         script += " x = " + left + "; x " + o + " " + right + "; trace P(x); x " + o + " id(" + right +
                   "); trace P(x); x " + o + " x; trace P(x);";
       }
@@ -364,7 +371,7 @@ std::vector<std::string> DoubleScripts() {
   // and ints on either side and the accumulator holding a double before
   for (const std::string& left : numbers) {
     for (const std::string& right : numbers) {
-      if (isInt(left) && isInt(right)) continue;
+      if ((isInt(left) && isInt(right)) || nans(left, right)) continue;
       std::string script = std::string(kDoublePrelude) + " new a = " + left + "; new b = " + right + ";";
       script += " new f = <| param p, q; trace P(p + q), P(p - q), P(p * q), p < q, p >= q, p == q, p != q; "
                 "if (q != 0) trace P(p / q); if (p < q) trace \"lt\"; if (p > q) trace \"gt\"; |>; f(a, b);";
