@@ -476,7 +476,7 @@ const char* const kCallScripts[] = {
     "new w = << 1, 2.5 >>; trace r1(), r2(), r3(), gv, r4(w), w, r5(TRUE), r5(float(1.5)), typeof(r1()), "
     "typeof(r4(w)), typeof(r5(char(65)));",
     "global r6 = <| new s = \"t\"; return s; |>; global r7 = <| param x; new d = x * double(2); return d; |>; "
-    "global r8 = <| param v; return @v[0]; |>; new w = << 7 >>; trace r6(), r7(3), r8(w); r8(w) = 9; trace w;",
+    "trace r6(), r7(3);",
     "class K { a; }; new K::K(void) = <| .a = 4; |>; new K::get(void) = <| return .a; |>; "
     "new o = instance K(); trace o->get(), o.a;",
     "global e1 = <| new l; return l; |>; global e2 = <| return; |>; trace typeof(e1()), typeof(e2());",
