@@ -19,7 +19,9 @@
   X(K_LWEQ, "K") X(K_GREQ, "K") X(K_EQ, "K") X(K_NEQ, "K") X(K_REST, "K") X(M_ADD, "") X(M_SUB, "")         \
   X(M_MUL, "") X(M_BAND, "") X(M_BOR, "") X(M_BXOR, "") X(M_LW, "") X(M_GR, "") X(M_LWEQ, "") X(M_GREQ, "") \
   X(M_EQ, "") X(M_NEQ, "") X(INT, "") X(BOOL, "") X(TJ, "ET") X(FJ, "ET") X(END, "E") X(ADDAS, "VSK")       \
-  X(SUBAS, "VSK") X(ASSIGN, "SSVS")
+  X(SUBAS, "VSK") X(ASSIGN, "SSVS") X(DLVAR, "VS") X(DLPAR, "PS") X(DRVAR, "VS") X(DRPAR, "PS") X(DLACC, "SS")   \
+  X(DK, "K") X(DONE, "S") X(DACC, "S") X(D_ADD, "") X(D_SUB, "") X(D_MUL, "") X(D_DIV, "S") X(D_LW, "S")       \
+  X(D_GR, "S") X(D_LWEQ, "S") X(D_GREQ, "S") X(D_EQ, "S") X(D_NEQ, "S") X(DSTORE, "S")
 
 #define FRAGMENT_SYMBOLS(name, holes)                                                                  \
   extern const uint8_t zf_##name[], zf_##name##_end[];                                                \
@@ -90,7 +92,7 @@ class Builder {
   explicit Builder(RFusedGroup& group) : Group(group) {}
   void Add(Fragment f, int32_t a = 0, int32_t b = 0) {
     if (Group.Count >= RFusedGroup::kMostFragments) {
-      Group.Items = 0;
+      Overflowed = true;
       return;
     }
     Group.Fragments[Group.Count] = f;
@@ -99,6 +101,7 @@ class Builder {
     Group.Count++;
   }
   RFusedGroup& Group;
+  bool Overflowed = false;
 };
 
 // The operation's fragment with a constant right operand, or with one in
@@ -139,10 +142,51 @@ int32_t MemoryForm(uint32_t op) {
   }
 }
 bool IsRelation(uint32_t op) { return op >= BC_LW && op <= BC_NEQ && op != BC_CMP; }
+// The operation's fragment on two doubles in xmm0 and xmm1; -1 when it has
+// none.
+int32_t DoubleForm(uint32_t op) {
+  switch (op) {
+    case BC_ADD: return kF_D_ADD;
+    case BC_SUB: return kF_D_SUB;
+    case BC_MUL: return kF_D_MUL;
+    case BC_DIV: return kF_D_DIV;
+    case BC_LW: return kF_D_LW;
+    case BC_GR: return kF_D_GR;
+    case BC_LWEQ: return kF_D_LWEQ;
+    case BC_GREQ: return kF_D_GREQ;
+    case BC_EQ: return kF_D_EQ;
+    case BC_NEQ: return kF_D_NEQ;
+    default: return -1;
+  }
+}
+
+// The end of a fast path: the result into the accumulator and a jump past
+// the group, or for a comparison with a conditional jump after it, the
+// jump itself. False when the path is too long.
+void AddEnd(Builder& b, BCode& code, int32_t i, const uint8_t* targets, bool relation, bool& joined) {
+  int32_t count = code.GetCodeLen();
+  const CodeItem* items = code.GetCodeArray();
+  joined = false;
+  if (relation) {
+    b.Add(kF_BOOL);
+    uint32_t jump = i + 3 < count ? OpOf(items[i + 3]) : 0;
+    if ((jump == BC_TJMP || jump == BC_FJMP) && !targets[i + 3] && items[i + 3].Operand >= 0 &&
+        items[i + 3].Operand < count) {
+      b.Add(jump == BC_TJMP ? kF_TJ : kF_FJ);
+      b.Group.Target = items[i + 3].Operand;
+      joined = true;
+      return;
+    }
+  }
+  b.Add(kF_END);
+}
 
 // left op right, from item i: the left operand at i (a variable or
 // parameter pushed, or the accumulator pushed), the right one at i + 1, the
-// operation at i + 2, and a conditional jump at i + 3 that may join.
+// operation at i + 2, and a conditional jump at i + 3 that may join. The
+// int fast path comes first; where the operation has one on doubles, a
+// double path follows it, which the int path's failed checks enter and
+// whose own failed checks go to the group's templates.
 bool MatchOperation(BCode& code, int32_t i, const uint8_t* targets, RFusedGroup& group) {
   int32_t count = code.GetCodeLen();
   const CodeItem* items = code.GetCodeArray();
@@ -153,38 +197,48 @@ bool MatchOperation(BCode& code, int32_t i, const uint8_t* targets, RFusedGroup&
   bool byConstant = right == BC_PUSHCONST && IntConstant(code, items[i + 1].Operand, constant);
   if (!byConstant && right != BC_PUSHVAR && right != BC_PUSHPARVAR) return false;
   int32_t form = byConstant ? ConstantForm(op) : MemoryForm(op);
-  if (form < 0) return false;
   // A remainder by 0 is error 10 and one by -1 needs the smallest int's
   // care: both stay with the operation's own code.
-  if (op == BC_REST && (constant == 0 || constant == -1)) return false;
+  if (op == BC_REST && (constant == 0 || constant == -1)) form = -1;
+  bool relation = IsRelation(op);
+  int32_t doubleForm = DoubleForm(op);
+  // A comparison with the accumulator's own double on the left would have
+  // to release it: that stays with the templates.
+  if (relation && left == BC_PUSH) doubleForm = -1;
+  if (form < 0 && doubleForm < 0) return false;
 
   Builder b(group);
-  if (left == BC_PUSH) {
-    b.Add(kF_LACC);
-  } else {
-    b.Add(kF_ACC);
-    if (left == BC_PUSHVAR) b.Add(kF_LVAR, FrameValue(items[i].Operand));
-    else b.Add(kF_LPAR, items[i].Operand);
-  }
-  if (right == BC_PUSHVAR) b.Add(kF_RVAR, FrameValue(items[i + 1].Operand));
-  else if (right == BC_PUSHPARVAR) b.Add(kF_RPAR, items[i + 1].Operand);
-  b.Add((Fragment)form, constant);
-  group.Items = 3;
-  if (IsRelation(op)) {
-    b.Add(kF_BOOL);
-    uint32_t jump = i + 3 < count ? OpOf(items[i + 3]) : 0;
-    if ((jump == BC_TJMP || jump == BC_FJMP) && !targets[i + 3] && items[i + 3].Operand >= 0 &&
-        items[i + 3].Operand < count) {
-      b.Add(jump == BC_TJMP ? kF_TJ : kF_FJ);
-      group.Target = items[i + 3].Operand;
-      group.Items = 4;
-      return group.Items != 0;
+  bool joined = false;
+  if (form >= 0) {
+    if (left == BC_PUSH) {
+      b.Add(kF_LACC);
+    } else {
+      b.Add(kF_ACC);
+      if (left == BC_PUSHVAR) b.Add(kF_LVAR, FrameValue(items[i].Operand));
+      else b.Add(kF_LPAR, items[i].Operand);
     }
-  } else {
-    b.Add(kF_INT);
+    if (right == BC_PUSHVAR) b.Add(kF_RVAR, FrameValue(items[i + 1].Operand));
+    else if (right == BC_PUSHPARVAR) b.Add(kF_RPAR, items[i + 1].Operand);
+    b.Add((Fragment)form, constant);
+    if (!relation) b.Add(kF_INT);
+    AddEnd(b, code, i, targets, relation, joined);
   }
-  b.Add(kF_END);
-  return group.Items != 0;
+  if (doubleForm >= 0) {
+    group.DoubleStart = group.Count;
+    b.Add(relation ? kF_ACC : kF_DACC);
+    if (left == BC_PUSH) b.Add(kF_DLACC);
+    else if (left == BC_PUSHVAR) b.Add(kF_DLVAR, FrameValue(items[i].Operand));
+    else b.Add(kF_DLPAR, items[i].Operand);
+    if (byConstant) b.Add(kF_DK, constant);
+    else if (right == BC_PUSHVAR) b.Add(kF_DRVAR, FrameValue(items[i + 1].Operand));
+    else b.Add(kF_DRPAR, items[i + 1].Operand);
+    b.Add(kF_DONE);
+    b.Add((Fragment)doubleForm);
+    if (!relation) b.Add(kF_DSTORE);
+    AddEnd(b, code, i, targets, relation, joined);
+  }
+  group.Items = joined ? 4 : 3;
+  return !b.Overflowed;
 }
 
 // `v += k`, `v -= k` and `v = <accumulator>` on a frame variable.
@@ -227,9 +281,17 @@ RFusedGroup RMatchGroup(BCode& code, int32_t i, const uint8_t* targets) {
 
 void REmitGroup(uint8_t* at, int32_t position, const RFusedGroup& group, int32_t slow, int32_t end,
                 int32_t target) {
+  // The int path's failed checks enter the double path, where there is
+  // one; the double path's go to the templates.
+  int32_t doubleStart = slow;
+  if (group.DoubleStart > 0) {
+    doubleStart = position;
+    for (int32_t f = 0; f < group.DoubleStart; f++) doubleStart += Fragments[group.Fragments[f]].Length;
+  }
   int32_t p = 0;
   for (int32_t f = 0; f < group.Count; f++) {
     const RFragment& fragment = Fragments[group.Fragments[f]];
+    int32_t exit = group.DoubleStart >= 0 && f < group.DoubleStart ? doubleStart : slow;
     uint8_t* copy = at + p;
     memcpy(copy, fragment.Code, fragment.Length);
     uint32_t distance = (uint32_t)((uintptr_t)fragment.Code - (uintptr_t)copy);
@@ -242,7 +304,7 @@ void REmitGroup(uint8_t* at, int32_t position, const RFusedGroup& group, int32_t
       uint8_t* field = copy + fragment.Positions[h];
       int32_t next = position + p + fragment.Positions[h] + 4;  // the code position after the field
       switch (fragment.Holes[h]) {
-        case 'S': Put32(field, (uint32_t)(slow - next)); break;
+        case 'S': Put32(field, (uint32_t)(exit - next)); break;
         case 'E': Put32(field, (uint32_t)(end - next)); break;
         case 'T': Put32(field, (uint32_t)(target - next)); break;
         default: Put32(field, (uint32_t)group.Operands[f][operand++]); break;

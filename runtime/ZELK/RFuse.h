@@ -10,7 +10,9 @@
 // jumps past the group, leaving the engine in the state the group's
 // instructions would have left it in. When a check fails, the fast path
 // falls into the group's templates, which run as always; so every other
-// type, every error and every message stays theirs.
+// type, every error and every message stays theirs. An operation on
+// numbers has a second fast path for a double with an int or a double,
+// computed in SSE2 registers, which the int path's failed checks enter.
 //
 // A group never spans a jump target or an error handler's resume point, so
 // every jump still lands on the start of an instruction's code.
@@ -23,12 +25,13 @@ class BCode;
 // One group: how many items it covers and the fast path's pieces with
 // their operands.
 struct RFusedGroup {
-  enum { kMostFragments = 6 };
+  enum { kMostFragments = 16 };
   int32_t Items = 0;      // items covered, 0 for no group
   int32_t Count = 0;      // fragments
   int32_t Fragments[kMostFragments];
   int32_t Operands[kMostFragments][2];  // per fragment, its operand holes in order
   int32_t Target = -1;    // the item a conditional jump of the group goes to
+  int32_t DoubleStart = -1;  // the first fragment of the double path, -1 for none
   int32_t Length = 0;     // bytes of the fast path, padded to even
 };
 

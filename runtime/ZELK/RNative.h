@@ -29,22 +29,24 @@
 
 // Zero-operand instructions whose template is a handler call.
 #define RNATIVE_CALLS0(X)                                                                        \
-  X(STOP, Stop) X(COPY, Copy) X(MULAS, MulAs) X(DIVAS, DivAs) X(RESTAS, RestAs) \
+  X(STOP, Stop) X(COPY, Copy) X(RESTAS, RestAs) \
   X(BANDAS, bAndAs) X(BORAS, bOrAs) X(BXORAS, bXorAs) X(CONNECTAS, ConnectAs)                    \
-  X(CONCATAS, ConcatAs) X(MOVE, Move) X(REPLACE, ReplaceObject) X(DIV, Div)            \
+  X(CONCATAS, ConcatAs) X(MOVE, Move) X(REPLACE, ReplaceObject)            \
   X(REST, Rest) X(POWER, CSPower) X(CMP, Cmp)            \
   X(CONCAT, Concat) X(INC, Inc) X(DEC, Dec) X(NOT, Not) X(REVERS, Revers) X(TOCHAR, ToChar)      \
   X(TOLONG, ToLong) X(TOFLOAT, ToFloat) X(TODOUBLE, ToDouble) X(TOFUNCTION, ToFunction)          \
   X(TORFUNC, ToRFunc) X(TONUMBER, ToNumber) X(TOBOOLEAN, ToBoolean) X(PLUS, Plus)                \
-  X(MINUS, Minus) X(TAKEADDR, TakeAddr) X(TAKEMPOINTER, TakeMPointer) X(TYPEOF, TypeOf)          \
+  X(TAKEADDR, TakeAddr) X(TAKEMPOINTER, TakeMPointer) X(TYPEOF, TypeOf)          \
   X(THISDELETE, ThisDelete) X(CAST, Cast)
 
 // Zero-operand instructions with an operation shared routine: the shared routine does the int
-// (boolean, simple-value) cases itself and calls the handler for the rest.
+// (boolean, simple-value) cases and the int and double arithmetic and comparisons itself and
+// calls the handler for the rest.
 #define RNATIVE_STUBS0(X)                                                                       \
-  X(ADD, Add) X(SUB, Sub) X(MUL, Mul) X(BAND, BAnd) X(BOR, BOr) X(BXOR, BXor) X(LW, Lw) X(GR, Gr) \
-  X(LWEQ, Lweq) X(GREQ, Greq) X(EQ, Eq) X(NEQ, Neq) X(ADDAS, AddAs) X(SUBAS, SubAs) \
-  X(ASSIGN, Assign) X(LAND, LAnd) X(LOR, LOr) X(LXOR, LXor) X(SQ, Sq)
+  X(ADD, Add) X(SUB, Sub) X(MUL, Mul) X(DIV, Div) X(BAND, BAnd) X(BOR, BOr) X(BXOR, BXor)       \
+  X(LW, Lw) X(GR, Gr) X(LWEQ, Lweq) X(GREQ, Greq) X(EQ, Eq) X(NEQ, Neq) X(ADDAS, AddAs)          \
+  X(SUBAS, SubAs) X(MULAS, MulAs) X(DIVAS, DivAs) X(ASSIGN, Assign) X(LAND, LAnd) X(LOR, LOr)    \
+  X(LXOR, LXor) X(SQ, Sq) X(MINUS, Minus)
 
 // Handlers that inline templates call on their slow path.
 #define RNATIVE_SLOW0(X) X(PUSH, Push) X(BYADDR, ByAddr) X(TRETURN, TReturn)
@@ -78,6 +80,9 @@ class RNative {
   static constexpr int32_t kErrorStatus = (int32_t)offsetof(Engine, ErrorStatus);
   static constexpr int32_t kEndFlag = (int32_t)offsetof(Engine, EndFlag);
   static constexpr int32_t kBreakStatus = (int32_t)offsetof(Engine, BreakStatus);
+  static constexpr int32_t kStackBottom = (int32_t)offsetof(Engine, StackBottom);
+  // Bytes of the value stack's block.
+  static constexpr int32_t kStackBytes = (int32_t)(kStackRegisters * sizeof(VarRegister));
   // ---- a register (esi points at the accumulator, edi at the top)
   static constexpr int32_t kMode = (int32_t)offsetof(VarRegister, Mode);
   static constexpr int32_t kValue = (int32_t)offsetof(VarRegister, Value);
@@ -135,6 +140,10 @@ class RNative {
   static int HandOver(Engine* e);
   static void Raise(Engine* e, int32_t code);
   static int Decide(Engine* e, int32_t target);
+  // CALL with count positional arguments: a native function called by a
+  // plain function value directly, anything else through the handler.
+  static int DirectCall(Engine* e, int32_t count);
+  static int CallNative(Engine* e, Variable& value, VFunc* function, BCode* code, int32_t count);
 };
 #pragma GCC diagnostic pop
 

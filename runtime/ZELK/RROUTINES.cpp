@@ -21,7 +21,9 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "BCODE.h"
 #include "Engine.h"
+#include "Func.h"
 #include "OPDEF.h"
 #include "RGenerator.h"
 #include "RNative.h"
@@ -134,6 +136,79 @@ int RNative::Decide(Engine* e, int32_t target) {
   return 0;
 }
 
+// A call from native code of a native function, by a plain function value
+// that the accumulator designates, with positional arguments and no current
+// object: the steps RunZelkFunction and CallReal take for exactly this
+// case, in their order (the frame header, the file name, the arguments, the
+// frame's locals and names, the busy mark, the saved engine state, the
+// lock hand-over and interrupt test before the code runs, then all of it
+// undone and the arguments popped), without the dispatch over every kind of
+// callee and the layers of the handler. So the frame the debugger and the
+// error lines see is the one the engine builds. Every case that could take
+// another path or raise an error before the callee's code runs (an own
+// function value, a pointer or reference on the way, no native code yet, a
+// method's code, missing arguments, the call limit, the call trace, a
+// pending error) goes to the handler, which then does the whole call.
+int RNative::DirectCall(Engine* e, int32_t count) {
+  VarRegister& accumulator = e->Accumulator;
+  if (count < 0 || !e->StackBottom || e->ErrorStatus || e->EndFlag || e->BreakStatus || !Engine::UseRealCode ||
+      (e->Switches & kSwitchCallTrace) || accumulator.GetType() == VarRegister::kOwnValue)
+    return Thunk_CALL(e, count);
+  Variable& value = accumulator.GetVar();
+  if (value.GetType() != ZV_RFUNC) return Thunk_CALL(e, count);
+  VFunc* function = value.GetFunction();
+  BCode* code = function ? function->GetCode() : nullptr;
+  if (!code || !function->GetRCode() || code->IsMethod() || count < code->GetParam().Length() ||
+      e->GetDepth() >= kStackLimit)
+    return Thunk_CALL(e, count);
+  try {
+    CallNative(e, value, function, code, count);
+  } catch (...) {
+    CppError(e, BC_CALL);
+  }
+  return Done(e);
+}
+
+int RNative::CallNative(Engine* e, Variable& value, VFunc* function, BCode* code, int32_t count) {
+  VarRegister* frame = e->PushFrame(value.GetObject(), -count, nullptr);
+  VarRegister* first = frame - count;
+  int32_t savedReturnStop = e->ReturnStop;
+  e->ReturnStop = 0;
+
+  const char* savedFileName = e->FileName;
+  BCode* savedCode = e->CurCode;
+  if (function->GetFileName()) e->FileName = function->GetFileName();
+  e->PrepareArguments(first, count, function->GetReferList());
+  if (e->FillFrame(*code, nullptr)) {
+    function->SetBusy();
+    int32_t savedExtraArgs = e->ExtraArgs;
+    Object* savedThis = e->ThisObject;
+    e->CurCode = code;
+    e->ThisObject = nullptr;
+    e->ExtraArgs = count - code->GetParam().Length();
+    e->AllowToRunAnotherThreads();
+    if (e->RequestToInterrupt) e->CheckForInterrupt();
+    function->GetRCode()(e);
+    e->CurCode = savedCode;
+    e->ExtraArgs = savedExtraArgs;
+    e->ThisObject = savedThis;
+    function->ResetBusy();
+    if (function->IsRemoved() && !function->_IsBusy()) function->Clear();
+  }
+  e->FileName = savedFileName;
+
+  int32_t returnStop = e->ReturnStop;
+  if (returnStop == 0) {
+    e->ReturnStop = savedReturnStop;
+  } else if (returnStop == 2) {
+    e->StopRequest = 1;
+    e->ReturnStop = 0;
+  }
+  e->PopFrame(frame);
+  e->Pop(count);
+  return 0;
+}
+
 namespace {
 // The routine's answer, or `failed` after error 81 when it let a C++
 // exception through.
@@ -171,8 +246,12 @@ RNATIVE_CALLS3(THUNK3)
 
 #define ENTRY0(name, handler) \
   int RCall_##name(Engine* e) { return RNative::Thunk_##name(e); }
-#define ENTRY1(name, handler) \
-  int RCall_##name(Engine* e, int32_t x) { return RNative::Thunk_##name(e, x); }
+// CALL tries the direct call first.
+#define ENTRY1(name, handler)                                            \
+  int RCall_##name(Engine* e, int32_t x) {                              \
+    if constexpr (BC_##name == BC_CALL) return RNative::DirectCall(e, x); \
+    return RNative::Thunk_##name(e, x);                                  \
+  }
 #define ENTRY2(name, handler) \
   int RCall_##name(Engine* e, int32_t a, int32_t b) { return RNative::Thunk_##name(e, a, b); }
 #define ENTRY3(name, handler) \

@@ -30,6 +30,7 @@
 #include "OPDEF.h"
 #include "Owner.h"
 #include "RGenerator.h"
+#include "DoubleBlocks.h"
 #include "RNative.h"
 #include "ZelkError.h"
 
@@ -42,6 +43,25 @@ static_assert(RNative::kRegisterSize == 14 && RNative::kMode == 0 && RNative::kV
 static_assert(sizeof(void*) == 4 && sizeof(int32_t) == 4, "the templates are 32-bit code");
 static_assert(sizeof(std::atomic<int32_t>) == 4, "the lock's waiter count is read as one 32-bit word");
 static_assert(sizeof(uint32_t) == sizeof(CrossThreadWord<uint32_t>), "the end and break flags are 32-bit words");
+
+static_assert(offsetof(DoubleBlocks::ThreadList, Head) == 0 && offsetof(DoubleBlocks::ThreadList, Count) == 4 &&
+                  offsetof(DoubleBlocks::ThreadList, CleanupArmed) == 8 && sizeof(bool) == 1,
+              "the shared routines address the thread's list of double blocks field by field");
+static_assert(sizeof(double*) == 4 && sizeof(DoubleBlocks::FreeBlock) == 4, "a free block links by its first word");
+
+// The calling thread's list of double blocks as an offset from the thread
+// pointer (gs:0 on i386 Linux). The list has the initial-exec model, so it
+// lies in the static TLS block at the same offset in every thread, and the
+// shared routines take and give blocks with %gs-relative moves.
+namespace {
+uintptr_t ThreadPointer() {
+  uintptr_t pointer;
+  asm("movl %%gs:0, %0" : "=r"(pointer));
+  return pointer;
+}
+}  // namespace
+extern "C" RNATIVE_HIDDEN int32_t RDoubleList;
+int32_t RDoubleList = (int32_t)((uintptr_t)&DoubleBlocks::tList - ThreadPointer());
 
 // The shared routines and templates reach the lock's waiter count by its symbol.
 extern "C" RNATIVE_HIDDEN std::atomic<int32_t>* const RLockWaiters;
@@ -61,6 +81,21 @@ std::atomic<int32_t>* const RLockWaiters = RNative::LockWaiters();
 // compiler's constants as operands.
 extern "C" RNATIVE_HIDDEN void RTemplateSource();
 extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
+  // The constants of doubles and of the thread's list of their blocks (an
+  // asm statement takes at most 30 operands; the assembler keeps the
+  // symbols for the statement below).
+  asm volatile(
+      ".set T_DOUBLE, %c[tdouble]\n"
+      ".set L_HEAD, %c[lhead]\n"
+      ".set L_COUNT, %c[lcount]\n"
+      ".set L_ARMED, %c[larmed]\n"
+      ".set D_KEPT, %c[dkept]\n"
+      ".set E_STACK, %c[stack]\n"
+      ".set STACK_BYTES, %c[stackbytes]\n"
+      :
+      : [stack] "i"(RNative::kStackBottom), [stackbytes] "i"(RNative::kStackBytes), [tdouble] "i"(ZV_DOUBLE), [lhead] "i"(offsetof(DoubleBlocks::ThreadList, Head)),
+        [lcount] "i"(offsetof(DoubleBlocks::ThreadList, Count)),
+        [larmed] "i"(offsetof(DoubleBlocks::ThreadList, CleanupArmed)), [dkept] "i"(DoubleBlocks::kDoubleBlocksKept));
   asm volatile(
       // ---- constants
       ".set E_ACC, %c[acc]\n"
@@ -609,9 +644,45 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
       # the returns, entered by a jump: they leave the generated function
       .globl RStubTReturn
       .hidden RStubTReturn
+      # a simple value the accumulator designates (not by reference) is
+      # returned inline as the handler returns it: a register of this call
+      # at or above its frame base is moved out (its class word with it, the
+      # register left empty), anything else copied (type and payload, class
+      # word 0); the frame is left at once, so its position register, which
+      # the handler sets, is never read again
       RStubTReturn:
-        cmpw $0, R_MODE(%%esi)
+        movzwl R_MODE(%%esi), %%eax
+        testl %%eax, %%eax
         je 1f
+        cmpl $2, %%eax
+        je 2f
+        movl R_TARGET(%%esi), %%edx
+        cmpw $T_FLOAT, V_TYPE(%%edx)
+        ja 2f
+        movw $0, R_MODE(%%esi)
+        movw V_TYPE(%%edx), %%cx
+        movw %%cx, R_VALUE + V_TYPE(%%esi)
+        movl V_PAY(%%edx), %%ecx
+        movl %%ecx, R_VALUE + V_PAY(%%esi)
+        movw $0, R_VALUE + V_CLASS(%%esi)
+        cmpl $1, %%eax
+        jne 1f
+        movl S_FRAME(%%esi), %%ecx
+        testl %%ecx, %%ecx
+        jz 1f
+        cmpl %%ecx, %%edx
+        jb 1f
+        movl E_STACK(%%ebx), %%ecx
+        testl %%ecx, %%ecx
+        jz 1f
+        addl $STACK_BYTES, %%ecx
+        cmpl %%ecx, %%edx
+        jae 1f
+        movw V_CLASS(%%edx), %%cx
+        movw %%cx, R_VALUE + V_CLASS(%%esi)
+        movw $0, V_TYPE(%%edx)
+        LEAVE_FN
+      2:
         movl %%ebx, (%%esp)
         call RCall_TRETURN
       1:
@@ -809,7 +880,8 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
 
       # ---- operation stubs: two int operands are done here, in the
       # handler's order (result into the accumulator, both operands
-      # dropped); any other pair goes to the handler
+      # dropped), and so are an int or a double with a double; any other
+      # pair goes to the handler
       .macro SLOW name
       9:
         subl $12, %%esp
@@ -834,6 +906,172 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         cmpw $T_FLOAT, R_VALUE + V_TYPE(%%esi)
         ja 9f
       .endm
+      # ecx = the left value, edx = the right one (edi the top register):
+      # two ints fall through, an int or a double with a double goes to 7f,
+      # any other pair to 9f
+      .macro NUMBER_OPERANDS
+        movl S_TOP(%%esi), %%edi
+        VALUEOF %%edi, %%edx
+        leal -R_SIZE(%%edi), %%eax
+        VALUEOF %%eax, %%ecx
+        movzwl V_TYPE(%%ecx), %%eax
+        cmpl $T_INT, %%eax
+        jne 1f
+        cmpw $T_INT, V_TYPE(%%edx)
+        je 3f
+        jmp 2f
+      1:
+        cmpl $T_DOUBLE, %%eax
+        jne 9f
+      2:
+        movzwl V_TYPE(%%edx), %%eax
+        cmpl $T_INT, %%eax
+        je 7f
+        cmpl $T_DOUBLE, %%eax
+        je 7f
+        jmp 9f
+      3:
+      .endm
+      # xmm0 = the left number (an int or a double at ecx), xmm1 = the right
+      # one (at edx); an int converts exactly
+      .macro LOAD_NUMBERS
+        cmpw $T_INT, V_TYPE(%%ecx)
+        jne 1f
+        cvtsi2sdl V_PAY(%%ecx), %%xmm0
+        jmp 2f
+      1:
+        movl V_PAY(%%ecx), %%eax
+        movsd (%%eax), %%xmm0
+      2:
+        cmpw $T_INT, V_TYPE(%%edx)
+        jne 1f
+        cvtsi2sdl V_PAY(%%edx), %%xmm1
+        jmp 2f
+      1:
+        movl V_PAY(%%edx), %%eax
+        movsd (%%eax), %%xmm1
+      2:
+      .endm
+      # eax = the calling thread's list of double blocks (an offset from
+      # gs); to 9f unless it is armed and has room for n more blocks, so
+      # that every block given back below stays on the list
+      .macro DLIST n
+        movl RDoubleList, %%eax
+        cmpb $0, %%gs:L_ARMED(%%eax)
+        je 9f
+        cmpl $D_KEPT - \n, %%gs:L_COUNT(%%eax)
+        jg 9f
+      .endm
+      # the register at off(edi), when it owns a double, gives its block to
+      # the list (eax) and is left empty; ecx and edx are lost
+      .macro GIVE_OWN off
+        cmpw $0, R_MODE + \off(%%edi)
+        jne 1f
+        cmpw $T_DOUBLE, R_VALUE + V_TYPE + \off(%%edi)
+        jne 1f
+        movl R_VALUE + V_PAY + \off(%%edi), %%edx
+        movl %%gs:L_HEAD(%%eax), %%ecx
+        movl %%ecx, (%%edx)
+        movl %%edx, %%gs:L_HEAD(%%eax)
+        incl %%gs:L_COUNT(%%eax)
+        movw $0, R_VALUE + V_TYPE + \off(%%edi)
+      1:
+      .endm
+      # both operands (edi the top) dropped
+      .macro DROP_OPERANDS
+        movw $0, R_MODE(%%edi)
+        movw $0, R_MODE - R_SIZE(%%edi)
+        subl $2 * R_SIZE, S_TOP(%%esi)
+      .endm
+      # the double xmm0 becomes the accumulator's own value: in the block of
+      # the double it holds, else in an operand's block or one from the
+      # list; the operands' other blocks go back to the list. An own value
+      # with other heap data, or an empty list, goes to 9f untouched.
+      .macro DOUBLE_RESULT
+        DLIST 2
+        cmpw $0, R_MODE(%%esi)
+        jne 1f
+        movzwl R_VALUE + V_TYPE(%%esi), %%ecx
+        cmpl $T_DOUBLE, %%ecx
+        je 4f
+        cmpl $T_FLOAT, %%ecx
+        ja 9f
+      1:
+        cmpw $0, R_MODE - R_SIZE(%%edi)
+        jne 2f
+        cmpw $T_DOUBLE, R_VALUE + V_TYPE - R_SIZE(%%edi)
+        jne 2f
+        movl R_VALUE + V_PAY - R_SIZE(%%edi), %%edx
+        movw $0, R_VALUE + V_TYPE - R_SIZE(%%edi)
+        jmp 3f
+      2:
+        cmpw $0, R_MODE(%%edi)
+        jne 5f
+        cmpw $T_DOUBLE, R_VALUE + V_TYPE(%%edi)
+        jne 5f
+        movl R_VALUE + V_PAY(%%edi), %%edx
+        movw $0, R_VALUE + V_TYPE(%%edi)
+        jmp 3f
+      5:
+        movl %%gs:L_HEAD(%%eax), %%edx
+        testl %%edx, %%edx
+        jz 9f
+        movl (%%edx), %%ecx
+        movl %%ecx, %%gs:L_HEAD(%%eax)
+        decl %%gs:L_COUNT(%%eax)
+      3:
+        movw $0, R_MODE(%%esi)
+        movw $T_DOUBLE, R_VALUE + V_TYPE(%%esi)
+        movl %%edx, R_VALUE + V_PAY(%%esi)
+      4:
+        movl R_VALUE + V_PAY(%%esi), %%edx
+        movsd %%xmm0, (%%edx)
+        GIVE_OWN -R_SIZE
+        GIVE_OWN 0
+        DROP_OPERANDS
+        ret
+      .endm
+      # the flags of the comparison of two doubles become the accumulator's
+      # boolean (an unordered pair, a NaN, goes to 9f for the handler's
+      # rule); a double the accumulator held and the operands' go back to
+      # the list
+      .macro BOOL_RESULT setcc
+        jp 9f
+        \setcc %%cl
+        movzbl %%cl, %%ecx
+        DLIST 3
+        cmpw $0, R_MODE(%%esi)
+        jne 1f
+        movzwl R_VALUE + V_TYPE(%%esi), %%edx
+        cmpl $T_DOUBLE, %%edx
+        je 2f
+        cmpl $T_FLOAT, %%edx
+        ja 9f
+        jmp 1f
+      2:
+        movl R_VALUE + V_PAY(%%esi), %%edx
+        pushl %%ecx
+        movl %%gs:L_HEAD(%%eax), %%ecx
+        movl %%ecx, (%%edx)
+        movl %%edx, %%gs:L_HEAD(%%eax)
+        incl %%gs:L_COUNT(%%eax)
+        popl %%ecx
+      1:
+        movw $0, R_MODE(%%esi)
+        movw $T_BOOLEAN, R_VALUE + V_TYPE(%%esi)
+        movl %%ecx, R_VALUE + V_PAY(%%esi)
+        GIVE_OWN -R_SIZE
+        GIVE_OWN 0
+        DROP_OPERANDS
+        ret
+      .endm
+      # to 9f when the divisor xmm1 is a zero of either sign or a NaN,
+      # which the handler refuses
+      .macro REFUSE_ZERO
+        xorpd %%xmm2, %%xmm2
+        ucomisd %%xmm2, %%xmm1
+        je 9f
+      .endm
       # the accumulator's own value becomes eax of the type; the operands
       # (own ints or designations, neither holding heap data) are dropped
       .macro RESULT type
@@ -855,38 +1093,119 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         RESULT T_INT
         SLOW \name
       .endm
-      .macro RELATION name, setcc
+      # int and double arithmetic
+      .macro NUMERIC name, insn, dinsn
       .globl RStub_\name
       .hidden RStub_\name
       RStub_\name:
-        INT_OPERANDS
+        NUMBER_OPERANDS
+        cmpw $T_FLOAT, R_VALUE + V_TYPE(%%esi)
+        ja 9f
+        movl V_PAY(%%ecx), %%eax
+        \insn V_PAY(%%edx), %%eax
+        RESULT T_INT
+      7:
+        LOAD_NUMBERS
+        \dinsn %%xmm1, %%xmm0
+        DOUBLE_RESULT
+        SLOW \name
+      .endm
+      # the comparison of two ints by their payloads (setcc), or of numbers
+      # with a double as doubles (dsetcc on the flags of ucomisd)
+      .macro RELATION name, setcc, dsetcc
+      .globl RStub_\name
+      .hidden RStub_\name
+      RStub_\name:
+        NUMBER_OPERANDS
+        cmpw $T_FLOAT, R_VALUE + V_TYPE(%%esi)
+        ja 9f
         movl V_PAY(%%ecx), %%eax
         cmpl V_PAY(%%edx), %%eax
         \setcc %%al
         movzbl %%al, %%eax
         RESULT T_BOOLEAN
+      7:
+        LOAD_NUMBERS
+        ucomisd %%xmm1, %%xmm0
+        BOOL_RESULT \dsetcc
         SLOW \name
       .endm
-      # destination (designated by the accumulator) op= top, both ints
-      .macro INPLACE name, insn
+      # a quotient of numbers with a double; the int one, with its rules for
+      # 0 and -1, stays the handler's
+      .globl RStub_DIV
+      .hidden RStub_DIV
+      RStub_DIV:
+        NUMBER_OPERANDS
+        jmp 9f
+      7:
+        LOAD_NUMBERS
+        REFUSE_ZERO
+        divsd %%xmm1, %%xmm0
+        DOUBLE_RESULT
+        SLOW DIV
+      # destination (designated by the accumulator) op= top: both ints (the
+      # int instruction on the destination's payload in eax, or none), or a
+      # double destination with an int or a double, computed in its block
+      .macro INPLACE name, dinsn, divides=0
       .globl RStub_\name
       .hidden RStub_\name
       RStub_\name:
         testw $3, R_MODE(%%esi)
         jz 9f
         movl R_TARGET(%%esi), %%ecx
-        cmpw $T_INT, V_TYPE(%%ecx)
-        jne 9f
         movl S_TOP(%%esi), %%edi
         VALUEOF %%edi, %%edx
+        cmpw $T_INT, V_TYPE(%%ecx)
+        jne 7f
         cmpw $T_INT, V_TYPE(%%edx)
         jne 9f
+        INPLACE_INT_\name
+        movw $0, R_MODE(%%edi)
+        subl $R_SIZE, S_TOP(%%esi)
+        ret
+      7:
+        cmpw $T_DOUBLE, V_TYPE(%%ecx)
+        jne 9f
+        cmpw $T_INT, V_TYPE(%%edx)
+        jne 1f
+        cvtsi2sdl V_PAY(%%edx), %%xmm1
+        jmp 2f
+      1:
+        cmpw $T_DOUBLE, V_TYPE(%%edx)
+        jne 9f
         movl V_PAY(%%edx), %%eax
-        \insn %%eax, V_PAY(%%ecx)
+        movsd (%%eax), %%xmm1
+      2:
+      .if \divides
+        REFUSE_ZERO
+      .endif
+        DLIST 1
+        movl V_PAY(%%ecx), %%edx
+        movsd (%%edx), %%xmm0
+        \dinsn %%xmm1, %%xmm0
+        movsd %%xmm0, (%%edx)
+        GIVE_OWN 0
         movw $0, R_MODE(%%edi)
         subl $R_SIZE, S_TOP(%%esi)
         ret
         SLOW \name
+      .endm
+      .macro INPLACE_INT_ADDAS
+        movl V_PAY(%%edx), %%eax
+        addl %%eax, V_PAY(%%ecx)
+      .endm
+      .macro INPLACE_INT_SUBAS
+        movl V_PAY(%%edx), %%eax
+        subl %%eax, V_PAY(%%ecx)
+      .endm
+      .macro INPLACE_INT_MULAS
+        movl V_PAY(%%edx), %%eax
+        imull V_PAY(%%ecx), %%eax
+        movl %%eax, V_PAY(%%ecx)
+      .endm
+      # an int quotient (0, -1) stays the handler's
+      .macro INPLACE_INT_DIVAS
+        jmp 9f
       .endm
       # logic on two booleans: and, or of the payloads as truth values,
       # exclusive or as their difference
@@ -925,11 +1244,11 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         testw $3, R_MODE(%%esi)
         jz 9f
         movl R_TARGET(%%esi), %%ecx
-        cmpw $T_FLOAT, V_TYPE(%%ecx)
-        ja 9f
         movl S_TOP(%%esi), %%edi
         VALUEOF %%edi, %%edx
         cmpw $T_FLOAT, V_TYPE(%%edx)
+        ja 6f
+        cmpw $T_FLOAT, V_TYPE(%%ecx)
         ja 9f
         cmpl %%ecx, %%edx
         je 8f
@@ -946,6 +1265,45 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         movw $0, R_MODE(%%edi)
         subl $R_SIZE, S_TOP(%%esi)
         ret
+        # a double value: a double destination keeps its block and takes
+        # the number (and an own value's class word), the own value's block
+        # going back to the list; a destination with a simple value takes an
+        # own double over as it is
+      6:
+        cmpw $T_DOUBLE, V_TYPE(%%edx)
+        jne 9f
+        cmpl %%ecx, %%edx
+        je 8b
+        cmpw $T_DOUBLE, V_TYPE(%%ecx)
+        jne 5f
+        cmpw $0, R_MODE(%%edi)
+        jne 4f
+        DLIST 1
+      4:
+        movl V_PAY(%%edx), %%eax
+        movsd (%%eax), %%xmm0
+        movl V_PAY(%%ecx), %%eax
+        movsd %%xmm0, (%%eax)
+        cmpw $0, R_MODE(%%edi)
+        jne 8b
+        movw V_CLASS(%%edx), %%ax
+        movw %%ax, V_CLASS(%%ecx)
+        movl RDoubleList, %%eax
+        GIVE_OWN 0
+        jmp 8b
+      5:
+        cmpw $T_FLOAT, V_TYPE(%%ecx)
+        ja 9f
+        cmpw $0, R_MODE(%%edi)
+        jne 9f
+        movw V_TYPE(%%edx), %%ax
+        movw %%ax, V_TYPE(%%ecx)
+        movl V_PAY(%%edx), %%eax
+        movl %%eax, V_PAY(%%ecx)
+        movw V_CLASS(%%edx), %%ax
+        movw %%ax, V_CLASS(%%ecx)
+        movw $0, V_TYPE(%%edx)
+        jmp 8b
         SLOW ASSIGN
       # an element of a Vector that the accumulator designates, by an int
       # index: the accumulator designates the element, the index is dropped
@@ -975,6 +1333,45 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         subl $R_SIZE, S_TOP(%%esi)
         ret
         SLOW SQ
+      # unary minus of an int (wrapping) or a double (its sign bit flipped,
+      # in the accumulator's own block, else in one from the thread's list)
+      .globl RStub_MINUS
+      .hidden RStub_MINUS
+      RStub_MINUS:
+        VALUEOF %%esi, %%edx
+        movzwl V_TYPE(%%edx), %%eax
+        cmpl $T_INT, %%eax
+        jne 1f
+        movl V_PAY(%%edx), %%eax
+        negl %%eax
+        movw $0, R_MODE(%%esi)
+        movw $T_INT, R_VALUE + V_TYPE(%%esi)
+        movl %%eax, R_VALUE + V_PAY(%%esi)
+        ret
+      1:
+        cmpl $T_DOUBLE, %%eax
+        jne 9f
+        movl V_PAY(%%edx), %%ecx
+        cmpw $0, R_MODE(%%esi)
+        jne 2f
+        xorl $0x80000000, 4(%%ecx)
+        ret
+      2:
+        movsd (%%ecx), %%xmm0
+        movl RDoubleList, %%eax
+        movl %%gs:L_HEAD(%%eax), %%edx
+        testl %%edx, %%edx
+        jz 9f
+        movl (%%edx), %%ecx
+        movl %%ecx, %%gs:L_HEAD(%%eax)
+        decl %%gs:L_COUNT(%%eax)
+        movsd %%xmm0, (%%edx)
+        xorl $0x80000000, 4(%%edx)
+        movw $0, R_MODE(%%esi)
+        movw $T_DOUBLE, R_VALUE + V_TYPE(%%esi)
+        movl %%edx, R_VALUE + V_PAY(%%esi)
+        ret
+        SLOW MINUS
       # error 8 for an index outside the vector at ecx, then unwind
       .globl RStubIndexOut
       .hidden RStubIndexOut
@@ -984,20 +1381,22 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         movl %%ebx, (%%esp)
         call RRoutineOutOfVector
         jmp RRoutineUnwind
-      ARITH ADD, addl
-      ARITH SUB, subl
-      ARITH MUL, imull
+      NUMERIC ADD, addl, addsd
+      NUMERIC SUB, subl, subsd
+      NUMERIC MUL, imull, mulsd
       ARITH BAND, andl
       ARITH BOR, orl
       ARITH BXOR, xorl
-      RELATION LW, setl
-      RELATION GR, setg
-      RELATION LWEQ, setle
-      RELATION GREQ, setge
-      RELATION EQ, sete
-      RELATION NEQ, setne
-      INPLACE ADDAS, addl
-      INPLACE SUBAS, subl
+      RELATION LW, setl, setb
+      RELATION GR, setg, seta
+      RELATION LWEQ, setle, setbe
+      RELATION GREQ, setge, setae
+      RELATION EQ, sete, sete
+      RELATION NEQ, setne, setne
+      INPLACE ADDAS, addsd
+      INPLACE SUBAS, subsd
+      INPLACE MULAS, mulsd
+      INPLACE DIVAS, divsd, 1
 
       .popsection
 
@@ -1186,6 +1585,139 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
       .endm
       FINPLACE ADDAS, addl
       FINPLACE SUBAS, subl
+
+      # ---- the double path of a group, tried when the int one fails:
+      # xmm0 = the left operand and xmm1 = the right one as doubles (ints
+      # convert exactly), ecx and edx their types
+      .macro DNUMBER name, at, xmm, treg, n
+        movzwl V_TYPE(\at), \treg
+        cmpl $T_INT, \treg
+        jne 2f
+        cvtsi2sdl V_PAY(\at), \xmm
+        jmp 3f
+      2:
+        cmpl $T_DOUBLE, \treg
+        JSLOW \name, \n, 0x85
+        movl V_PAY(\at), %%eax
+        movsd (%%eax), \xmm
+      3:
+      .endm
+      .macro DVAR name, xmm, treg
+      FBEGIN \name
+        movl S_FRAME(%%esi), %%eax
+        leal 0xABCD(%%eax), %%eax
+        FHOLE \name, 0
+        cmpw $0, R_MODE - R_VALUE(%%eax)
+        je 1f
+        movl R_TARGET - R_VALUE(%%eax), %%eax
+      1:
+        DNUMBER \name, %%eax, \xmm, \treg, 1
+      FEND \name
+      .endm
+      .macro DPAR name, xmm, treg
+      FBEGIN \name
+        movl $0xABCD, %%eax
+        FHOLE \name, 0
+        subl S_EXTRA(%%esi), %%eax
+        imull $R_SIZE, %%eax, %%eax
+        addl S_FRAME(%%esi), %%eax
+        cmpw $0, R_MODE(%%eax)
+        je 1f
+        movl R_TARGET(%%eax), %%eax
+        jmp 4f
+      1:
+        leal R_VALUE(%%eax), %%eax
+      4:
+        DNUMBER \name, %%eax, \xmm, \treg, 1
+      FEND \name
+      .endm
+      DVAR DLVAR, %%xmm0, %%ecx
+      DPAR DLPAR, %%xmm0, %%ecx
+      DVAR DRVAR, %%xmm1, %%edx
+      DPAR DRPAR, %%xmm1, %%edx
+      # the left operand is the accumulator's own number
+      FBEGIN DLACC
+        cmpw $0, R_MODE(%%esi)
+        JSLOW DLACC, 0, 0x85
+        leal R_VALUE(%%esi), %%eax
+        DNUMBER DLACC, %%eax, %%xmm0, %%ecx, 1
+      FEND DLACC
+      # the right operand is an int constant
+      FBEGIN DK
+        movl $0xABCD, %%eax
+        FHOLE DK, 0
+        cvtsi2sdl %%eax, %%xmm1
+        movl $T_INT, %%edx
+      FEND DK
+      # at least one of them is a double (two ints are the int path's)
+      FBEGIN DONE
+        orl %%ecx, %%edx
+        testl $T_DOUBLE, %%edx
+        JSLOW DONE, 0, 0x84
+      FEND DONE
+      # the accumulator's own value is a double or holds no heap data
+      FBEGIN DACC
+        cmpw $0, R_MODE(%%esi)
+        jne 1f
+        cmpw $T_DOUBLE, R_VALUE + V_TYPE(%%esi)
+        je 1f
+        cmpw $T_FLOAT, R_VALUE + V_TYPE(%%esi)
+        JSLOW DACC, 0, 0x87
+      1:
+      FEND DACC
+      .macro FDARITH name, insn
+      FBEGIN D_\name
+        \insn %%xmm1, %%xmm0
+      FEND D_\name
+      .endm
+      FDARITH ADD, addsd
+      FDARITH SUB, subsd
+      FDARITH MUL, mulsd
+      # a zero divisor of either sign or a NaN is the handler's error
+      FBEGIN D_DIV
+        xorpd %%xmm2, %%xmm2
+        ucomisd %%xmm2, %%xmm1
+        JSLOW D_DIV, 0, 0x84
+        divsd %%xmm1, %%xmm0
+      FEND D_DIV
+      # eax = the comparison (a NaN takes the handler's rule)
+      .macro FDREL name, setcc
+      FBEGIN D_\name
+        ucomisd %%xmm1, %%xmm0
+        JSLOW D_\name, 0, 0x8A
+        \setcc %%al
+        movzbl %%al, %%eax
+      FEND D_\name
+      .endm
+      FDREL LW, setb
+      FDREL GR, seta
+      FDREL LWEQ, setbe
+      FDREL GREQ, setae
+      FDREL EQ, sete
+      FDREL NEQ, setne
+      # the accumulator's own value becomes the double xmm0: in the block of
+      # the double it holds, else in one from the thread's list
+      FBEGIN DSTORE
+        cmpw $0, R_MODE(%%esi)
+        jne 1f
+        cmpw $T_DOUBLE, R_VALUE + V_TYPE(%%esi)
+        jne 1f
+        movl R_VALUE + V_PAY(%%esi), %%edx
+        jmp 2f
+      1:
+        movl RDoubleList, %%eax
+        movl %%gs:L_HEAD(%%eax), %%edx
+        testl %%edx, %%edx
+        JSLOW DSTORE, 0, 0x84
+        movl (%%edx), %%ecx
+        movl %%ecx, %%gs:L_HEAD(%%eax)
+        decl %%gs:L_COUNT(%%eax)
+        movw $0, R_MODE(%%esi)
+        movw $T_DOUBLE, R_VALUE + V_TYPE(%%esi)
+        movl %%edx, R_VALUE + V_PAY(%%esi)
+      2:
+        movsd %%xmm0, (%%edx)
+      FEND DSTORE
       # a simple own value of the accumulator moves into a frame variable
       # holding a simple value; the accumulator then designates it
       FBEGIN ASSIGN

@@ -280,6 +280,223 @@ TEST_P(NativeFusedTest, FastPathsRunLikeTheMainLoop) { ExpectSameRuns(GetParam()
 
 INSTANTIATE_TEST_SUITE_P(Forms, NativeFusedTest, ::testing::ValuesIn(FusedScripts()));
 
+// ---------------------------------------------------------------- doubles
+
+// Numbers with a double, the forms native code computes in SSE2 registers:
+// +, -, *, / and the six comparisons of double with double, int with double
+// and double with int, and the compound assignments and stores of doubles.
+// Every result is printed with 17 significant digits, so that the last bit
+// shows, together with signed zeros, infinities, NaNs (and their signs) and
+// subnormals. The operands come designated (variables), as temporaries (a
+// call's result) and with a double left in the accumulator.
+const char* const kDoublePrelude =
+    "new one = double(1); new big = double(1e30); new inf = big * big * big * big * big * big * big * big * big "
+    "* big * big; new ninf = double(0) - inf; new nan = inf - inf; new nnan = -nan; new mzero = -double(0); "
+    "new tiny = one; for (new t = 0; t < 1070; t += 1) tiny = tiny / 2; new third = one / double(3); "
+    "new half = double(2.5); new tenth = double(0) - one / double(10); new id = <| param p; return p; |>; "
+    "new P = <| param x; return Printf(\"%.17g \", x); |>;";
+
+const char* const kDoubleNames[] = {"half", "third", "tenth", "inf", "ninf", "nan", "nnan", "mzero", "tiny", "one"};
+const char* const kIntNames[] = {"3", "-7", "0", "2147483647"};
+
+std::vector<std::string> DoubleScripts() {
+  std::vector<std::string> scripts;
+  const char* arithmetic[] = {"+", "-", "*", "/"};
+  const char* relations[] = {"<", ">", "<=", ">=", "==", "!="};
+  std::vector<std::string> doubles(std::begin(kDoubleNames), std::end(kDoubleNames));
+  std::vector<std::string> numbers = doubles;
+  for (const char* i : kIntNames) numbers.push_back(std::string("(") + i + ")");
+  auto isInt = [](const std::string& name) { return name[0] == '('; };
+  auto zero = [](const std::string& name) { return name == "mzero" || name == "(0)" || name == "nan" || name == "nnan"; };
+  // Which of two NaNs of different signs a C++ operation passes on is the
+  // compiler's choice (the handlers' builds differ in it); native code
+  // passes the left one on, as the optimised build does. Such pairs are
+  // compared, not computed.
+  auto nans = [](const std::string& a, const std::string& b) {
+    return (a == "nan" || a == "nnan") && (b == "nan" || b == "nnan") && a != b;
+  };
+  // one script per pair, short enough that native code keeps every fast
+  // path (a function too long for them is laid out without them)
+  for (const std::string& left : numbers) {
+    for (const std::string& right : numbers) {
+      if (isInt(left) && isInt(right)) continue;
+      std::string script = std::string(kDoublePrelude) + " new a = " + left + "; new s;";
+      for (const char* op : arithmetic) {
+        std::string o = op, r = right;
+        if ((o == "/" && zero(right)) || nans(left, right)) continue;
+        script += " trace P(a " + o + " " + r + "), P(id(a) " + o + " " + r + "), P(a " + o + " id(" + r +
+                  ")), P(id(a) " + o + " id(" + r + ")), P(a " + o + " " + r + " " + o + " a);";
+        script += " id(a); s = a " + o + " " + r + "; trace P(s), \"\\n\";";
+      }
+      for (const char* rel : relations) {
+        std::string o = rel;
+        script += " trace a " + o + " " + right + ", id(a) " + o + " " + right + ", a " + o + " id(" + right +
+                  "), (a * one) " + o + " (" + right + " * one), \" \";";
+        script += " if (a " + o + " " + right + ") trace 1; else trace 0;";
+      }
+      scripts.push_back(script);
+    }
+  }
+  // compound assignments on a double destination (and on an int one, which
+  // becomes a double), with a designated and a temporary value
+  const char* compound[] = {"+=", "-=", "*=", "/="};
+  for (const char* op : compound) {
+    for (const std::string& left : numbers) {
+      std::string o = op, script = std::string(kDoublePrelude) + " new x;";
+      for (const std::string& right : numbers) {
+        if (isInt(left) && isInt(right)) continue;
+        if ((o == "/=" && zero(right)) || nans(left, right)) continue;
+        script += " x = " + left + "; x " + o + " " + right + "; trace P(x); x " + o + " id(" + right +
+                  "); trace P(x); x " + o + " x; trace P(x);";
+      }
+      scripts.push_back(script);
+    }
+  }
+  // stores of doubles: designated and temporary values into destinations
+  // holding doubles, ints, booleans, text and nothing; a double onto itself
+  scripts.push_back(std::string(kDoublePrelude) +
+                    " new x = third; x = half; trace P(x); x = id(tenth); trace P(x); x = x; trace P(x);"
+                    " new i = 5; i = id(half); trace P(i), typeof(i); i = 5; i = half; trace P(i), typeof(i);"
+                    " new b = TRUE; b = id(inf); trace P(b); new s = \"t\"; s = id(nan); trace P(s); s = \"u\"; "
+                    "s = third; trace P(s); new e; e = third * one; trace P(e); e = one; e = e * e; trace P(e);"
+                    " new v = << 1, 2 >>; v[0] = id(half); v[1] = third; trace P(v[0]), P(v[1]); v[0] = v[1]; "
+                    "trace P(v[0]); new r <- x; r = id(third); trace P(x);");
+  // a loop of the kind that runs long: sums and products kept in doubles
+  scripts.push_back(std::string(kDoublePrelude) +
+                    " new s = double(0); new p = one; new d = one; for (new k = 1; k <= 2000; k += 1) { "
+                    "s += one / (d * d); p = p * (one + one / (k * k)); if (p > inf) trace \"no\"; d += one; "
+                    "} trace P(s), P(p), P(d);");
+  // the fused forms: parameters, int constants and the previous result as
+  // operands, comparisons that jump (forward and backward), with doubles
+  // and ints on either side and the accumulator holding a double before
+  for (const std::string& left : numbers) {
+    for (const std::string& right : numbers) {
+      if ((isInt(left) && isInt(right)) || nans(left, right)) continue;
+      std::string script = std::string(kDoublePrelude) + " new a = " + left + "; new b = " + right + ";";
+      script += " new f = <| param p, q; trace P(p + q), P(p - q), P(p * q), p < q, p >= q, p == q, p != q; "
+                "if (q != 0) trace P(p / q); if (p < q) trace \"lt\"; if (p > q) trace \"gt\"; |>; f(a, b);";
+      script += " trace P(a + 2), P(a - 3), P(a * -7), P(a / 4), a < 5, a > 0, a <= 0, a >= 1, a == 0, a != 0;";
+      script += " trace P((a * one) + b), P((a + b) * b), P((a - b) - a), P((a * b) / one);";
+      script += " new n = 0; new x = a; while (x < b && n < 5) { x = x + one; n += 1; } trace n, P(x);";
+      script += " n = 0; for (x = a; x >= b && n < 5; x = x - 2) n += 1; trace n, P(x);";
+      script += " n = 0; do { n += 1; } while (a == b && n < 3); trace n; if (a <= b) trace 1; else trace 0;";
+      scripts.push_back(script);
+    }
+  }
+  scripts.push_back(std::string(kDoublePrelude) + " new x = half; trace P(x / 0);");
+  scripts.push_back(std::string(kDoublePrelude) + " new f = <| param p, q; return p / q; |>; trace P(f(half, mzero));");
+  // a zero divisor of either sign, or a NaN, is the handler's error 10;
+  // errors inside the stubs keep their numbers
+  for (const char* divisor : {"0", "mzero", "double(0)", "nan"}) {
+    scripts.push_back(std::string(kDoublePrelude) + " trace P(half / " + divisor + "), \"after\";");
+    scripts.push_back(std::string(kDoublePrelude) + " new x = half; x /= " + divisor + "; trace P(x);");
+    scripts.push_back(std::string(kDoublePrelude) + " onerror { trace \"caught\"; return; } trace P(3 / (" +
+                      divisor + " * one));");
+  }
+  scripts.push_back(std::string(kDoublePrelude) + " new s = \"x\"; trace P(half + s);");
+  // unary minus: of a variable, a temporary and the accumulator's own
+  // double, of ints at the edge of the range, of other values
+  for (const std::string& value : numbers)
+    scripts.push_back(std::string(kDoublePrelude) + " new a = " + value + "; trace P(-a), P(-id(a)), P(-(a * one)), "
+                      "P(-(-a)); new b = -a; trace P(b), P(a);");
+  scripts.push_back(std::string(kDoublePrelude) + " new m = -2147483647 - 1; trace -m, -(m + 1), -0, -char(3), "
+                    "P(-float(1.5)); new q = \"x\"; trace -q;");
+  scripts.push_back(std::string(kDoublePrelude) + " trace half < \"x\", float(1.5) < half, half * float(2);");
+  return scripts;
+}
+
+class NativeDoubleTest : public ::testing::TestWithParam<std::string> {};
+
+// Every function literal of the text native too, so that the functions'
+// parameters run through native code as well.
+std::string AllNative(std::string text) {
+  for (size_t at = 0; (at = text.find("<|", at)) != std::string::npos;) text.replace(at, 2, "{|");
+  for (size_t at = 0; (at = text.find("|>", at)) != std::string::npos;) text.replace(at, 2, "|}");
+  return text;
+}
+
+TEST_P(NativeDoubleTest, DoublesComputeBitForBitLikeTheMainLoop) {
+  ExpectSameRuns(GetParam());
+  Outcome interpreted = RunAs(ZV_SFUNC, GetParam());
+  Outcome native = RunAs(ZV_RFUNC, AllNative(GetParam()));
+  EXPECT_EQ(interpreted.Error, native.Error) << "all native";
+  EXPECT_EQ(interpreted.Output, native.Output) << "all native";
+  EXPECT_EQ(ErrorNumbers(interpreted.Errors), ErrorNumbers(native.Errors)) << "all native";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, NativeDoubleTest, ::testing::ValuesIn(DoubleScripts()));
+
+// The values the double scripts print are the exact ones, not only the
+// same in both forms.
+TEST(NativeDoubleValuesTest, ResultsAreExact) {
+  std::string source = std::string(kDoublePrelude) +
+                       " trace P(half + third), P(3 - half), P(half * 3), P(one / third), P(mzero * 2), "
+                       "P(inf + ninf), P(tiny / 2), P(tiny * 1024), half < 3, 3 < half, nan < one, nan == nan;";
+  const char* expected =
+      "2.8333333333333335 0.5 7.5 3 -0 -nan 3.9525251667299724e-323 8.0947715414629834e-320 TRUEFALSETRUETRUE";
+  Outcome interpreted = RunAs(ZV_SFUNC, source);
+  Outcome native = RunAs(ZV_RFUNC, source);
+  EXPECT_EQ(expected, interpreted.Output);
+  EXPECT_EQ(expected, native.Output);
+  EXPECT_TRUE(native.Native);
+}
+
+// ---------------------------------------------------------------- calls between native functions
+
+// Native code calls a native function by a plain function value directly;
+// every other callee, and every case that raises an error before the
+// callee runs, goes through the call handler. Both must keep what scripts
+// see: results, redefinition while calls run, errors and their numbers.
+const char* const kCallScripts[] = {
+    "global fib = <| param n; if (n < 2) return n; return fib(n - 1) + fib(n - 2); |>; trace fib(18);",
+    "global tak = <| param x, y, z; if (y < x) return tak(tak(x - 1, y, z), tak(y - 1, z, x), tak(z - 1, x, y)); "
+    "return z; |>; trace tak(12, 8, 4);",
+    "global f = <| param n; return n + 1; |>; new s = 0; for (new i = 0; i < 5; i += 1) { s += f(i); "
+    "if (i == 2) f = <| param n; return n * 10; |>; } trace s;",
+    "global g = <| param n; if (n == 3) g = <| param m; return 0 - m; |>; return n; |>; trace g(1), g(3), g(3);",
+    "global h = <| param a, b; return a + b; |>; trace h(1);",
+    "global h = <| param a, b; return a + b; |>; onerror { trace \"caught\"; return; } trace h(1);",
+    "global k = <| param a; return a; |>; trace k(1, 2, 3), k(\"t\");",
+    "global r = <| param n; return r(n + 1); |>; r(0);",
+    "global r = <| param n; if (n > 50) return n; return r(n + 1); |>; trace r(0);",
+    "global e = <| param n; return 1 / n; |>; trace e(2); trace e(0); trace \"no\";",
+    "global e = <| param n; onerror { return -1; } return 1 / n; |>; trace e(0), e(1);",
+    "global q = <| trace \"in \"; end; |>; q(); trace \"not after end\";",
+    "global v = <| param a; a[0] += 1; return a[0]; |>; new w = << 1 >>; trace v(w), v(w), w;",
+    "global s = <| param a; return a @ \"!\"; |>; new p = &s; trace (*p)(\"x\");",
+    "global m = <| return 7; |>; new l = m; trace l(), m();",
+    "global u; trace u();",
+    "new n = 5; trace n(1);",
+    "global d = <| param x; return x * 2; |>; delete d; trace d(1);",
+    // returns of simple values: a local (moved out), a parameter, a
+    // constant, a global, an element and a member (copied), and values
+    // with heap data
+    "global gv = 3; global r1 = <| new l = 5; return l; |>; global r2 = <| return 'c'; |>; "
+    "global r3 = <| return gv; |>; global r4 = <| param v; return v[1]; |>; global r5 = <| param p; return p; |>; "
+    "new w = << 1, 2.5 >>; trace r1(), r2(), r3(), gv, r4(w), w, r5(TRUE), r5(float(1.5)), typeof(r1()), "
+    "typeof(r4(w)), typeof(r5(char(65)));",
+    "global r6 = <| new s = \"t\"; return s; |>; global r7 = <| param x; new d = x * double(2); return d; |>; "
+    "trace r6(), r7(3);",
+    "class K { a; }; new K::K(void) = <| .a = 4; |>; new K::get(void) = <| return .a; |>; "
+    "new o = instance K(); trace o->get(), o.a;",
+    "global e1 = <| new l; return l; |>; global e2 = <| return; |>; trace typeof(e1()), typeof(e2());",
+    "class C { a; }; new C::C(int) = <| param x; .a = x; |>; new C::get(void) = <| return .a; |>; "
+    "global mk = <| param v; new o = instance C(v); return o->get(); |>; trace mk(4), mk(5);",
+};
+
+class NativeCallTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NativeCallTest, CallsBetweenNativeFunctionsRunLikeTheMainLoop) {
+  ExpectSameRuns(GetParam());
+  Outcome interpreted = RunAs(ZV_SFUNC, GetParam());
+  Outcome native = RunAs(ZV_RFUNC, AllNative(GetParam()));
+  EXPECT_EQ(interpreted.Error, native.Error) << "all native";
+  EXPECT_EQ(interpreted.Output, native.Output) << "all native";
+  EXPECT_EQ(ErrorNumbers(interpreted.Errors), ErrorNumbers(native.Errors)) << "all native";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, NativeCallTest, ::testing::ValuesIn(kCallScripts));
+
 // ---------------------------------------------------------------- long functions
 
 // The text of a function of `statements` additions, each `step`, that

@@ -6,8 +6,11 @@
 #include <windows.h>
 
 #include <atomic>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "InterpreterHarness.h"
 #include "Variable.h"
@@ -65,6 +68,32 @@ TEST_F(NativeThreadTest, ALoopWithoutCallsLetsOtherThreadsRunAndCanBeEnded) {
     EXPECT_TRUE(Within(3000, [] { return Processor::GetRunningThreads() == 0; }));
     Main->ResetEnd();
   }
+}
+
+// Native double arithmetic takes and gives the blocks of its doubles from
+// the free list of the thread it runs on: two script threads and the main
+// thread computing the same sums at the same time get the same bits.
+TEST_F(NativeThreadTest, DoublesOnScriptThreadsUseTheirOwnBlockLists) {
+  const char* sum =
+      "param a; new one = double(1); new s = double(0); new d = one; new p = one; "
+      "for (new k = 0; k < 20000; k += 1) { s += one / (d * d); p = p * (one + one / (d * 4)) / (one + one / (d * 4 "
+      "+ 1)); d = d + one; } a[0] = s; a[1] = p; done += 1;";
+  ASSERT_EQ(0, Run(std::string("global w, v1, v2, done; w = {| ") + sum + " |}; v1 = << 0, 0 >>; v2 = << 0, 0 >>; "
+                   "done = 0; Zelk->OpenThread(w, v1); Zelk->OpenThread(w, v2);"));
+  ASSERT_EQ(0, Run(std::string("new m = << 0, 0 >>; new f = {| ") + sum + " |}; f(m); new i = <| " + sum +
+                   " |>; new n = << 0, 0 >>; i(n); trace Printf(\"%.17g %.17g \", m[0], m[1]), "
+                   "Printf(\"%.17g %.17g \", n[0], n[1]);"));
+  ASSERT_TRUE(Within(10000, [&] { return Global("done") == 4; }));
+  Registry->EndAllThreads();
+  ASSERT_TRUE(Within(3000, [] { return Processor::GetRunningThreads() == 0; }));
+  Main->ResetEnd();
+  ASSERT_EQ(0, Run("trace Printf(\"%.17g %.17g \", v1[0], v1[1]), Printf(\"%.17g %.17g \", v2[0], v2[1]);"));
+  // the main thread's native and interpreted sums, then both threads'
+  std::istringstream output(Output());
+  std::vector<std::string> numbers{std::istream_iterator<std::string>(output), std::istream_iterator<std::string>()};
+  ASSERT_EQ(8u, numbers.size()) << Output();
+  for (size_t i = 2; i < 8; i++) EXPECT_EQ(numbers[i % 2], numbers[i]) << Output();
+  EXPECT_EQ("", Errors());
 }
 
 }  // namespace
