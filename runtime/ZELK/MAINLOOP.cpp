@@ -35,10 +35,8 @@ constexpr int32_t kReturnIP = 32766;
 // Code longer than this could not be left by a return.
 constexpr int32_t kLongestRunnableCode = kReturnIP + 1;
 
-// First opcode of each operand class.
-constexpr uint32_t kFirstOneOperand = BC_ONEOPERAND;
+// First opcode of the instructions of two items.
 constexpr uint32_t kFirstTwoOperand = BC_TWOOPERAND;
-constexpr uint32_t kFirstThreeOperand = BC_THREEOPERAND;
 
 // Aliases followed at most for one name; a longer chain is a cycle.
 constexpr int kMostAliasSteps = 64;
@@ -60,25 +58,16 @@ __attribute__((always_inline)) inline void Engine::DispatchInstruction(BCode& co
     RefuseOpcode(op);
     return;
   }
-  if (op < kFirstOneOperand) {
-    (this->*handler)();
-    return;
+  // A two- or three-operand instruction has a second item, which the slot
+  // reads beside the first; the instruction pointer is left on it.
+  if (op >= kFirstTwoOperand) {
+    if (__builtin_expect(ip + 1 >= code.GetCodeLen(), 0)) {
+      ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", nullptr);
+      return;
+    }
+    ++ip;
   }
-  if (op < kFirstTwoOperand) {
-    (this->*reinterpret_cast<OpHandler1>(handler))(head.Operand);
-    return;
-  }
-  if (__builtin_expect(ip + 1 >= code.GetCodeLen(), 0)) {
-    ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", nullptr);
-    return;
-  }
-  int32_t firstOperand = head.Operand;
-  ++ip;
-  const CodeItem& second = (&head)[1];
-  if (op < kFirstThreeOperand)
-    (this->*reinterpret_cast<OpHandler2>(handler))((int32_t)second.Word, second.Operand);
-  else
-    (this->*reinterpret_cast<OpHandler3>(handler))(firstOperand, (int32_t)second.Word, second.Operand);
+  handler(*this, head);
 }
 
 // Out of the loop: the report of an opcode without a handler.
@@ -194,7 +183,27 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
       item = &code->GetCodeArray()[ip];
     }
 
-    DispatchInstruction(*code, ip, *item);
+    // The loads, pushes and jumps that most code consists of run here
+    // without a call through the table; those that cannot raise an error
+    // go straight on to the next instruction.
+    const CodeItem& head = *item;
+    switch (head.Word & kOpcodeMask) {
+      case BC_LDVAR: LoadVar(head.Operand); ++ip; continue;
+      case BC_LDPARVAR: LoadParam(head.Operand); ++ip; continue;
+      case BC_LDCONST: LoadConst(head.Operand); ++ip; continue;
+      case BC_LDTHISMEMBER: LoadThisMember(head.Operand); ++ip; continue;
+      case BC_PUSHVAR: PushVar(head.Operand); ++ip; continue;
+      case BC_PUSHPARVAR: PushPar(head.Operand); ++ip; continue;
+      case BC_PUSHCONST: PushConst(head.Operand); ++ip; continue;
+      case BC_PUSHTHISMEMBER: PushThisMember(head.Operand); ++ip; continue;
+      case BC_PUSH: Push(); ++ip; continue;
+      case BC_JMP: Jump(head.Operand); ++ip; continue;
+      case BC_TJMP: TrueJump(head.Operand); break;
+      case BC_FJMP: FalseJump(head.Operand); break;
+      case BC_LDGLOBVAR: LoadGlobVar(head.Operand); break;
+      case BC_PUSHGLOBVAR: PushGlobVar(head.Operand); break;
+      default: DispatchInstruction(*code, ip, head); break;
+    }
 
     if (__builtin_expect(ErrorStatus != 0, 0)) {
       if (StopOnError && !Silent) {

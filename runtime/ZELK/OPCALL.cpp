@@ -48,28 +48,15 @@ bool LiesInRegistersFrom(const Variable* place, const VarRegister* first, const 
 
 // ---------------------------------------------------------------- jumps
 
-void Engine::Jump(int32_t target) { IP() = JumpIP(target); }
+// Jump, TrueJump and FalseJump are defined in Engine.h, so that the main
+// loop takes them in; their refusal of a condition that is not a boolean is
+// here.
 
 // A jump after error 73 only matters when a script handler cleared the
 // error; the jump is then taken as the code generator expects.
-void Engine::TrueJump(int32_t target) {
-  const Variable& value = Accumulator.GetVar();
-  if (value.GetType() != ZV_BOOLEAN) {
-    ZelkError(ERR_MUST_BE_BOOLEAN);
-    IP() = JumpIP(target);
-    return;
-  }
-  if (value.GetLong() != 0) IP() = JumpIP(target);
-}
-
-void Engine::FalseJump(int32_t target) {
-  const Variable& value = Accumulator.GetVar();
-  if (value.GetType() != ZV_BOOLEAN) {
-    ZelkError(ERR_MUST_BE_BOOLEAN);
-    IP() = JumpIP(target);
-    return;
-  }
-  if (value.GetLong() != 1) IP() = JumpIP(target);
+void Engine::RefuseCondition(int32_t target) {
+  ZelkError(ERR_MUST_BE_BOOLEAN);
+  IP() = JumpIP(target);
 }
 
 // ---------------------------------------------------------------- error handler
