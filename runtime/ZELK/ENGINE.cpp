@@ -224,12 +224,7 @@ void Engine::CallCFunc(CFunc* function, VarRegister* first, int32_t n, int32_t p
   ReleaseCalledFunction(function);
 }
 
-void Engine::PrepareArguments(VarRegister* first, int32_t n, const char* referList) {
-  // Plain positional arguments (no transfer list): every one by value.
-  if (!referList || !*referList) {
-    for (int32_t i = 0; i < n; i++) first[i].ToTransferInline();
-    return;
-  }
+void Engine::PrepareListedArguments(VarRegister* first, int32_t n, const char* referList) {
   int32_t listLength = (int32_t)strlen(referList);
   for (int32_t i = 0; i < n; i++) {
     if (i < listLength) {
@@ -333,7 +328,12 @@ VarRegister* Engine::PushFrame(Object* function, int32_t paramOffset, Object* ob
 // registers hold plain numbers.
 void Engine::PopFrame(VarRegister* frame) {
   VarRegister* previous = PreviousFrame(frame);
-  while (Top >= frame) PopOne();
+  // The frame lies above register 0, so no bottom test is needed; each
+  // register is still released while it is the top one.
+  while (Top >= frame) {
+    Top->Clear();
+    --Top;
+  }
   FrameBase = previous;
 }
 

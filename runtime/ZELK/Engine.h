@@ -274,9 +274,26 @@ class Engine : public CodeGenerator {
   void PrintVariable(Variable& value);
   // Prepares the n arguments from first on by the refer list (by value: a
   // designated value becomes an own copy).
-  void PrepareArguments(VarRegister* first, int32_t n, const char* referList);
+  // Plain positional arguments (no refer list) are all by value and are
+  // prepared here; a refer list is walked out of line.
+  void PrepareArguments(VarRegister* first, int32_t n, const char* referList) {
+    if (!referList || !*referList) {
+      for (int32_t i = 0; i < n; i++) first[i].ToTransferInline();
+      return;
+    }
+    PrepareListedArguments(first, n, referList);
+  }
+  void PrepareListedArguments(VarRegister* first, int32_t n, const char* referList);
   // Pushes one register (moved in); 0 after error 61.
   int PushRegister(VarRegister& source);
+  // Pops the n arguments of a call that has returned, as Pop(n) does for
+  // n >= 0, without Pop's out-of-line clamping.
+  void DropArguments(int32_t n) {
+    while (n-- > 0 && Top > StackBottom) {
+      Top->Clear();
+      --Top;
+    }
+  }
   // Pops one register, releasing its own value.
   void PopOne() {
     if (Top <= StackBottom) return;
@@ -318,7 +335,16 @@ class Engine : public CodeGenerator {
   uint16_t ClassContextOf(Object* object);
   // Binds the global and member registers of a frame being filled.
   void BindFrameNames(VarRegister* names, BCode& code, Object* object);
-  Variable* const* BoundGlobals(BCode& code);
+  // The places of the code's globals kept in the code while the globals
+  // table counts no change (found again when it does); null when there is
+  // no memory for them.
+  Variable* const* BoundGlobals(BCode& code) {
+    BCode::GlobalBinding& binding = code.GetGlobalBinding();
+    if (binding.Changes == GlobalTable::Changes() && binding.Count == code.GetGlobal().Length() && binding.Places)
+      return binding.Places;
+    return BindGlobals(code);
+  }
+  Variable* const* BindGlobals(BCode& code);
   // Pushes the five header registers of a call above Top (the caller has
   // checked the depth) and makes them the running frame; the new frame base.
   VarRegister* PushFrame(Object* function, int32_t paramOffset, Object* object);

@@ -263,12 +263,11 @@ int Engine::FillFrame(BCode& code, Object* object) {
 // The places of the code's globals, found in the globals table once and
 // kept in the code while the table counts no change; null when there is no
 // memory for them (the caller then looks each one up).
-Variable* const* Engine::BoundGlobals(BCode& code) {
+Variable* const* Engine::BindGlobals(BCode& code) {
   VarList& globals = code.GetGlobal();
   int32_t count = globals.Length();
   BCode::GlobalBinding& binding = code.GetGlobalBinding();
   uint32_t changes = GlobalTable::Changes();
-  if (binding.Changes == changes && binding.Count == count && binding.Places) return binding.Places;
   if (binding.Count != count || !binding.Places) {
     code.ForgetGlobalBinding();
     binding.Places = new (std::nothrow) Variable*[count > 0 ? count : 1];

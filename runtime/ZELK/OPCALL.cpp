@@ -179,7 +179,7 @@ void Engine::Call(int32_t count) {
 
   if (count >= 0) {
     RunZelkFunction(*function, nullptr, count);
-    Pop(count);
+    DropArguments(count);
     return;
   }
   const int32_t ordinary = -count - 1;
