@@ -335,6 +335,7 @@ class Engine : public CodeGenerator {
   uint16_t ClassContextOf(Object* object);
   // Binds the global and member registers of a frame being filled.
   void BindFrameNames(VarRegister* names, BCode& code, Object* object);
+  bool BindFieldsByIndex(VarRegister* fields, BCode& code, Object& object);
   // The places of the code's globals kept in the code while the globals
   // table counts no change (found again when it does); null when there is
   // no memory for them.

@@ -23,6 +23,7 @@
 #include "Func.h"
 #include "Object.h"
 #include "Token.h"
+#include "VarClass.h"
 #include "ZObject.h"
 #include "ZelkError.h"
 
@@ -297,6 +298,7 @@ void Engine::BindFrameNames(VarRegister* names, BCode& code, Object* object) {
   }
   MemberList& members = code.GetMember();
   VarRegister* fields = names + count;
+  if (object && BindFieldsByIndex(fields, code, *object)) return;
   for (int32_t i = 0; i < members.Length(); i++) {
     fields[i].ClearVar();
     if (!object) continue;  // plain code called without an object has no fields to bind
@@ -305,6 +307,49 @@ void Engine::BindFrameNames(VarRegister* names, BCode& code, Object* object) {
     Variable* field = classID ? (*object)(classID, name) : (*object)(name);
     if (field) fields[i].PointTo(field);
   }
+}
+
+// A script object's fields are bound by the indexes that its class answers
+// for the code's members, kept in the code for the last class seen while no
+// class layout changes. A member that is not one of the object's fields (a
+// class member, a name the class lacks) is looked up by name as before, so
+// it is found or reported exactly as then. False when the object is not a
+// script object or the indexes cannot be kept; nothing is bound then.
+bool Engine::BindFieldsByIndex(VarRegister* fields, BCode& code, Object& object) {
+  Variable* self = object.GetSelf();
+  VarClass* cls = object.GetClassField();
+  if (!self || self->GetType() != ZV_OBJECT || !cls) return false;
+  MemberList& members = code.GetMember();
+  int32_t count = members.Length();
+  BCode::MemberBinding& binding = code.GetMemberBinding();
+  uint32_t changes = VarClass::LayoutChanges();
+  if (binding.Class != cls || binding.Changes != changes || binding.Count != count || !binding.Indexes) {
+    if (binding.Count != count || !binding.Indexes) {
+      code.ForgetMemberBinding();
+      binding.Indexes = new (std::nothrow) uint16_t[count > 0 ? count : 1];
+      if (!binding.Indexes) return false;
+      binding.Count = count;
+    }
+    for (int32_t i = 0; i < count; i++) {
+      uint16_t classID = members.GetClassName(i);
+      uint16_t name = members.GetMemberName(i);
+      binding.Indexes[i] = classID ? cls->GetFieldIndex(classID, name) : cls->GetFieldIndex(name);
+    }
+    binding.Class = cls;
+    binding.Changes = changes;
+  }
+  ZObject& instance = static_cast<ZObject&>(object);
+  for (int32_t i = 0; i < count; i++) {
+    fields[i].ClearVar();
+    Variable* field = instance.FieldAtIndex(binding.Indexes[i]);
+    if (!field) {
+      uint16_t classID = members.GetClassName(i);
+      uint16_t name = members.GetMemberName(i);
+      field = classID ? object(classID, name) : object(name);
+    }
+    if (field) fields[i].PointTo(field);
+  }
+  return true;
 }
 
 void Engine::UpdateMembers(VarRegister* frame, BCode* code, ZObject* object) {
