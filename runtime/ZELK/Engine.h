@@ -193,6 +193,14 @@ class Engine : public CodeGenerator {
   virtual void CheckForInterrupt();
   // Before every call while call trace is on; nothing here.
   virtual void TraceCall(Variable& function);
+  // Rebinds the member registers of the running method frames after a class
+  // changed its fields. Every engine does it, so that a class redefined on
+  // one thread reaches the running methods of every script thread.
+  void UpdateWorkingCode() override;
+  // Registers that designate a value that moved follow it, and registers
+  // that designate a value about to vanish let go of it.
+  void UpdatePointers(Variable* oldPlace, Variable* newPlace) override;
+  void RemovePointer(Variable* place) override;
   // One step of message pumping with the lock offered to other threads.
   virtual void Idle();
   // Hosts override; nothing here.

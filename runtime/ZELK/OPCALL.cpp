@@ -317,7 +317,7 @@ void Engine::Message(int32_t count, int32_t classID, int32_t methodID) {
     // A script handler that cleared the report may have defined the method.
     if (ErrorPending(GetErrorStatus())) break;
   }
-  Pop(count);
+  DropArguments(count);
   vector.Clear();
 }
 

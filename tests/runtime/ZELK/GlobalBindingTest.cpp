@@ -89,6 +89,18 @@ TEST_F(MemberBindingTest, FieldsAreFoundForEveryLayoutTheCodeMeets) {
   for (const OutputCase& c : kMemberBindingScripts) EXPECT_EQ(Trace(c.source), c.output) << c.source;
 }
 
+// A method whose class is redefined while it runs (by a function that then
+// writes the fields anew) reads the new fields through its rebound frame on
+// a plain engine as on a full processor: 21 twice, then 65 twice.
+TEST_F(MemberBindingTest, AClassRedefinedWhileItsMethodRunsOnAPlainEngine) {
+  EXPECT_EQ(Trace("class PE { a; b; }; global pe = instance PE(); pe.a = 1; pe.b = 2; global total = 0;"
+                  "global redefinePE = <| rclass PE { z; a; b; }; pe.a = 5; pe.b = 6; |>;"
+                  "new PE::m(void) = <| new s = 0; for (new i = 0; i < 4; i += 1) { s += .b * 10 + .a;"
+                  " if (i == 1) redefinePE(); } total = s; |>;"
+                  "pe->m(); trace total, \" \", pe.a, \" \", pe.b, \" \", typeof(pe.z);"),
+            "172 5 6 empty");
+}
+
 // A member the object's class lacks is error 6 on every call, also after
 // calls whose indexes were kept.
 TEST_F(MemberBindingTest, AMissingFieldIsError6OnEveryCall) {
