@@ -146,6 +146,12 @@ void BCode::FreeConstants() {
 void BCode::ForgetGlobalBinding() {
   delete[] Binding.Places;
   Binding = {0, 0, nullptr};
+  ForgetMemberBinding();
+}
+
+void BCode::ForgetMemberBinding() {
+  delete[] Members_.Indexes;
+  Members_ = {nullptr, 0, 0, nullptr};
 }
 
 void BCode::Clear() {

@@ -153,6 +153,18 @@ class BCode {
   // Forgets the places (the code or its globals change).
   void ForgetGlobalBinding();
 
+  // The field indexes of the code's members in the last class whose object
+  // ran the code, kept while no class layout changes (VarClass::
+  // LayoutChanges). Never copied, never stored, like the global places.
+  struct MemberBinding {
+    const void* Class;  // the class the indexes are of; null: none kept
+    uint32_t Changes;   // the layout change count they were found at
+    int32_t Count;      // entries of Indexes (the members of the code then)
+    uint16_t* Indexes;  // one per member, as the class answers the name
+  };
+  MemberBinding& GetMemberBinding() { return Members_; }
+  void ForgetMemberBinding();
+
   // The container lives on the run-time heap, as its arrays do; `new`
   // answers null when the heap fails.
   static void* operator new(size_t size) noexcept;
@@ -193,4 +205,5 @@ class BCode {
   int32_t NumbLocalsCount;    // frame slots: locals + globals + members
   int32_t nPush;              // value-stack registers needed beyond the frame
   GlobalBinding Binding = {0, 0, nullptr};  // a cache of the run time, see GetGlobalBinding
+  MemberBinding Members_ = {nullptr, 0, 0, nullptr};  // a cache of the run time, see GetMemberBinding
 };

@@ -70,7 +70,10 @@ void VarClass::operator delete(void* block) { HDELETE(block); }
 
 // ---------------------------------------------------------------- construction
 
+uint32_t VarClass::LayoutChangeCount = 1;
+
 void VarClass::SetDefaults() {
+  ++LayoutChangeCount;
   FileName = nullptr;
   Line = -1;
   Private = 0;
@@ -535,6 +538,7 @@ void VarClass::RunCopyConstructor(ZObject* object, Variable& source) {
 // ---------------------------------------------------------------- clearing
 
 void VarClass::ClearCacheTable() {
+  ++LayoutChangeCount;
   FlashMethodCache();
   for (MemCacheItem& entry : FieldCache) entry.Set(0, 0, 0);
 }

@@ -346,6 +346,7 @@ void VarClass::InstallLayout(Layout& layout) {
   layout.Count = 0;
   Fields.Move(layout.Table);
   for (MemCacheItem& entry : FieldCache) entry.Set(0, 0, 0);
+  ++LayoutChangeCount;
 }
 
 // ---------------------------------------------------------------- class members

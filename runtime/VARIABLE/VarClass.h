@@ -158,6 +158,10 @@ class VarClass {
   // The field of the name as seen from this class; kNoFieldIndex when none
   // or ambiguous (error 56).
   uint16_t GetFieldIndex(unsigned short name);
+  // Counts every change of any class's field layout (a class made, cleared,
+  // given a new layout or destroyed): field indexes that code keeps for a
+  // class are valid while the count stays the same.
+  static uint32_t LayoutChanges() { return LayoutChangeCount; }
   // The field of the name declared by that class.
   uint16_t GetFieldIndex(unsigned short classID, unsigned short name);
   // The declaring class of the field of the name; 0 when none or ambiguous.
@@ -250,6 +254,7 @@ class VarClass {
   void RecompileMethods();
 
  private:
+  static uint32_t LayoutChangeCount;  // see LayoutChanges
   struct Layout;
   struct FieldMigration;
   // Builds the layout of the given direct parents, then the own fields;

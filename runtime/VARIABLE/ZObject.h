@@ -107,6 +107,9 @@ class ZObject : public Object {
   Variable* operator()(const char* className, const char* name) override;
   Variable* operator()(unsigned short nameID) override;
   Variable* operator()(unsigned short classID, unsigned short nameID) override;
+  // The field at an index that the class answered for a name; null beyond
+  // the object's fields (the caller then looks the name up as before).
+  Variable* FieldAtIndex(uint16_t index) { return index < NFields ? &Fields[index] : nullptr; }
   // Field i; error 8 and the owning value beyond the fields.
   Variable& GetFieldByIndex(unsigned short index);
 

@@ -29,6 +29,7 @@
 #include "Func.h"
 #include "Method.h"
 #include "Object.h"
+#include "ZObject.h"
 #include "ZelkError.h"
 
 namespace {
@@ -224,12 +225,7 @@ void Engine::CallCFunc(CFunc* function, VarRegister* first, int32_t n, int32_t p
   ReleaseCalledFunction(function);
 }
 
-void Engine::PrepareArguments(VarRegister* first, int32_t n, const char* referList) {
-  // Plain positional arguments (no transfer list): every one by value.
-  if (!referList || !*referList) {
-    for (int32_t i = 0; i < n; i++) first[i].ToTransferInline();
-    return;
-  }
+void Engine::PrepareListedArguments(VarRegister* first, int32_t n, const char* referList) {
   int32_t listLength = (int32_t)strlen(referList);
   for (int32_t i = 0; i < n; i++) {
     if (i < listLength) {
@@ -333,7 +329,12 @@ VarRegister* Engine::PushFrame(Object* function, int32_t paramOffset, Object* ob
 // registers hold plain numbers.
 void Engine::PopFrame(VarRegister* frame) {
   VarRegister* previous = PreviousFrame(frame);
-  while (Top >= frame) PopOne();
+  // The frame lies above register 0, so no bottom test is needed; each
+  // register is still released while it is the top one.
+  while (Top >= frame) {
+    Top->Clear();
+    --Top;
+  }
   FrameBase = previous;
 }
 
@@ -354,6 +355,57 @@ BCode* Engine::GetCodeFromFrame(VarRegister* frame) {
   if (!owner || !IsScriptFunctionType(owner->GetType())) return nullptr;
   VFunc* function = owner->GetFunction();
   return function ? function->GetCode() : nullptr;
+}
+
+// ---------------------------------------------------------------- redefinitions seen by running code
+
+void Engine::UpdatePointers(Variable* oldPlace, Variable* newPlace) {
+  if (!oldPlace || !newPlace || oldPlace == newPlace) return;
+  auto follow = [&](VarRegister& reg) {
+    uint16_t mode = reg.GetType();
+    if (mode == VarRegister::kOwnValue) {
+      if (&reg.GetVar() != oldPlace) return;
+      reg.ClearVar();
+      reg.PointTo(newPlace);
+      return;
+    }
+    if (&reg.GetVar() != oldPlace) return;
+    reg.PointTo(newPlace);
+    if (mode == VarRegister::kByRef) reg.SetRef();
+    else if (mode == VarRegister::kConstant) reg.SetConst();
+  };
+  if (StackBottom)
+    for (VarRegister* reg = Top; reg > StackBottom; --reg) follow(*reg);
+  // The accumulator may designate the value too, and must not be left
+  // pointing at the old place.
+  follow(Accumulator);
+  Object* oldObject = oldPlace->GetObject();
+  if (ThisObject && oldObject == ThisObject) ThisObject = newPlace->GetObject();
+}
+
+void Engine::RemovePointer(Variable* place) {
+  if (!place) return;
+  auto forget = [&](VarRegister& reg) {
+    if (reg.GetType() != VarRegister::kOwnValue && &reg.GetVar() == place) reg.ClearVar();
+  };
+  if (StackBottom)
+    for (VarRegister* reg = Top; reg > StackBottom; --reg) forget(*reg);
+  forget(Accumulator);
+}
+
+// Rebinding is exact whatever changed (fields are looked up by name again),
+// so every method frame of a script function is brought up to date.
+void Engine::UpdateWorkingCode() {
+  for (VarRegister* frame = FrameBase; frame; frame = PreviousFrame(frame)) {
+    Variable* function = GetVarFromFrame(frame);
+    if (!function || !(function->GetType() & (ZV_SFUNC | ZV_RFUNC))) continue;
+    BCode* code = GetCodeFromFrame(frame);
+    Object* object = FrameObject(frame);
+    if (!code || !object) continue;
+    Variable* owner = object->GetSelf();
+    if (!owner || owner->GetType() != ZV_OBJECT) continue;
+    UpdateMembers(frame, code, static_cast<ZObject*>(object));
+  }
 }
 
 // ---------------------------------------------------------------- the accumulator

@@ -29,6 +29,8 @@
 #include <stdint.h>
 #include <windows.h>
 
+#include <type_traits>
+
 #include "BCODE.h"
 #include "Buffer.h"
 #include "CodeGenerator.h"
@@ -72,14 +74,17 @@ enum : uint32_t {
 // Bit 31 of the instruction-pointer register while the thread waits at a stop.
 enum : uint32_t { kStoppedIPBit = 0x80000000u };
 
-// The four handler shapes of the dispatch table, by operand class.
+// The four handler shapes, by operand class.
 typedef void (Engine::*OpHandler0)();
 typedef void (Engine::*OpHandler1)(int32_t);
 typedef void (Engine::*OpHandler2)(int32_t, int32_t);
 typedef void (Engine::*OpHandler3)(int32_t, int32_t, int32_t);
-// A slot holds one of the four shapes, stored as OpHandler0 and cast back
-// by the dispatcher to the shape of the opcode's class.
-typedef OpHandler0 OpHandler;
+// A slot of the dispatch table: a plain function that takes the engine and
+// the instruction's first item (a two- or three-operand instruction's second
+// item follows it) and calls the handler with the operands of its class.
+// Every slot has this one type, so the dispatcher calls it as it is: no
+// handler pointer is ever converted to another type.
+typedef void (*OpHandler)(Engine& engine, const CodeItem& head);
 
 // The run time's exception filter. It sees every access violation of the
 // process (any thread, inside a native handler or not) and every C++
@@ -188,6 +193,14 @@ class Engine : public CodeGenerator {
   virtual void CheckForInterrupt();
   // Before every call while call trace is on; nothing here.
   virtual void TraceCall(Variable& function);
+  // Rebinds the member registers of the running method frames after a class
+  // changed its fields. Every engine does it, so that a class redefined on
+  // one thread reaches the running methods of every script thread.
+  void UpdateWorkingCode() override;
+  // Registers that designate a value that moved follow it, and registers
+  // that designate a value about to vanish let go of it.
+  void UpdatePointers(Variable* oldPlace, Variable* newPlace) override;
+  void RemovePointer(Variable* place) override;
   // One step of message pumping with the lock offered to other threads.
   virtual void Idle();
   // Hosts override; nothing here.
@@ -234,6 +247,24 @@ class Engine : public CodeGenerator {
   static Variable ZelkInstance;        // the single instance of the system class
   static VarClass* Zelk;               // the system class (class ID 41)
   static OpHandler OP[kBinaryCodeCount];  // the dispatch table
+  // The slot of a handler: calls it with the operands of its shape, taken
+  // from the instruction's items (the second item follows the first).
+  template <auto Handler>
+  static void Slot(Engine& engine, const CodeItem& head) {
+    using Shape = decltype(Handler);
+    if constexpr (std::is_same_v<Shape, OpHandler0>) {
+      (engine.*Handler)();
+    } else if constexpr (std::is_same_v<Shape, OpHandler1>) {
+      (engine.*Handler)(head.Operand);
+    } else if constexpr (std::is_same_v<Shape, OpHandler2>) {
+      const CodeItem& second = (&head)[1];
+      (engine.*Handler)((int32_t)second.Word, second.Operand);
+    } else {
+      static_assert(std::is_same_v<Shape, OpHandler3>, "a handler has one of the four shapes");
+      const CodeItem& second = (&head)[1];
+      (engine.*Handler)(head.Operand, (int32_t)second.Word, second.Operand);
+    }
+  }
   static int32_t UseRealCode;          // rfunc functions run their native code
 
  protected:
@@ -251,9 +282,26 @@ class Engine : public CodeGenerator {
   void PrintVariable(Variable& value);
   // Prepares the n arguments from first on by the refer list (by value: a
   // designated value becomes an own copy).
-  void PrepareArguments(VarRegister* first, int32_t n, const char* referList);
+  // Plain positional arguments (no refer list) are all by value and are
+  // prepared here; a refer list is walked out of line.
+  void PrepareArguments(VarRegister* first, int32_t n, const char* referList) {
+    if (!referList || !*referList) {
+      for (int32_t i = 0; i < n; i++) first[i].ToTransferInline();
+      return;
+    }
+    PrepareListedArguments(first, n, referList);
+  }
+  void PrepareListedArguments(VarRegister* first, int32_t n, const char* referList);
   // Pushes one register (moved in); 0 after error 61.
   int PushRegister(VarRegister& source);
+  // Pops the n arguments of a call that has returned, as Pop(n) does for
+  // n >= 0, without Pop's out-of-line clamping.
+  void DropArguments(int32_t n) {
+    while (n-- > 0 && Top > StackBottom) {
+      Top->Clear();
+      --Top;
+    }
+  }
   // Pops one register, releasing its own value.
   void PopOne() {
     if (Top <= StackBottom) return;
@@ -295,7 +343,17 @@ class Engine : public CodeGenerator {
   uint16_t ClassContextOf(Object* object);
   // Binds the global and member registers of a frame being filled.
   void BindFrameNames(VarRegister* names, BCode& code, Object* object);
-  Variable* const* BoundGlobals(BCode& code);
+  bool BindFieldsByIndex(VarRegister* fields, BCode& code, Object& object);
+  // The places of the code's globals kept in the code while the globals
+  // table counts no change (found again when it does); null when there is
+  // no memory for them.
+  Variable* const* BoundGlobals(BCode& code) {
+    BCode::GlobalBinding& binding = code.GetGlobalBinding();
+    if (binding.Changes == GlobalTable::Changes() && binding.Count == code.GetGlobal().Length() && binding.Places)
+      return binding.Places;
+    return BindGlobals(code);
+  }
+  Variable* const* BindGlobals(BCode& code);
   // Pushes the five header registers of a call above Top (the caller has
   // checked the depth) and makes them the running frame; the new frame base.
   VarRegister* PushFrame(Object* function, int32_t paramOffset, Object* object);
@@ -473,6 +531,8 @@ class Engine : public CodeGenerator {
   void Jump(int32_t target);
   void TrueJump(int32_t target);
   void FalseJump(int32_t target);
+  // Error 73 for a condition that is not a boolean; the jump is taken.
+  void RefuseCondition(int32_t target);
   void Call(int32_t count);
   void Message(int32_t count, int32_t classID, int32_t methodID);
   void CreateInstance(int32_t count, int32_t classID);
@@ -670,3 +730,74 @@ class Engine : public CodeGenerator {
   // Builds them from the call form's parameters; false after an error.
   bool BuildSignature(Tree& tree, SignatureWords& out);
 };
+
+// ---------------------------------------------------------------- handlers the main loop takes in
+// The loads, pushes and jumps that most byte code consists of are defined
+// here, so that the main loop runs them without a call; the dispatch table
+// and native code reach the same definitions through their addresses.
+
+// A temporary is moved bit for bit and its heap object learns its new
+// owning value; a designation is handed over and the accumulator keeps only
+// an empty own value.
+inline void Engine::Push() {
+  ++Top;
+  Top->Move(Accumulator);
+}
+
+inline void Engine::PushVar(int32_t index) { PushRef(&FrameBase[kFrameHeader + index].GetVar()); }
+
+inline void Engine::PushConst(int32_t index) {
+  PushRef(&CurCode->GetConstants()[index], VarRegister::kConstant);
+}
+
+// A parameter passed by reference (or a constant argument) keeps the mode
+// it was passed with.
+inline void Engine::PushPar(int32_t slot) {
+  VarRegister& argument = FrameBase[slot - ExtraArgs];
+  uint16_t mode = argument.GetType();
+  PushRef(&argument.GetVar(), mode ? mode : (uint16_t)VarRegister::kPlace);
+}
+
+inline void Engine::PushGlobVar(int32_t slot) {
+  VarRegister& global = FrameBase[kFrameHeader + slot];
+  if (global.GetType() == VarRegister::kPlace) PushRef(&global.GetVar());
+  else PushGlobalVar(slot);
+}
+
+inline void Engine::PushThisMember(int32_t slot) { PushRef(&FrameBase[kFrameHeader + slot].GetVar()); }
+
+inline void Engine::LoadVar(int32_t index) { LoadPlace(&FrameBase[kFrameHeader + index].GetVar()); }
+
+inline void Engine::LoadConst(int32_t index) {
+  LoadPlace(&CurCode->GetConstants()[index], VarRegister::kConstant);
+}
+
+inline void Engine::LoadParam(int32_t slot) {
+  VarRegister& argument = FrameBase[slot - ExtraArgs];
+  uint16_t mode = argument.GetType();
+  LoadPlace(&argument.GetVar(), mode ? mode : (uint16_t)VarRegister::kPlace);
+}
+
+// A slot that designates its global was bound when the frame was filled;
+// any other is resolved by name now.
+inline void Engine::LoadGlobVar(int32_t slot) {
+  VarRegister& global = FrameBase[kFrameHeader + slot];
+  if (global.GetType() == VarRegister::kPlace) LoadPlace(&global.GetVar());
+  else LoadGlobalVar(slot);
+}
+
+inline void Engine::LoadThisMember(int32_t slot) { LoadPlace(&FrameBase[kFrameHeader + slot].GetVar()); }
+
+inline void Engine::Jump(int32_t target) { IP() = JumpIP(target); }
+
+inline void Engine::TrueJump(int32_t target) {
+  const Variable& value = Accumulator.GetVar();
+  if (__builtin_expect(value.GetType() != ZV_BOOLEAN, 0)) return RefuseCondition(target);
+  if (value.GetLong() != 0) IP() = JumpIP(target);
+}
+
+inline void Engine::FalseJump(int32_t target) {
+  const Variable& value = Accumulator.GetVar();
+  if (__builtin_expect(value.GetType() != ZV_BOOLEAN, 0)) return RefuseCondition(target);
+  if (value.GetLong() != 1) IP() = JumpIP(target);
+}

@@ -23,6 +23,7 @@
 #include "Func.h"
 #include "Object.h"
 #include "Token.h"
+#include "VarClass.h"
 #include "ZObject.h"
 #include "ZelkError.h"
 
@@ -35,10 +36,8 @@ constexpr int32_t kReturnIP = 32766;
 // Code longer than this could not be left by a return.
 constexpr int32_t kLongestRunnableCode = kReturnIP + 1;
 
-// First opcode of each operand class.
-constexpr uint32_t kFirstOneOperand = BC_ONEOPERAND;
+// First opcode of the instructions of two items.
 constexpr uint32_t kFirstTwoOperand = BC_TWOOPERAND;
-constexpr uint32_t kFirstThreeOperand = BC_THREEOPERAND;
 
 // Aliases followed at most for one name; a longer chain is a cycle.
 constexpr int kMostAliasSteps = 64;
@@ -60,25 +59,16 @@ __attribute__((always_inline)) inline void Engine::DispatchInstruction(BCode& co
     RefuseOpcode(op);
     return;
   }
-  if (op < kFirstOneOperand) {
-    (this->*handler)();
-    return;
+  // A two- or three-operand instruction has a second item, which the slot
+  // reads beside the first; the instruction pointer is left on it.
+  if (op >= kFirstTwoOperand) {
+    if (__builtin_expect(ip + 1 >= code.GetCodeLen(), 0)) {
+      ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", nullptr);
+      return;
+    }
+    ++ip;
   }
-  if (op < kFirstTwoOperand) {
-    (this->*reinterpret_cast<OpHandler1>(handler))(head.Operand);
-    return;
-  }
-  if (__builtin_expect(ip + 1 >= code.GetCodeLen(), 0)) {
-    ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", nullptr);
-    return;
-  }
-  int32_t firstOperand = head.Operand;
-  ++ip;
-  const CodeItem& second = (&head)[1];
-  if (op < kFirstThreeOperand)
-    (this->*reinterpret_cast<OpHandler2>(handler))((int32_t)second.Word, second.Operand);
-  else
-    (this->*reinterpret_cast<OpHandler3>(handler))(firstOperand, (int32_t)second.Word, second.Operand);
+  handler(*this, head);
 }
 
 // Out of the loop: the report of an opcode without a handler.
@@ -194,7 +184,27 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
       item = &code->GetCodeArray()[ip];
     }
 
-    DispatchInstruction(*code, ip, *item);
+    // The loads, pushes and jumps that most code consists of run here
+    // without a call through the table; those that cannot raise an error
+    // go straight on to the next instruction.
+    const CodeItem& head = *item;
+    switch (head.Word & kOpcodeMask) {
+      case BC_LDVAR: LoadVar(head.Operand); ++ip; continue;
+      case BC_LDPARVAR: LoadParam(head.Operand); ++ip; continue;
+      case BC_LDCONST: LoadConst(head.Operand); ++ip; continue;
+      case BC_LDTHISMEMBER: LoadThisMember(head.Operand); ++ip; continue;
+      case BC_PUSHVAR: PushVar(head.Operand); ++ip; continue;
+      case BC_PUSHPARVAR: PushPar(head.Operand); ++ip; continue;
+      case BC_PUSHCONST: PushConst(head.Operand); ++ip; continue;
+      case BC_PUSHTHISMEMBER: PushThisMember(head.Operand); ++ip; continue;
+      case BC_PUSH: Push(); ++ip; continue;
+      case BC_JMP: Jump(head.Operand); ++ip; continue;
+      case BC_TJMP: TrueJump(head.Operand); break;
+      case BC_FJMP: FalseJump(head.Operand); break;
+      case BC_LDGLOBVAR: LoadGlobVar(head.Operand); break;
+      case BC_PUSHGLOBVAR: PushGlobVar(head.Operand); break;
+      default: DispatchInstruction(*code, ip, head); break;
+    }
 
     if (__builtin_expect(ErrorStatus != 0, 0)) {
       if (StopOnError && !Silent) {
@@ -254,12 +264,11 @@ int Engine::FillFrame(BCode& code, Object* object) {
 // The places of the code's globals, found in the globals table once and
 // kept in the code while the table counts no change; null when there is no
 // memory for them (the caller then looks each one up).
-Variable* const* Engine::BoundGlobals(BCode& code) {
+Variable* const* Engine::BindGlobals(BCode& code) {
   VarList& globals = code.GetGlobal();
   int32_t count = globals.Length();
   BCode::GlobalBinding& binding = code.GetGlobalBinding();
   uint32_t changes = GlobalTable::Changes();
-  if (binding.Changes == changes && binding.Count == count && binding.Places) return binding.Places;
   if (binding.Count != count || !binding.Places) {
     code.ForgetGlobalBinding();
     binding.Places = new (std::nothrow) Variable*[count > 0 ? count : 1];
@@ -289,6 +298,7 @@ void Engine::BindFrameNames(VarRegister* names, BCode& code, Object* object) {
   }
   MemberList& members = code.GetMember();
   VarRegister* fields = names + count;
+  if (object && BindFieldsByIndex(fields, code, *object)) return;
   for (int32_t i = 0; i < members.Length(); i++) {
     fields[i].ClearVar();
     if (!object) continue;  // plain code called without an object has no fields to bind
@@ -297,6 +307,49 @@ void Engine::BindFrameNames(VarRegister* names, BCode& code, Object* object) {
     Variable* field = classID ? (*object)(classID, name) : (*object)(name);
     if (field) fields[i].PointTo(field);
   }
+}
+
+// A script object's fields are bound by the indexes that its class answers
+// for the code's members, kept in the code for the last class seen while no
+// class layout changes. A member that is not one of the object's fields (a
+// class member, a name the class lacks) is looked up by name as before, so
+// it is found or reported exactly as then. False when the object is not a
+// script object or the indexes cannot be kept; nothing is bound then.
+bool Engine::BindFieldsByIndex(VarRegister* fields, BCode& code, Object& object) {
+  Variable* self = object.GetSelf();
+  VarClass* cls = object.GetClassField();
+  if (!self || self->GetType() != ZV_OBJECT || !cls) return false;
+  MemberList& members = code.GetMember();
+  int32_t count = members.Length();
+  BCode::MemberBinding& binding = code.GetMemberBinding();
+  uint32_t changes = VarClass::LayoutChanges();
+  if (binding.Class != cls || binding.Changes != changes || binding.Count != count || !binding.Indexes) {
+    if (binding.Count != count || !binding.Indexes) {
+      code.ForgetMemberBinding();
+      binding.Indexes = new (std::nothrow) uint16_t[count > 0 ? count : 1];
+      if (!binding.Indexes) return false;
+      binding.Count = count;
+    }
+    for (int32_t i = 0; i < count; i++) {
+      uint16_t classID = members.GetClassName(i);
+      uint16_t name = members.GetMemberName(i);
+      binding.Indexes[i] = classID ? cls->GetFieldIndex(classID, name) : cls->GetFieldIndex(name);
+    }
+    binding.Class = cls;
+    binding.Changes = changes;
+  }
+  ZObject& instance = static_cast<ZObject&>(object);
+  for (int32_t i = 0; i < count; i++) {
+    fields[i].ClearVar();
+    Variable* field = instance.FieldAtIndex(binding.Indexes[i]);
+    if (!field) {
+      uint16_t classID = members.GetClassName(i);
+      uint16_t name = members.GetMemberName(i);
+      field = classID ? object(classID, name) : object(name);
+    }
+    if (field) fields[i].PointTo(field);
+  }
+  return true;
 }
 
 void Engine::UpdateMembers(VarRegister* frame, BCode* code, ZObject* object) {

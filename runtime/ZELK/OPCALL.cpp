@@ -48,28 +48,15 @@ bool LiesInRegistersFrom(const Variable* place, const VarRegister* first, const 
 
 // ---------------------------------------------------------------- jumps
 
-void Engine::Jump(int32_t target) { IP() = JumpIP(target); }
+// Jump, TrueJump and FalseJump are defined in Engine.h, so that the main
+// loop takes them in; their refusal of a condition that is not a boolean is
+// here.
 
 // A jump after error 73 only matters when a script handler cleared the
 // error; the jump is then taken as the code generator expects.
-void Engine::TrueJump(int32_t target) {
-  const Variable& value = Accumulator.GetVar();
-  if (value.GetType() != ZV_BOOLEAN) {
-    ZelkError(ERR_MUST_BE_BOOLEAN);
-    IP() = JumpIP(target);
-    return;
-  }
-  if (value.GetLong() != 0) IP() = JumpIP(target);
-}
-
-void Engine::FalseJump(int32_t target) {
-  const Variable& value = Accumulator.GetVar();
-  if (value.GetType() != ZV_BOOLEAN) {
-    ZelkError(ERR_MUST_BE_BOOLEAN);
-    IP() = JumpIP(target);
-    return;
-  }
-  if (value.GetLong() != 1) IP() = JumpIP(target);
+void Engine::RefuseCondition(int32_t target) {
+  ZelkError(ERR_MUST_BE_BOOLEAN);
+  IP() = JumpIP(target);
 }
 
 // ---------------------------------------------------------------- error handler
@@ -192,7 +179,7 @@ void Engine::Call(int32_t count) {
 
   if (count >= 0) {
     RunZelkFunction(*function, nullptr, count);
-    Pop(count);
+    DropArguments(count);
     return;
   }
   const int32_t ordinary = -count - 1;
@@ -330,7 +317,7 @@ void Engine::Message(int32_t count, int32_t classID, int32_t methodID) {
     // A script handler that cleared the report may have defined the method.
     if (ErrorPending(GetErrorStatus())) break;
   }
-  Pop(count);
+  DropArguments(count);
   vector.Clear();
 }
 

@@ -125,13 +125,8 @@ Variable* Engine::StoreDestination() {
 
 // ---------------------------------------------------------------- pushes
 
-// A temporary is moved bit for bit and its heap object learns its new
-// owning value; a designation is handed over and the accumulator keeps only
-// an empty own value.
-void Engine::Push() {
-  ++Top;
-  Top->Move(Accumulator);
-}
+// Push, the pushes of frame slots, arguments and constants are defined in
+// Engine.h, so that the main loop takes them in.
 
 void Engine::PushThis() {
   if (!ThisObject) {
@@ -140,28 +135,6 @@ void Engine::PushThis() {
   }
   PushRef(ThisObject->GetSelf());
 }
-
-void Engine::PushVar(int32_t index) { PushRef(&FrameBase[kFrameHeader + index].GetVar()); }
-
-void Engine::PushConst(int32_t index) {
-  PushRef(&CurCode->GetConstants()[index], VarRegister::kConstant);
-}
-
-// A parameter passed by reference (or a constant argument) keeps the mode
-// it was passed with.
-void Engine::PushPar(int32_t slot) {
-  VarRegister& argument = FrameBase[slot - ExtraArgs];
-  uint16_t mode = argument.GetType();
-  PushRef(&argument.GetVar(), mode ? mode : (uint16_t)VarRegister::kPlace);
-}
-
-void Engine::PushGlobVar(int32_t slot) {
-  VarRegister& global = FrameBase[kFrameHeader + slot];
-  if (global.GetType() == VarRegister::kPlace) PushRef(&global.GetVar());
-  else PushGlobalVar(slot);
-}
-
-void Engine::PushThisMember(int32_t slot) { PushRef(&FrameBase[kFrameHeader + slot].GetVar()); }
 
 void Engine::PushClassMember(int32_t classID, int32_t memberID) {
   if (!TakeNameFromStack(classID, memberID, false)) return;
@@ -197,28 +170,6 @@ void Engine::LoadThis() {
   }
   LoadPlace(ThisObject->GetSelf());
 }
-
-void Engine::LoadVar(int32_t index) { LoadPlace(&FrameBase[kFrameHeader + index].GetVar()); }
-
-void Engine::LoadConst(int32_t index) {
-  LoadPlace(&CurCode->GetConstants()[index], VarRegister::kConstant);
-}
-
-void Engine::LoadParam(int32_t slot) {
-  VarRegister& argument = FrameBase[slot - ExtraArgs];
-  uint16_t mode = argument.GetType();
-  LoadPlace(&argument.GetVar(), mode ? mode : (uint16_t)VarRegister::kPlace);
-}
-
-// A slot that designates its global was bound when the frame was filled;
-// any other is resolved by name now.
-void Engine::LoadGlobVar(int32_t slot) {
-  VarRegister& global = FrameBase[kFrameHeader + slot];
-  if (global.GetType() == VarRegister::kPlace) LoadPlace(&global.GetVar());
-  else LoadGlobalVar(slot);
-}
-
-void Engine::LoadThisMember(int32_t slot) { LoadPlace(&FrameBase[kFrameHeader + slot].GetVar()); }
 
 void Engine::LoadClassMember(int32_t classID, int32_t memberID) {
   if (!TakeNameFromStack(classID, memberID, false)) return;

@@ -3,11 +3,11 @@
 // that running code hands over on the value stack instead of as operands.
 //
 // The table is data: one row per opcode, in opcode order, naming the handler
-// of that instruction. The main loop casts a slot back to the shape of the
-// opcode's operand class (no, one, two or three operands), so every row
-// stores its handler as the common OpHandler type. The class markers and the
-// prologue template (BC_ENTER) have no row and their slots stay null: the
-// main loop refuses a null slot as an internal error.
+// of that instruction. A row is made by Row, which checks when it is compiled
+// that the handler's shape (no, one, two or three operands) is the one of
+// the opcode's operand class, and stores the handler's Slot. The class
+// markers and the prologue template (BC_ENTER) have no row and their slots
+// stay null: the main loop refuses a null slot as an internal error.
 #include <string.h>
 
 #include "Engine.h"
@@ -20,12 +20,28 @@ namespace {
 // One row of the dispatch table.
 struct OpTableRow {
   uint32_t Code;      // the BINARY_CODE opcode
-  OpHandler Handler;  // its handler, stored in the common shape
+  OpHandler Handler;  // the slot that calls its handler
 };
 
-template <class Handler>
-constexpr OpHandler AsSlot(Handler handler) {
-  return reinterpret_cast<OpHandler>(handler);
+// The number of operands that instructions of an opcode carry.
+constexpr int OperandCountOf(uint32_t code) {
+  return code < BC_ONEOPERAND ? 0 : code < BC_TWOOPERAND ? 1 : code < BC_THREEOPERAND ? 2 : 3;
+}
+
+// The number of operands a handler shape takes.
+template <class Shape>
+constexpr int OperandCountOfShape() {
+  if constexpr (std::is_same_v<Shape, OpHandler0>) return 0;
+  else if constexpr (std::is_same_v<Shape, OpHandler1>) return 1;
+  else if constexpr (std::is_same_v<Shape, OpHandler2>) return 2;
+  else return 3;
+}
+
+template <uint32_t Code, auto Handler>
+constexpr OpTableRow Row() {
+  static_assert(OperandCountOf(Code) == OperandCountOfShape<decltype(Handler)>(),
+                "the handler takes the operands of its opcode's class");
+  return {Code, &Engine::Slot<Handler>};
 }
 
 }  // namespace
@@ -34,112 +50,112 @@ OpHandler Engine::OP[kBinaryCodeCount];
 
 void Engine::InitOPTab() {
   static const OpTableRow kRows[] = {
-      {BC_NOP, AsSlot(&Engine::Nop)},
-      {BC_PUSH, AsSlot(&Engine::Push)},
-      {BC_PUSHTHIS, AsSlot(&Engine::PushThis)},
-      {BC_LDTHIS, AsSlot(&Engine::LoadThis)},
-      {BC_END, AsSlot(&Engine::End)},
-      {BC_STOP, AsSlot(&Engine::Stop)},
-      {BC_ASSIGN, AsSlot(&Engine::Assign)},
-      {BC_COPY, AsSlot(static_cast<OpHandler0>(&Engine::Copy))},
-      {BC_ADDAS, AsSlot(&Engine::AddAs)},
-      {BC_SUBAS, AsSlot(&Engine::SubAs)},
-      {BC_MULAS, AsSlot(&Engine::MulAs)},
-      {BC_DIVAS, AsSlot(&Engine::DivAs)},
-      {BC_RESTAS, AsSlot(&Engine::RestAs)},
-      {BC_BANDAS, AsSlot(&Engine::bAndAs)},
-      {BC_BORAS, AsSlot(&Engine::bOrAs)},
-      {BC_BXORAS, AsSlot(&Engine::bXorAs)},
-      {BC_CONNECTAS, AsSlot(&Engine::ConnectAs)},
-      {BC_CONCATAS, AsSlot(&Engine::ConcatAs)},
-      {BC_MOVE, AsSlot(&Engine::Move)},
-      {BC_REPLACE, AsSlot(&Engine::ReplaceObject)},
-      {BC_SQ, AsSlot(&Engine::Sq)},
-      {BC_ADD, AsSlot(&Engine::Add)},
-      {BC_SUB, AsSlot(&Engine::Sub)},
-      {BC_MUL, AsSlot(&Engine::Mul)},
-      {BC_DIV, AsSlot(&Engine::Div)},
-      {BC_REST, AsSlot(&Engine::Rest)},
-      {BC_POWER, AsSlot(&Engine::CSPower)},
-      {BC_BAND, AsSlot(&Engine::BAnd)},
-      {BC_BOR, AsSlot(&Engine::BOr)},
-      {BC_BXOR, AsSlot(&Engine::BXor)},
-      {BC_LAND, AsSlot(&Engine::LAnd)},
-      {BC_LOR, AsSlot(&Engine::LOr)},
-      {BC_LXOR, AsSlot(&Engine::LXor)},
-      {BC_LW, AsSlot(&Engine::Lw)},
-      {BC_GR, AsSlot(&Engine::Gr)},
-      {BC_LWEQ, AsSlot(&Engine::Lweq)},
-      {BC_GREQ, AsSlot(&Engine::Greq)},
-      {BC_EQ, AsSlot(&Engine::Eq)},
-      {BC_CMP, AsSlot(&Engine::Cmp)},
-      {BC_NEQ, AsSlot(&Engine::Neq)},
-      {BC_CONCAT, AsSlot(&Engine::Concat)},
-      {BC_INC, AsSlot(&Engine::Inc)},
-      {BC_DEC, AsSlot(&Engine::Dec)},
-      {BC_NOT, AsSlot(&Engine::Not)},
-      {BC_REVERS, AsSlot(&Engine::Revers)},
-      {BC_TOCHAR, AsSlot(&Engine::ToChar)},
-      {BC_TOLONG, AsSlot(&Engine::ToLong)},
-      {BC_TOFLOAT, AsSlot(&Engine::ToFloat)},
-      {BC_TODOUBLE, AsSlot(&Engine::ToDouble)},
-      {BC_TOFUNCTION, AsSlot(&Engine::ToFunction)},
-      {BC_TORFUNC, AsSlot(&Engine::ToRFunc)},
-      {BC_TONUMBER, AsSlot(&Engine::ToNumber)},
-      {BC_TOBOOLEAN, AsSlot(&Engine::ToBoolean)},
-      {BC_PLUS, AsSlot(&Engine::Plus)},
-      {BC_MINUS, AsSlot(&Engine::Minus)},
-      {BC_BYADDR, AsSlot(&Engine::ByAddr)},
-      {BC_TAKEADDR, AsSlot(&Engine::TakeAddr)},
-      {BC_TAKEREF, AsSlot(&Engine::TakeRef)},
-      {BC_TAKEMPOINTER, AsSlot(&Engine::TakeMPointer)},
-      {BC_TYPEOF, AsSlot(&Engine::TypeOf)},
-      {BC_THISDELETE, AsSlot(&Engine::ThisDelete)},
-      {BC_ROLLBACK, AsSlot(&Engine::RollBack)},
-      {BC_TRETURN, AsSlot(&Engine::TReturn)},
-      {BC_CRETURN, AsSlot(&Engine::CReturn)},
-      {BC_CAST, AsSlot(&Engine::Cast)},
-      {BC_LDVAR, AsSlot(&Engine::LoadVar)},
-      {BC_LDCONST, AsSlot(&Engine::LoadConst)},
-      {BC_LDPARVAR, AsSlot(&Engine::LoadParam)},
-      {BC_LDGLOBVAR, AsSlot(&Engine::LoadGlobVar)},
-      {BC_PUSHVAR, AsSlot(&Engine::PushVar)},
-      {BC_PUSHCONST, AsSlot(&Engine::PushConst)},
-      {BC_PUSHPARVAR, AsSlot(&Engine::PushPar)},
-      {BC_PUSHGLOBVAR, AsSlot(&Engine::PushGlobVar)},
-      {BC_VARDELETE, AsSlot(&Engine::VarDelete)},
-      {BC_DESTRDELETE, AsSlot(&Engine::DestrDelete)},
-      {BC_CPYCNSTRDEL, AsSlot(&Engine::CpyCnstrDel)},
-      {BC_ONERROR, AsSlot(&Engine::OnError)},
-      {BC_MAKEGLOBAL, AsSlot(&Engine::MakeGlobal)},
-      {BC_LDDESTRUCTOR, AsSlot(&Engine::LdDestructor)},
-      {BC_MKDESTRUCTOR, AsSlot(&Engine::MkDestructor)},
-      {BC_MKCOPYCONSTR, AsSlot(&Engine::MkCopyConstr)},
-      {BC_LDCOPYCONSTR, AsSlot(&Engine::LdCopyConstr)},
-      {BC_DEFCLASS, AsSlot(&Engine::DefClass)},
-      {BC_UNDEFCLASS, AsSlot(&Engine::UnDefClass)},
-      {BC_REDEFCLASS, AsSlot(&Engine::ReDefClass)},
-      {BC_PARAMREST, AsSlot(&Engine::GetParamRest)},
-      {BC_LDMETHOD, AsSlot(&Engine::LdMethod)},
-      {BC_MKMETHOD, AsSlot(&Engine::MkMethod)},
-      {BC_MAKEVECTOR, AsSlot(&Engine::MakeVector)},
-      {BC_SIMULATE, AsSlot(&Engine::Simulate)},
-      {BC_TRACE, AsSlot(&Engine::Trace)},
-      {BC_JMP, AsSlot(&Engine::Jump)},
-      {BC_TJMP, AsSlot(&Engine::TrueJump)},
-      {BC_FJMP, AsSlot(&Engine::FalseJump)},
-      {BC_METHDELETE, AsSlot(&Engine::MethDelete)},
-      {BC_CALL, AsSlot(&Engine::Call)},
-      {BC_PUSHTHISMEMBER, AsSlot(&Engine::PushThisMember)},
-      {BC_LDTHISMEMBER, AsSlot(&Engine::LoadThisMember)},
-      {BC_EVENT, AsSlot(&Engine::Event)},
-      {BC_GLOBALHANDLER, AsSlot(&Engine::SetGlobalHandler)},
-      {BC_LDCLASSMEMBER, AsSlot(&Engine::LoadClassMember)},
-      {BC_LDMEMBER, AsSlot(&Engine::LoadMember)},
-      {BC_PUSHCLASSMEMBER, AsSlot(&Engine::PushClassMember)},
-      {BC_PUSHMEMBER, AsSlot(&Engine::PushMember)},
-      {BC_CREATE, AsSlot(&Engine::CreateInstance)},
-      {BC_MESSAGE, AsSlot(&Engine::Message)},
+      Row<BC_NOP, &Engine::Nop>(),
+      Row<BC_PUSH, &Engine::Push>(),
+      Row<BC_PUSHTHIS, &Engine::PushThis>(),
+      Row<BC_LDTHIS, &Engine::LoadThis>(),
+      Row<BC_END, &Engine::End>(),
+      Row<BC_STOP, &Engine::Stop>(),
+      Row<BC_ASSIGN, &Engine::Assign>(),
+      Row<BC_COPY, static_cast<OpHandler0>(&Engine::Copy)>(),
+      Row<BC_ADDAS, &Engine::AddAs>(),
+      Row<BC_SUBAS, &Engine::SubAs>(),
+      Row<BC_MULAS, &Engine::MulAs>(),
+      Row<BC_DIVAS, &Engine::DivAs>(),
+      Row<BC_RESTAS, &Engine::RestAs>(),
+      Row<BC_BANDAS, &Engine::bAndAs>(),
+      Row<BC_BORAS, &Engine::bOrAs>(),
+      Row<BC_BXORAS, &Engine::bXorAs>(),
+      Row<BC_CONNECTAS, &Engine::ConnectAs>(),
+      Row<BC_CONCATAS, &Engine::ConcatAs>(),
+      Row<BC_MOVE, &Engine::Move>(),
+      Row<BC_REPLACE, &Engine::ReplaceObject>(),
+      Row<BC_SQ, &Engine::Sq>(),
+      Row<BC_ADD, &Engine::Add>(),
+      Row<BC_SUB, &Engine::Sub>(),
+      Row<BC_MUL, &Engine::Mul>(),
+      Row<BC_DIV, &Engine::Div>(),
+      Row<BC_REST, &Engine::Rest>(),
+      Row<BC_POWER, &Engine::CSPower>(),
+      Row<BC_BAND, &Engine::BAnd>(),
+      Row<BC_BOR, &Engine::BOr>(),
+      Row<BC_BXOR, &Engine::BXor>(),
+      Row<BC_LAND, &Engine::LAnd>(),
+      Row<BC_LOR, &Engine::LOr>(),
+      Row<BC_LXOR, &Engine::LXor>(),
+      Row<BC_LW, &Engine::Lw>(),
+      Row<BC_GR, &Engine::Gr>(),
+      Row<BC_LWEQ, &Engine::Lweq>(),
+      Row<BC_GREQ, &Engine::Greq>(),
+      Row<BC_EQ, &Engine::Eq>(),
+      Row<BC_CMP, &Engine::Cmp>(),
+      Row<BC_NEQ, &Engine::Neq>(),
+      Row<BC_CONCAT, &Engine::Concat>(),
+      Row<BC_INC, &Engine::Inc>(),
+      Row<BC_DEC, &Engine::Dec>(),
+      Row<BC_NOT, &Engine::Not>(),
+      Row<BC_REVERS, &Engine::Revers>(),
+      Row<BC_TOCHAR, &Engine::ToChar>(),
+      Row<BC_TOLONG, &Engine::ToLong>(),
+      Row<BC_TOFLOAT, &Engine::ToFloat>(),
+      Row<BC_TODOUBLE, &Engine::ToDouble>(),
+      Row<BC_TOFUNCTION, &Engine::ToFunction>(),
+      Row<BC_TORFUNC, &Engine::ToRFunc>(),
+      Row<BC_TONUMBER, &Engine::ToNumber>(),
+      Row<BC_TOBOOLEAN, &Engine::ToBoolean>(),
+      Row<BC_PLUS, &Engine::Plus>(),
+      Row<BC_MINUS, &Engine::Minus>(),
+      Row<BC_BYADDR, &Engine::ByAddr>(),
+      Row<BC_TAKEADDR, &Engine::TakeAddr>(),
+      Row<BC_TAKEREF, &Engine::TakeRef>(),
+      Row<BC_TAKEMPOINTER, &Engine::TakeMPointer>(),
+      Row<BC_TYPEOF, &Engine::TypeOf>(),
+      Row<BC_THISDELETE, &Engine::ThisDelete>(),
+      Row<BC_ROLLBACK, &Engine::RollBack>(),
+      Row<BC_TRETURN, &Engine::TReturn>(),
+      Row<BC_CRETURN, &Engine::CReturn>(),
+      Row<BC_CAST, &Engine::Cast>(),
+      Row<BC_LDVAR, &Engine::LoadVar>(),
+      Row<BC_LDCONST, &Engine::LoadConst>(),
+      Row<BC_LDPARVAR, &Engine::LoadParam>(),
+      Row<BC_LDGLOBVAR, &Engine::LoadGlobVar>(),
+      Row<BC_PUSHVAR, &Engine::PushVar>(),
+      Row<BC_PUSHCONST, &Engine::PushConst>(),
+      Row<BC_PUSHPARVAR, &Engine::PushPar>(),
+      Row<BC_PUSHGLOBVAR, &Engine::PushGlobVar>(),
+      Row<BC_VARDELETE, &Engine::VarDelete>(),
+      Row<BC_DESTRDELETE, &Engine::DestrDelete>(),
+      Row<BC_CPYCNSTRDEL, &Engine::CpyCnstrDel>(),
+      Row<BC_ONERROR, &Engine::OnError>(),
+      Row<BC_MAKEGLOBAL, &Engine::MakeGlobal>(),
+      Row<BC_LDDESTRUCTOR, &Engine::LdDestructor>(),
+      Row<BC_MKDESTRUCTOR, &Engine::MkDestructor>(),
+      Row<BC_MKCOPYCONSTR, &Engine::MkCopyConstr>(),
+      Row<BC_LDCOPYCONSTR, &Engine::LdCopyConstr>(),
+      Row<BC_DEFCLASS, &Engine::DefClass>(),
+      Row<BC_UNDEFCLASS, &Engine::UnDefClass>(),
+      Row<BC_REDEFCLASS, &Engine::ReDefClass>(),
+      Row<BC_PARAMREST, &Engine::GetParamRest>(),
+      Row<BC_LDMETHOD, &Engine::LdMethod>(),
+      Row<BC_MKMETHOD, &Engine::MkMethod>(),
+      Row<BC_MAKEVECTOR, &Engine::MakeVector>(),
+      Row<BC_SIMULATE, &Engine::Simulate>(),
+      Row<BC_TRACE, &Engine::Trace>(),
+      Row<BC_JMP, &Engine::Jump>(),
+      Row<BC_TJMP, &Engine::TrueJump>(),
+      Row<BC_FJMP, &Engine::FalseJump>(),
+      Row<BC_METHDELETE, &Engine::MethDelete>(),
+      Row<BC_CALL, &Engine::Call>(),
+      Row<BC_PUSHTHISMEMBER, &Engine::PushThisMember>(),
+      Row<BC_LDTHISMEMBER, &Engine::LoadThisMember>(),
+      Row<BC_EVENT, &Engine::Event>(),
+      Row<BC_GLOBALHANDLER, &Engine::SetGlobalHandler>(),
+      Row<BC_LDCLASSMEMBER, &Engine::LoadClassMember>(),
+      Row<BC_LDMEMBER, &Engine::LoadMember>(),
+      Row<BC_PUSHCLASSMEMBER, &Engine::PushClassMember>(),
+      Row<BC_PUSHMEMBER, &Engine::PushMember>(),
+      Row<BC_CREATE, &Engine::CreateInstance>(),
+      Row<BC_MESSAGE, &Engine::Message>(),
   };
   for (uint32_t code = 0; code < kBinaryCodeCount; ++code) OP[code] = nullptr;
   for (const OpTableRow& row : kRows) OP[row.Code] = row.Handler;

@@ -76,13 +76,7 @@ class Processor : public Engine {
   // it back. A restore only ever pops what a save pushed.
   void SaveRegister() override;
   void RestoreRegister() override;
-  // Rebinds the member registers of the running method frames after a class
-  // changed its fields.
-  void UpdateWorkingCode() override;
-  // Registers that designate a value that moved follow it, and registers
-  // that designate a value about to vanish let go of it.
-  void UpdatePointers(Variable* oldPlace, Variable* newPlace) override;
-  void RemovePointer(Variable* place) override;
+  // UpdateWorkingCode, UpdatePointers and RemovePointer are the engine's.
 
   // ---- virtual operations added here, in slot order; the two slots of the
   // extension-library loader stand between SetExitCode and RunFinalizeProc.

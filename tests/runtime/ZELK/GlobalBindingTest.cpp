@@ -62,6 +62,59 @@ TEST_F(GlobalBindingTest, ADeletedGlobalIsError24AtItsLineAfterABoundCall) {
   EXPECT_NE(errors.find("Line: 2,"), std::string::npos) << errors;
 }
 
+// ---------------------------------------------------------------- fields bound by index
+
+// A method's code keeps the field indexes of the last class whose object ran
+// it. Objects of classes with other layouts, and a class given a new layout
+// between calls, must still reach the fields by their names.
+class MemberBindingTest : public EngineTest<> {};
+
+const OutputCase kMemberBindingScripts[] = {
+    // one method's code on objects of two layouts, in turn: in MR the
+    // fields of MP stand behind those of MQ
+    {"class MP { p; q; }; class MQ { z; w; }; class MR : MQ, MP { r; };"
+     "new MP::get(void) = <| return .p * 10 + .q; |>;"
+     "new a = instance MP(); a.p = 1; a.q = 2; new b = instance MR(); b.z = 8; b.w = 9; b.p = 3; b.q = 4;"
+     "for (new i = 0; i < 3; i += 1) trace a->get(), \" \", b->get(), \" \";",
+     "12 34 12 34 12 34 "},
+    // the class given new layouts between two calls of the same code
+    {"class RP { a; b; }; new RP::m(void) = <| return .b * 10 + .a; |>;"
+     "global o = instance RP(); o.a = 1; o.b = 2; trace o->m(), \" \";"
+     "rclass RP { z; a; b; }; o.z = 7; trace o->m(), \" \"; rclass RP { b; y; x; a; }; trace o->m(), \" \";"
+     "o.b = 5; trace o->m();",
+     "21 21 21 51"},
+};
+
+TEST_F(MemberBindingTest, FieldsAreFoundForEveryLayoutTheCodeMeets) {
+  for (const OutputCase& c : kMemberBindingScripts) EXPECT_EQ(Trace(c.source), c.output) << c.source;
+}
+
+// A method whose class is redefined while it runs (by a function that then
+// writes the fields anew) reads the new fields through its rebound frame on
+// a plain engine as on a full processor: 21 twice, then 65 twice.
+TEST_F(MemberBindingTest, AClassRedefinedWhileItsMethodRunsOnAPlainEngine) {
+  EXPECT_EQ(Trace("class PE { a; b; }; global pe = instance PE(); pe.a = 1; pe.b = 2; global total = 0;"
+                  "global redefinePE = <| rclass PE { z; a; b; }; pe.a = 5; pe.b = 6; |>;"
+                  "new PE::m(void) = <| new s = 0; for (new i = 0; i < 4; i += 1) { s += .b * 10 + .a;"
+                  " if (i == 1) redefinePE(); } total = s; |>;"
+                  "pe->m(); trace total, \" \", pe.a, \" \", pe.b, \" \", typeof(pe.z);"),
+            "172 5 6 empty");
+}
+
+// A member the object's class lacks is error 6 on every call, also after
+// calls whose indexes were kept.
+TEST_F(MemberBindingTest, AMissingFieldIsError6OnEveryCall) {
+  ASSERT_EQ(0, E->Run("class NP { a; }; new NP::m(void) = <| return .a; |>; global n = instance NP(); n.a = 3;"
+                      "trace n->m(); trace n->m();"));
+  EXPECT_EQ("33", E->Output());
+  ASSERT_EQ(0, E->Run("new NP::k(void) = <| return .gone; |>;"));
+  for (int i = 0; i < 2; i++) {
+    E->ClearOutput();
+    EXPECT_EQ(ERR_NON_MEMBER, E->Run("trace n->k();")) << i;
+    EXPECT_NE(std::string::npos, E->Errors().find("gone")) << E->Errors();
+  }
+}
+
 // ---------------------------------------------------------------- stops in bound code
 
 class StopRecorder : public ScriptEngine {

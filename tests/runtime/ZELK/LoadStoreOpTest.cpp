@@ -39,16 +39,16 @@ class TableEngine : public HandEngine {
   // Opcodes with the handler their slot must hold.
   static std::vector<std::pair<uint32_t, OpHandler>> SpotChecks() {
     return {
-        {BC_NOP, reinterpret_cast<OpHandler>(&TableEngine::Nop)},
-        {BC_ADD, reinterpret_cast<OpHandler>(&TableEngine::Add)},
-        {BC_TAKEMPOINTER, reinterpret_cast<OpHandler>(&TableEngine::TakeMPointer)},
-        {BC_TYPEOF, reinterpret_cast<OpHandler>(&TableEngine::TypeOf)},
-        {BC_CAST, reinterpret_cast<OpHandler>(&TableEngine::Cast)},
-        {BC_LDVAR, reinterpret_cast<OpHandler>(&TableEngine::LoadVar)},
-        {BC_LDTHISMEMBER, reinterpret_cast<OpHandler>(&TableEngine::LoadThisMember)},
-        {BC_EVENT, reinterpret_cast<OpHandler>(&TableEngine::Event)},
-        {BC_CREATE, reinterpret_cast<OpHandler>(&TableEngine::CreateInstance)},
-        {BC_MESSAGE, reinterpret_cast<OpHandler>(&TableEngine::Message)},
+        {BC_NOP, &Engine::Slot<&TableEngine::Nop>},
+        {BC_ADD, &Engine::Slot<&TableEngine::Add>},
+        {BC_TAKEMPOINTER, &Engine::Slot<&TableEngine::TakeMPointer>},
+        {BC_TYPEOF, &Engine::Slot<&TableEngine::TypeOf>},
+        {BC_CAST, &Engine::Slot<&TableEngine::Cast>},
+        {BC_LDVAR, &Engine::Slot<&TableEngine::LoadVar>},
+        {BC_LDTHISMEMBER, &Engine::Slot<&TableEngine::LoadThisMember>},
+        {BC_EVENT, &Engine::Slot<&TableEngine::Event>},
+        {BC_CREATE, &Engine::Slot<&TableEngine::CreateInstance>},
+        {BC_MESSAGE, &Engine::Slot<&TableEngine::Message>},
     };
   }
   VarClass* Look(uint16_t classID) { return LookClass(classID); }

@@ -87,6 +87,26 @@ TEST_F(MainLoopTest, OneOperandInstructionGetsItsOperandAndJumpsLandOnTheTarget)
   EXPECT_EQ(0, E->RunValue(function));
 }
 
+// The conditional jumps run inside the loop; a condition that is not a
+// boolean is still error 73 at the line of the test, and the code after it
+// does not run.
+TEST_F(MainLoopTest, ConditionThatIsNotABooleanIsError73AtItsLine) {
+  const char* const sources[] = {
+      "trace 1;\r\nif (5) trace 2;\r\ntrace 3;",                          // a false jump
+      "trace 1;\r\nnew k = 2;\r\ndo { k -= 1; } while (k);\r\ntrace 3;",  // a true jump
+  };
+  const char* const lines[] = {"Line: 2,", "Line: 3,"};
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(sources[i]);
+    E->ClearOutput();
+    EXPECT_EQ(ERR_MUST_BE_BOOLEAN, E->Run(sources[i]));
+    EXPECT_EQ("1", E->Output());
+    std::string errors = E->Errors();
+    EXPECT_NE(std::string::npos, errors.find("Error #73")) << errors;
+    EXPECT_NE(std::string::npos, errors.find(lines[i])) << errors;
+  }
+}
+
 TEST_F(MainLoopTest, CodeOfNopsRunsClean) {
   Variable function = HandMade({{BC_NOP, 0}, {BC_NOP, 0}});
   EXPECT_EQ(0, E->RunValue(function));

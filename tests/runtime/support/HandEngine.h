@@ -30,9 +30,12 @@ class HandEngine : public LineRecorder<Engine> {
   using LineRecorder::LineRecorder;
   void DataOutput(const char*) override {}
 
-  void Run(uint32_t op) { (this->*OP[op])(); }
-  void Run(uint32_t op, int32_t a) { (this->*reinterpret_cast<OpHandler1>(OP[op]))(a); }
-  void Run(uint32_t op, int32_t a, int32_t b) { (this->*reinterpret_cast<OpHandler2>(OP[op]))(a, b); }
+  // One instruction through its slot of the dispatch table, with its items
+  // laid out as the code generator lays them out.
+  void Run(uint32_t op) { Dispatch({op, 0}, {}); }
+  void Run(uint32_t op, int32_t a) { Dispatch({op, a}, {}); }
+  void Run(uint32_t op, int32_t a, int32_t b) { Dispatch({op, 0}, {(uint32_t)a, b}); }
+  void Run(uint32_t op, int32_t a, int32_t b, int32_t c) { Dispatch({op, a}, {(uint32_t)b, c}); }
 
   VarRegister& Acc() { return Accumulator; }
   Variable& AccValue() { return Accumulator.GetVar(); }
@@ -69,6 +72,14 @@ class HandEngine : public LineRecorder<Engine> {
   }
   uint16_t Error() const { return (GetErrorStatus() & kErrorPending) ? GetLastError() : 0; }
   std::string Detail() const { return GetErrorEx() ? GetErrorEx() : ""; }
+
+ private:
+  void Dispatch(CodeItem head, CodeItem second) {
+    ASSERT_LT(head.Word, (uint32_t)kBinaryCodeCount);
+    ASSERT_NE(OP[head.Word], nullptr);
+    const CodeItem items[2] = {head, second};
+    OP[head.Word](*this, items[0]);
+  }
 };
 
 template <class EngineType = HandEngine>
