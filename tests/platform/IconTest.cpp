@@ -663,3 +663,16 @@ TEST(SystemIconTest, TheApplicationIconDrawsItsFramedWindow) {
 }
 
 }  // namespace
+
+// A directory entry's planes and bit count are 16 bits each: their product
+// (here 65535 × 65535) must not overflow while the best entry is picked.
+TEST(IconGroupTest, HugePlanesAndBitCountsArePickedWithoutOverflow) {
+  zk::GroupDirectory icons;
+  icons.Type = zk::kGroupIcon;
+  zk::GroupEntry odd = Entry(32, 32, 0xFFFF, 9);
+  odd.Planes = 0xFFFF;
+  icons.Entries = {Entry(32, 32, 8, 3), odd};
+  std::vector<uint8_t> bytes = zk::BuildGroupDirectory(icons);
+  int id = LookupIconIdFromDirectoryEx(bytes.data(), TRUE, 32, 32, 0);
+  EXPECT_TRUE(id == 3 || id == 9) << id;
+}

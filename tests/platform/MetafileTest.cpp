@@ -607,3 +607,19 @@ TEST(Metafiles, APlaceableHeaderIsTakenOff) {
 }
 
 }  // namespace
+
+// A frame from outside that reaches past the coordinate range turns into
+// a Windows metafile without overflowing its size.
+TEST(Metafiles, AFrameOutOfRangeConvertsWithoutOverflow) {
+  std::vector<BYTE> b = TwoRectangles();
+  ENHMETAHEADER h{};
+  std::memcpy(&h, b.data(), sizeof h);
+  h.rclFrame.left = INT32_MIN;
+  h.rclFrame.right = INT32_MAX;
+  std::memcpy(b.data(), &h, sizeof h);
+  HENHMETAFILE emf = SetEnhMetaFileBits(UINT(b.size()), b.data());
+  ASSERT_NE(emf, HENHMETAFILE(0));
+  UINT size = GetWinMetaFileBits(emf, 0, nullptr, MM_ANISOTROPIC, 0);
+  EXPECT_GT(size, 0u);
+  DeleteEnhMetaFile(emf);
+}

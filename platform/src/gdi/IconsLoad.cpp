@@ -25,8 +25,11 @@ uint32_t U32(const uint8_t* p) {
 // Bits per pixel of an entry: bit count times planes, else what the colour
 // count implies (0 colours: 256 or more).
 int EntryDepth(const GroupEntry& e) {
-  int depth = int(e.BitCount) * (e.Planes ? int(e.Planes) : 1);
-  if (depth) return depth;
+  // The fields are 16 bits each: their product can pass an int, and no
+  // picture has more than 32 bits a pixel anyway.
+  int64_t depth = int64_t(e.BitCount) * (e.Planes ? int64_t(e.Planes) : 1);
+  if (depth > 32) return 32;
+  if (depth) return int(depth);
   if (e.ColorCount == 0) return 8;
   return e.ColorCount <= 2 ? 1 : e.ColorCount <= 16 ? 4 : 8;
 }

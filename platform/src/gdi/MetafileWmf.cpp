@@ -872,8 +872,16 @@ UINT GetWinMetaFileBits(HENHMETAFILE hemf, UINT cbData16, LPBYTE pData16, INT, H
                                     : h.szlDevice.cy / (h.szlMillimeters.cy * 100.0);
   if (!(perX > 0)) perX = 96.0 / 2540.0;
   if (!(perY > 0)) perY = 96.0 / 2540.0;
-  RECT px{int(std::lround(h.rclFrame.left * perX)), int(std::lround(h.rclFrame.top * perY)),
-          int(std::lround(h.rclFrame.right * perX)), int(std::lround(h.rclFrame.bottom * perY))};
+  // A frame from outside may be anything: its corners are kept within the
+  // layer's coordinate range, so that its size is a plain int.
+  auto toPixels = [](double v) {
+    const double limit = double(1 << 27);
+    if (!(v > -limit)) return -(1 << 27);
+    if (!(v < limit)) return 1 << 27;
+    return int(std::lround(v));
+  };
+  RECT px{toPixels(h.rclFrame.left * perX), toPixels(h.rclFrame.top * perY), toPixels(h.rclFrame.right * perX),
+          toPixels(h.rclFrame.bottom * perY)};
   auto rec = MakeWmfRecorder();
   HDC hdc = NewRecordingDc(DcKind::MetaRecording, rec);
   if (!hdc) return 0;
