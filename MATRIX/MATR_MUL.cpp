@@ -7,9 +7,10 @@
 // the row's and the column's band of non-zero elements, so banded and
 // triangular matrices cost in proportion to their bands (the Householder
 // decomposition relies on this for its block-diagonal factors). Its tables
-// are C++ allocations: a refusal throws, and the throw ends the product with
+// are C++ allocations: a refusal throws (bad_alloc, or length_error for a
+// table beyond the address space), and the throw ends the product with
 // ERR_OUT_OF_MEMORY instead of leaving the module.
-#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "MatrixHandlers.h"
@@ -119,7 +120,7 @@ bool MulNumberMatrices(Variable& target, Variable& a, Variable& b, Processor* pr
         pi[j] = sum;
       }
     }
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return false;
   }
   if (!MakeMatrix(processor, target, sa.R, sb.C)) return true;

@@ -186,4 +186,17 @@ TEST_F(LinalgMatrixTest, Products) {
   CHECK_TABLE(cases);
 }
 
+// The fast path's tables are C++ allocations; one that cannot be made (here
+// a product table of 1.6e9 doubles, beyond a 32-bit address space) ends the
+// product with ERR_OUT_OF_MEMORY and no result, and no exception leaves the
+// handler.
+TEST_F(LinalgMatrixTest, FastPathAllocationFailureIsReported) {
+  const Case cases[] = {
+      {"return instance Matrix(40000, 1) * instance Matrix(1, 40000);", "empty", ERR_OUT_OF_MEMORY},
+      {"new m = instance Matrix(40000, 1); m *= instance Matrix(1, 40000); return m->Y();", "40000",
+       ERR_OUT_OF_MEMORY},
+  };
+  CHECK_TABLE(cases);
+}
+
 }  // namespace

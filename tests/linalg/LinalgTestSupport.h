@@ -153,7 +153,7 @@ class LinalgFixture : public ProcessorFixture<> {
     // still answers the error's code.
     ASSERT_EQ(Run("global caught = << >>;"
                   "global keep = <| param code, text; caught ,= code; |>;"
-                  "handler 5, keep; handler 8, keep; handler 10, keep; handler 77, keep;"
+                  "handler 1, keep; handler 5, keep; handler 8, keep; handler 10, keep; handler 77, keep;"
                   "handler ERR_MATRIX_CORRUPTED, keep; handler ERR_NON_SQUARE_MATRIX, keep;"
                   "handler ERR_WRONG_MATRIX_DIMENSION, keep; handler ERR_WRONG_MVECTOR_DIMENSION, keep;"
                   "handler ERR_WRONG_MVECTOR_OP, keep;"),
