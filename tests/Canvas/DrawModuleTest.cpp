@@ -64,6 +64,14 @@ TEST(DrawExports, BindingTableEndsWithTheNullRecordAndStaysTheSame) {
   EXPECT_EQ(Table(), table);
 }
 
+// The module handle is answered by name, and is the handle the loader gave.
+TEST(DrawExports, TheLibraryAnswersItsInstanceHandle) {
+  typedef HMODULE (*InstanceCall)();
+  InstanceCall instance = reinterpret_cast<InstanceCall>(GetProcAddress(Library(), "ZelkSystemGetLibInst"));
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance(), Library());
+}
+
 // Without a registered error base (no processor at all) a module error is
 // a debugger line, with the local code and without the text.
 TEST(DrawExports, ModuleErrorWithoutBaseWritesTheDebuggerLine) {
