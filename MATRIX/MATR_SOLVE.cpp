@@ -58,8 +58,12 @@ void FloatRule(Variable& pivot) {
 // Row r of w minus row k times f, over all n columns; the factor is
 // answered for the companion.
 Variable Eliminate(Variable& w, int32_t n, int32_t k, int32_t r) {
-  Variable f = At(w, r, k) / At(w, k, k);
-  for (int32_t j = 0; j < n; ++j) At(w, r, j) -= At(w, k, j) * f;
+  // w is private to the call, so its rows stay where they are while a row
+  // is eliminated.
+  Variable* pivotRow = ElementsOf(ElementsOf(w).At[k]).At;
+  Variable* row = ElementsOf(ElementsOf(w).At[r]).At;
+  Variable f = row[k] / pivotRow[k];
+  for (int32_t j = 0; j < n; ++j) row[j] -= pivotRow[j] * f;
   return f;
 }
 
@@ -168,7 +172,9 @@ MATRIX_HANDLER(MatrixInverse) {
     for (int32_t r = k + 1; r < n; ++r) {
       IdleHook(processor);
       Variable f = Eliminate(w, n, k, r);
-      for (int32_t j = 0; j < n; ++j) At(identity, r, j) -= At(identity, k, j) * f;
+      Variable* from = ElementsOf(ElementsOf(identity).At[k]).At;
+      Variable* to = ElementsOf(ElementsOf(identity).At[r]).At;
+      for (int32_t j = 0; j < n; ++j) to[j] -= from[j] * f;
     }
   }
   if (!MakeMatrix(processor, target, n, n)) return;

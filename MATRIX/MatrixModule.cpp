@@ -2,26 +2,14 @@
 // table, its binding table and its (empty) initialisation hook. The classes
 // Matrix and MVector are declared by the library module that loads this
 // extension, so the binding table runs no declaration text.
-#include <stdio.h>
-#include <string.h>
-
 #include "MatrixHandlers.h"
 #include "ZelkBind.h"
+#include "ZelkExtension.h"
 #include "platform/winlibrary.h"
 
 namespace {
 
-#pragma pack(push, 1)
-// The run time reads 10-byte records: the code, then the two pointers.
-struct ExtErrorSpec {
-  uint16_t Code;
-  const char* Text;
-  const char* Name;
-};
-#pragma pack(pop)
-static_assert(sizeof(ExtErrorSpec) == 10, "error records are 10 bytes");
-
-const ExtErrorSpec kErrors[] = {
+const ZkErrorRecord kErrors[] = {
     {MATRIX_CORRUPTED, "Matrix is't orthogonal", "MATRIX_CORRUPTED"},
     {NON_SQUARE_MATRIX, "Must be square matrix here", "NON_SQUARE_MATRIX"},
     {WRONG_MATRIX_DIMENSION, "Wrong dimensions of matrix ", "WRONG_MATRIX_DIMENSION"},
@@ -118,18 +106,14 @@ static_assert(sizeof kBindings / sizeof kBindings[0] == 80, "79 records and the 
 
 }  // namespace
 
-// Copies the identification text as strncpy does: a buffer of 43 bytes or
-// fewer gets no terminator, a larger one is zero-filled after the text.
+// The identification text, copied as strncpy copies (a buffer of 43 bytes or
+// fewer gets no terminator).
 ZK_ORDINAL_EXPORT(2)(char* buffer, int size) -> char* {
   MatrixModule();
-  char text[256];
-  snprintf(text, sizeof text, "ZELK Support DLL v3.7 |ZELK version:%d.%02d.%02d", ZELK_VERSION_MAJOR,
-           ZELK_VERSION_MINOR, ZELK_VERSION_RELEASE);
-  if (buffer && size > 0) strncpy(buffer, text, static_cast<size_t>(size));
-  return buffer;
+  return ZkCopyIdentification(buffer, size);
 }
 
-ZK_ORDINAL_EXPORT(4)() -> const ExtErrorSpec* { return kErrors; }
+ZK_ORDINAL_EXPORT(4)() -> const ZkErrorRecord* { return kErrors; }
 
 ZK_ORDINAL_EXPORT(3)(Processor*) -> const CFuncDef* { return kBindings; }
 

@@ -43,8 +43,10 @@ class LinalgLapackTest : public LinalgFixture {
     P->MakeInstance(v, "MVector", &size, 1);
     for (size_t i = 0; i < f.size(); ++i) v.GetArray()[i] = f[i];
   }
-  // Runs a method handler on the object with the arguments; the error code.
+  // Runs a method handler on the object with the arguments; the code of the
+  // error it raised (taken by the fixture's handlers or pending), 0 for none.
   uint16_t Call(const char* signature, Variable& object, VarRegister& result, Variable* argument = nullptr) {
+    Run("caught = << >>;");
     P->ClearErrorStatus();
     VarRegister args[2];
     int count = 0;
@@ -53,6 +55,7 @@ class LinalgLapackTest : public LinalgFixture {
     Handler(signature)(result, args, count, static_cast<Engine*>(P));
     uint16_t code = Error();
     P->ClearErrorStatus();
+    if (!code) code = static_cast<uint16_t>(FirstCaught());
     return code;
   }
   static double At(const Variable& m, int i, int j) {

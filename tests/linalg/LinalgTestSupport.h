@@ -171,10 +171,13 @@ class LinalgFixture : public ProcessorFixture<> {
     Outcome o{code, Describe(result.GetVar())};
     result.Clear();
     P->ClearErrorStatus();
-    int first = Eval("if (caught->Len() > 0) return caught[0]; return 0;");
+    int first = FirstCaught();
     if (first) o.Error = first;
     return o;
   }
+
+  // The first error code the handlers took since `caught` was emptied.
+  int FirstCaught() { return Eval("if (caught->Len() > 0) return caught[0]; return 0;"); }
 
   // The numbers of the result of a run (see Flatten); the error code in
   // `error`.
