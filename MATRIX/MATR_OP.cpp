@@ -159,9 +159,13 @@ MATRIX_HANDLER(MatrixSetDim) {
       MakeZeroRow(row, columns);
       continue;
     }
+    // A kept row shorter than row 0 (a ragged matrix) gets 0.0 in its new
+    // places too, not empty values.
+    int32_t kept = ElementsOf(row).Count;
     row.SetDim(columns);
     Elements e = ElementsOf(row);
-    for (int32_t j = oldColumns; j < e.Count && j < columns; ++j) SetZero(e.At[j]);
+    int32_t from = kept < oldColumns ? kept : oldColumns;
+    for (int32_t j = from; j < e.Count && j < columns; ++j) SetZero(e.At[j]);
   }
 }
 

@@ -8,6 +8,9 @@
 // eliminated in single precision while doubles stay doubles and objects with
 // the number operators (big rationals) stay exact. Rows are exchanged by
 // swapping their values in place, never by copying elements.
+#include <stdexcept>
+#include <vector>
+
 #include "MatrixHandlers.h"
 
 namespace {
@@ -178,14 +181,31 @@ MATRIX_HANDLER(MatrixInverse) {
     }
   }
   if (!MakeMatrix(processor, target, n, n)) return;
+  // The rows of the three matrices, read once: none of them is reachable by
+  // scripts while the substitution runs.
+  std::vector<Variable*> wr, ir, xr;
+  try {
+    wr.resize(n);
+    ir.resize(n);
+    xr.resize(n);
+  } catch (const std::exception&) {
+    ZelkError(ERR_OUT_OF_MEMORY, "Matrix::Inverse");
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    wr[i] = RowOf(w, i, n);
+    ir[i] = RowOf(identity, i, n);
+    xr[i] = RowOf(target, i, n);
+    if (!wr[i] || !ir[i] || !xr[i]) return;
+  }
   for (int32_t c = 0; c < n; ++c) {
     if (Stopped(processor)) break;
     IdleHook(processor);
     for (int32_t i = n - 1; i >= 0; --i) {
-      Variable sum(At(identity, i, c));
-      for (int32_t j = n - 1; j > i; --j) sum -= At(w, i, j) * At(target, j, c);
-      Variable x = sum / At(w, i, i);
-      At(target, i, c).Move(x);
+      Variable sum(ir[i][c]);
+      for (int32_t j = n - 1; j > i; --j) sum -= wr[i][j] * xr[j][c];
+      Variable x = sum / wr[i][i];
+      xr[i][c].Move(x);
     }
   }
 }
@@ -229,11 +249,14 @@ MATRIX_HANDLER(MatrixSolveSystem) {
   }
   Variable& target = ResultTarget(result);
   if (!MakeMVector(processor, target, n)) return;
+  Variable* x = ElementsOf(target).At;
+  Variable* rhs = ElementsOf(y).At;
   for (int32_t i = n - 1; i >= 0; --i) {
     if (Stopped(processor)) break;
-    Variable sum(ElementsOf(y).At[i]);
-    for (int32_t j = n - 1; j > i; --j) sum -= At(w, i, j) * ElementsOf(target).At[j];
-    Variable x = sum / At(w, i, i);
-    ElementsOf(target).At[i].Move(x);
+    Variable* row = ElementsOf(ElementsOf(w).At[i]).At;
+    Variable sum(rhs[i]);
+    for (int32_t j = n - 1; j > i; --j) sum -= row[j] * x[j];
+    Variable q = sum / row[i];
+    x[i].Move(q);
   }
 }

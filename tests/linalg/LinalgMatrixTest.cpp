@@ -200,3 +200,90 @@ TEST_F(LinalgMatrixTest, FastPathAllocationFailureIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace linalgtest;
+
+// Bad input never reads or writes outside an array (the sanitizer build
+// runs these): ragged rows (row 1 shorter or longer than row 0), matrices
+// without rows or with empty rows, rows that are not vectors, and indices
+// outside. Each call reports its error and leaves what it had.
+class LinalgBadInputTest : public LinalgMatrixTest {};
+
+#define RAGGED "new m = instance Matrix(2, 2); m->Set(1); m[1] = << 3 >>; "
+#define LONGER "new m = instance Matrix(2, 2); m->Set(1); m[1] = << 3, 4, 5 >>; "
+#define NUMBERS "new m = instance Matrix(2, 2); m[0] = 7; m[1] = 8; "
+
+TEST_F(LinalgBadInputTest, RaggedRows) {
+  const Case cases[] = {
+      {RAGGED "return << m->X(), m->Y() >>;", "<2 2>", 0},
+      {RAGGED "m->SwapColumn(0, 1); return m;", "M[1 1|3]", 0},
+      {LONGER "m->SwapColumn(0, 1); return m;", "M[1 1|4 3 5]", 0},
+      {RAGGED "return m->GetColumn(1);", "col[1 0.0]", ERR_OUT_OF_VECTOR},
+      {RAGGED "m->SetColumn(<< 8, 9 >>, 1); return m;", "M[1 8|3]", 0},
+      {RAGGED "m->SetColumn(6, 1); return m;", "M[1 6|3]", 0},
+      {RAGGED "m->SetRow(<< 8, 9 >>, 1); return m;", "M[1 1|3]", ERR_OUT_OF_VECTOR},
+      {RAGGED "return m->GetRow(1);", "col[3]", 0},
+      {RAGGED "m->SetDim(2, 3); return m;", "M[1 1 0.0|3 0.0 0.0]", 0},
+      {RAGGED "return m->Max();", "empty", kCorrupted},
+      {RAGGED "m->Set(0); return m;", "M[1 1|3]", kCorrupted},
+      {RAGGED "m->SetDiagonal(1, 0); return m;", "M[1 1|3]", kCorrupted},
+      {RAGGED "m += 1; return m;", "M[1 1|3]", kCorrupted},
+      {RAGGED "return instance Matrix(2, 2) + m;", "M[0.0 0.0|0.0 0.0]", kCorrupted},
+      {RAGGED "return m * instance Matrix(2, 2);", "empty", kCorrupted},
+      {RAGGED "return instance Matrix(2, 2) * m;", "empty", kCorrupted},
+      {RAGGED "return m * instance MVector(2);", "empty", kCorrupted},
+      {RAGGED "return instance MVector(2)->T() * m;", "empty", kCorrupted},
+      {RAGGED "return << m->Det(), m->Inverse(), m->SolveSystem(instance MVector(2)) >>;", "<empty empty empty>",
+       kCorrupted},
+      {RAGGED "return << m->Norm2(), m->RowNorm2(0), m->DecomposToQR(), m->GramSchmidtDecomposToQR() >>;",
+       "<empty empty empty empty>", kCorrupted},
+      {RAGGED "return << m->T(), m->Conjugate(), m->GetMinor(0, 0), m->GetSubMatrix(0, 0, 0, 0) >>;",
+       "<empty empty empty empty>", kCorrupted},
+      {RAGGED "new t = instance Matrix(3, 3); t->SetSubMatrix(m, 0, 0); return t;",
+       "M[0.0 0.0 0.0|0.0 0.0 0.0|0.0 0.0 0.0]", kCorrupted},
+  };
+  CHECK_TABLE(cases);
+}
+
+TEST_F(LinalgBadInputTest, RowsThatAreNotVectors) {
+  const Case cases[] = {
+      {NUMBERS "return << m->X(), m->Y() >>;", "<0 2>", 0},
+      {NUMBERS "return m->Norm2();", "0.0", 0},
+      {NUMBERS "return m->Det();", "empty", ERR_MUST_BE_VECTOR},
+      {NUMBERS "return m->T();", "M[]", 0},
+      {NUMBERS "m->SwapColumn(0, 1); return m;", "M[7|8]", ERR_OUT_OF_VECTOR},
+      {NUMBERS "return m * instance Matrix(0, 0);", "empty", kWrongMatrix},
+      {NUMBERS "m *= 2; return m;", "M[7|8]", 0},
+  };
+  CHECK_TABLE(cases);
+}
+
+TEST_F(LinalgBadInputTest, EmptyMatricesAndIndicesOutside) {
+  const Case cases[] = {
+      {"new m = instance Matrix(0, 0); return << m->X(), m->Y(), m->Max(), m->GetColumn(0), m->GetRow(0) >>;",
+       "<0 0 empty empty empty>", kWrongMatrix},
+      {"new m = instance Matrix(0, 0); m->SetDim(1, 1); return m;", "M[0.0]", ERR_OUT_OF_VECTOR},
+      {"new m = instance Matrix(0, 0); m->SwapRow(0, 1); m->SwapColumn(0, 1); return m;", "M[]", ERR_OUT_OF_VECTOR},
+      {"new m = instance Matrix(0, 0); return << m->Inverse(), m->SolveSystem(instance MVector(0)) >>;",
+       "<empty empty>", kWrongMatrix},
+      {"new m = instance Matrix(2, 0); return << m->Det(), m->Inverse(), m->T(), m->Min() >>;",
+       "<empty empty M[] empty>", ERR_OUT_OF_VECTOR},
+      {"new m = instance Matrix(2, 2); return m->GetSubMatrix(0, 1, 1, 2147483647);", "empty", ERR_OUT_OF_VECTOR},
+      {"new m = instance Matrix(2, 2); m->SetSubMatrix(instance Matrix(1, 1), 2147483647, 0); return m;",
+       "M[0.0 0.0|0.0 0.0]", ERR_OUT_OF_VECTOR},
+      {"new m = instance Matrix(2, 2); m->SetSubMatrix(instance Matrix(1, 1), -1, 0); return m;",
+       "M[0.0 0.0|0.0 0.0]", ERR_OUT_OF_VECTOR},
+      {"new m = instance Matrix(2, 2); return << m->GetMinor(-1, 0), m->GetMinor(0, 2) >>;", "<empty empty>",
+       ERR_OUT_OF_VECTOR},
+      {"new m = instance Matrix(2, 2); return << m->ColumnNorm2(2), m->RowNorm2(-1) >>;", "<0.0 0.0>",
+       ERR_OUT_OF_VECTOR},
+      {"return instance MVector(0)->Min();", "empty", 0},
+      {"return instance MVector(2)->Bind(<< >>);", "empty", 0},
+      {"return instance MVector(2)->ScalarMul(instance MVector(0));", "empty", kWrongVector},
+  };
+  CHECK_TABLE(cases);
+}
+
+}  // namespace
