@@ -21,7 +21,9 @@ void MatrixError(int code) {
   Owner* owner = GetOwner();
   if (!owner) return;
   uint16_t base = owner->GetErrorOffset(MatrixModule());
-  if (base == 0xFFFF) return;
+  // 0xFFFF asks for silence; 0 means the module has no registered table
+  // here, and base + code would then name a core error (1 is out of memory).
+  if (base == 0xFFFF || base == 0) return;
   ZelkError(base + code);
 }
 

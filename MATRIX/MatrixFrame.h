@@ -36,7 +36,7 @@ enum : int {
 HMODULE MatrixModule();
 
 // Reports a local code under the module's error base; silent while the run
-// time answers the base 0xFFFF.
+// time answers the base 0xFFFF, or 0 (no table registered for the module).
 void MatrixError(int code);
 
 // ---- values seen as vectors

@@ -142,8 +142,13 @@ TEST_F(LinalgReporterTest, CheckMatrixTable) {
   }
 }
 
-TEST_F(LinalgReporterTest, ReporterIsSilentAtBaseFFFF) {
+TEST_F(LinalgReporterTest, ReporterIsSilentAtBaseFFFFAndWithoutBase) {
   P->Base = 0xFFFF;
+  EXPECT_EQ(CheckCode("return << << 1, 2 >>, << 3 >> >>;"), 0);
+  EXPECT_EQ(CheckCode("new v = << 1 >>; v->SetLen(0); return v;"), 0);
+  // Without a registered table the base is 0: base + code would name a core
+  // error (NON_SQUARE_MATRIX as out of memory), so nothing is reported.
+  P->Base = 0;
   EXPECT_EQ(CheckCode("return << << 1, 2 >>, << 3 >> >>;"), 0);
   EXPECT_EQ(CheckCode("new v = << 1 >>; v->SetLen(0); return v;"), 0);
   P->Base = 700;
