@@ -98,7 +98,11 @@ bool MulNumberMatrices(Variable& target, Variable& a, Variable& b, Processor* pr
     DoubleTable ad, bd;
     if (!MatrixToDoubles(a, sa.R, sa.C, ad) || !MatrixToDoubles(b, sb.R, sb.C, bd)) return true;
     std::vector<Band> rows = NonZeroBands(ad, 1), columns = NonZeroBands(bd, 0);
-    product.assign(static_cast<size_t>(sa.R) * sb.C, 0.0);
+    // R_A x C_B may pass 2^32 even when both operands fit in memory: the
+    // count is formed in 64 bits, so that it cannot wrap to a small table.
+    uint64_t cells = static_cast<uint64_t>(sa.R) * static_cast<uint64_t>(sb.C);
+    if (cells > product.max_size()) throw std::length_error("Matrix product table");
+    product.assign(static_cast<size_t>(cells), 0.0);
     // Column j of B read down its band; a transposed copy keeps that read
     // in one run of memory.
     std::vector<double> bt(static_cast<size_t>(sb.C) * sb.R);

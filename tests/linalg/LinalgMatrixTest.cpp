@@ -195,6 +195,10 @@ TEST_F(LinalgMatrixTest, FastPathAllocationFailureIsReported) {
       {"return instance Matrix(40000, 1) * instance Matrix(1, 40000);", "empty", ERR_OUT_OF_MEMORY},
       {"new m = instance Matrix(40000, 1); m *= instance Matrix(1, 40000); return m->Y();", "40000",
        ERR_OUT_OF_MEMORY},
+      // 65536 x 65537 cells are 2^32 + 65536: a count in 32 bits would wrap
+      // to a table of 65536 doubles and the product would write past it
+      {"new a = instance Matrix(65536, 1); a->Set(1); new b = instance Matrix(1, 65537); b->Set(1); return a * b;",
+       "empty", ERR_OUT_OF_MEMORY},
   };
   CHECK_TABLE(cases);
 }
