@@ -99,7 +99,8 @@ MATRIX_HANDLER(MatrixSized) {
   if (!SizeArgument(args[0], rows) || !SizeArgument(args[1], columns)) return;
   object.SetDim(rows);
   Elements r = ElementsOf(object);
-  for (int32_t i = 0; i < r.Count; ++i) MakeZeroRow(r.At[i], columns);
+  // A refused row (out of memory) ends the construction.
+  for (int32_t i = 0; i < r.Count && !ErrorPending(); ++i) MakeZeroRow(r.At[i], columns);
 }
 
 MATRIX_HANDLER(MatrixCopied) {
