@@ -188,8 +188,16 @@ std::vector<double> LapackDiagonal(const Mat& a) {
   return d;
 }
 
-TEST_F(LinalgLapackTest, BothDecompositionsAgainstDgeqrf) {
-  const char* const methods[] = {"Matrix::GramSchmidtDecomposToQR(void)", "Matrix::HouseholderDecomposToQR(void)"};
+class LinalgQRTest : public LinalgLapackTest, public ::testing::WithParamInterface<const char*> {};
+
+// Each decomposition a test of its own (Householder is O(n^4) in value
+// operations, the longest of these under the sanitizer build).
+INSTANTIATE_TEST_SUITE_P(Methods, LinalgQRTest,
+                         ::testing::Values("Matrix::GramSchmidtDecomposToQR(void)",
+                                           "Matrix::HouseholderDecomposToQR(void)"));
+
+TEST_P(LinalgQRTest, AgainstDgeqrf) {
+  const char* const methods[] = {GetParam()};
   for (int n = 2; n <= 60; ++n) {
     Mat a = lapackref::WellConditioned(n, 5000 + n);
     std::vector<double> diagonal = LapackDiagonal(a);
