@@ -193,7 +193,13 @@ void MatrixMulVector(Variable& target, Variable& a, Variable& v, Processor* proc
     e = ElementsOf(v);
     if (!ai || e.Count < sa.C) return;
     Variable sum = ai[0] * e.At[0];
-    for (int32_t k = 1; k < sa.C; ++k) sum += ai[k] * e.At[k];
+    for (int32_t k = 1; k < sa.C; ++k) {
+      // An element operator of a script class may change either operand.
+      ai = RowOf(a, i, sa.C);
+      e = ElementsOf(v);
+      if (!ai || e.Count < sa.C) return;
+      sum += ai[k] * e.At[k];
+    }
     Elements to = ElementsOf(target);
     if (i >= to.Count) return;
     to.At[i].Move(sum);
@@ -213,8 +219,13 @@ void MatrixMulNumbAs(Variable& m, const Variable& x) {
     rows = ElementsOf(m);
     if (i >= rows.Count) return;
     if (!IsVectorLike(rows.At[i])) continue;
-    Elements row = ElementsOf(rows.At[i]);
-    for (int32_t j = 0; j < columns && j < row.Count; ++j) row.At[j] *= factor;
+    for (int32_t j = 0; j < columns; ++j) {
+      rows = ElementsOf(m);
+      if (i >= rows.Count) return;
+      Elements row = ElementsOf(rows.At[i]);
+      if (j >= row.Count) break;
+      row.At[j] *= factor;
+    }
   }
 }
 

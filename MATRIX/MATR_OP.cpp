@@ -18,9 +18,13 @@ void InPlace(Variable& target, const Variable& operand, ElementOp op) {
   if (!IsMatrix(operand)) {
     for (int32_t i = 0; i < t.R; ++i) {
       if (Stopped(nullptr)) return;
-      Variable* row = RowOf(target, i, t.C);
-      if (!row) return;
-      for (int32_t j = 0; j < t.C; ++j) (row[j].*op)(operand);
+      for (int32_t j = 0; j < t.C; ++j) {
+        // Read again for every element: the operator of a script class may
+        // have changed the matrix.
+        Variable* row = RowOf(target, i, t.C);
+        if (!row) return;
+        (row[j].*op)(operand);
+      }
     }
     return;
   }
@@ -32,10 +36,12 @@ void InPlace(Variable& target, const Variable& operand, ElementOp op) {
   }
   for (int32_t i = 0; i < t.R; ++i) {
     if (Stopped(nullptr)) return;
-    Variable* row = RowOf(target, i, t.C);
-    Variable* other = RowOf(operand, i, t.C);
-    if (!row || !other) return;
-    for (int32_t j = 0; j < t.C; ++j) (row[j].*op)(other[j]);
+    for (int32_t j = 0; j < t.C; ++j) {
+      Variable* row = RowOf(target, i, t.C);
+      Variable* other = RowOf(operand, i, t.C);
+      if (!row || !other) return;
+      (row[j].*op)(other[j]);
+    }
   }
 }
 
@@ -189,11 +195,12 @@ MATRIX_HANDLER(MatrixSet) {
   const Variable& value = args[0].GetVar();
   MatrixShape s;
   if (!CheckMatrix(object, &s)) return;
-  for (int32_t i = 0; i < s.R; ++i) {
-    Variable* row = RowOf(object, i, s.C);
-    if (!row) return;
-    for (int32_t j = 0; j < s.C; ++j) row[j] = value;
-  }
+  for (int32_t i = 0; i < s.R; ++i)
+    for (int32_t j = 0; j < s.C; ++j) {
+      Variable* row = RowOf(object, i, s.C);
+      if (!row) return;
+      row[j] = value;
+    }
 }
 
 void FillDiagonal(Variable& m, int32_t k, const Variable& value) {
@@ -373,12 +380,13 @@ void MakeSubMatrix(Processor* processor, Variable& target, Variable& m, int32_t 
   }
   int32_t rows = r2 - r1 + 1, columns = c2 - c1 + 1;
   if (!MakeMatrix(processor, target, rows, columns)) return;
-  for (int32_t i = 0; i < rows; ++i) {
-    Variable* from = RowOf(m, r1 + i, s.C);
-    Variable* to = RowOf(target, i, columns);
-    if (!from || !to) return;
-    for (int32_t j = 0; j < columns; ++j) to[j] = from[c1 + j];
-  }
+  for (int32_t i = 0; i < rows; ++i)
+    for (int32_t j = 0; j < columns; ++j) {
+      Variable* from = RowOf(m, r1 + i, s.C);
+      Variable* to = RowOf(target, i, columns);
+      if (!from || !to) return;
+      to[j] = from[c1 + j];
+    }
 }
 
 MATRIX_HANDLER(MatrixGetSubMatrix) {
@@ -395,13 +403,14 @@ void PutSubMatrix(Variable& m, Variable& s, int32_t r, int32_t c) {
     ZelkError(ERR_OUT_OF_VECTOR);
     return;
   }
-  for (int32_t i = 0; i < ss.R; ++i) {
-    Variable* from = RowOf(s, i, ss.C);
-    Variable* to = RowOf(m, r + i, ms.C);
-    if (!from || !to) return;
-    if (from == to && r == 0 && c == 0) continue;
-    for (int32_t j = 0; j < ss.C; ++j) to[c + j] = from[j];
-  }
+  for (int32_t i = 0; i < ss.R; ++i)
+    for (int32_t j = 0; j < ss.C; ++j) {
+      Variable* from = RowOf(s, i, ss.C);
+      Variable* to = RowOf(m, r + i, ms.C);
+      if (!from || !to) return;
+      if (from == to && r == 0 && c == 0) break;
+      to[c + j] = from[j];
+    }
 }
 
 MATRIX_HANDLER(MatrixSetSubMatrix) {
@@ -511,11 +520,10 @@ void Transposed(Processor* processor, Variable& target, Variable& m, bool conjug
   if (!CheckMatrix(m, &s)) return;
   if (!MakeMatrix(processor, target, s.C, s.R)) return;
   for (int32_t i = 0; i < s.R; ++i) {
-    Variable* from = RowOf(m, i, s.C);
-    if (!from) return;
     for (int32_t j = 0; j < s.C; ++j) {
+      Variable* from = RowOf(m, i, s.C);
       Variable* to = RowOf(target, j, s.R);
-      if (!to) return;
+      if (!from || !to) return;
       if (conjugate) {
         Variable c = from[j].Conjugate();
         to[i].Move(c);
