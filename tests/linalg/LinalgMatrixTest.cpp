@@ -251,6 +251,26 @@ TEST_F(LinalgBadInputTest, RaggedRows) {
   CHECK_TABLE(cases);
 }
 
+// An element whose operator (a script method) shrinks the matrix while the
+// element-wise loop runs: the loop reads its rows again and stops, instead
+// of going on over a freed row.
+TEST_F(LinalgBadInputTest, ElementOperatorShrinksTheMatrix) {
+  ASSERT_EQ(Run("class Shrink {}; new Shrink::+=(number) = <| param x; target->SetDim(1, 1); |>;"
+                "new Shrink::*=(number) = <| param x; target->SetDim(1, 1); |>;"),
+            0)
+      << P->Err;
+  const Case cases[] = {
+      {"global target = instance Matrix(2, 3); target->Set(instance Shrink()); target += 1; return target;",
+       "M[Shrink]", 0},
+      {"global target = instance Matrix(2, 3); target->Set(instance Shrink()); target *= 2; return target;",
+       "M[Shrink]", 0},
+      {"global target = instance Matrix(2, 3); target->Set(instance Shrink());"
+       "target += instance Matrix(<< << 1, 1, 1 >>, << 1, 1, 1 >> >>); return target;",
+       "M[Shrink]", 0},
+  };
+  CHECK_TABLE(cases);
+}
+
 TEST_F(LinalgBadInputTest, RowsThatAreNotVectors) {
   const Case cases[] = {
       {NUMBERS "return << m->X(), m->Y() >>;", "<0 2>", 0},
