@@ -105,6 +105,18 @@ TEST_F(MFontTest, MadeFromAHandle) {
   }
 }
 
+// A handle that names no font gives the fields of an all-zero LOGFONT and
+// a font of its own all the same.
+TEST_F(MFontTest, MadeFromAHandleThatIsNoFont) {
+  MFont font(static_cast<HFONT>(0x7FFF1234u));
+  EXPECT_STREQ(font.GetName(), "");
+  EXPECT_EQ(font.GetSize(), 0);
+  EXPECT_EQ(font.GetAttr(), 0);
+  EXPECT_EQ(font.GetAngle(), 0);
+  EXPECT_TRUE(font.IsOwned());
+  EXPECT_EQ(GetObjectType(font.GetHandle()), static_cast<DWORD>(OBJ_FONT));
+}
+
 TEST_F(MFontTest, ScaleFontChangesTheWidthOnly) {
   MFont font("Serif", 10, 0, 0);
   HDC screen = GetDC(0);
