@@ -34,7 +34,10 @@ BGColor& BGColor::operator=(const BGColor& other) {
   return *this;
 }
 
-BGColor::~BGColor() { Delete(); }
+BGColor::~BGColor() {
+  AnnounceDrawObjectGone(this);
+  Delete();
+}
 
 void BGColor::Reset() { Rebuild(0, Second, kSolid); }
 

@@ -25,7 +25,10 @@ FGColor& FGColor::operator=(const FGColor& other) {
   return *this;
 }
 
-FGColor::~FGColor() { Delete(); }
+FGColor::~FGColor() {
+  AnnounceDrawObjectGone(this);
+  Delete();
+}
 
 void FGColor::Reset() { SetFGColor(0, 1, FG_SOLID); }
 
