@@ -34,10 +34,7 @@ BGColor& BGColor::operator=(const BGColor& other) {
   return *this;
 }
 
-BGColor::~BGColor() {
-  AnnounceDrawObjectGone(this);
-  Delete();
-}
+BGColor::~BGColor() { Delete(); }
 
 void BGColor::Reset() { Rebuild(0, Second, kSolid); }
 

@@ -25,10 +25,7 @@ FGColor& FGColor::operator=(const FGColor& other) {
   return *this;
 }
 
-FGColor::~FGColor() {
-  AnnounceDrawObjectGone(this);
-  Delete();
-}
+FGColor::~FGColor() { Delete(); }
 
 void FGColor::Reset() { SetFGColor(0, 1, FG_SOLID); }
 

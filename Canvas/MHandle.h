@@ -10,16 +10,6 @@
 // asks IsHandle first. MHandle deletes nothing itself: the handle belongs to
 // the derived class that made it, which deletes it in its own destructor.
 //
-// A drawing context does not own the pens, brushes, fonts, palettes or
-// bitmaps it has selected, and a script may destroy any of them while it is
-// selected. So a dying drawing object announces itself to the watchers
-// (DrawObjectWatcher), which drop every reference they hold to it: a
-// context falls back to its own tool or closes its bitmap. The announcement
-// comes before the handle is deleted: each derived destructor announces
-// first, and MHandle's own destructor announces again for a class that
-// does not (watchers compare addresses, so a second announcement is
-// harmless).
-//
 // The virtual slots stay in this order in every drawing class (ZelkAss's
 // placeholder, then the destructor; bitmaps add GetPalette after them), so
 // that code knowing only MHandle deletes any drawing object through it.
@@ -45,25 +35,6 @@ enum TYPE_HANDLE : int32_t {
   TYPE_ICON = 11,
 };
 
-class MHandle;
-
-// What a holder of drawing objects it does not own implements.
-class DrawObjectWatcher {
- public:
-  // The object is being destroyed: forget it, and stop using its handle.
-  virtual void DrawObjectGone(const MHandle* object) = 0;
-
- protected:
-  ~DrawObjectWatcher() {}
-};
-
-// Starts and ends the announcements to a watcher; a watcher added twice is
-// told once.
-void WatchDrawObjects(DrawObjectWatcher* watcher);
-void UnwatchDrawObjects(DrawObjectWatcher* watcher);
-// Tells every watcher that the object is being destroyed.
-void AnnounceDrawObjectGone(const MHandle* object);
-
 class MHandle : public ZelkAss {
  public:
   // Not joined, the given kind, no handle.
@@ -77,7 +48,7 @@ class MHandle : public ZelkAss {
     Hnd = other.Hnd;
     return *this;
   }
-  ~MHandle() override { AnnounceDrawObjectGone(this); }
+  ~MHandle() override {}
 
   // The handle field, for derived classes that store a new handle.
   HANDLE& Handle() { return Hnd; }

@@ -166,9 +166,7 @@ TEST_F(DrawModuleTest, SystemErrorsCarryTheSystemsText) {
     SetLastError(c.lastError);
     DrawSystemError(c.code);
     EXPECT_EQ(Error(), c.reported) << c.lastError;
-    if (c.text) {
-      EXPECT_STREQ(P->GetErrorEx(), c.text) << c.lastError;
-    }
+    if (c.text) EXPECT_STREQ(P->GetErrorEx(), c.text) << c.lastError;
     EXPECT_EQ(GetLastError(), 0u) << c.lastError;
     P->ClearErrorStatus();
   }
