@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include "platform/winfileio.h"
+#include "platform/winmap.h"
+
 #include "PackedDib.h"
 #include "ZelkError.h"
 
@@ -14,14 +17,17 @@ constexpr WORD kBmpMark = 0x4D42;  // "BM"
 // behind the longest header and table.
 constexpr DWORD kLargestDib = kMaxDibPixels * 4 + kV5HeaderSize + 256 * 4 + 12;
 
-// Error 55 with the system's text for the last error.
-void ReportWriteError() {
+}  // namespace
+
+void ReportFileWriteError() {
   char text[512] = "";
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                            GetLastError(), 0, text, sizeof text, nullptr);
   while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) text[--n] = 0;
   ZelkError(ERR_FILE_WRITE_ERROR, text);
 }
+
+namespace {
 
 class FileCloser {
  public:
@@ -38,7 +44,7 @@ class FileCloser {
 
 HGLOBAL ReadBmpFile(const char* path, const char* shownPath) {
   FileCloser file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+                              FILE_ATTRIBUTE_NORMAL, 0));
   if (file.get() == INVALID_HANDLE_VALUE) {
     ZelkError(ERR_FILE_READ_ERROR, shownPath);
     return 0;
@@ -106,10 +112,10 @@ int WriteBmpFile(const char* path, HGLOBAL dib) {
   header.bfReserved1 = 0;
   header.bfReserved2 = 0;
   header.bfOffBits = DWORD(kFileHeaderSize + *reinterpret_cast<const DWORD*>(bytes) + DibPaletteSize(bytes));
-  FileCloser file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileCloser file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0));
   if (file.get() == INVALID_HANDLE_VALUE) {
     GlobalUnlock(dib);
-    ReportWriteError();
+    ReportFileWriteError();
     return 0;
   }
   DWORD done = 0;
@@ -117,7 +123,7 @@ int WriteBmpFile(const char* path, HGLOBAL dib) {
             WriteFile(file.get(), bytes, DWORD(size), &done, nullptr) && done == size;
   GlobalUnlock(dib);
   if (!ok) {
-    ReportWriteError();
+    ReportFileWriteError();
     return 0;
   }
   return 1;

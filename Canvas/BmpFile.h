@@ -32,4 +32,7 @@ HGLOBAL ReadBmpImage(const void* bytes, size_t length);
 // the block cannot be locked.
 int WriteBmpFile(const char* path, HGLOBAL dib);
 
+// Error 55 (file write error) with the system's text for the last error.
+void ReportFileWriteError();
+
 }  // namespace drawlib
