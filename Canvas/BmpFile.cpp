@@ -5,6 +5,7 @@
 #include "platform/winfileio.h"
 #include "platform/winmap.h"
 
+#include "DrawFrame.h"
 #include "PackedDib.h"
 #include "ZelkError.h"
 
@@ -19,13 +20,7 @@ constexpr DWORD kLargestDib = kMaxDibPixels * 4 + kV5HeaderSize + 256 * 4 + 12;
 
 }  // namespace
 
-void ReportFileWriteError() {
-  char text[512] = "";
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           GetLastError(), 0, text, sizeof text, nullptr);
-  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) text[--n] = 0;
-  ZelkError(ERR_FILE_WRITE_ERROR, text);
-}
+void ReportFileWriteError() { DrawSystemError(ERR_FILE_WRITE_ERROR); }
 
 namespace {
 
@@ -106,23 +101,34 @@ int WriteBmpFile(const char* path, HGLOBAL dib) {
     ZelkError(ERR_OUT_OF_MEMORY);
     return 0;
   }
+  DibShape shape;
+  if (!ReadDibShape(bytes, size, &shape)) {
+    GlobalUnlock(dib);
+    return 0;
+  }
   BITMAPFILEHEADER header;
   header.bfType = kBmpMark;
   header.bfSize = DWORD(kFileHeaderSize + size);
   header.bfReserved1 = 0;
   header.bfReserved2 = 0;
-  header.bfOffBits = DWORD(kFileHeaderSize + *reinterpret_cast<const DWORD*>(bytes) + DibPaletteSize(bytes));
+  // Header and colour table (and the masks of a 40-byte bit-field header).
+  header.bfOffBits = DWORD(kFileHeaderSize + shape.bitsOffset);
   FileCloser file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0));
   if (file.get() == INVALID_HANDLE_VALUE) {
+    // Letting the block go clears the last error; the report needs it.
+    DWORD error = GetLastError();
     GlobalUnlock(dib);
+    SetLastError(error);
     ReportFileWriteError();
     return 0;
   }
   DWORD done = 0;
   bool ok = WriteFile(file.get(), &header, sizeof header, &done, nullptr) && done == sizeof header &&
             WriteFile(file.get(), bytes, DWORD(size), &done, nullptr) && done == size;
+  DWORD error = GetLastError();
   GlobalUnlock(dib);
   if (!ok) {
+    SetLastError(error);
     ReportFileWriteError();
     return 0;
   }
