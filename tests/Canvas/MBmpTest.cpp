@@ -592,3 +592,83 @@ TEST_F(MBmpTest, GetBitmapBitsCopiesAtMostTheImage) {
   EXPECT_EQ(two[1], 2);
   EXPECT_EQ(two[2], 0xAA);
 }
+
+TEST_F(MBmpTest, SetRGBPaletteInAnotherOrderKeepsThePictureAndChangesItsIndices) {
+  auto file = EightBitFile();  // 4 colours: blue, green, red, white... as COLORREF
+  MBmp bmp;
+  ASSERT_EQ(bmp.Load(file.data(), file.size()), 1);
+  COLORREF before[2][3];
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) before[y][x] = PixelOf(bmp, x, y);
+  const COLORREF reversed[4] = {0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF};
+  ASSERT_EQ(bmp.SetRGBPalette(reversed, 4), 1);
+  COLORREF table[4] = {};
+  ASSERT_EQ(bmp.GetRGBPalette(table, 4), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(table[i], reversed[i]) << i;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(PixelOf(bmp, x, y), before[y][x]) << x << "," << y;
+  // By palette, the bottom-left pixel (first colour of the file, 0x0000FF)
+  // is now index 3.
+  HGLOBAL dib = bmp.BitmapToDIBWithPalette();
+  ASSERT_NE(dib, HGLOBAL(0));
+  const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
+  DibShape shape;
+  ASSERT_TRUE(ReadDibShape(p, GlobalSize(dib), &shape));
+  EXPECT_EQ(p[shape.bitsOffset] >> 4, 3);
+  GlobalUnlock(dib);
+  GlobalFree(dib);
+  // Nothing to rebuild without a picture, or without colours.
+  MBmp empty;
+  EXPECT_EQ(empty.SetRGBPalette(reversed, 4), 0);
+  EXPECT_EQ(bmp.SetRGBPalette(reversed, 0), 0);
+  EXPECT_TRUE(bmp.HasPicture());
+}
+
+TEST_F(MBmpTest, NewBitmapsOfASize) {
+  MBmp plain(5, 3, nullptr);
+  ASSERT_TRUE(plain.HasPicture());
+  EXPECT_EQ(plain.GetWidth(), 5);
+  EXPECT_EQ(plain.GetHeight(), 3);
+  EXPECT_TRUE(plain.IsRGBBitmap());
+  EXPECT_EQ(PixelOf(plain, 4, 2), 0x000000u);
+  MPalette four(kColours16.data() + 8, 4);
+  MBmp indexed(5, 3, &four);
+  ASSERT_TRUE(indexed.HasPicture());
+  EXPECT_FALSE(indexed.IsRGBBitmap());
+  EXPECT_EQ(indexed.GetNumColors(), 4);
+  EXPECT_NE(indexed.GetPalette(), HPALETTE(four.GetHandle()));
+  EXPECT_EQ(PixelOf(indexed, 4, 2), kColours16[8]);  // index 0
+  // One pixel wide with two colours: the monochrome rows need more bytes
+  // than a byte a pixel.
+  MPalette two(kColours16.data(), 2);
+  MBmp narrow(1, 2, &two);
+  EXPECT_TRUE(narrow.HasPicture());
+  MBmp none(0, 3, nullptr);
+  EXPECT_FALSE(none.HasPicture());
+  EXPECT_EQ(Error(), ERR_OUT_OF_MEMORY);
+}
+
+TEST_F(MBmpTest, FromADeviceBitmapAndItsPalette) {
+  HDC screen = GetDC(0);
+  HBITMAP device = CreateCompatibleBitmap(screen, 3, 2);
+  HDC memory = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(memory, device);
+  SetPixel(memory, 2, 1, RGB(9, 8, 7));
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(0, screen);
+  MBmp trueColour(device, 0);
+  ASSERT_TRUE(trueColour.HasPicture());
+  EXPECT_NE(trueColour.GetHandle(), device);
+  EXPECT_EQ(PixelOf(trueColour, 2, 1), RGB(9, 8, 7));
+  EXPECT_TRUE(trueColour.IsRGBBitmap());
+  MPalette four(kColours16.data(), 4);
+  MBmp withPalette(device, HPALETTE(four.GetHandle()));
+  ASSERT_TRUE(withPalette.HasPicture());
+  EXPECT_EQ(withPalette.GetNumColors(), 4);
+  EXPECT_NE(withPalette.GetPalette(), HPALETTE(four.GetHandle()));
+  EXPECT_FALSE(withPalette.IsRGBBitmap());
+  DeleteObject(device);
+  MBmp nothing(HBITMAP(0), 0);
+  EXPECT_FALSE(nothing.HasPicture());
+}
