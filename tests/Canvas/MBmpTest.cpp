@@ -672,3 +672,60 @@ TEST_F(MBmpTest, FromADeviceBitmapAndItsPalette) {
   MBmp nothing(HBITMAP(0), 0);
   EXPECT_FALSE(nothing.HasPicture());
 }
+
+TEST_F(MBmpTest, TrueColourFilesOnAPaletteScreenGetThePaletteOfTheirPixels) {
+  ZkSetScreenMode(8, 96);
+  // Two colours, half the pixels each, at 24 and at 32 bits (the latter
+  // turned into 24-bit rows first): the median cut keeps exactly those two.
+  const COLORREF dark = 0x102030, light = 0xA0B0C0;
+  auto px24 = [](COLORREF c) { return std::vector<BYTE>{GetBValue(c), GetGValue(c), GetRValue(c)}; };
+  std::vector<BYTE> rows24, rows32;
+  for (COLORREF c : {dark, light}) {
+    auto p = px24(c);
+    rows24.insert(rows24.end(), p.begin(), p.end());
+    rows32.insert(rows32.end(), p.begin(), p.end());
+    rows32.push_back(0);
+  }
+  rows24.insert(rows24.end(), 2, 0);  // pad to 8 bytes
+  for (auto file : {BmpBytes(40, 2, 1, 24, {}, rows24), BmpBytes(40, 2, 1, 32, {}, rows32)}) {
+    MBmp bmp;
+    ASSERT_EQ(bmp.Load(file.data(), file.size()), 1);
+    ASSERT_NE(bmp.Palette(), nullptr);
+    EXPECT_EQ(bmp.Palette()->IsDef(), 0);
+    EXPECT_EQ(bmp.GetNumColors(), 256);
+    EXPECT_FALSE(bmp.IsRGBBitmap());
+    std::vector<COLORREF> table(256);
+    ASSERT_EQ(bmp.GetRGBPalette(table.data(), 256), 256);
+    for (int i = 0; i < 236; ++i) EXPECT_TRUE(table[i] == dark || table[i] == light) << i << " " << std::hex << table[i];
+    EXPECT_EQ(table[0], dark);
+    EXPECT_EQ(table[235], light);
+    EXPECT_EQ(PixelOf(bmp, 0, 0), dark);
+    EXPECT_EQ(PixelOf(bmp, 1, 0), light);
+  }
+}
+
+TEST_F(MBmpTest, ClipboardBitmapWithItsPalette) {
+  // On the 8-bit screen, an 8-bit device bitmap and a palette put there as
+  // CF_BITMAP and CF_PALETTE come back in the palette's colours.
+  ZkSetScreenMode(8, 96);
+  auto file = EightBitFile();
+  MBmp source;
+  ASSERT_EQ(source.Load(file.data(), file.size()), 1);
+  MBmp copy(source);
+  ASSERT_TRUE(OpenClipboard(0));
+  EmptyClipboard();
+  MPalette own(*source.Palette());
+  HPALETTE clipPalette = HPALETTE(own.GetHandle());
+  own.Handle() = 0;  // the clipboard owns it from here on
+  ASSERT_NE(SetClipboardData(CF_BITMAP, copy.GetHandle()), HANDLE(0));
+  copy.Handle() = 0;
+  ASSERT_NE(SetClipboardData(CF_PALETTE, clipPalette), HANDLE(0));
+  CloseClipboard();
+  MBmp back;
+  ASSERT_EQ(back.ClipboardToMBmp(), 1);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(PixelOf(back, x, y), PixelOf(source, x, y)) << x << "," << y;
+  ASSERT_TRUE(OpenClipboard(0));
+  EmptyClipboard();
+  CloseClipboard();
+}
