@@ -729,3 +729,49 @@ TEST_F(MBmpTest, ClipboardBitmapWithItsPalette) {
   EmptyClipboard();
   CloseClipboard();
 }
+
+TEST_F(MBmpTest, ReductionOfGivenDibsReadsOnlyTheirOwnRows) {
+  // A bitmap with a 16-colour palette reduces packed DIBs of other depths
+  // and sizes than its own: 32-bit and 16-bit rows are read as what they
+  // are (through the drawing layer), and an 8-bit index past the source's
+  // table counts as black.
+  std::vector<BYTE> pixels(4, 0);
+  MBmp bmp;
+  ASSERT_EQ(bmp.Load(kColours16.data(), 16, pixels.data(), 2, 2), 1);
+  struct Case {
+    const char* what;
+    WORD bits;
+    std::vector<COLORREF> table;
+    std::vector<BYTE> rows;  // 3 pixels, one row
+    int expected[3];         // palette indices
+  } cases[] = {
+      {"32 bits", 32, {}, {0, 0, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0x80, 0x80, 0x80, 0}, {9, 15, 8}},
+      {"16 bits", 16, {}, {0x00, 0x7C, 0xE0, 0x03, 0x00, 0x00, 0, 0}, {9, 10, 0}},
+      {"8 bits past the table", 8, {0xFFFFFF, 0x00FF00}, {1, 0, 7, 0}, {10, 15, 0}},
+  };
+  for (const Case& c : cases) {
+    auto file = BmpBytes(40, 3, 1, c.bits, c.table, c.rows);
+    HGLOBAL source = GlobalAlloc(GMEM_MOVEABLE, file.size() - 14);
+    memcpy(GlobalLock(source), file.data() + 14, file.size() - 14);
+    GlobalUnlock(source);
+    HGLOBAL dib = bmp.BitmapToDIBWithPalette(source);
+    ASSERT_NE(dib, HGLOBAL(0)) << c.what;
+    ASSERT_NE(dib, source) << c.what;
+    const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
+    DibShape shape;
+    ASSERT_TRUE(ReadDibShape(p, GlobalSize(dib), &shape)) << c.what;
+    EXPECT_EQ(shape.width, 3) << c.what;
+    EXPECT_EQ(shape.height, 1) << c.what;
+    EXPECT_EQ(shape.bitCount, 4) << c.what;
+    const BYTE* row = p + shape.bitsOffset;
+    EXPECT_EQ(row[0] >> 4, c.expected[0]) << c.what;
+    EXPECT_EQ(row[0] & 15, c.expected[1]) << c.what;
+    EXPECT_EQ(row[1] >> 4, c.expected[2]) << c.what;
+    EXPECT_EQ(row[1] & 15, 0) << c.what;
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+    // The caller's block stays the caller's.
+    EXPECT_EQ(GlobalSize(source), file.size() - 14) << c.what;
+    GlobalFree(source);
+  }
+}
