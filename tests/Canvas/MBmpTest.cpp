@@ -775,3 +775,29 @@ TEST_F(MBmpTest, ReductionOfGivenDibsReadsOnlyTheirOwnRows) {
     GlobalFree(source);
   }
 }
+
+TEST_F(MBmpTest, TwoColourPicturesAreSavedByPaletteInTheirOwnColours) {
+  struct Case {
+    COLORREF colours[2];
+  } cases[] = {{{0x000000, 0xFFFFFF}}, {{0x0000FF, 0xFF0000}}};
+  for (const Case& c : cases) {
+    const BYTE rows[4] = {0x40, 0, 0x80, 0};  // top row: pixel 1 set; bottom row: pixel 0
+    MBmp bmp;
+    ASSERT_EQ(bmp.Load(c.colours, 2, rows, 2, 2), 1);
+    std::string path = Path("two.bmp");
+    ASSERT_EQ(bmp.SavePaletteImageFile(path.c_str()), 1);
+    auto bytes = ReadAll(path);
+    ASSERT_EQ(bytes.size(), 14u + 40 + 8 + 8);
+    FileAndInfo h;
+    memcpy(&h, bytes.data(), sizeof h);
+    EXPECT_EQ(h.info.biBitCount, 1);
+    EXPECT_EQ(h.info.biClrUsed, 2u);
+    for (int i = 0; i < 2; ++i) {
+      const BYTE* q = &bytes[54 + 4 * i];
+      EXPECT_EQ(RGB(q[2], q[1], q[0]), c.colours[i]) << i;
+    }
+    // Bottom row first: pixel 0 set, then the top row with pixel 1 set.
+    EXPECT_EQ(bytes[62], 0x80);
+    EXPECT_EQ(bytes[66], 0x40);
+  }
+}
