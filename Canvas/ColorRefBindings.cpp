@@ -1,0 +1,5 @@
+// The binding records of the record class ColorRef.
+#include "DrawBindings.h"
+#include "DrawFrame.h"
+
+ZkBindingGroup ColorRefBindings() { return {nullptr, 0}; }

@@ -1,0 +1,5 @@
+// The binding records of CreateNewBgPattern.
+#include "DrawBindings.h"
+#include "DrawFrame.h"
+
+ZkBindingGroup CreateNewBgPatternBindings() { return {nullptr, 0}; }

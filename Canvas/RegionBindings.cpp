@@ -1,0 +1,5 @@
+// The binding records of the script class Region.
+#include "DrawBindings.h"
+#include "DrawFrame.h"
+
+ZkBindingGroup RegionBindings() { return {nullptr, 0}; }

@@ -1,0 +1,66 @@
+// What the drawing extension's tests share: drawlib opened as the loader
+// opens it, its numbered exports, the look-up of a binding by signature,
+// and a processor that has loaded the library module Canvas.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <string.h>
+#include <windows.h>
+
+#include <string>
+
+#include "ProcessorHarness.h"
+#include "ZelkBind.h"
+#include "ZelkError.h"
+#include "ZelkExtension.h"
+#include "platform/winlibrary.h"
+
+namespace drawtest {
+
+typedef char* (*IdentificationCall)(char*, int);
+typedef const ZkErrorRecord* (*ErrorTableCall)();
+typedef const CFuncDef* (*BindingTableCall)(Processor*);
+typedef void (*InitHookCall)(Processor*);
+
+inline HMODULE Library() {
+  static HMODULE module = LoadLibraryA("drawlib");
+  return module;
+}
+
+template <class T>
+T Ordinal(int n) {
+  return reinterpret_cast<T>(GetProcAddress(Library(), ZK_ORDINAL(n)));
+}
+
+inline const CFuncDef* Table() { return Ordinal<BindingTableCall>(3)(nullptr); }
+
+// The record of the signature (exact text); a failure when there is none.
+inline const CFuncDef& Binding(const char* signature) {
+  static const CFuncDef none = {nullptr, nullptr};
+  for (const CFuncDef* at = Table(); at->Handler; ++at)
+    if (strcmp(at->Signature, signature) == 0) return *at;
+  ADD_FAILURE() << "no binding " << signature;
+  return none;
+}
+
+// A processor that has loaded the library module Canvas (and so drawlib,
+// its constants and its brush patterns).
+class DrawFixture : public ProcessorFixture<> {
+ protected:
+  void SetUp() override {
+    ProcessorFixture::SetUp();
+    ASSERT_EQ(Run("Zelk->Load(\"Canvas\"); class Plain { v; };"), 0) << P->Err;
+  }
+  // Calls the bound handler directly; answers the error code it left.
+  uint16_t Call(const char* signature, VarRegister& result, VarRegister* args, int count) {
+    P->ClearErrorStatus();
+    const CFuncDef& binding = Binding(signature);
+    if (!binding.Handler) return 0xFFFF;
+    binding.Handler(result, args, count, static_cast<Engine*>(P));
+    uint16_t code = Error();
+    P->ClearErrorStatus();
+    return code;
+  }
+};
+
+}  // namespace drawtest
