@@ -213,7 +213,11 @@ void ColorToResult(VarRegister& result, COLORREF color, void* context) {
   Processor* processor = HandlerProcessor(context);
   if (!processor) return;
   Variable& target = ResultTarget(result);
-  processor->MakeInstance(target, "ColorRef", nullptr, 0);
+  // The module declares only the one-number constructor, so the colour is
+  // given to it (and stored again, whatever a script made of it).
+  VarRegister argument;
+  argument.GetVar() = static_cast<int>(color & 0x00FFFFFF);
+  processor->MakeInstance(target, "ColorRef", &argument, 1);
   if (target.GetType() != ZV_OBJECT) return;
   target("ColorRef", "clrf") = static_cast<int>(color & 0x00FFFFFF);
 }
