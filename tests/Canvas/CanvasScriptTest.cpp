@@ -256,6 +256,22 @@ c->CloseDC();
                                                                                    w));
 }
 
+TEST_F(CanvasScriptTest, BadPointVectorsDrawNothing) {
+  HWND w = Window(40, 40);
+  EXPECT_EQ("error 8 ''\nerror 77 ''\nffffff ffffff\ncode 77", Script(std::string(kPixels) + kErrorHandler + R"(
+handler ERR_OUT_OF_VECTOR, onError;
+handler ERR_MUST_BE_VECTOR, onError;
+c->OpenDC(TRUE);
+c->SetBgColor(CLR_WHITE);
+c->Bar(0, 0, 40, 40);
+c->PolyLine(<< << 0, 1 >>, << 10 >> >>);
+c->FillPolygon(<< << 0, 3 >>, 7, << 10, 3 >> >>);
+trace px(5, 1), " ", px(5, 3), "\n";
+c->CloseDC();
+)",
+                                                                                       w));
+}
+
 TEST_F(CanvasScriptTest, LongPolylineOnTheOlderFamilyHasNoGap) {
   HWND w = Window(3100, 10);
   ASSERT_TRUE(ZkSetVersionPlatform(VER_PLATFORM_WIN32_WINDOWS));
