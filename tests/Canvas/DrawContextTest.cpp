@@ -502,3 +502,36 @@ TEST_F(DrawContextTest, CopyIsClosedAndSharesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a screen of 8 bits with a palette, a colour reaches a palette entry
+// only with the palette-relative bit, which the context adds while a
+// palette is selected; without one a plain colour becomes the nearest
+// static colour.
+TEST_F(DrawContextTest, SelectedPaletteOnAnEightBitScreen) {
+  ASSERT_TRUE(ZkSetScreenMode(8, 96));
+  struct Restore {
+    ~Restore() { ZkSetScreenMode(32, 96); }
+  } restore;
+  const COLORREF odd = RGB(10, 200, 30);
+  MPalette palette(&odd, 1);
+  ASSERT_TRUE(palette.IsHandle());
+  // Window surfaces keep 32 bits whatever the screen; a bitmap compatible
+  // with the screen has its 8.
+  MBmp bitmap(20, 20, nullptr);
+  Canvas c;
+  ASSERT_EQ(1, c.OpenMBmp(bitmap));
+  c.SetPixel(1, 1, odd);
+  EXPECT_NE(odd, c.GetPixel(1, 1));  // the nearest static colour
+  c.SelectObject(&palette);
+  c.SetPixel(2, 2, odd);
+  EXPECT_EQ(odd, c.GetPixel(2, 2));
+  c.SetFgColor(odd);
+  EXPECT_EQ(odd | 0x02000000u, c.GetFgColor());
+  c.Line(0, 5, 10, 5);
+  EXPECT_EQ(odd, c.GetPixel(4, 5));
+  c.CloseMBmp();
+}
+
+}  // namespace
