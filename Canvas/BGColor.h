@@ -21,9 +21,9 @@
 class BGColor : public MHandle {
  public:
   // The pattern number of a solid brush.
-  static const int32_t kSolid = 100;
+  static constexpr int32_t kSolid = 100;
   // Bytes of the packed tile: a 40-byte header and 8 rows of 24 bytes.
-  static const uint32_t kTileBytes = 236;
+  static constexpr uint32_t kTileBytes = 236;
 
   // White, second colour black, solid.
   BGColor();

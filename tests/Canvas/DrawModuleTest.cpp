@@ -64,6 +64,14 @@ TEST(DrawExports, BindingTableEndsWithTheNullRecordAndStaysTheSame) {
   EXPECT_EQ(Table(), table);
 }
 
+// The module handle is answered by name, and is the handle the loader gave.
+TEST(DrawExports, TheLibraryAnswersItsInstanceHandle) {
+  typedef HMODULE (*InstanceCall)();
+  InstanceCall instance = reinterpret_cast<InstanceCall>(GetProcAddress(Library(), "ZelkSystemGetLibInst"));
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance(), Library());
+}
+
 // Without a registered error base (no processor at all) a module error is
 // a debugger line, with the local code and without the text.
 TEST(DrawExports, ModuleErrorWithoutBaseWritesTheDebuggerLine) {
@@ -137,6 +145,31 @@ TEST_F(DrawModuleTest, DrawingConstantsAreDefined) {
       {"ERR_CANT_CREATE_MDBMP - ERR_CANT_CREATE_JUST_HANDLE", 2},
   };
   for (const auto& c : cases) EXPECT_EQ(Eval(std::string("return ") + c.name + ";"), c.value) << c.name;
+}
+
+// A system error reaches the script under the core code with the system's
+// own text and without the module's base; a code the system has no text
+// for reports nothing. The thread's last error is 0 afterwards.
+TEST_F(DrawModuleTest, SystemErrorsCarryTheSystemsText) {
+  const struct {
+    DWORD lastError;
+    int32_t code;
+    uint16_t reported;
+    const char* text;
+  } cases[] = {
+      {ERROR_FILE_NOT_FOUND, ERR_FILE_READ_ERROR, ERR_FILE_READ_ERROR, "The system cannot find the file specified.\r\n"},
+      {ERROR_ACCESS_DENIED, ERR_FILE_WRITE_ERROR, ERR_FILE_WRITE_ERROR, "Access is denied.\r\n"},
+      {0x0FEDCBA9, ERR_FILE_READ_ERROR, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    P->ClearErrorStatus();
+    SetLastError(c.lastError);
+    DrawSystemError(c.code);
+    EXPECT_EQ(Error(), c.reported) << c.lastError;
+    if (c.text) EXPECT_STREQ(P->GetErrorEx(), c.text) << c.lastError;
+    EXPECT_EQ(GetLastError(), 0u) << c.lastError;
+    P->ClearErrorStatus();
+  }
 }
 
 }  // namespace

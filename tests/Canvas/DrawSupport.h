@@ -51,16 +51,33 @@ class DrawFixture : public ProcessorFixture<> {
     ProcessorFixture::SetUp();
     ASSERT_EQ(Run("Zelk->Load(\"Canvas\"); class Plain { v; };"), 0) << P->Err;
   }
-  // Calls the bound handler directly; answers the error code it left.
+  // Calls the bound handler directly; answers the error code it left (the
+  // first one of the call) and keeps its text in ErrorText.
   uint16_t Call(const char* signature, VarRegister& result, VarRegister* args, int count) {
     P->ClearErrorStatus();
+    ErrorText.clear();
     const CFuncDef& binding = Binding(signature);
     if (!binding.Handler) return 0xFFFF;
     binding.Handler(result, args, count, static_cast<Engine*>(P));
     uint16_t code = Error();
+    if (code && P->GetErrorEx()) ErrorText = P->GetErrorEx();
     P->ClearErrorStatus();
     return code;
   }
+  // The value of a global of the scripts run so far.
+  Variable& Global(const char* name) {
+    Variable* value = P->GetGlobalVar(name);
+    EXPECT_NE(value, nullptr) << name;
+    static Variable none;
+    return value ? *value : none;
+  }
+  // The native object joined to a script object.
+  template <class T>
+  T* NativeOf(Variable& object) {
+    return dynamic_cast<T*>(ZkPartnerOfObject(object.GetZObject()));
+  }
+
+  std::string ErrorText;
 };
 
 }  // namespace drawtest
