@@ -45,7 +45,9 @@ void WholeColorToResult(VarRegister& result, uint32_t word, void* context) {
   Processor* processor = HandlerProcessor(context);
   if (!processor) return;
   Variable& target = ResultTarget(result);
-  processor->MakeInstance(target, "ColorRef", nullptr, 0);
+  VarRegister argument;
+  argument.GetVar() = static_cast<int>(word);
+  processor->MakeInstance(target, "ColorRef", &argument, 1);
   if (target.GetType() != ZV_OBJECT) return;
   target("ColorRef", "clrf") = static_cast<int>(word);
 }

@@ -5,6 +5,7 @@
 
 #include "DrawBindings.h"
 #include "DrawFrame.h"
+#include "Object.h"
 #include "Region.h"
 
 namespace {
@@ -35,6 +36,24 @@ void RegionCopyConstructor(VarRegister&, VarRegister* args, int count, void* con
   JoinDrawObject(Self(args, count), new Region(*source), context);
 }
 
+// Whether the element converts to a point without an error: an object
+// whose fields x and y hold numbers (or values that convert themselves).
+// Asked quietly, so that the conversion itself reports what is wrong.
+bool ConvertsToPoint(Variable& element) {
+  Variable* value = element.FollowIndirect();
+  Object* object = value->GetType() == ZV_OBJECT ? value->GetObject() : nullptr;
+  if (!object) return false;
+  for (const char* name : {"x", "y"}) {
+    Variable* field = (*object)(name);
+    if (!field) return false;
+    const uint16_t type = field->FollowIndirect()->GetType();
+    if (!field->FollowIndirect()->IsNumber() && type != ZV_BOOLEAN && type != ZV_OBJECT) return false;
+  }
+  return true;
+}
+
+// The first element that is no point is converted all the same, so that
+// the run time reports why, and the region stays as it was.
 void RegionPolygon(VarRegister&, VarRegister* args, int count, void*) {
   Region* region = SelfRegion(args, count);
   if (!region) return;
@@ -43,11 +62,10 @@ void RegionPolygon(VarRegister&, VarRegister* args, int count, void*) {
   int32_t n = elements ? list->GetDim() : 0;
   std::vector<POINT> points;
   points.reserve(n > 0 ? n : 0);
-  const uint16_t before = GetErrorStatus();
   for (int32_t i = 0; i < n; ++i) {
-    POINT point = PointFromObject(elements[i]);
-    if (GetErrorStatus() != before) return;  // a point without x or y: no change
-    points.push_back(point);
+    bool converts = ConvertsToPoint(elements[i]);
+    points.push_back(PointFromObject(elements[i]));
+    if (!converts) return;
   }
   region->Polygon(points.data(), static_cast<int32_t>(points.size()));
 }

@@ -42,6 +42,22 @@ TEST_F(MPaletteTest, ScreenPaletteIsTheCubeThenTheStatics) {
   }
 }
 
+// Without memory for the entries the object has no palette, and nothing is
+// reported.
+TEST_F(MPaletteTest, NoMemoryLeavesNoPalette) {
+  ZkFailNthGlobalAlloc(1);
+  MPalette screen;
+  EXPECT_FALSE(screen.IsHandle());
+  EXPECT_EQ(screen.GetRGB(0), 0u);
+  const COLORREF colours[2] = {1, 2};
+  ZkFailNthGlobalAlloc(1);
+  MPalette two(colours, 2);
+  EXPECT_FALSE(two.IsHandle());
+  EXPECT_EQ(two.GetIndex(1), 0);
+  MPalette after(colours, 2);  // the next allocation succeeds again
+  EXPECT_EQ(after.GetRGB(1), 2u);
+}
+
 TEST_F(MPaletteTest, EmptyPaletteIsMarkedDefault) {
   MPalette pal(PAL_EMPTY);
   EXPECT_EQ(pal.GetNumColors(), 0);
