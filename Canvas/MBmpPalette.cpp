@@ -110,6 +110,16 @@ HGLOBAL MBmp::BitmapToDIBPaletteWithWinAPI() {
     }
   }
   reinterpret_cast<BITMAPINFOHEADER*>(bytes)->biClrUsed = entries;
+  // Bit 0 and 1 are entries 0 and 1 of a two-colour palette (a monochrome
+  // picture's bits are its palette indices), so the table shows its
+  // colours rather than black and white.
+  if (Pal->GetNumColors() == 2) {
+    auto* quads = reinterpret_cast<RGBQUAD*>(bytes + sizeof header);
+    for (int i = 0; i < 2; ++i) {
+      COLORREF c = Pal->GetRGB(i);
+      quads[i] = {GetBValue(c), GetGValue(c), GetRValue(c), 0};
+    }
+  }
   GlobalUnlock(block);
   if (rows == 0) {
     GlobalFree(block);

@@ -592,3 +592,212 @@ TEST_F(MBmpTest, GetBitmapBitsCopiesAtMostTheImage) {
   EXPECT_EQ(two[1], 2);
   EXPECT_EQ(two[2], 0xAA);
 }
+
+TEST_F(MBmpTest, SetRGBPaletteInAnotherOrderKeepsThePictureAndChangesItsIndices) {
+  auto file = EightBitFile();  // 4 colours: blue, green, red, white... as COLORREF
+  MBmp bmp;
+  ASSERT_EQ(bmp.Load(file.data(), file.size()), 1);
+  COLORREF before[2][3];
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) before[y][x] = PixelOf(bmp, x, y);
+  const COLORREF reversed[4] = {0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF};
+  ASSERT_EQ(bmp.SetRGBPalette(reversed, 4), 1);
+  COLORREF table[4] = {};
+  ASSERT_EQ(bmp.GetRGBPalette(table, 4), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(table[i], reversed[i]) << i;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(PixelOf(bmp, x, y), before[y][x]) << x << "," << y;
+  // By palette, the bottom-left pixel (first colour of the file, 0x0000FF)
+  // is now index 3.
+  HGLOBAL dib = bmp.BitmapToDIBWithPalette();
+  ASSERT_NE(dib, HGLOBAL(0));
+  const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
+  DibShape shape;
+  ASSERT_TRUE(ReadDibShape(p, GlobalSize(dib), &shape));
+  EXPECT_EQ(p[shape.bitsOffset] >> 4, 3);
+  GlobalUnlock(dib);
+  GlobalFree(dib);
+  // Nothing to rebuild without a picture, or without colours.
+  MBmp empty;
+  EXPECT_EQ(empty.SetRGBPalette(reversed, 4), 0);
+  EXPECT_EQ(bmp.SetRGBPalette(reversed, 0), 0);
+  EXPECT_TRUE(bmp.HasPicture());
+}
+
+TEST_F(MBmpTest, NewBitmapsOfASize) {
+  MBmp plain(5, 3, nullptr);
+  ASSERT_TRUE(plain.HasPicture());
+  EXPECT_EQ(plain.GetWidth(), 5);
+  EXPECT_EQ(plain.GetHeight(), 3);
+  EXPECT_TRUE(plain.IsRGBBitmap());
+  EXPECT_EQ(PixelOf(plain, 4, 2), 0x000000u);
+  MPalette four(kColours16.data() + 8, 4);
+  MBmp indexed(5, 3, &four);
+  ASSERT_TRUE(indexed.HasPicture());
+  EXPECT_FALSE(indexed.IsRGBBitmap());
+  EXPECT_EQ(indexed.GetNumColors(), 4);
+  EXPECT_NE(indexed.GetPalette(), HPALETTE(four.GetHandle()));
+  EXPECT_EQ(PixelOf(indexed, 4, 2), kColours16[8]);  // index 0
+  // One pixel wide with two colours: the monochrome rows need more bytes
+  // than a byte a pixel.
+  MPalette two(kColours16.data(), 2);
+  MBmp narrow(1, 2, &two);
+  EXPECT_TRUE(narrow.HasPicture());
+  MBmp none(0, 3, nullptr);
+  EXPECT_FALSE(none.HasPicture());
+  EXPECT_EQ(Error(), ERR_OUT_OF_MEMORY);
+}
+
+TEST_F(MBmpTest, FromADeviceBitmapAndItsPalette) {
+  HDC screen = GetDC(0);
+  HBITMAP device = CreateCompatibleBitmap(screen, 3, 2);
+  HDC memory = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(memory, device);
+  SetPixel(memory, 2, 1, RGB(9, 8, 7));
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(0, screen);
+  MBmp trueColour(device, 0);
+  ASSERT_TRUE(trueColour.HasPicture());
+  EXPECT_NE(trueColour.GetHandle(), device);
+  EXPECT_EQ(PixelOf(trueColour, 2, 1), RGB(9, 8, 7));
+  EXPECT_TRUE(trueColour.IsRGBBitmap());
+  MPalette four(kColours16.data(), 4);
+  MBmp withPalette(device, HPALETTE(four.GetHandle()));
+  ASSERT_TRUE(withPalette.HasPicture());
+  EXPECT_EQ(withPalette.GetNumColors(), 4);
+  EXPECT_NE(withPalette.GetPalette(), HPALETTE(four.GetHandle()));
+  EXPECT_FALSE(withPalette.IsRGBBitmap());
+  DeleteObject(device);
+  MBmp nothing(HBITMAP(0), 0);
+  EXPECT_FALSE(nothing.HasPicture());
+}
+
+TEST_F(MBmpTest, TrueColourFilesOnAPaletteScreenGetThePaletteOfTheirPixels) {
+  ZkSetScreenMode(8, 96);
+  // Two colours, half the pixels each, at 24 and at 32 bits (the latter
+  // turned into 24-bit rows first): the median cut keeps exactly those two.
+  const COLORREF dark = 0x102030, light = 0xA0B0C0;
+  auto px24 = [](COLORREF c) { return std::vector<BYTE>{GetBValue(c), GetGValue(c), GetRValue(c)}; };
+  std::vector<BYTE> rows24, rows32;
+  for (COLORREF c : {dark, light}) {
+    auto p = px24(c);
+    rows24.insert(rows24.end(), p.begin(), p.end());
+    rows32.insert(rows32.end(), p.begin(), p.end());
+    rows32.push_back(0);
+  }
+  rows24.insert(rows24.end(), 2, 0);  // pad to 8 bytes
+  for (auto file : {BmpBytes(40, 2, 1, 24, {}, rows24), BmpBytes(40, 2, 1, 32, {}, rows32)}) {
+    MBmp bmp;
+    ASSERT_EQ(bmp.Load(file.data(), file.size()), 1);
+    ASSERT_NE(bmp.Palette(), nullptr);
+    EXPECT_EQ(bmp.Palette()->IsDef(), 0);
+    EXPECT_EQ(bmp.GetNumColors(), 256);
+    EXPECT_FALSE(bmp.IsRGBBitmap());
+    std::vector<COLORREF> table(256);
+    ASSERT_EQ(bmp.GetRGBPalette(table.data(), 256), 256);
+    for (int i = 0; i < 236; ++i) EXPECT_TRUE(table[i] == dark || table[i] == light) << i << " " << std::hex << table[i];
+    EXPECT_EQ(table[0], dark);
+    EXPECT_EQ(table[235], light);
+    EXPECT_EQ(PixelOf(bmp, 0, 0), dark);
+    EXPECT_EQ(PixelOf(bmp, 1, 0), light);
+  }
+}
+
+TEST_F(MBmpTest, ClipboardBitmapWithItsPalette) {
+  // On the 8-bit screen, an 8-bit device bitmap and a palette put there as
+  // CF_BITMAP and CF_PALETTE come back in the palette's colours.
+  ZkSetScreenMode(8, 96);
+  auto file = EightBitFile();
+  MBmp source;
+  ASSERT_EQ(source.Load(file.data(), file.size()), 1);
+  MBmp copy(source);
+  ASSERT_TRUE(OpenClipboard(0));
+  EmptyClipboard();
+  MPalette own(*source.Palette());
+  HPALETTE clipPalette = HPALETTE(own.GetHandle());
+  own.Handle() = 0;  // the clipboard owns it from here on
+  ASSERT_NE(SetClipboardData(CF_BITMAP, copy.GetHandle()), HANDLE(0));
+  copy.Handle() = 0;
+  ASSERT_NE(SetClipboardData(CF_PALETTE, clipPalette), HANDLE(0));
+  CloseClipboard();
+  MBmp back;
+  ASSERT_EQ(back.ClipboardToMBmp(), 1);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(PixelOf(back, x, y), PixelOf(source, x, y)) << x << "," << y;
+  ASSERT_TRUE(OpenClipboard(0));
+  EmptyClipboard();
+  CloseClipboard();
+}
+
+TEST_F(MBmpTest, ReductionOfGivenDibsReadsOnlyTheirOwnRows) {
+  // A bitmap with a 16-colour palette reduces packed DIBs of other depths
+  // and sizes than its own: 32-bit and 16-bit rows are read as what they
+  // are (through the drawing layer), and an 8-bit index past the source's
+  // table counts as black.
+  std::vector<BYTE> pixels(4, 0);
+  MBmp bmp;
+  ASSERT_EQ(bmp.Load(kColours16.data(), 16, pixels.data(), 2, 2), 1);
+  struct Case {
+    const char* what;
+    WORD bits;
+    std::vector<COLORREF> table;
+    std::vector<BYTE> rows;  // 3 pixels, one row
+    int expected[3];         // palette indices
+  } cases[] = {
+      {"32 bits", 32, {}, {0, 0, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0x80, 0x80, 0x80, 0}, {9, 15, 8}},
+      {"16 bits", 16, {}, {0x00, 0x7C, 0xE0, 0x03, 0x00, 0x00, 0, 0}, {9, 10, 0}},
+      {"8 bits past the table", 8, {0xFFFFFF, 0x00FF00}, {1, 0, 7, 0}, {10, 15, 0}},
+  };
+  for (const Case& c : cases) {
+    auto file = BmpBytes(40, 3, 1, c.bits, c.table, c.rows);
+    HGLOBAL source = GlobalAlloc(GMEM_MOVEABLE, file.size() - 14);
+    memcpy(GlobalLock(source), file.data() + 14, file.size() - 14);
+    GlobalUnlock(source);
+    HGLOBAL dib = bmp.BitmapToDIBWithPalette(source);
+    ASSERT_NE(dib, HGLOBAL(0)) << c.what;
+    ASSERT_NE(dib, source) << c.what;
+    const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
+    DibShape shape;
+    ASSERT_TRUE(ReadDibShape(p, GlobalSize(dib), &shape)) << c.what;
+    EXPECT_EQ(shape.width, 3) << c.what;
+    EXPECT_EQ(shape.height, 1) << c.what;
+    EXPECT_EQ(shape.bitCount, 4) << c.what;
+    const BYTE* row = p + shape.bitsOffset;
+    EXPECT_EQ(row[0] >> 4, c.expected[0]) << c.what;
+    EXPECT_EQ(row[0] & 15, c.expected[1]) << c.what;
+    EXPECT_EQ(row[1] >> 4, c.expected[2]) << c.what;
+    EXPECT_EQ(row[1] & 15, 0) << c.what;
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+    // The caller's block stays the caller's.
+    EXPECT_EQ(GlobalSize(source), file.size() - 14) << c.what;
+    GlobalFree(source);
+  }
+}
+
+TEST_F(MBmpTest, TwoColourPicturesAreSavedByPaletteInTheirOwnColours) {
+  struct Case {
+    COLORREF colours[2];
+  } cases[] = {{{0x000000, 0xFFFFFF}}, {{0x0000FF, 0xFF0000}}};
+  for (const Case& c : cases) {
+    const BYTE rows[4] = {0x40, 0, 0x80, 0};  // top row: pixel 1 set; bottom row: pixel 0
+    MBmp bmp;
+    ASSERT_EQ(bmp.Load(c.colours, 2, rows, 2, 2), 1);
+    std::string path = Path("two.bmp");
+    ASSERT_EQ(bmp.SavePaletteImageFile(path.c_str()), 1);
+    auto bytes = ReadAll(path);
+    ASSERT_EQ(bytes.size(), 14u + 40 + 8 + 8);
+    FileAndInfo h;
+    memcpy(&h, bytes.data(), sizeof h);
+    EXPECT_EQ(h.info.biBitCount, 1);
+    EXPECT_EQ(h.info.biClrUsed, 2u);
+    for (int i = 0; i < 2; ++i) {
+      const BYTE* q = &bytes[54 + 4 * i];
+      EXPECT_EQ(RGB(q[2], q[1], q[0]), c.colours[i]) << i;
+    }
+    // Bottom row first: pixel 0 set, then the top row with pixel 1 set.
+    EXPECT_EQ(bytes[62], 0x80);
+    EXPECT_EQ(bytes[66], 0x40);
+  }
+}
