@@ -801,3 +801,34 @@ TEST_F(MBmpTest, TwoColourPicturesAreSavedByPaletteInTheirOwnColours) {
     EXPECT_EQ(bytes[66], 0x40);
   }
 }
+
+TEST_F(MBmpTest, FileNamesFromScriptValues) {
+  auto file = EightBitFile();
+  std::string path = Path("named.bmp");
+  WriteAll(path, file);
+  Variable name;
+  name = path.c_str();
+  MBmp bmp(name);
+  ASSERT_TRUE(bmp.HasPicture());
+  EXPECT_EQ(PixelOf(bmp, 0, 1), 0x0000FFu);
+  std::string copyPath = Path("named-copy.bmp");
+  Variable copyName;
+  copyName = copyPath.c_str();
+  ASSERT_EQ(bmp.Save(copyName), 1);
+  EXPECT_EQ(ReadAll(copyPath).size(), 14u + 40 + 24);
+  std::string byPalette = Path("named-palette.bmp");
+  Variable paletteName;
+  paletteName = byPalette.c_str();
+  ASSERT_EQ(bmp.SavePaletteImage(paletteName), 1);
+  EXPECT_EQ(ReadAll(byPalette).size(), 14u + 40 + 16 + 8);
+  // A name longer than a path may be is refused as unreadable, with the
+  // name as given.
+  std::string longName(300, 'x');
+  Variable tooLong;
+  tooLong = longName.c_str();
+  P->ClearErrorStatus();
+  EXPECT_EQ(bmp.Load(tooLong), 0);
+  EXPECT_EQ(Error(), ERR_FILE_READ_ERROR);
+  EXPECT_EQ(std::string(ErrorText()), longName.substr(0, 260));
+  EXPECT_FALSE(bmp.HasPicture());
+}
