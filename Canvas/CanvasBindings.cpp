@@ -439,20 +439,32 @@ bool ReadPoints(VarRegister& reg, std::vector<POINT>& points) {
     }
     return true;
   }
+  bool bad = false;
   for (int32_t i = 0; i < n; ++i) {
     Variable& item = items[i];
     POINT p;
     if (item.IsVector()) {
-      Variable& vector = item;
-      p.x = vector[Variable(int32_t(0))].GetLongNumb();
-      p.y = vector[Variable(int32_t(1))].GetLongNumb();
+      // A pair with fewer than two elements is reported as an index past
+      // the vector's end, without reading there.
+      Variable* pair = item.GetArray();
+      int32_t length = pair ? item.GetDim() : 0;
+      if (length < 2) {
+        ZelkError(ERR_OUT_OF_VECTOR);
+        return false;
+      }
+      p.x = pair[0].GetLongNumb();
+      p.y = pair[1].GetLongNumb();
     } else {
+      // Reported, and remembered: a script handler may have taken the
+      // error by the time the reading ends, and a bad point still draws
+      // nothing.
       ZelkError(ERR_MUST_BE_VECTOR);
       p.x = p.y = item.GetLongNumb();
+      bad = true;
     }
     points.push_back(p);
   }
-  return !GetErrorStatus();
+  return !bad && !GetErrorStatus();
 }
 
 void FillPolygon(VarRegister&, VarRegister* args, int count, void*) {

@@ -502,3 +502,98 @@ TEST_F(DrawContextTest, CopyIsClosedAndSharesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a screen of 8 bits with a palette, a colour reaches a palette entry
+// only with the palette-relative bit, which the context adds while a
+// palette is selected; without one a plain colour becomes the nearest
+// static colour.
+TEST_F(DrawContextTest, SelectedPaletteOnAnEightBitScreen) {
+  ASSERT_TRUE(ZkSetScreenMode(8, 96));
+  struct Restore {
+    ~Restore() { ZkSetScreenMode(32, 96); }
+  } restore;
+  const COLORREF odd = RGB(10, 200, 30);
+  MPalette palette(&odd, 1);
+  ASSERT_TRUE(palette.IsHandle());
+  // Window surfaces keep 32 bits whatever the screen; a bitmap compatible
+  // with the screen has its 8.
+  MBmp bitmap(20, 20, nullptr);
+  Canvas c;
+  ASSERT_EQ(1, c.OpenMBmp(bitmap));
+  c.SetPixel(1, 1, odd);
+  EXPECT_NE(odd, c.GetPixel(1, 1));  // the nearest static colour
+  c.SelectObject(&palette);
+  c.SetPixel(2, 2, odd);
+  EXPECT_EQ(odd, c.GetPixel(2, 2));
+  c.SetFgColor(odd);
+  EXPECT_EQ(odd | 0x02000000u, c.GetFgColor());
+  c.Line(0, 5, 10, 5);
+  EXPECT_EQ(odd, c.GetPixel(4, 5));
+  c.CloseMBmp();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrawContextTest, ResetToolsGivesBackWhatWasDisplaced) {
+  BitmapCanvas b(4, 4);
+  Canvas& c = b.canvas;
+  HDC dc = c.GetDC();
+  const COLORREF text = ::GetTextColor(dc);
+  const int mode = ::GetBkMode(dc);
+  c.SetTextColor(RGB(1, 2, 3));
+  c.SetBkMode(1);
+  c.ColorRasterOp(R2_XORPEN);
+  c.BitmapRasterOp(SRCINVERT);
+  FGColor pen(kRed);
+  c.SelectObject(&pen);
+  EXPECT_EQ(RGB(1, 2, 3), c.GetTextColor());
+  EXPECT_EQ(TRANSPARENT, ::GetBkMode(dc));
+  EXPECT_EQ(R2_XORPEN, c.GetColorRasterOp());
+  c.SetBkMode(0);
+  EXPECT_EQ(OPAQUE, ::GetBkMode(dc));
+  c.SetBkMode(1);
+  c.ResetTools();
+  EXPECT_EQ(text, c.GetTextColor());
+  EXPECT_EQ(mode, ::GetBkMode(dc));
+  EXPECT_EQ(uint32_t(SRCCOPY), c.GetBitmapRasterOp());
+  EXPECT_NE(&pen, c.CurrentPenObject());
+  EXPECT_EQ(HGDIOBJ(c.CurrentPenObject()->GetHandle()), GetCurrentObject(dc, OBJ_PEN));
+  EXPECT_EQ(COLORREF(0), c.GetBgColor());  // the own brush is black after a reset
+  EXPECT_EQ(0, DrawObjectWatcherCount(&pen));
+}
+
+TEST_F(DrawContextTest, DefaultFontFormsAndScaling) {
+  const struct {
+    int form;  // 4: name, size, attr, charset; 5: with the angle
+    int32_t angle;
+    uint8_t charSet;
+  } cases[] = {{4, 0, 0}, {4, 0, 2}, {5, 90, 0}};
+  for (const auto& k : cases) {
+    Canvas c;
+    if (k.form == 4)
+      c.SetMFont("Serif", 12, 1, k.charSet);
+    else
+      c.SetMFont("Serif", 12, 1, k.angle, k.charSet);
+    MBmp b(4, 4, nullptr);
+    ASSERT_EQ(1, c.OpenMBmp(b));
+    EXPECT_STREQ("Serif", c.GetFontName());
+    EXPECT_EQ(12, c.GetFontSize());
+    EXPECT_EQ(1, c.GetFontAttr());
+    EXPECT_EQ(k.angle, c.GetFontAngle());
+    EXPECT_EQ(k.charSet, c.GetFontCharSet());
+    HGDIOBJ before = GetCurrentObject(c.GetDC(), OBJ_FONT);
+    c.ScaleFont(50);
+    HGDIOBJ after = GetCurrentObject(c.GetDC(), OBJ_FONT);
+    EXPECT_EQ(HGDIOBJ(c.SelectedMFont()->GetHandle()), after);
+    EXPECT_NE(before, after);
+    c.ResetMFont();
+    EXPECT_EQ(nullptr, c.GetFontName());
+    c.CloseMBmp();
+  }
+}
+
+}  // namespace

@@ -178,6 +178,10 @@ TEST_F(HandleTest, GetIDTellsADrawingContextByClass) {
     Variable& object = Global(name);
     VarRegister result;
     VarRegister self(&object);
+    // The constructor joined a native context: the shared destructor
+    // takes it away, so that the object has no native side.
+    VarRegister ignored;
+    EXPECT_EQ(Call("Canvas::~Canvas(void)", ignored, &self, 1), 0) << name;
     EXPECT_EQ(Call("MHandle::GetID(void)", result, &self, 1), ERR_ABSENT_ASSOCIATED_OBJECT) << name;
     EXPECT_EQ(ErrorText, "Canvas") << name;
     const HDC cases[] = {0, 0x1234};
