@@ -34,7 +34,13 @@ BGColor& BGColor::operator=(const BGColor& other) {
   return *this;
 }
 
-BGColor::~BGColor() { Delete(); }
+// The contexts that have this one selected are told before the handle goes,
+// so that they select their own again and the handle is never deleted
+// while selected (MHandle's own announcement then finds nobody).
+BGColor::~BGColor() {
+  AnnounceDrawObjectGone(this);
+  Delete();
+}
 
 void BGColor::Reset() { Rebuild(0, Second, kSolid); }
 

@@ -25,7 +25,13 @@ FGColor& FGColor::operator=(const FGColor& other) {
   return *this;
 }
 
-FGColor::~FGColor() { Delete(); }
+// The contexts that have this one selected are told before the handle goes,
+// so that they select their own again and the handle is never deleted
+// while selected (MHandle's own announcement then finds nobody).
+FGColor::~FGColor() {
+  AnnounceDrawObjectGone(this);
+  Delete();
+}
 
 void FGColor::Reset() { SetFGColor(0, 1, FG_SOLID); }
 

@@ -54,25 +54,9 @@ Variable& Designated(Variable& value) {
 
 Variable& Designated(VarRegister& reg) { return Designated(reg.GetVar()); }
 
-ZObject* HandlerObject(VarRegister& reg, const char* word) {
-  Variable& value = reg.GetVar();
-  uint16_t type = value.GetType();
-  ZObject* object = nullptr;
-  if (type == ZV_OBJECT || (type & (ZV_POINTER | ZV_REFER))) object = value.GetZObject();
-  if (!object) {
-    ZelkError(ERR_NON_OBJECT);
-    ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, word);
-  }
-  return object;
-}
+ZObject* HandlerObject(VarRegister& reg, const char* word) { return ZkHandlerObject(reg, word); }
 
-ZelkAss* JoinedPartner(VarRegister& reg, const char* word) {
-  ZObject* object = HandlerObject(reg, word);
-  if (!object) return nullptr;
-  ZelkAss* partner = reinterpret_cast<ZelkAss*>(static_cast<uintptr_t>(static_cast<uint32_t>(object->GetAssID())));
-  if (!partner) ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, word);
-  return partner;
-}
+ZelkAss* JoinedPartner(VarRegister& reg, const char* word) { return ZkJoinedPartner(reg, word); }
 
 bool JoinPartner(VarRegister& reg, ZelkAss* partner, void* context) {
   Variable& value = reg.GetVar();
@@ -82,7 +66,7 @@ bool JoinPartner(VarRegister& reg, ZelkAss* partner, void* context) {
     delete partner;
     return false;
   }
-  if (ZelkAss* before = reinterpret_cast<ZelkAss*>(static_cast<uintptr_t>(static_cast<uint32_t>(object->GetAssID())))) {
+  if (ZelkAss* before = ZkPartnerOfObject(object)) {
     before->BreakJoint();
     delete before;
   }

@@ -27,6 +27,7 @@
 #include "Variable.h"
 #include "ZObject.h"
 #include "ZelkError.h"
+#include "ZelkExtension.h"
 #include "ZelkJoin.h"
 #include "exception_base.h"
 #include "string_t.h"
@@ -65,11 +66,7 @@ ZObject* HandlerObject(VarRegister& reg, const char* word);
 ZelkAss* JoinedPartner(VarRegister& reg, const char* word);
 template <class T>
 T* PartnerOf(VarRegister& reg, const char* word) {
-  ZelkAss* joined = JoinedPartner(reg, word);
-  if (!joined) return nullptr;
-  T* partner = dynamic_cast<T*>(joined);
-  if (!partner) ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, word);
-  return partner;
+  return ZkPartnerOf<T>(reg, word);
 }
 
 // The method's own object: the last argument register.

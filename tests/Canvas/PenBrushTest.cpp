@@ -90,6 +90,33 @@ TEST(PenTest, ACopyOwnsItsOwnPen) {
   }
 }
 
+// A context that has a pen or brush selected hears of its end while the
+// handle still exists, so it can select its own tool before the handle is
+// deleted; it is told once.
+struct HandleWatcher : DrawObjectWatcher {
+  void DrawObjectGone(const MHandle* object) override {
+    Told.push_back(object);
+    Alive.push_back(GetObjectType(Handle) != 0);
+  }
+  HANDLE Handle = 0;
+  std::vector<const MHandle*> Told;
+  std::vector<bool> Alive;
+};
+
+TEST(PenTest, APenOrBrushAnnouncesItsEndBeforeItsHandleGoes) {
+  MHandle* objects[] = {new FGColor(0x00ff0000, 2, FG_DASH), new BGColor(0x0000ff00, 0x000000ff, 100)};
+  for (MHandle* object : objects) {
+    HandleWatcher watcher;
+    watcher.Handle = object->GetHandle();
+    WatchDrawObject(object, &watcher);
+    delete object;
+    ASSERT_EQ(watcher.Told.size(), 1u);
+    EXPECT_EQ(watcher.Told[0], object);
+    EXPECT_TRUE(watcher.Alive[0]);
+    EXPECT_EQ(GetObjectType(watcher.Handle), 0u);
+  }
+}
+
 class BrushTest : public DrawFixture {};
 
 TEST_F(BrushTest, FieldsOfTheConstructorsAndReset) {
