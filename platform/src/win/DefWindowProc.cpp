@@ -305,8 +305,9 @@ LRESULT DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide
       if (MenuKeyStartsTracking(message, wParam)) SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
       return 0;
     case WM_SYSCHAR:
-      // Alt+character opens the bar item of that mnemonic.
-      if ((lParam & (1 << 29)) && wParam != VK_SPACE)
+      // Alt+character opens the bar item of that mnemonic, Alt+Space the
+      // window menu.
+      if (lParam & (1 << 29))
         SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, (LPARAM)wParam);
       return 0;
     case WM_SETCURSOR:

@@ -111,11 +111,23 @@ struct Level {
   int Selected = -1;
 };
 
+class Tracker;
+thread_local Tracker* tActive = nullptr;  // the thread's tracker, for EndMenu
+
 class Tracker {
  public:
-  Tracker(HWND hwnd, HMENU bar) : Window(hwnd), Bar(bar) { BarItems = ItemsOf(bar); }
+  // A menu bar's tracker (bar set), or a popup's (bar 0: the popup is the
+  // outermost level and stays open until the end).
+  Tracker(HWND hwnd, HMENU bar) : Window(hwnd), Bar(bar) {
+    if (bar) BarItems = ItemsOf(bar);
+    Outer = tActive;
+    tActive = this;
+  }
+  ~Tracker() { tActive = Outer; }
 
   void Run(UINT command, LPARAM lParam);
+  UINT RunPopup(HMENU menu, UINT flags, POINT at, bool systemMenu, bool selectFirst);
+  void End() { Done = true; }
 
  private:
   HWND Window;
@@ -126,6 +138,15 @@ class Tracker {
   bool Done = false;
   UINT Chosen = 0;
   bool Mouse = false;
+  bool Notify = true;       // false with TPM_NONOTIFY: the owner hears nothing
+  bool SystemMenu = false;  // the popup is a window menu
+  Tracker* Outer = nullptr;
+
+  bool PopupOnly() const { return Bar == 0; }
+  LRESULT Tell(UINT message, WPARAM wParam, LPARAM lParam) {
+    return Notify ? SendMessageA(Window, message, wParam, lParam) : 0;
+  }
+  void Loop();
 
   RECT BarItemRect(int index) const;
   RECT ItemRect(const Level& level, int index) const;
@@ -165,11 +186,13 @@ void Tracker::NotifySelect(HMENU menu, int index, const ItemView& item) {
                (item.Type & (MF_BITMAP | MF_OWNERDRAW | MF_SEPARATOR)) | (Mouse ? MF_MOUSESELECT : 0);
   UINT low = item.SubMenu ? (UINT)index : item.ID;
   if (item.SubMenu) flags |= MF_POPUP;
-  SendMessageA(Window, WM_MENUSELECT, MAKEWPARAM(low, flags), (LPARAM)menu);
+  Tell(WM_MENUSELECT, MAKEWPARAM(low, flags), (LPARAM)menu);
 }
 
 void Tracker::Open(HMENU menu, int indexInParent, RECT anchor, bool below) {
-  SendMessageA(Window, WM_INITMENUPOPUP, (WPARAM)menu, MAKELPARAM(indexInParent, FALSE));
+  bool system = SystemMenu && Popups.empty();
+  if (system) SystemMenuBeforeOpening(Window, menu);
+  Tell(WM_INITMENUPOPUP, (WPARAM)menu, MAKELPARAM(indexInParent, system));
   Level level;
   level.Menu = menu;
   level.Items = ItemsOf(menu);
@@ -187,7 +210,7 @@ void Tracker::CloseInnermost() {
   if (Popups.empty()) return;
   HMENU menu = Popups.back().Menu;
   Popups.pop_back();
-  SendMessageA(Window, WM_UNINITMENUPOPUP, (WPARAM)menu, 0);
+  Tell(WM_UNINITMENUPOPUP, (WPARAM)menu, 0);
 }
 
 void Tracker::CloseAll() {
@@ -271,7 +294,8 @@ bool Tracker::Mnemonic(WCHAR c) {
   // The owner may know the character (WM_MENUCHAR): 2 in the high word
   // chooses the item of the low word, 3 selects it.
   HMENU menu = Popups.empty() ? Bar : Popups.back().Menu;
-  LRESULT answer = SendMessageA(Window, WM_MENUCHAR, MAKEWPARAM(c, Popups.empty() ? MF_POPUP : 0), (LPARAM)menu);
+  UINT kind = Popups.empty() ? 0 : (SystemMenu && Popups.size() == 1) ? MF_SYSMENU : MF_POPUP;
+  LRESULT answer = Tell(WM_MENUCHAR, MAKEWPARAM(c, kind), (LPARAM)menu);
   int index = LOWORD(answer);
   if (HIWORD(answer) == 2 || HIWORD(answer) == 3) {
     if (Popups.empty()) {
@@ -298,6 +322,7 @@ void Tracker::Key(UINT vk) {
         CloseInnermost();
         return;
       }
+      if (PopupOnly() && vk == VK_LEFT) return;
       if (!Popups.empty() && vk == VK_RIGHT) {
         Level& level = Popups.back();
         if (level.Selected >= 0 && level.Items[(size_t)level.Selected].SubMenu) {
@@ -305,6 +330,7 @@ void Tracker::Key(UINT vk) {
           return;
         }
       }
+      if (PopupOnly()) return;
       bool wasOpen = !Popups.empty();
       SelectBar(BarSelected + direction, wasOpen);
       if (wasOpen && !Popups.empty()) Step(Popups.back(), 1);
@@ -330,7 +356,7 @@ void Tracker::Key(UINT vk) {
       }
       return;
     case VK_ESCAPE:
-      if (Popups.empty())
+      if (Popups.empty() || (PopupOnly() && Popups.size() == 1))
         Done = true;
       else
         CloseInnermost();
@@ -406,24 +432,15 @@ bool Tracker::Handle(const MSG& msg) {
   return false;
 }
 
-void Tracker::Run(UINT command, LPARAM lParam) {
-  SendMessageA(Window, WM_ENTERMENULOOP, FALSE, 0);
-  SendMessageA(Window, WM_INITMENU, (WPARAM)Bar, 0);
-  BarItems = ItemsOf(Bar);  // WM_INITMENU may have changed the bar
-  SetCapture(Window);
-  if ((command & 0xFFF0) == SC_MOUSEMENU) {
-    MouseAt(POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)}, WM_LBUTTONDOWN);
-  } else if (lParam) {
-    if (!Mnemonic((WCHAR)lParam)) Done = true;
-  } else {
-    SelectBar(0, false);
-  }
+// The tracker's own loop over the thread's queue, until a choice, the end
+// of tracking, the window's end or a WM_QUIT (posted again afterwards).
+void Tracker::Loop() {
   bool quit = false;
   int quitCode = 0;
   while (!Done && IsWindow(Window)) {
     MSG msg;
     if (!PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
-      SendMessageA(Window, WM_ENTERIDLE, MSGF_MENU, (LPARAM)Window);
+      Tell(WM_ENTERIDLE, MSGF_MENU, (LPARAM)Window);
       if (Done) break;
       if (!UserPresent()) {
         if (RunIdleStep()) continue;
@@ -444,6 +461,22 @@ void Tracker::Run(UINT command, LPARAM lParam) {
     if (Handle(msg)) continue;
     DispatchMessageW(&msg);
   }
+  if (quit) PostQuitMessage(quitCode);
+}
+
+void Tracker::Run(UINT command, LPARAM lParam) {
+  SendMessageA(Window, WM_ENTERMENULOOP, FALSE, 0);
+  SendMessageA(Window, WM_INITMENU, (WPARAM)Bar, 0);
+  BarItems = ItemsOf(Bar);  // WM_INITMENU may have changed the bar
+  SetCapture(Window);
+  if ((command & 0xFFF0) == SC_MOUSEMENU) {
+    MouseAt(POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)}, WM_LBUTTONDOWN);
+  } else if (lParam) {
+    if (!Mnemonic((WCHAR)lParam)) Done = true;
+  } else {
+    SelectBar(0, false);
+  }
+  Loop();
   CloseAll();
   if (GetCapture() == Window) ReleaseCapture();
   if (IsWindow(Window)) {
@@ -451,16 +484,88 @@ void Tracker::Run(UINT command, LPARAM lParam) {
     SendMessageA(Window, WM_EXITMENULOOP, FALSE, 0);
     if (Chosen) PostMessageA(Window, WM_COMMAND, MAKEWPARAM(Chosen, 0), 0);
   }
-  if (quit) PostQuitMessage(quitCode);
+}
+
+// The popup's place: the point is its left, centre or right edge and its
+// top, middle or bottom edge as the flags say; then it is moved to lie on
+// the screen.
+RECT PlacePopup(RECT rect, UINT flags, POINT at) {
+  int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  int x = at.x, y = at.y;
+  if (flags & TPM_RIGHTALIGN)
+    x -= width;
+  else if (flags & TPM_CENTERALIGN)
+    x -= width / 2;
+  if (flags & TPM_BOTTOMALIGN)
+    y -= height;
+  else if (flags & TPM_VCENTERALIGN)
+    y -= height / 2;
+  x = std::max(0, std::min(x, GetSystemMetrics(SM_CXSCREEN) - width));
+  y = std::max(0, std::min(y, GetSystemMetrics(SM_CYSCREEN) - height));
+  return RECT{x, y, x + width, y + height};
+}
+
+UINT Tracker::RunPopup(HMENU menu, UINT flags, POINT at, bool systemMenu, bool selectFirst) {
+  Notify = !(flags & TPM_NONOTIFY);
+  SystemMenu = systemMenu;
+  Tell(WM_ENTERMENULOOP, !systemMenu, 0);
+  if (systemMenu) Tell(WM_INITMENU, (WPARAM)menu, 0);
+  SetCapture(Window);
+  Open(menu, 0, RECT{at.x, at.y, at.x, at.y}, true);
+  Level& root = Popups.back();
+  root.Rect = PlacePopup(root.Rect, flags, at);
+  if (selectFirst) Step(root, 1);
+  Loop();
+  while (Popups.size() > 1) CloseInnermost();
+  if (GetCapture() == Window) ReleaseCapture();
+  if (IsWindow(Window)) Tell(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  CloseAll();
+  if (IsWindow(Window)) Tell(WM_EXITMENULOOP, !systemMenu, 0);
+  return IsWindow(Window) ? Chosen : 0;
 }
 
 thread_local UINT tLastSystemKey = 0;
 
 }  // namespace
 
+UINT TrackPopup(HWND hwnd, HMENU menu, UINT flags, int x, int y, bool systemMenu, bool selectFirst) {
+  Tracker tracker(hwnd, 0);
+  return tracker.RunPopup(menu, flags, POINT{x, y}, systemMenu, selectFirst);
+}
+
+void EndTracking() {
+  if (tActive) tActive->End();
+}
+
+namespace {
+
+// The window menu opens below the caption's icon: by Alt+Space with its
+// first item selected, by a press on the icon with none.
+void TrackWindowMenu(HWND root, bool byKey) {
+  HMENU menu = GetSystemMenu(root, FALSE);
+  if (!menu) return;
+  RECT rect;
+  GetWindowRect(root, &rect);
+  DWORD style = (DWORD)GetWindowLongA(root, GWL_STYLE), ex = (DWORD)GetWindowLongA(root, GWL_EXSTYLE);
+  RECT frame = {0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, style, FALSE, ex);
+  // Its corner is where the client area of a window without a menu bar
+  // begins: inside the frame, below the caption.
+  UINT chosen = TrackPopup(root, menu, 0, rect.left - frame.left, rect.top - frame.top, true, byKey);
+  if (chosen && IsWindow(root)) PostMessageA(root, WM_SYSCOMMAND, chosen, 0);
+}
+
+}  // namespace
+
 void TrackMenuBar(HWND hwnd, UINT command, LPARAM lParam) {
   HWND root = GetAncestor(hwnd, GA_ROOT);
   if (!root) root = hwnd;
+  bool byKey = (command & 0xFFF0) == SC_KEYMENU && lParam == ' ';
+  bool byIcon = (command & 0xFFF0) == SC_MOUSEMENU && (command & 0x000F) == HTSYSMENU;
+  if (byKey || byIcon) {
+    TrackWindowMenu(root, byKey);
+    return;
+  }
   HMENU bar = GetMenu(root);
   if (!bar || GetMenuItemCount(bar) <= 0) return;
   Tracker tracker(root, bar);

@@ -134,6 +134,7 @@ struct Window {
   std::vector<HWND> Children;  // z-order, topmost first
   UINT_PTR ID = 0;             // children: the control id
   HMENU Menu = 0;              // top-level windows: the menu bar
+  HMENU SystemMenu = 0;        // the window menu, once GetSystemMenu made it
   RECT Rect = {0, 0, 0, 0};    // window rectangle, parent client coordinates
   RECT Client = {0, 0, 0, 0};  // client rectangle, relative to Rect's corner
   RECT Normal = {0, 0, 0, 0};  // restored rectangle while minimised or maximised
@@ -267,6 +268,8 @@ void SetCreationHook(CreationHook hook, void* data);
 
 // A window's menu bar goes with the window (Menus.cpp); lock not held.
 void DestroyWindowMenu(HMENU menu);
+// The window menu goes with the window (MenuTemplates.cpp); lock not held.
+void DestroySystemMenuOf(HWND hwnd);
 
 // Move and size loops of DefWindowProc (DefWindowProc.cpp); lock not held.
 void RunSizeMoveLoop(HWND hwnd, UINT command, POINT start);
