@@ -336,12 +336,16 @@ LRESULT DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide
       if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
     case WM_SETICON: {
-      Hold hold(S().Lock);
-      Window* window = FindWindowRecord(hwnd);
-      if (!window) return 0;
-      HICON& slot = wParam == ICON_SMALL ? window->IconSmall : window->IconBig;
-      HICON old = slot;
-      slot = (HICON)lParam;
+      HICON old;
+      {
+        Hold hold(S().Lock);
+        Window* window = FindWindowRecord(hwnd);
+        if (!window) return 0;
+        HICON& slot = wParam == ICON_SMALL ? window->IconSmall : window->IconBig;
+        old = slot;
+        slot = (HICON)lParam;
+      }
+      if (old != (HICON)lParam) PaintNonClient(hwnd);  // the caption shows the icon
       return (LRESULT)old;
     }
     case WM_GETICON: {
