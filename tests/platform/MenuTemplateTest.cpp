@@ -375,6 +375,22 @@ TEST_F(PopupTrackingTest, MenuCharNamesTheKindOfMenuOpen) {
   Tap(VK_ESCAPE);
   EXPECT_EQ(0, TrackPopupMenu(menu_, TPM_RETURNCMD, 100, 100, 0, owner_, nullptr));
   EXPECT_EQ((std::vector<std::string>{"char q 0x0010"}), Seen("char"));  // MF_POPUP
+  // On the menu bar the high word is 0; in the window menu MF_SYSMENU.
+  HMENU bar = CreateMenu();
+  AppendMenuA(bar, MF_POPUP, (UINT_PTR)CreatePopupMenu(), "&File");
+  SetMenu(owner_, bar);
+  gSeen.clear();
+  ZkInjectKey(VK_MENU, TRUE);
+  Tap('Q');
+  ZkInjectKey(VK_MENU, FALSE);
+  ZkPumpMessages();
+  ZkInjectKey(VK_MENU, TRUE);
+  Tap(VK_SPACE);
+  ZkInjectKey(VK_MENU, FALSE);
+  Tap('Q');
+  Tap(VK_ESCAPE);
+  ZkPumpMessages();
+  EXPECT_EQ((std::vector<std::string>{"char q 0x0000", "char q 0x2000"}), Seen("char"));
 }
 
 TEST_F(PopupTrackingTest, EndMenuEndsTracking) {
