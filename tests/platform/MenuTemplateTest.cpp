@@ -15,6 +15,7 @@
 #include "platform/testhooks.h"
 #include "platform/winmenu.h"
 #include "platform/winresource.h"
+#include "platform/zkwindowsurface.h"
 #include "res/ResourceTemplates.h"
 
 namespace {
@@ -407,6 +408,55 @@ TEST_F(PopupTrackingTest, EndMenuEndsTracking) {
   // EndMenu ends the loop before the input after the first idle is taken.
   EXPECT_EQ(0, TrackPopupMenu(menu_, TPM_RETURNCMD, 100, 100, 0, owner_, nullptr));
   EXPECT_EQ(1, idles);
+}
+
+uint32_t PixelAt(HWND top, int x, int y) {
+  uint32_t value = 0xDEADBEEF;
+  RECT r{x, y, x + 1, y + 1};
+  zk::ReadSurfacePixels(top, r, &value, 1);
+  return value;
+}
+
+TEST_F(PopupTrackingTest, AnOpenPopupIsAWindowOfItsOwnAboveTheOthers) {
+  struct Look {
+    bool Found = false, Visible = false, Topmost = false, OwnerActive = false;
+    RECT Rect = {0, 0, 0, 0};
+    uint32_t Selected = 0, Other = 0, Separator = 0;
+    int Idles = 0;
+  };
+  static Look look;
+  look = Look();
+  struct Local {
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+      if (message == WM_ENTERIDLE && wParam == MSGF_MENU && ++look.Idles == 1) {
+        HWND popup = FindWindowA("#32768", nullptr);
+        look.Found = popup != 0;
+        look.Visible = IsWindowVisible(popup) != FALSE;
+        look.Topmost = (GetWindowLongA(popup, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        look.OwnerActive = GetActiveWindow() == hwnd;
+        GetWindowRect(popup, &look.Rect);
+        // Rows: New (selected), Open, the separator's upper line at 3 + 38 + 3.
+        look.Selected = PixelAt(popup, 10, 3 + 2);
+        look.Other = PixelAt(popup, 10, 3 + 19 + 2);
+        look.Separator = PixelAt(popup, 10, 3 + 38 + 3);
+      }
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+  };
+  SetWindowLongPtrA(owner_, GWLP_WNDPROC, (LONG_PTR)&Local::Proc);
+  Tap(VK_DOWN);
+  EXPECT_EQ(0, TrackPopupMenu(menu_, TPM_RETURNCMD, 100, 120, 0, owner_, nullptr));
+  EXPECT_TRUE(look.Found);
+  EXPECT_TRUE(look.Visible);
+  EXPECT_TRUE(look.Topmost);
+  EXPECT_TRUE(look.OwnerActive) << "showing a popup activates nothing";
+  EXPECT_EQ((RECT{100, 120, 166, 210}), look.Rect);
+  EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), RGB(look.Selected >> 16, (look.Selected >> 8) & 0xFF, look.Selected & 0xFF));
+  EXPECT_EQ(GetSysColor(COLOR_MENU), RGB(look.Other >> 16, (look.Other >> 8) & 0xFF, look.Other & 0xFF));
+  EXPECT_EQ(GetSysColor(COLOR_3DSHADOW),
+            RGB(look.Separator >> 16, (look.Separator >> 8) & 0xFF, look.Separator & 0xFF));
+  // Gone when tracking ends.
+  EXPECT_EQ(0u, FindWindowA("#32768", nullptr));
 }
 
 // ---------------------------------------------------------------- window menu

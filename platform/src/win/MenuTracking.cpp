@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "MenuPopupWindow.h"
 #include "ScriptedAnswers.h"
 #include "WindowSystem.h"
 #include "platform/windlg.h"
@@ -109,7 +110,22 @@ struct Level {
   std::vector<ItemView> Items;
   RECT Rect = {0, 0, 0, 0};
   int Selected = -1;
+  HWND Shown = 0;  // the window that shows it
 };
+
+std::vector<PopupRow> RowsOf(const std::vector<ItemView>& items) {
+  std::vector<PopupRow> rows;
+  for (const ItemView& item : items) {
+    PopupRow row;
+    row.Text = item.Text;
+    row.Separator = item.Separator();
+    row.Greyed = item.Greyed();
+    row.Checked = (item.State & MFS_CHECKED) != 0;
+    row.SubMenu = item.SubMenu != 0;
+    rows.push_back(row);
+  }
+  return rows;
+}
 
 class Tracker;
 thread_local Tracker* tActive = nullptr;  // the thread's tracker, for EndMenu
@@ -152,6 +168,8 @@ class Tracker {
   RECT ItemRect(const Level& level, int index) const;
   void SelectBar(int index, bool open);
   void Open(HMENU menu, int indexInParent, RECT anchor, bool below);
+  void Show(Level& level);
+  bool Deferred = false;  // the next Open leaves its window to the caller
   void CloseInnermost();
   void CloseAll();
   void Select(Level& level, int index);
@@ -204,11 +222,17 @@ void Tracker::Open(HMENU menu, int indexInParent, RECT anchor, bool below) {
   int x = below ? anchor.left : anchor.right, y = below ? anchor.bottom : anchor.top - kPopupFrame;
   level.Rect = RECT{x, y, x + width + 2 * kPopupFrame, y + height};
   Popups.push_back(level);
+  if (!Deferred) Show(Popups.back());
+}
+
+void Tracker::Show(Level& level) {
+  level.Shown = OpenPopupWindow(Window, level.Rect, RowsOf(level.Items));
 }
 
 void Tracker::CloseInnermost() {
   if (Popups.empty()) return;
   HMENU menu = Popups.back().Menu;
+  ClosePopupWindow(Popups.back().Shown);
   Popups.pop_back();
   Tell(WM_UNINITMENUPOPUP, (WPARAM)menu, 0);
 }
@@ -235,6 +259,7 @@ void Tracker::Select(Level& level, int index) {
   // Submenus of the level below go when the selection moves.
   while (!Popups.empty() && &Popups.back() != &level) CloseInnermost();
   level.Selected = index;
+  if (level.Shown) SelectInPopupWindow(level.Shown, index);
   if (index >= 0) NotifySelect(level.Menu, index, level.Items[(size_t)index]);
 }
 
@@ -511,9 +536,12 @@ UINT Tracker::RunPopup(HMENU menu, UINT flags, POINT at, bool systemMenu, bool s
   Tell(WM_ENTERMENULOOP, !systemMenu, 0);
   if (systemMenu) Tell(WM_INITMENU, (WPARAM)menu, 0);
   SetCapture(Window);
+  Deferred = true;
   Open(menu, 0, RECT{at.x, at.y, at.x, at.y}, true);
+  Deferred = false;
   Level& root = Popups.back();
   root.Rect = PlacePopup(root.Rect, flags, at);
+  Show(root);
   if (selectFirst) Step(root, 1);
   Loop();
   while (Popups.size() > 1) CloseInnermost();
