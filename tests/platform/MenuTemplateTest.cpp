@@ -459,6 +459,27 @@ TEST_F(PopupTrackingTest, AnOpenPopupIsAWindowOfItsOwnAboveTheOthers) {
   EXPECT_EQ(0u, FindWindowA("#32768", nullptr));
 }
 
+TEST_F(PopupTrackingTest, AnAcceleratorWidensThePopup) {
+  // The window menu: "&Close\tAlt+F4" is 5 characters, 30, and 6 more, 18:
+  // 5 * 6 + 30 + 6 * 6 + 18 = 114, wider than "Ma&ximize" (8 * 6 + 30),
+  // and the frame of 3 on each side.
+  static RECT rect;
+  rect = RECT{0, 0, 0, 0};
+  struct Local {
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+      if (message == WM_ENTERIDLE && wParam == MSGF_MENU && rect.right == 0)
+        GetWindowRect(FindWindowA("#32768", nullptr), &rect);
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+  };
+  SetWindowLongPtrA(owner_, GWLP_WNDPROC, (LONG_PTR)&Local::Proc);
+  ZkInjectKey(VK_MENU, TRUE);
+  Tap(VK_SPACE);
+  ZkInjectKey(VK_MENU, FALSE);
+  ZkPumpMessages();
+  EXPECT_EQ(120, rect.right - rect.left);
+}
+
 // ---------------------------------------------------------------- window menu
 
 TEST_F(PopupTrackingTest, TheWindowMenuIsTheWindowsOwn) {

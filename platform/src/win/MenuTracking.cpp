@@ -15,7 +15,7 @@
 // character of its text (without the '&') plus 12; a popup opens below its
 // bar item (or right of its parent item) with a frame of 3 pixels, items
 // 19 pixels high and separators 8, 6 pixels per character plus 30 wide (at
-// least 60).
+// least 60; an accelerator after a tab adds its width and 18).
 //
 // Without a user (headless), a tracker that runs out of messages ends as
 // if Esc had been pressed, after offering the UI script its next step, so
@@ -216,7 +216,11 @@ void Tracker::Open(HMENU menu, int indexInParent, RECT anchor, bool below) {
   level.Items = ItemsOf(menu);
   int width = 60, height = 2 * kPopupFrame;
   for (const ItemView& item : level.Items) {
-    width = std::max(width, TextWidth(item.Text) + 30);
+    // An accelerator (the text after a tab) stands right of the text with
+    // a gap of 18.
+    size_t tab = item.Text.find(u'\t');
+    int accelerator = tab == std::u16string::npos ? 0 : TextWidth(item.Text.substr(tab + 1)) + 18;
+    width = std::max(width, TextWidth(item.Text) + 30 + accelerator);
     height += item.Separator() ? kSeparatorHeight : kItemHeight;
   }
   int x = below ? anchor.left : anchor.right, y = below ? anchor.bottom : anchor.top - kPopupFrame;
