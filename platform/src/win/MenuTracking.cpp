@@ -169,6 +169,12 @@ class Tracker {
   void SelectBar(int index, bool open);
   void Open(HMENU menu, int indexInParent, RECT anchor, bool below);
   void Show(Level& level);
+  // Shows a bar item selected (or no longer) on the menu bar.
+  void HiliteBar(int index, bool on) {
+    if (index < 0) return;
+    HiliteMenuItem(Window, Bar, (UINT)index, MF_BYPOSITION | (on ? MF_HILITE : MF_UNHILITE));
+    DrawMenuBar(Window);
+  }
   bool Deferred = false;  // the next Open leaves its window to the caller
   void CloseInnermost();
   void CloseAll();
@@ -251,7 +257,9 @@ void Tracker::SelectBar(int index, bool open) {
   index = ((index % count) + count) % count;
   if (index != BarSelected) {
     CloseAll();
+    HiliteBar(BarSelected, false);
     BarSelected = index;
+    HiliteBar(index, true);
     NotifySelect(Bar, index, BarItems[(size_t)index]);
   }
   const ItemView& item = BarItems[(size_t)index];
@@ -507,6 +515,7 @@ void Tracker::Run(UINT command, LPARAM lParam) {
   }
   Loop();
   CloseAll();
+  HiliteBar(BarSelected, false);
   if (GetCapture() == Window) ReleaseCapture();
   if (IsWindow(Window)) {
     SendMessageA(Window, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);

@@ -22,7 +22,9 @@
 //               opens the window menu all the same).
 //   menu bar    19 rows under the caption in COLOR_MENU; each item 6 pixels
 //               of space, its text, 6 pixels, in one row; text centred
-//               vertically in COLOR_MENUTEXT (COLOR_GRAYTEXT when greyed).
+//               vertically in COLOR_MENUTEXT (COLOR_GRAYTEXT when greyed);
+//               the item a tracker selected (MF_HILITE) in
+//               COLOR_HIGHLIGHTTEXT on COLOR_HIGHLIGHT.
 #include <string>
 #include <vector>
 
@@ -203,7 +205,11 @@ void PaintMenuBar(HDC hdc, const Layout& l) {
     RECT size{0, 0, 0, 0};
     DrawTextW(hdc, text, n, &size, DT_SINGLELINE | DT_CALCRECT);
     RECT item{x, m.top, x + 6 + (size.right - size.left) + 6, m.bottom};
-    SetTextColor(hdc, Sys((state & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+    // The item a menu tracker has selected stands out.
+    bool selected = (state & MF_HILITE) != 0;
+    if (selected) Fill(hdc, item, Sys(COLOR_HIGHLIGHT));
+    SetTextColor(hdc, Sys(selected ? COLOR_HIGHLIGHTTEXT
+                                   : (state & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
     DrawTextW(hdc, text, n, &item, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     x = item.right;
   }
