@@ -372,7 +372,9 @@ void Presenter::Create(const ZkPresentedWindow& entry) {
   XSetWindowAttributes attributes = {};
   attributes.background_pixel = 0xC0C0C0;
   attributes.bit_gravity = NorthWestGravity;
-  attributes.override_redirect = False;
+  // An open popup menu is the program's own transient window: the desktop
+  // neither frames, places nor focuses it.
+  attributes.override_redirect = strcmp(entry.ClassName, "#32768") == 0 ? True : False;
   attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                           PointerMotionMask | EnterWindowMask | FocusChangeMask | StructureNotifyMask |
                           ExposureMask;

@@ -130,4 +130,27 @@ TEST_F(PresenterClipboardTest, AUserIsPresentOnlyWhileTheDisplayIsThere) {
   EXPECT_FALSE(zk::win::UserPresent());
 }
 
+TEST_F(PresenterClipboardTest, TheDisplaysFocusActivatesOnlyWindowsThatTakeActivation) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "PCFOCUS";
+  RegisterClassA(&wc);
+  HWND first = CreateWindowExA(0, "PCFOCUS", "first", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, 0, nullptr);
+  HWND never = CreateWindowExA(WS_EX_NOACTIVATE, "PCFOCUS", "never", WS_POPUP | WS_VISIBLE, 60, 0, 50, 50, 0, 0, 0,
+                               nullptr);
+  HWND other = CreateWindowExA(0, "PCFOCUS", "other", WS_POPUP | WS_VISIBLE, 120, 0, 50, 50, 0, 0, 0, nullptr);
+  SetActiveWindow(first);
+  MSG msg;
+  struct Case {
+    HWND Focused;
+    HWND ActiveAfter;
+  } cases[] = {{never, first}, {other, other}, {never, other}, {first, first}};
+  for (const Case& c : cases) {
+    zk::win::PresenterHost()->Focus(c.Focused, TRUE);
+    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    EXPECT_EQ(c.ActiveAfter, GetActiveWindow());
+  }
+  for (HWND hwnd : {first, never, other}) DestroyWindow(hwnd);
+}
+
 }  // namespace

@@ -397,7 +397,9 @@ void SetPresenterSurfaceReader(SurfaceReader reader) { gReader.store(reader); }
 
 LRESULT HandlePresenterMessage(HWND hwnd, WPARAM wParam, LPARAM) {
   if (wParam == kActivate) {
-    if (GetActiveWindow() != hwnd && IsWindowEnabled(hwnd)) SetActiveWindow(hwnd);
+    // A window that never takes activation (an open popup menu) keeps it so.
+    bool activates = !(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+    if (activates && GetActiveWindow() != hwnd && IsWindowEnabled(hwnd)) SetActiveWindow(hwnd);
     return 0;
   }
   if (wParam == kConfigure) {
