@@ -24,6 +24,7 @@
 
 #include "platform/testhooks.h"
 #include "platform/winclip.h"
+#include "platform/winmenu.h"
 #include "platform/zkpresent.h"
 #include "win/Presenter.h"
 
@@ -425,6 +426,50 @@ TEST_F(PresenterX11, TheClipboardsTextIsTheDisplaysClipboard) {
   }
   // Gone with its owner: the process keeps what it took.
   EXPECT_EQ(u"from X \u00E9", ProcessClipboardText());
+}
+
+// An override-redirect window shown at the screen point, if any.
+bool OverrideRedirectAt(int x, int y) {
+  Window root = DefaultRootWindow(gDisplay), parent, *children = nullptr;
+  unsigned count = 0;
+  bool found = false;
+  if (!XQueryTree(gDisplay, root, &root, &parent, &children, &count)) return false;
+  for (unsigned i = 0; i < count && !found; i++) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(gDisplay, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
+        a.x == x && a.y == y)
+      found = true;
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+bool gPopupOnDisplay = false;
+
+LRESULT CALLBACK LookingOwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ENTERIDLE && wParam == MSGF_MENU) {
+    // With a user present the tracker waits: look, then end it.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!gPopupOnDisplay && std::chrono::steady_clock::now() < end) {
+      gPopupOnDisplay = OverrideRedirectAt(300, 200);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EndMenu();
+  }
+  return RecordingProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(PresenterX11, AnOpenPopupMenuIsShownWithoutTheDesktopsFrame) {
+  HWND owner = Show("menu owner", 10, 10, 120, 80);
+  ASSERT_NE(Shown("menu owner"), 0u);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 5, "Five");
+  gPopupOnDisplay = false;
+  SetWindowLongPtrA(owner, GWLP_WNDPROC, (LONG_PTR)&LookingOwnerProc);
+  EXPECT_EQ(0, TrackPopupMenu(menu, TPM_RETURNCMD, 300, 200, 0, owner, nullptr));
+  EXPECT_TRUE(gPopupOnDisplay);
+  EXPECT_TRUE(PumpUntil([] { return !OverrideRedirectAt(300, 200); })) << "gone when the menu closes";
+  DestroyMenu(menu);
 }
 
 // The X server going away (its session ended) must not end the process:
