@@ -1,4 +1,9 @@
-// Tracking a window's menu bar with the keyboard and the mouse.
+// Tracking a window's menu bar, a popup menu (TrackPopupMenu) or the window
+// menu with the keyboard and the mouse.
+//
+// A popup's tracker has no bar: the popup is its outer level, which stays
+// open until tracking ends (Esc there, a press outside, EndMenu). Each open
+// level is shown by a window of its own (MenuPopupWindow.h).
 //
 // DefWindowProc starts it: F10 or a lone Alt (SC_KEYMENU), Alt+character
 // (SC_KEYMENU with the character: the bar item of that mnemonic opens), a
