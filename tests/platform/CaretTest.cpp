@@ -155,20 +155,32 @@ TEST_F(CaretTest, GreyAndBitmapCaretsAndActivation) {
 TEST(CaretBlink, AWaitingThreadWakesToBlinkItsCaret) {
   // The real clock: a thread waiting in GetMessage with nothing to do still
   // turns its caret on and off.
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = "CARETBLINK";
+  RegisterClassA(&wc);
   std::atomic<HWND> window{0};
+  std::atomic<bool> ready{false};
   std::atomic<DWORD> threadID{0};
   std::thread owner([&] {
-    HWND hwnd = CreateWindowExA(0, "CARETWHITE", "blink", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, nullptr);
+    HWND hwnd = CreateWindowExA(0, "CARETBLINK", "blink", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, nullptr);
     CreateCaret(hwnd, 0, 2, 10);
     ShowCaret(hwnd);
     threadID = GetCurrentThreadId();
     window = hwnd;
+    ready = true;
     MSG msg;
     while (GetMessageA(&msg, 0, 0, 0) > 0) DispatchMessageA(&msg);
     DestroyCaret();
     DestroyWindow(hwnd);
   });
-  while (!window) Sleep(1);
+  while (!ready) Sleep(1);
+  if (!window) {
+    PostThreadMessageA(threadID, WM_QUIT, 0, 0);
+    owner.join();
+    FAIL() << "no window";
+  }
   UINT blink = GetCaretBlinkTime();
   SetCaretBlinkTime(40);
   std::vector<uint32_t> seen;
