@@ -13,6 +13,7 @@
 #include "VarRegister.h"
 #include "Variable.h"
 #include "ZVConnect.h"
+#include "platform/afxwin.h"
 #include "platform/winconsole.h"
 #include "platform/winfile.h"
 #include "platform/winlibrary.h"
@@ -172,8 +173,20 @@ int HostApp::Main(int argc, char** argv) {
   return code;
 }
 
+namespace {
+
+// The main thread's messages taken by the class library's own loops (modal
+// dialogs) reach the host's hooks as the host's loop hands them.
+BOOL CALLBACK OfferToHost(MSG* message) {
+  HostApp* app = GetHostApp();
+  return app && app->PreTranslateMessage(message) ? TRUE : FALSE;
+}
+
+}  // namespace
+
 int HostApp::InitInstance() {
   const bool packaged = m_Config.Kind == HostKind::Packaged;
+  AfxSetPreTranslateHook(OfferToHost);
   // COM activation passes "Embedding"; the rest of start-up must not take
   // the word for a switch.
   if (!packaged && !m_lpCmdLine.empty() && m_lpCmdLine.find("Embedding") != std::string::npos) m_lpCmdLine[0] = ' ';
@@ -266,6 +279,7 @@ int HostApp::PreTranslateMessage(MSG* message) {
 }
 
 int HostApp::ExitInstance() {
+  AfxSetPreTranslateHook(nullptr);
   if (m_Config.Kind == HostKind::Packaged) {
     g_pfnGUIPreTranslate = nullptr;
     g_pfnZMMPreTranslate = nullptr;

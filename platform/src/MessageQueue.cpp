@@ -219,7 +219,8 @@ uint64_t NextTimerDue(const Queue& queue) {
 // Sleeps until something arrives at the queue or the next timer is due.
 void SleepOnQueue(Hold& hold, const std::shared_ptr<Queue>& queue) {
   if (!queue->Incoming.empty()) return;
-  uint64_t due = NextTimerDue(*queue);
+  // The caret's blink wakes its thread, which then draws it on or off.
+  uint64_t due = std::min(NextTimerDue(*queue), NextCaretFlip(queue->ThreadID));
   if (due == UINT64_MAX || VirtualClockOn()) {
     // Virtual timers come due only when the test moves the clock, which
     // wakes every queue.
@@ -241,6 +242,7 @@ void ConvertCharMessage(MSG* msg, bool fromWide, bool toWide) {
 }
 
 BOOL GetMessageImpl(LPMSG msg, HWND filter, UINT low, UINT high, bool wide) {
+  RefreshCaret();
   Hold hold(S().Lock);
   if (!msg || (filter != 0 && filter != (HWND)-1 && !FindWindowRecord(filter))) {
     SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
@@ -263,6 +265,7 @@ BOOL GetMessageImpl(LPMSG msg, HWND filter, UINT low, UINT high, bool wide) {
     // arrived while the lock was given up is looked at before sleeping.
     uint32_t generation = queue->Generation;
     hold.unlock();
+    RefreshCaret();
     bool stepped = RunIdleStep();
     hold.lock();
     if (stepped || queue->Generation != generation) continue;
@@ -271,6 +274,7 @@ BOOL GetMessageImpl(LPMSG msg, HWND filter, UINT low, UINT high, bool wide) {
 }
 
 BOOL PeekMessageImpl(LPMSG msg, HWND filter, UINT low, UINT high, UINT remove, bool wide) {
+  RefreshCaret();
   Hold hold(S().Lock);
   std::shared_ptr<Queue> queue = OwnQueue();
   for (;;) {

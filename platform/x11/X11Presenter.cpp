@@ -11,9 +11,18 @@
 // the one input queue, and the desktop's requests (close, a new place,
 // activation) are posted by the layer's side.
 //
+// The display's clipboard: text the process's clipboard publishes is offered
+// as the CLIPBOARD selection (UTF8_STRING, STRING, TARGETS) from a hidden
+// window of the presenter's; a fetch asks the selection's owner, when it is
+// another program, for UTF8_STRING and waits (at most a second) for the
+// answer. Both are requests that the thread carries out: other threads
+// only leave them in the clipboard's record and wake it.
+//
 // Locks: the thread holds no lock of its own while it calls the layer, and
 // the layer takes its lock inside each call. Wake, the one call other
 // threads make, writes a byte to a pipe the thread polls, and takes no lock.
+// The clipboard's record has a lock of its own, never held while calling
+// the layer.
 // The platform's types come before X's, whose macros (None, Success, ...)
 // would otherwise reach into them.
 #include "win/PresenterInterface.h"
@@ -30,9 +39,14 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +58,8 @@ const int kPollMs = 30;
 // Top-level windows asked for at once; more are asked for in a second call.
 const int kFirstList = 64;
 const int kDamageBatch = 32;
+// How long a fetch of another program's clipboard text waits for it.
+const int kFetchMs = 1000;
 
 // X keysyms and the virtual keys they are.
 struct KeyName {
@@ -129,6 +145,12 @@ class Presenter {
   // The X server went away (its session ended): the thread ends, the
   // process runs on headless.
   static void ConnectionLost(Display*, void* self) { static_cast<Presenter*>(self)->lost_.store(true); }
+  bool Running() const { return display_ && !lost_.load() && !stop_.load(); }
+  // The clipboard's text in UTF-8, offered as the CLIPBOARD selection.
+  void PublishText(const char* utf8);
+  // Another program's clipboard text in UTF-8, when another program owns
+  // the selection and answers in time.
+  bool FetchText(std::string* out);
 
  private:
   void Run();
@@ -138,6 +160,10 @@ class Presenter {
   void SetTitle(Shown& shown, const std::string& title);
   void Put(Shown& shown, RECT rect);
   void Handle(XEvent& event);
+  void HandleClipboard(XEvent& event);
+  void SyncClipboard();
+  void AnswerRequest(const XSelectionRequestEvent& request);
+  void FinishFetch(bool ok, const std::string& text);
   void Key(XKeyEvent& event, bool down);
   Shown* Find(::Window xid);
   Cursor CursorFor(UINT id);
@@ -158,6 +184,21 @@ class Presenter {
   UINT cursor_ = 0;
   std::vector<uint32_t> pixels_;
   Atom protocols_ = 0, deleteWindow_ = 0, motifHints_ = 0, netName_ = 0, utf8_ = 0, netPid_ = 0;
+  Atom clipboard_ = 0, targets_ = 0, clipProperty_ = 0;
+  ::Window clipWindow_ = 0;  // owns the selection, receives conversions
+
+  // The clipboard's record, under clipLock_.
+  std::mutex clipLock_;
+  std::condition_variable clipDone_;
+  std::string published_;      // the text offered while we own the selection
+  bool claimPending_ = false;  // published, ownership not yet taken
+  bool owned_ = false;         // we own CLIPBOARD
+  bool fetchPending_ = false;  // a fetch asked for, not yet sent to the owner
+  bool fetchAwaiting_ = false; // sent, the owner has not answered
+  unsigned fetchSerial_ = 0;   // counts fetches; a waiter knows its own
+  unsigned fetchFinished_ = 0; // the last fetch answered
+  bool fetchOk_ = false;
+  std::string fetched_;
 };
 
 Presenter gPresenter;
@@ -212,6 +253,12 @@ bool Presenter::Open(const ZkPresenterHost* host, char* error, int size) {
   netName_ = XInternAtom(display_, "_NET_WM_NAME", False);
   utf8_ = XInternAtom(display_, "UTF8_STRING", False);
   netPid_ = XInternAtom(display_, "_NET_WM_PID", False);
+  clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
+  targets_ = XInternAtom(display_, "TARGETS", False);
+  clipProperty_ = XInternAtom(display_, "ZELK_CLIPBOARD", False);
+  XSetWindowAttributes none;
+  memset(&none, 0, sizeof none);
+  clipWindow_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &none);
   gc_ = XCreateGC(display_, root_, 0, nullptr);
   // A held key repeats as presses only, as the layer's input expects.
   XkbSetDetectableAutoRepeat(display_, True, nullptr);
@@ -223,6 +270,7 @@ bool Presenter::Open(const ZkPresenterHost* host, char* error, int size) {
 void Presenter::Run() {
   while (!stop_.load() && !lost_.load()) {
     Sync();
+    SyncClipboard();
     XFlush(display_);
     pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
     if (!lost_.load() && !XPending(display_)) poll(fds, 2, kPollMs);
@@ -235,6 +283,7 @@ void Presenter::Run() {
       Handle(event);
     }
   }
+  FinishFetch(false, std::string());  // nobody waits for a display that is gone
   if (lost_.load()) {
     fprintf(stderr, "zelk: the display closed, windows stay headless\n");
     fflush(stderr);
@@ -323,7 +372,9 @@ void Presenter::Create(const ZkPresentedWindow& entry) {
   XSetWindowAttributes attributes = {};
   attributes.background_pixel = 0xC0C0C0;
   attributes.bit_gravity = NorthWestGravity;
-  attributes.override_redirect = False;
+  // An open popup menu is the program's own transient window: the desktop
+  // neither frames, places nor focuses it.
+  attributes.override_redirect = strcmp(entry.ClassName, "#32768") == 0 ? True : False;
   attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                           PointerMotionMask | EnterWindowMask | FocusChangeMask | StructureNotifyMask |
                           ExposureMask;
@@ -432,6 +483,10 @@ void Presenter::Handle(XEvent& event) {
     XRefreshKeyboardMapping(&event.xmapping);
     return;
   }
+  if (event.xany.window == clipWindow_ || event.type == SelectionRequest || event.type == SelectionClear) {
+    HandleClipboard(event);
+    return;
+  }
   Shown* shown = Find(event.xany.window);
   if (!shown) return;
   HWND hwnd = shown->Handle;
@@ -503,10 +558,198 @@ void Presenter::Handle(XEvent& event) {
   }
 }
 
+// ---------------------------------------------------------------- clipboard
+
+void Presenter::PublishText(const char* utf8) {
+  {
+    std::lock_guard<std::mutex> hold(clipLock_);
+    published_ = utf8 ? utf8 : "";
+    claimPending_ = true;
+  }
+  Wake();
+}
+
+bool Presenter::FetchText(std::string* out) {
+  if (!Running()) return false;
+  std::unique_lock<std::mutex> hold(clipLock_);
+  // Our own text, just published, is the process's clipboard already. The
+  // server, not owned_, tells whether another program took the selection
+  // since (its SelectionClear may still be on its way).
+  if (claimPending_) return false;
+  unsigned serial = ++fetchSerial_;
+  fetchPending_ = true;
+  hold.unlock();
+  Wake();
+  hold.lock();
+  bool answered = clipDone_.wait_for(hold, std::chrono::milliseconds(kFetchMs),
+                                     [&] { return fetchFinished_ >= serial || !Running(); });
+  if (!answered || fetchFinished_ < serial || !fetchOk_) return false;
+  *out = fetched_;
+  return true;
+}
+
+void Presenter::FinishFetch(bool ok, const std::string& text) {
+  {
+    std::lock_guard<std::mutex> hold(clipLock_);
+    fetchAwaiting_ = false;
+    fetchPending_ = false;
+    fetchOk_ = ok;
+    fetched_ = text;
+    fetchFinished_ = fetchSerial_;
+  }
+  clipDone_.notify_all();
+}
+
+// Carries out what other threads asked for: taking the selection for newly
+// published text, sending a fetch to the selection's owner.
+void Presenter::SyncClipboard() {
+  bool claim, fetch;
+  {
+    std::lock_guard<std::mutex> hold(clipLock_);
+    claim = claimPending_;
+    fetch = fetchPending_ && !fetchAwaiting_;
+    claimPending_ = false;
+    if (fetch) {
+      fetchPending_ = false;
+      fetchAwaiting_ = true;
+    }
+  }
+  if (claim) {
+    XSetSelectionOwner(display_, clipboard_, clipWindow_, CurrentTime);
+    bool owned = XGetSelectionOwner(display_, clipboard_) == clipWindow_;
+    std::lock_guard<std::mutex> hold(clipLock_);
+    owned_ = owned;
+  }
+  if (fetch) {
+    ::Window owner = XGetSelectionOwner(display_, clipboard_);
+    if (owner == None || owner == clipWindow_) {
+      FinishFetch(false, std::string());
+    } else {
+      XDeleteProperty(display_, clipWindow_, clipProperty_);
+      XConvertSelection(display_, clipboard_, utf8_, clipProperty_, clipWindow_, CurrentTime);
+    }
+  }
+}
+
+std::string Latin1ToUtf8(const unsigned char* bytes, unsigned long n) {
+  std::string out;
+  for (unsigned long i = 0; i < n; i++) {
+    unsigned char c = bytes[i];
+    if (c < 0x80) {
+      out += (char)c;
+    } else {
+      out += (char)(0xC0 | (c >> 6));
+      out += (char)(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// STRING is Latin-1: characters beyond it become '?'.
+std::string Utf8ToLatin1(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = (unsigned char)text[i];
+    uint32_t code = c;
+    size_t n = 1;
+    if (c >= 0xF0) { code = c & 0x07; n = 4; }
+    else if (c >= 0xE0) { code = c & 0x0F; n = 3; }
+    else if (c >= 0xC0) { code = c & 0x1F; n = 2; }
+    for (size_t k = 1; k < n && i + k < text.size(); k++) code = (code << 6) | ((unsigned char)text[i + k] & 0x3F);
+    i += n;
+    out += code <= 0xFF ? (char)code : '?';
+  }
+  return out;
+}
+
+void Presenter::AnswerRequest(const XSelectionRequestEvent& request) {
+  XSelectionEvent reply;
+  memset(&reply, 0, sizeof reply);
+  reply.type = SelectionNotify;
+  reply.display = request.display;
+  reply.requestor = request.requestor;
+  reply.selection = request.selection;
+  reply.target = request.target;
+  reply.time = request.time;
+  reply.property = None;
+  // An obsolete requestor names no property: the target is the property.
+  Atom property = request.property != None ? request.property : request.target;
+  std::string text;
+  bool owned;
+  {
+    std::lock_guard<std::mutex> hold(clipLock_);
+    owned = owned_;
+    text = published_;
+  }
+  if (owned && request.selection == clipboard_) {
+    if (request.target == targets_) {
+      Atom list[] = {targets_, utf8_, XA_STRING};
+      XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                      (const unsigned char*)list, 3);
+      reply.property = property;
+    } else if (request.target == utf8_ || request.target == XA_STRING) {
+      std::string bytes = request.target == utf8_ ? text : Utf8ToLatin1(text);
+      XChangeProperty(display_, request.requestor, property, request.target, 8, PropModeReplace,
+                      (const unsigned char*)bytes.data(), (int)bytes.size());
+      reply.property = property;
+    }
+  }
+  XSendEvent(display_, request.requestor, False, 0, (XEvent*)&reply);
+}
+
+void Presenter::HandleClipboard(XEvent& event) {
+  switch (event.type) {
+    case SelectionRequest:
+      AnswerRequest(event.xselectionrequest);
+      break;
+    case SelectionClear:
+      if (event.xselectionclear.selection == clipboard_) {
+        std::lock_guard<std::mutex> hold(clipLock_);
+        owned_ = false;
+      }
+      break;
+    case SelectionNotify: {
+      if (event.xselection.selection != clipboard_) break;
+      if (event.xselection.property == None) {
+        FinishFetch(false, std::string());
+        break;
+      }
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      // At most 16 MiB of text; larger answers (sent in pieces) are refused.
+      int got = XGetWindowProperty(display_, clipWindow_, clipProperty_, 0, 4 * 1024 * 1024, True, AnyPropertyType,
+                                   &type, &format, &count, &after, &data);
+      bool ok = got == Success && data && format == 8 && after == 0 && (type == utf8_ || type == XA_STRING);
+      std::string text;
+      if (ok) text = type == utf8_ ? std::string((const char*)data, count) : Latin1ToUtf8(data, count);
+      if (data) XFree(data);
+      FinishFetch(ok, text);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 void WakePresenter() { gPresenter.Wake(); }
 void StopPresenter() { gPresenter.Stop(); }
+BOOL PresenterRunning() { return gPresenter.Running() ? TRUE : FALSE; }
+void PublishClipboardText(const char* utf8) { gPresenter.PublishText(utf8); }
+char* FetchClipboardText() {
+  std::string text;
+  if (!gPresenter.FetchText(&text)) return nullptr;
+  char* copy = (char*)malloc(text.size() + 1);
+  if (!copy) return nullptr;
+  memcpy(copy, text.data(), text.size());
+  copy[text.size()] = 0;
+  return copy;
+}
+void FreeClipboardText(char* text) { free(text); }
 
-const ZkPresenter kPresenter = {WakePresenter, StopPresenter};
+const ZkPresenter kPresenter = {WakePresenter, StopPresenter, PresenterRunning, PublishClipboardText,
+                                FetchClipboardText, FreeClipboardText};
 
 }  // namespace
 

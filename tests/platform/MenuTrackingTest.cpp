@@ -12,6 +12,7 @@
 
 #include "platform/testhooks.h"
 #include "platform/windlg.h"
+#include "platform/zkwindowsurface.h"
 
 namespace {
 
@@ -218,6 +219,33 @@ TEST_F(MenuTrackingTest, ClicksOnTheBarAndInThePopup) {
   ZkPumpMessages();
   EXPECT_TRUE(Commands().empty());
   EXPECT_EQ("exit", gSeen.back());
+}
+
+// A pixel of the File item on the bar: frame 4, caption 19, then the bar.
+uint32_t BarPixel(HWND hwnd) {
+  uint32_t value = 0;
+  RECT r{4 + 2, 4 + 19 + 2, 4 + 3, 4 + 19 + 3};
+  zk::ReadSurfacePixels(hwnd, r, &value, 1);
+  return value;
+}
+
+uint32_t gDuringTracking = 0;
+
+LRESULT CALLBACK LookingFrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ENTERIDLE && wParam == MSGF_MENU && !gDuringTracking) gDuringTracking = BarPixel(hwnd);
+  return FrameProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(MenuTrackingTest, TheSelectedBarItemStandsOutWhileTracked) {
+  gDuringTracking = 0;
+  SetWindowLongPtrA(frame_, GWLP_WNDPROC, (LONG_PTR)&LookingFrameProc);
+  ZkPumpMessages();
+  EXPECT_EQ(0xC0C0C0u, BarPixel(frame_));  // COLOR_MENU
+  Tap(VK_F10);
+  ZkPumpMessages();
+  EXPECT_EQ(0x000080u, gDuringTracking);  // COLOR_HIGHLIGHT
+  EXPECT_EQ(0xC0C0C0u, BarPixel(frame_));
+  EXPECT_EQ(0u, GetMenuState(gBar, 0, MF_BYPOSITION) & MF_HILITE);
 }
 
 TEST_F(MenuTrackingTest, RunningOutOfInputEndsTrackingHeadless) {

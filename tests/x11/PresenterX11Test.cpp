@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "platform/testhooks.h"
+#include "platform/winclip.h"
+#include "platform/winmenu.h"
 #include "platform/zkpresent.h"
 #include "win/Presenter.h"
 
@@ -293,6 +296,182 @@ TEST_F(PresenterX11, TheDisplaysPlaceAndCloseAreTakenByTheWindow) {
 
 namespace {
 
+// Asks the CLIPBOARD selection's owner for a target, as another program
+// does; "(refused)" when the owner refuses, "(no answer)" after 5 s.
+std::string ConvertClipboard(const char* target) {
+  Atom clipboard = XInternAtom(gDisplay, "CLIPBOARD", False);
+  Atom property = XInternAtom(gDisplay, "PX11_PASTE", False);
+  Atom wanted = XInternAtom(gDisplay, target, False);
+  Window window = XCreateSimpleWindow(gDisplay, DefaultRootWindow(gDisplay), 0, 0, 1, 1, 0, 0, 0);
+  XConvertSelection(gDisplay, clipboard, wanted, property, window, CurrentTime);
+  XFlush(gDisplay);
+  std::string result = "(no answer)";
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  XEvent event;
+  while (std::chrono::steady_clock::now() < end) {
+    if (XCheckTypedWindowEvent(gDisplay, window, SelectionNotify, &event)) {
+      result = "(refused)";
+      if (event.xselection.property != None) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(gDisplay, window, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
+                               &after, &data) == Success && data) {
+          if (format == 8) {
+            result = std::string((const char*)data, count);
+          } else if (format == 32) {
+            // A list of atoms: their names, one after another.
+            result.clear();
+            for (unsigned long i = 0; i < count; i++) {
+              char* name = XGetAtomName(gDisplay, ((Atom*)data)[i]);
+              result += std::string(name ? name : "?") + " ";
+              if (name) XFree(name);
+            }
+          }
+          XFree(data);
+        }
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  XDestroyWindow(gDisplay, window);
+  return result;
+}
+
+// Another program that takes the display's clipboard with its own text and
+// answers requests for it, on a connection and a thread of its own.
+class ForeignOwner {
+ public:
+  explicit ForeignOwner(const std::string& text) {
+    thread_ = std::thread([this, text] {
+      Display* display = XOpenDisplay(getenv("DISPLAY"));
+      Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+      Atom clipboard = XInternAtom(display, "CLIPBOARD", False), utf8 = XInternAtom(display, "UTF8_STRING", False);
+      XSetSelectionOwner(display, clipboard, window, CurrentTime);
+      XSync(display, False);
+      ready_ = true;
+      while (!stop_) {
+        while (XPending(display)) {
+          XEvent event;
+          XNextEvent(display, &event);
+          if (event.type != SelectionRequest) continue;
+          const XSelectionRequestEvent& request = event.xselectionrequest;
+          XEvent reply = {};
+          reply.xselection.type = SelectionNotify;
+          reply.xselection.requestor = request.requestor;
+          reply.xselection.selection = request.selection;
+          reply.xselection.target = request.target;
+          reply.xselection.time = request.time;
+          reply.xselection.property = None;
+          if (request.target == utf8) {
+            XChangeProperty(display, request.requestor, request.property, utf8, 8, PropModeReplace,
+                            (const unsigned char*)text.data(), (int)text.size());
+            reply.xselection.property = request.property;
+          }
+          XSendEvent(display, request.requestor, False, 0, &reply);
+          XFlush(display);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      XDestroyWindow(display, window);
+      XCloseDisplay(display);
+    });
+    while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~ForeignOwner() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+  std::atomic<bool> ready_{false}, stop_{false};
+};
+
+std::u16string ProcessClipboardText() {
+  if (!OpenClipboard(0)) return u"(not opened)";
+  std::u16string text = u"(none)";
+  if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+    text = (const char16_t*)GlobalLock(block);
+    GlobalUnlock(block);
+  }
+  CloseClipboard();
+  return text;
+}
+
+TEST_F(PresenterX11, TheClipboardsTextIsTheDisplaysClipboard) {
+  Show("clipboard", 10, 10, 40, 40);
+  ASSERT_NE(Shown("clipboard"), 0u);
+  // The process's text goes out as CLIPBOARD, in UTF-8 and in Latin-1.
+  const std::u16string ours = u"Zelk \u00E9 \u20AC";
+  ASSERT_TRUE(OpenClipboard(0));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (ours.size() + 1) * sizeof(char16_t));
+  memcpy(GlobalLock(block), ours.c_str(), (ours.size() + 1) * sizeof(char16_t));
+  GlobalUnlock(block);
+  SetClipboardData(CF_UNICODETEXT, block);
+  ASSERT_TRUE(CloseClipboard());
+  Atom clipboard = XInternAtom(gDisplay, "CLIPBOARD", False);
+  ASSERT_TRUE(PumpUntil([&] { return XGetSelectionOwner(gDisplay, clipboard) != None; }));
+  EXPECT_EQ("Zelk \xC3\xA9 \xE2\x82\xAC", ConvertClipboard("UTF8_STRING"));
+  EXPECT_EQ("Zelk \xE9 ?", ConvertClipboard("STRING"));
+  EXPECT_EQ("TARGETS UTF8_STRING STRING ", ConvertClipboard("TARGETS"));
+  EXPECT_EQ("(refused)", ConvertClipboard("image/png"));
+  // Another program's text comes in when the clipboard is opened.
+  {
+    ForeignOwner other("from X \xC3\xA9");
+    EXPECT_EQ(u"from X \u00E9", ProcessClipboardText());
+  }
+  // Gone with its owner: the process keeps what it took.
+  EXPECT_EQ(u"from X \u00E9", ProcessClipboardText());
+}
+
+// An override-redirect window shown at the screen point, if any.
+bool OverrideRedirectAt(int x, int y) {
+  Window root = DefaultRootWindow(gDisplay), parent, *children = nullptr;
+  unsigned count = 0;
+  bool found = false;
+  if (!XQueryTree(gDisplay, root, &root, &parent, &children, &count)) return false;
+  for (unsigned i = 0; i < count && !found; i++) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(gDisplay, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
+        a.x == x && a.y == y)
+      found = true;
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+bool gPopupOnDisplay = false;
+
+LRESULT CALLBACK LookingOwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ENTERIDLE && wParam == MSGF_MENU) {
+    // With a user present the tracker waits: look, then end it.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!gPopupOnDisplay && std::chrono::steady_clock::now() < end) {
+      gPopupOnDisplay = OverrideRedirectAt(300, 200);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EndMenu();
+  }
+  return RecordingProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(PresenterX11, AnOpenPopupMenuIsShownWithoutTheDesktopsFrame) {
+  HWND owner = Show("menu owner", 10, 10, 120, 80);
+  ASSERT_NE(Shown("menu owner"), 0u);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 5, "Five");
+  gPopupOnDisplay = false;
+  SetWindowLongPtrA(owner, GWLP_WNDPROC, (LONG_PTR)&LookingOwnerProc);
+  EXPECT_EQ(0, TrackPopupMenu(menu, TPM_RETURNCMD, 300, 200, 0, owner, nullptr));
+  EXPECT_TRUE(gPopupOnDisplay);
+  EXPECT_TRUE(PumpUntil([] { return !OverrideRedirectAt(300, 200); })) << "gone when the menu closes";
+  DestroyMenu(menu);
+}
+
 // The X server going away (its session ended) must not end the process:
 // the presenter says so once and the windows run on headless. (Last in
 // this file: it takes the suite's server down.)
@@ -306,6 +485,8 @@ TEST_F(PresenterX11, ALostDisplayLeavesTheProcessRunningHeadless) {
   waitpid(gServer, nullptr, 0);
   gServer = 0;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Nobody can answer a box or a dialog any more.
+  EXPECT_FALSE(ZkIsPresenting());
   // The layer goes on: windows come and go, messages flow.
   HWND later = Show("later", 20, 20, 60, 60);
   ASSERT_NE(later, (HWND)0);

@@ -222,6 +222,24 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND 
 BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPTPMPARAMS lptpm);
 BOOL EndMenu(void);
 
+// Menus from templates of either form (classic or extended): a menu bar
+// whose popups are popup menus. 0 and ERROR_INVALID_PARAMETER for a damaged
+// template; a template in memory is read up to its own end. LoadMenu reads
+// the RT_MENU resource of the module (0: the executable).
+HMENU LoadMenuIndirectA(const void* lpMenuTemplate);
+HMENU LoadMenuIndirectW(const void* lpMenuTemplate);
+HMENU LoadMenuA(HINSTANCE hInstance, LPCSTR lpMenuName);
+HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName);
+
+// The window's own window menu (SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE,
+// SC_MAXIMIZE, a separator, SC_CLOSE; Move and Close only for a window that
+// can neither size nor minimise nor maximise), made on first use and then
+// the same handle; 0 for a window without WS_SYSMENU. bRevert drops the
+// window's menu (changes made to it go) and answers 0. The menu opens with
+// Alt+Space or a press on the caption's icon; a command chosen from it is
+// posted as WM_SYSCOMMAND.
+HMENU GetSystemMenu(HWND hWnd, BOOL bRevert);
+
 int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 

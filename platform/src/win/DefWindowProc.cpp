@@ -305,8 +305,9 @@ LRESULT DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide
       if (MenuKeyStartsTracking(message, wParam)) SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
       return 0;
     case WM_SYSCHAR:
-      // Alt+character opens the bar item of that mnemonic.
-      if ((lParam & (1 << 29)) && wParam != VK_SPACE)
+      // Alt+character opens the bar item of that mnemonic, Alt+Space the
+      // window menu.
+      if (lParam & (1 << 29))
         SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, (LPARAM)wParam);
       return 0;
     case WM_SETCURSOR:
@@ -335,12 +336,16 @@ LRESULT DefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide
       if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
     case WM_SETICON: {
-      Hold hold(S().Lock);
-      Window* window = FindWindowRecord(hwnd);
-      if (!window) return 0;
-      HICON& slot = wParam == ICON_SMALL ? window->IconSmall : window->IconBig;
-      HICON old = slot;
-      slot = (HICON)lParam;
+      HICON old;
+      {
+        Hold hold(S().Lock);
+        Window* window = FindWindowRecord(hwnd);
+        if (!window) return 0;
+        HICON& slot = wParam == ICON_SMALL ? window->IconSmall : window->IconBig;
+        old = slot;
+        slot = (HICON)lParam;
+      }
+      if (old != (HICON)lParam) PaintNonClient(hwnd);  // the caption shows the icon
       return (LRESULT)old;
     }
     case WM_GETICON: {

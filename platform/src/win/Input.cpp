@@ -20,6 +20,7 @@
 #include "Presenter.h"
 #include "WindowSystem.h"
 #include "platform/testhooks.h"
+#include "platform/wingdi.h"
 
 namespace zk {
 namespace win {
@@ -361,6 +362,7 @@ void Activate(HWND hwnd, int how) {
     focus = S().Focus;
   }
   if (focus && (!hwnd || (focus != hwnd && !IsChild(hwnd, focus)))) SetFocus(0);
+  RefreshCaret();  // the caret shows only in the active window
 }
 
 void ActivateNextAfter(HWND hwnd) {
@@ -639,52 +641,73 @@ BOOL GetClipCursor(LPRECT out) {
 }
 
 BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height) {
-  Hold hold(S().Lock);
-  Window* window = FindWindowRecord(hwnd);
-  if (!window || window->ThreadID != GetCurrentThreadId()) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
+  // A bitmap caret takes the bitmap's size.
+  BITMAP image = {};
+  if (bitmap && bitmap != (HBITMAP)1 && GetObjectA(bitmap, sizeof image, &image)) {
+    width = image.bmWidth;
+    height = image.bmHeight;
   }
-  CaretState caret;
-  caret.Owner = hwnd;
-  caret.Bitmap = bitmap;
-  caret.Width = width ? width : GetSystemMetrics(SM_CXBORDER);
-  caret.Height = height ? height : GetSystemMetrics(SM_CYBORDER);
-  caret.PhaseStart = NowMs();
-  S().Caret = caret;
+  {
+    Hold hold(S().Lock);
+    Window* window = FindWindowRecord(hwnd);
+    if (!window || window->ThreadID != GetCurrentThreadId()) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    CaretState caret;
+    caret.Owner = hwnd;
+    caret.Bitmap = bitmap;
+    caret.Width = width ? width : GetSystemMetrics(SM_CXBORDER);
+    caret.Height = height ? height : GetSystemMetrics(SM_CYBORDER);
+    caret.PhaseStart = NowMs();
+    S().Caret = caret;
+  }
+  RefreshCaret();  // an old caret goes from the screen
   return TRUE;
 }
 
 BOOL DestroyCaret(void) {
-  Hold hold(S().Lock);
-  if (!S().Caret.Owner) return FALSE;
-  S().Caret = CaretState();
+  {
+    Hold hold(S().Lock);
+    if (!S().Caret.Owner) return FALSE;
+    S().Caret = CaretState();
+  }
+  RefreshCaret();
   return TRUE;
 }
 
 BOOL ShowCaret(HWND hwnd) {
-  Hold hold(S().Lock);
-  CaretState& caret = S().Caret;
-  if (!caret.Owner || (hwnd && hwnd != caret.Owner) || caret.HideCount == 0) return FALSE;
-  if (--caret.HideCount == 0) caret.PhaseStart = NowMs();
+  {
+    Hold hold(S().Lock);
+    CaretState& caret = S().Caret;
+    if (!caret.Owner || (hwnd && hwnd != caret.Owner) || caret.HideCount == 0) return FALSE;
+    if (--caret.HideCount == 0) caret.PhaseStart = NowMs();
+  }
+  RefreshCaret();
   return TRUE;
 }
 
 BOOL HideCaret(HWND hwnd) {
-  Hold hold(S().Lock);
-  CaretState& caret = S().Caret;
-  if (!caret.Owner || (hwnd && hwnd != caret.Owner)) return FALSE;
-  caret.HideCount++;
+  {
+    Hold hold(S().Lock);
+    CaretState& caret = S().Caret;
+    if (!caret.Owner || (hwnd && hwnd != caret.Owner)) return FALSE;
+    caret.HideCount++;
+  }
+  RefreshCaret();
   return TRUE;
 }
 
 BOOL SetCaretPos(int x, int y) {
-  Hold hold(S().Lock);
-  CaretState& caret = S().Caret;
-  if (!caret.Owner) return FALSE;
-  caret.Pos = POINT{x, y};
-  // A moved caret shows at once and blinks from there.
-  caret.PhaseStart = NowMs();
+  {
+    Hold hold(S().Lock);
+    CaretState& caret = S().Caret;
+    if (!caret.Owner) return FALSE;
+    caret.Pos = POINT{x, y};
+    // A moved caret shows at once and blinks from there.
+    caret.PhaseStart = NowMs();
+  }
+  RefreshCaret();
   return TRUE;
 }
 
@@ -701,8 +724,11 @@ UINT GetCaretBlinkTime(void) {
 }
 
 BOOL SetCaretBlinkTime(UINT ms) {
-  Hold hold(S().Lock);
-  S().CaretBlink = ms;
+  {
+    Hold hold(S().Lock);
+    S().CaretBlink = ms;
+  }
+  RefreshCaret();
   return TRUE;
 }
 
@@ -782,10 +808,7 @@ void ZkResetInput(void) {
 
 BOOL ZkCaretShown(void) {
   Hold hold(S().Lock);
-  const CaretState& caret = S().Caret;
-  if (!caret.Owner || caret.HideCount > 0 || S().Active != RootOf(caret.Owner)) return FALSE;
-  if (S().CaretBlink == 0 || S().CaretBlink == INFINITE) return TRUE;
-  return ((NowMs() - caret.PhaseStart) / S().CaretBlink) % 2 == 0;
+  return CaretVisibleNow();
 }
 
 }  // extern "C"

@@ -1,4 +1,9 @@
-// Tracking a window's menu bar with the keyboard and the mouse.
+// Tracking a window's menu bar, a popup menu (TrackPopupMenu) or the window
+// menu with the keyboard and the mouse.
+//
+// A popup's tracker has no bar: the popup is its outer level, which stays
+// open until tracking ends (Esc there, a press outside, EndMenu). Each open
+// level is shown by a window of its own (MenuPopupWindow.h).
 //
 // DefWindowProc starts it: F10 or a lone Alt (SC_KEYMENU), Alt+character
 // (SC_KEYMENU with the character: the bar item of that mnemonic opens), a
@@ -15,7 +20,7 @@
 // character of its text (without the '&') plus 12; a popup opens below its
 // bar item (or right of its parent item) with a frame of 3 pixels, items
 // 19 pixels high and separators 8, 6 pixels per character plus 30 wide (at
-// least 60).
+// least 60; an accelerator after a tab adds its width and 18).
 //
 // Without a user (headless), a tracker that runs out of messages ends as
 // if Esc had been pressed, after offering the UI script its next step, so
@@ -29,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "MenuPopupWindow.h"
 #include "ScriptedAnswers.h"
 #include "WindowSystem.h"
 #include "platform/windlg.h"
@@ -109,13 +115,40 @@ struct Level {
   std::vector<ItemView> Items;
   RECT Rect = {0, 0, 0, 0};
   int Selected = -1;
+  HWND Shown = 0;  // the window that shows it
 };
+
+std::vector<PopupRow> RowsOf(const std::vector<ItemView>& items) {
+  std::vector<PopupRow> rows;
+  for (const ItemView& item : items) {
+    PopupRow row;
+    row.Text = item.Text;
+    row.Separator = item.Separator();
+    row.Greyed = item.Greyed();
+    row.Checked = (item.State & MFS_CHECKED) != 0;
+    row.SubMenu = item.SubMenu != 0;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class Tracker;
+thread_local Tracker* tActive = nullptr;  // the thread's tracker, for EndMenu
 
 class Tracker {
  public:
-  Tracker(HWND hwnd, HMENU bar) : Window(hwnd), Bar(bar) { BarItems = ItemsOf(bar); }
+  // A menu bar's tracker (bar set), or a popup's (bar 0: the popup is the
+  // outermost level and stays open until the end).
+  Tracker(HWND hwnd, HMENU bar) : Window(hwnd), Bar(bar) {
+    if (bar) BarItems = ItemsOf(bar);
+    Outer = tActive;
+    tActive = this;
+  }
+  ~Tracker() { tActive = Outer; }
 
   void Run(UINT command, LPARAM lParam);
+  UINT RunPopup(HMENU menu, UINT flags, POINT at, bool systemMenu, bool selectFirst);
+  void End() { Done = true; }
 
  private:
   HWND Window;
@@ -126,11 +159,28 @@ class Tracker {
   bool Done = false;
   UINT Chosen = 0;
   bool Mouse = false;
+  bool Notify = true;       // false with TPM_NONOTIFY: the owner hears nothing
+  bool SystemMenu = false;  // the popup is a window menu
+  Tracker* Outer = nullptr;
+
+  bool PopupOnly() const { return Bar == 0; }
+  LRESULT Tell(UINT message, WPARAM wParam, LPARAM lParam) {
+    return Notify ? SendMessageA(Window, message, wParam, lParam) : 0;
+  }
+  void Loop();
 
   RECT BarItemRect(int index) const;
   RECT ItemRect(const Level& level, int index) const;
   void SelectBar(int index, bool open);
   void Open(HMENU menu, int indexInParent, RECT anchor, bool below);
+  void Show(Level& level);
+  // Shows a bar item selected (or no longer) on the menu bar.
+  void HiliteBar(int index, bool on) {
+    if (index < 0) return;
+    HiliteMenuItem(Window, Bar, (UINT)index, MF_BYPOSITION | (on ? MF_HILITE : MF_UNHILITE));
+    DrawMenuBar(Window);
+  }
+  bool Deferred = false;  // the next Open leaves its window to the caller
   void CloseInnermost();
   void CloseAll();
   void Select(Level& level, int index);
@@ -165,29 +215,41 @@ void Tracker::NotifySelect(HMENU menu, int index, const ItemView& item) {
                (item.Type & (MF_BITMAP | MF_OWNERDRAW | MF_SEPARATOR)) | (Mouse ? MF_MOUSESELECT : 0);
   UINT low = item.SubMenu ? (UINT)index : item.ID;
   if (item.SubMenu) flags |= MF_POPUP;
-  SendMessageA(Window, WM_MENUSELECT, MAKEWPARAM(low, flags), (LPARAM)menu);
+  Tell(WM_MENUSELECT, MAKEWPARAM(low, flags), (LPARAM)menu);
 }
 
 void Tracker::Open(HMENU menu, int indexInParent, RECT anchor, bool below) {
-  SendMessageA(Window, WM_INITMENUPOPUP, (WPARAM)menu, MAKELPARAM(indexInParent, FALSE));
+  bool system = SystemMenu && Popups.empty();
+  if (system) SystemMenuBeforeOpening(Window, menu);
+  Tell(WM_INITMENUPOPUP, (WPARAM)menu, MAKELPARAM(indexInParent, system));
   Level level;
   level.Menu = menu;
   level.Items = ItemsOf(menu);
   int width = 60, height = 2 * kPopupFrame;
   for (const ItemView& item : level.Items) {
-    width = std::max(width, TextWidth(item.Text) + 30);
+    // An accelerator (the text after a tab) stands right of the text with
+    // a gap of 18.
+    size_t tab = item.Text.find(u'\t');
+    int accelerator = tab == std::u16string::npos ? 0 : TextWidth(item.Text.substr(tab + 1)) + 18;
+    width = std::max(width, TextWidth(item.Text) + 30 + accelerator);
     height += item.Separator() ? kSeparatorHeight : kItemHeight;
   }
   int x = below ? anchor.left : anchor.right, y = below ? anchor.bottom : anchor.top - kPopupFrame;
   level.Rect = RECT{x, y, x + width + 2 * kPopupFrame, y + height};
   Popups.push_back(level);
+  if (!Deferred) Show(Popups.back());
+}
+
+void Tracker::Show(Level& level) {
+  level.Shown = OpenPopupWindow(Window, level.Rect, RowsOf(level.Items));
 }
 
 void Tracker::CloseInnermost() {
   if (Popups.empty()) return;
   HMENU menu = Popups.back().Menu;
+  ClosePopupWindow(Popups.back().Shown);
   Popups.pop_back();
-  SendMessageA(Window, WM_UNINITMENUPOPUP, (WPARAM)menu, 0);
+  Tell(WM_UNINITMENUPOPUP, (WPARAM)menu, 0);
 }
 
 void Tracker::CloseAll() {
@@ -200,7 +262,9 @@ void Tracker::SelectBar(int index, bool open) {
   index = ((index % count) + count) % count;
   if (index != BarSelected) {
     CloseAll();
+    HiliteBar(BarSelected, false);
     BarSelected = index;
+    HiliteBar(index, true);
     NotifySelect(Bar, index, BarItems[(size_t)index]);
   }
   const ItemView& item = BarItems[(size_t)index];
@@ -212,6 +276,7 @@ void Tracker::Select(Level& level, int index) {
   // Submenus of the level below go when the selection moves.
   while (!Popups.empty() && &Popups.back() != &level) CloseInnermost();
   level.Selected = index;
+  if (level.Shown) SelectInPopupWindow(level.Shown, index);
   if (index >= 0) NotifySelect(level.Menu, index, level.Items[(size_t)index]);
 }
 
@@ -271,7 +336,8 @@ bool Tracker::Mnemonic(WCHAR c) {
   // The owner may know the character (WM_MENUCHAR): 2 in the high word
   // chooses the item of the low word, 3 selects it.
   HMENU menu = Popups.empty() ? Bar : Popups.back().Menu;
-  LRESULT answer = SendMessageA(Window, WM_MENUCHAR, MAKEWPARAM(c, Popups.empty() ? MF_POPUP : 0), (LPARAM)menu);
+  UINT kind = Popups.empty() ? 0 : (SystemMenu && Popups.size() == 1) ? MF_SYSMENU : MF_POPUP;
+  LRESULT answer = Tell(WM_MENUCHAR, MAKEWPARAM(c, kind), (LPARAM)menu);
   int index = LOWORD(answer);
   if (HIWORD(answer) == 2 || HIWORD(answer) == 3) {
     if (Popups.empty()) {
@@ -298,6 +364,7 @@ void Tracker::Key(UINT vk) {
         CloseInnermost();
         return;
       }
+      if (PopupOnly() && vk == VK_LEFT) return;
       if (!Popups.empty() && vk == VK_RIGHT) {
         Level& level = Popups.back();
         if (level.Selected >= 0 && level.Items[(size_t)level.Selected].SubMenu) {
@@ -305,6 +372,7 @@ void Tracker::Key(UINT vk) {
           return;
         }
       }
+      if (PopupOnly()) return;
       bool wasOpen = !Popups.empty();
       SelectBar(BarSelected + direction, wasOpen);
       if (wasOpen && !Popups.empty()) Step(Popups.back(), 1);
@@ -330,7 +398,7 @@ void Tracker::Key(UINT vk) {
       }
       return;
     case VK_ESCAPE:
-      if (Popups.empty())
+      if (Popups.empty() || (PopupOnly() && Popups.size() == 1))
         Done = true;
       else
         CloseInnermost();
@@ -406,24 +474,15 @@ bool Tracker::Handle(const MSG& msg) {
   return false;
 }
 
-void Tracker::Run(UINT command, LPARAM lParam) {
-  SendMessageA(Window, WM_ENTERMENULOOP, FALSE, 0);
-  SendMessageA(Window, WM_INITMENU, (WPARAM)Bar, 0);
-  BarItems = ItemsOf(Bar);  // WM_INITMENU may have changed the bar
-  SetCapture(Window);
-  if ((command & 0xFFF0) == SC_MOUSEMENU) {
-    MouseAt(POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)}, WM_LBUTTONDOWN);
-  } else if (lParam) {
-    if (!Mnemonic((WCHAR)lParam)) Done = true;
-  } else {
-    SelectBar(0, false);
-  }
+// The tracker's own loop over the thread's queue, until a choice, the end
+// of tracking, the window's end or a WM_QUIT (posted again afterwards).
+void Tracker::Loop() {
   bool quit = false;
   int quitCode = 0;
   while (!Done && IsWindow(Window)) {
     MSG msg;
     if (!PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
-      SendMessageA(Window, WM_ENTERIDLE, MSGF_MENU, (LPARAM)Window);
+      Tell(WM_ENTERIDLE, MSGF_MENU, (LPARAM)Window);
       if (Done) break;
       if (!UserPresent()) {
         if (RunIdleStep()) continue;
@@ -444,23 +503,115 @@ void Tracker::Run(UINT command, LPARAM lParam) {
     if (Handle(msg)) continue;
     DispatchMessageW(&msg);
   }
+  if (quit) PostQuitMessage(quitCode);
+}
+
+void Tracker::Run(UINT command, LPARAM lParam) {
+  SendMessageA(Window, WM_ENTERMENULOOP, FALSE, 0);
+  SendMessageA(Window, WM_INITMENU, (WPARAM)Bar, 0);
+  BarItems = ItemsOf(Bar);  // WM_INITMENU may have changed the bar
+  SetCapture(Window);
+  if ((command & 0xFFF0) == SC_MOUSEMENU) {
+    MouseAt(POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)}, WM_LBUTTONDOWN);
+  } else if (lParam) {
+    if (!Mnemonic((WCHAR)lParam)) Done = true;
+  } else {
+    SelectBar(0, false);
+  }
+  Loop();
   CloseAll();
+  HiliteBar(BarSelected, false);
   if (GetCapture() == Window) ReleaseCapture();
   if (IsWindow(Window)) {
     SendMessageA(Window, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     SendMessageA(Window, WM_EXITMENULOOP, FALSE, 0);
     if (Chosen) PostMessageA(Window, WM_COMMAND, MAKEWPARAM(Chosen, 0), 0);
   }
-  if (quit) PostQuitMessage(quitCode);
+}
+
+// The popup's place: the point is its left, centre or right edge and its
+// top, middle or bottom edge as the flags say; then it is moved to lie on
+// the screen.
+RECT PlacePopup(RECT rect, UINT flags, POINT at) {
+  int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  int x = at.x, y = at.y;
+  if (flags & TPM_RIGHTALIGN)
+    x -= width;
+  else if (flags & TPM_CENTERALIGN)
+    x -= width / 2;
+  if (flags & TPM_BOTTOMALIGN)
+    y -= height;
+  else if (flags & TPM_VCENTERALIGN)
+    y -= height / 2;
+  x = std::max(0, std::min(x, GetSystemMetrics(SM_CXSCREEN) - width));
+  y = std::max(0, std::min(y, GetSystemMetrics(SM_CYSCREEN) - height));
+  return RECT{x, y, x + width, y + height};
+}
+
+UINT Tracker::RunPopup(HMENU menu, UINT flags, POINT at, bool systemMenu, bool selectFirst) {
+  Notify = !(flags & TPM_NONOTIFY);
+  SystemMenu = systemMenu;
+  Tell(WM_ENTERMENULOOP, !systemMenu, 0);
+  if (systemMenu) Tell(WM_INITMENU, (WPARAM)menu, 0);
+  SetCapture(Window);
+  Deferred = true;
+  Open(menu, 0, RECT{at.x, at.y, at.x, at.y}, true);
+  Deferred = false;
+  Level& root = Popups.back();
+  root.Rect = PlacePopup(root.Rect, flags, at);
+  Show(root);
+  if (selectFirst) Step(root, 1);
+  Loop();
+  while (Popups.size() > 1) CloseInnermost();
+  if (GetCapture() == Window) ReleaseCapture();
+  if (IsWindow(Window)) Tell(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  CloseAll();
+  if (IsWindow(Window)) Tell(WM_EXITMENULOOP, !systemMenu, 0);
+  return IsWindow(Window) ? Chosen : 0;
 }
 
 thread_local UINT tLastSystemKey = 0;
 
 }  // namespace
 
+UINT TrackPopup(HWND hwnd, HMENU menu, UINT flags, int x, int y, bool systemMenu, bool selectFirst) {
+  Tracker tracker(hwnd, 0);
+  return tracker.RunPopup(menu, flags, POINT{x, y}, systemMenu, selectFirst);
+}
+
+void EndTracking() {
+  if (tActive) tActive->End();
+}
+
+namespace {
+
+// The window menu opens below the caption's icon: by Alt+Space with its
+// first item selected, by a press on the icon with none.
+void TrackWindowMenu(HWND root, bool byKey) {
+  HMENU menu = GetSystemMenu(root, FALSE);
+  if (!menu) return;
+  RECT rect;
+  GetWindowRect(root, &rect);
+  DWORD style = (DWORD)GetWindowLongA(root, GWL_STYLE), ex = (DWORD)GetWindowLongA(root, GWL_EXSTYLE);
+  RECT frame = {0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, style, FALSE, ex);
+  // Its corner is where the client area of a window without a menu bar
+  // begins: inside the frame, below the caption.
+  UINT chosen = TrackPopup(root, menu, 0, rect.left - frame.left, rect.top - frame.top, true, byKey);
+  if (chosen && IsWindow(root)) PostMessageA(root, WM_SYSCOMMAND, chosen, 0);
+}
+
+}  // namespace
+
 void TrackMenuBar(HWND hwnd, UINT command, LPARAM lParam) {
   HWND root = GetAncestor(hwnd, GA_ROOT);
   if (!root) root = hwnd;
+  bool byKey = (command & 0xFFF0) == SC_KEYMENU && lParam == ' ';
+  bool byIcon = (command & 0xFFF0) == SC_MOUSEMENU && (command & 0x000F) == HTSYSMENU;
+  if (byKey || byIcon) {
+    TrackWindowMenu(root, byKey);
+    return;
+  }
   HMENU bar = GetMenu(root);
   if (!bar || GetMenuItemCount(bar) <= 0) return;
   Tracker tracker(root, bar);

@@ -18,6 +18,20 @@ bool MenuCommandEnabled(HMENU menu, UINT id, bool* found);
 // when the menu closes; a chosen command has been posted.
 void TrackMenuBar(HWND hwnd, UINT command, LPARAM lParam);
 
+// Tracks a popup menu at the screen point (TrackPopupMenu(Ex)) with the
+// user's input, or without a user with the input queued before; flags are
+// the TPM_* alignment, TPM_NONOTIFY and the buttons. Answers the command
+// chosen, 0 when the menu was cancelled. A system menu's popup tells
+// WM_INITMENUPOPUP so and starts with WM_INITMENU.
+UINT TrackPopup(HWND hwnd, HMENU menu, UINT flags, int x, int y, bool systemMenu, bool selectFirst);
+
+// Greys the window menu's commands that the window's state rules out
+// (MenuTemplates.cpp); lock not held.
+void SystemMenuBeforeOpening(HWND hwnd, HMENU menu);
+
+// Ends the calling thread's menu tracking, if any (EndMenu).
+void EndTracking();
+
 // Whether the key message that DefWindowProc sees starts keyboard tracking:
 // F10 down, or Alt released with no other key pressed since it went down.
 bool MenuKeyStartsTracking(UINT message, WPARAM key);

@@ -1,4 +1,4 @@
-// Menus built by calls (no templates): items, states, searches by command,
+// Menus built by calls (templates: MenuTemplates.cpp): items, states, searches by command,
 // the menu bar of a window and popup tracking answered from the scripted
 // queue.
 //
@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "../HandleTable.h"
+#include "MenuTracking.h"
 #include "ScriptedAnswers.h"
 #include "Painting.h"
 #include "WindowSystem.h"
@@ -572,36 +573,41 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND hwnd, LPTPMPARA
     SetLastError(IsMenu(menu) ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_MENU_HANDLE);
     return FALSE;
   }
-  bool notify = !(flags & TPM_NONOTIFY);
-  if (notify) {
-    SendMessageA(hwnd, WM_ENTERMENULOOP, TRUE, 0);
-    SendMessageA(hwnd, WM_INITMENUPOPUP, (WPARAM)menu, MAKELPARAM(0, FALSE));
-  }
   UINT chosen = 0;
   ScriptedAnswer answer;
   if (TakeScriptedAnswer(ScriptedKind::Menu, &answer)) {
+    // A scripted choice answers without tracking.
+    bool notify = !(flags & TPM_NONOTIFY);
+    if (notify) {
+      SendMessageA(hwnd, WM_ENTERMENULOOP, TRUE, 0);
+      SendMessageA(hwnd, WM_INITMENUPOPUP, (WPARAM)menu, MAKELPARAM(0, FALSE));
+    }
     bool found = false;
     bool enabled = MenuCommandEnabled(menu, (UINT)answer.Value, &found);
     // A greyed or missing item is not chosen: the menu is cancelled.
     if (found && enabled) chosen = (UINT)answer.Value;
+    if (notify) {
+      SendMessageA(hwnd, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+      SendMessageA(hwnd, WM_UNINITMENUPOPUP, (WPARAM)menu, 0);
+      SendMessageA(hwnd, WM_EXITMENULOOP, TRUE, 0);
+    }
+  } else {
+    // Tracked with the user's input (or, without a user, the input queued).
+    chosen = TrackPopup(hwnd, menu, flags, x, y, false, false);
   }
   LogUi("menu", u"", u"", flags, (int)chosen);
-  if (notify) {
-    SendMessageA(hwnd, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
-    SendMessageA(hwnd, WM_UNINITMENUPOPUP, (WPARAM)menu, 0);
-    SendMessageA(hwnd, WM_EXITMENULOOP, TRUE, 0);
-  }
-  (void)x;
-  (void)y;
   if (flags & TPM_RETURNCMD) return (BOOL)chosen;
-  if (chosen) PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
-  return chosen != 0 || !(flags & TPM_RETURNCMD);
+  if (chosen && IsWindow(hwnd)) PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+  return TRUE;
 }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND hwnd, const RECT*) {
   return TrackPopupMenuEx(menu, flags, x, y, hwnd, nullptr);
 }
 
-BOOL EndMenu(void) { return TRUE; }
+BOOL EndMenu(void) {
+  EndTracking();
+  return TRUE;
+}
 
 }  // extern "C"

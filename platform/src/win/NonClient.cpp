@@ -14,9 +14,17 @@
 //               COLOR_INACTIVECAPTIONTEXT; buttons 16 x 14 at 2 pixels from
 //               the top, right to left in 18-pixel slots: close, then (with a
 //               minimise or maximise box) a 2-pixel gap, maximise, minimise.
+//               With WS_SYSMENU and an icon (the window's small one, else
+//               its big one, else the class's small, else the class's), the
+//               icon at 16 x 16 at 2 pixels from the band's left and 1 from
+//               its top, and the title 18 pixels further right; without an
+//               icon nothing stands there (a press on the band's left end
+//               opens the window menu all the same).
 //   menu bar    19 rows under the caption in COLOR_MENU; each item 6 pixels
 //               of space, its text, 6 pixels, in one row; text centred
-//               vertically in COLOR_MENUTEXT (COLOR_GRAYTEXT when greyed).
+//               vertically in COLOR_MENUTEXT (COLOR_GRAYTEXT when greyed);
+//               the item a tracker selected (MF_HILITE) in
+//               COLOR_HIGHLIGHTTEXT on COLOR_HIGHLIGHT.
 #include <string>
 #include <vector>
 
@@ -42,8 +50,11 @@ struct Layout {
   DWORD style = 0;
   bool active = false;
   std::u16string title;
+  HICON icon = 0;  // drawn at the caption's left
   HMENU menuBar = 0;
 };
+
+const int kCaptionIcon = 16;
 
 Layout LayoutOf(const Window& window) {
   Layout l;
@@ -69,6 +80,10 @@ Layout LayoutOf(const Window& window) {
   l.client = window.Client;
   l.active = window.Paint && window.Paint->captionActive;
   l.title = window.Text;
+  if ((l.style & WS_SYSMENU) && !(ex & WS_EX_TOOLWINDOW) && l.caption.top < l.caption.bottom) {
+    l.icon = window.IconSmall ? window.IconSmall : window.IconBig;
+    if (!l.icon && window.Class) l.icon = window.Class->IconSmall ? window.Class->IconSmall : window.Class->Icon;
+  }
   return l;
 }
 
@@ -163,8 +178,11 @@ void PaintCaption(HDC hdc, const Layout& l) {
       right -= 2 * kButtonSlot;
     }
   }
+  int left = c.left + 2;
+  if (l.icon && DrawIconEx(hdc, left, c.top + 1, l.icon, kCaptionIcon, kCaptionIcon, 0, 0, DI_NORMAL))
+    left += kCaptionIcon + 2;
   if (l.title.empty()) return;
-  RECT text{c.left + 2, c.top + 2, right - 2, c.bottom - 1};
+  RECT text{left, c.top + 2, right - 2, c.bottom - 1};
   if (text.right <= text.left) return;
   SetBkMode(hdc, TRANSPARENT);
   SetTextColor(hdc, Sys(l.active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
@@ -187,7 +205,11 @@ void PaintMenuBar(HDC hdc, const Layout& l) {
     RECT size{0, 0, 0, 0};
     DrawTextW(hdc, text, n, &size, DT_SINGLELINE | DT_CALCRECT);
     RECT item{x, m.top, x + 6 + (size.right - size.left) + 6, m.bottom};
-    SetTextColor(hdc, Sys((state & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+    // The item a menu tracker has selected stands out.
+    bool selected = (state & MF_HILITE) != 0;
+    if (selected) Fill(hdc, item, Sys(COLOR_HIGHLIGHT));
+    SetTextColor(hdc, Sys(selected ? COLOR_HIGHLIGHTTEXT
+                                   : (state & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
     DrawTextW(hdc, text, n, &item, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     x = item.right;
   }

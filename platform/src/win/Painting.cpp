@@ -368,6 +368,15 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT
                    LPRECT updateRect, UINT flags) {
   if (dx < -kRegionLimit || dx > kRegionLimit || dy < -kRegionLimit || dy > kRegionLimit)
     return Fail(ERROR_INVALID_PARAMETER, int(ERROR));
+  // The caret's ink must not move with the pixels: it is off meanwhile.
+  struct CaretOff {
+    HWND Window;
+    bool Hidden;
+    explicit CaretOff(HWND hwnd) : Window(hwnd), Hidden(HideCaret(hwnd) != FALSE) {}
+    ~CaretOff() {
+      if (Hidden) ShowCaret(Window);
+    }
+  } caretOff(hwnd);
   Region uncovered;
   std::vector<HWND> children;
   bool repaintChildren = false;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "../clip/ExternalTextClipboard.h"
 #include "WindowSystem.h"
 #include "platform/testhooks.h"
 #include "platform/zkpresent.h"
@@ -90,6 +91,48 @@ void CopyUtf8(const std::u16string& text, char* out, size_t room) {
     utf8.append(bytes, n);
   }
   memcpy(out, utf8.c_str(), utf8.size() + 1);
+}
+
+// ---------------------------------------------------------------- the display's clipboard
+
+// The process's clipboard meets the display's through the presenter: text
+// goes to it when the clipboard is closed after a change and comes from it
+// when another program put text there.
+class DisplayClipboard : public clip::ExternalTextClipboard {
+ public:
+  void Publish(const std::u16string& text) override {
+    const ZkPresenter* presenter = gPresenter.load();
+    if (!presenter || !presenter->PublishText) return;
+    std::string utf8;
+    if (!text.empty()) {
+      int n = WideCharToMultiByte(CP_UTF8, 0, (LPCWSTR)text.data(), (int)text.size(), nullptr, 0, nullptr, nullptr);
+      utf8.resize(n > 0 ? (size_t)n : 0);
+      if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, (LPCWSTR)text.data(), (int)text.size(), &utf8[0], n, nullptr, nullptr);
+    }
+    presenter->PublishText(utf8.c_str());
+  }
+  bool Fetch(std::u16string* text) override {
+    const ZkPresenter* presenter = gPresenter.load();
+    if (!presenter || !presenter->FetchText) return false;
+    char* utf8 = presenter->FetchText();
+    if (!utf8) return false;
+    int length = (int)strlen(utf8);
+    text->clear();
+    if (length > 0) {
+      int n = MultiByteToWideChar(CP_UTF8, 0, utf8, length, nullptr, 0);
+      text->resize(n > 0 ? (size_t)n : 0);
+      if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8, length, (LPWSTR)&(*text)[0], n);
+    }
+    if (presenter->FreeText) presenter->FreeText(utf8);
+    return true;
+  }
+};
+
+// Installs the display's clipboard for a presenter that offers one.
+void JoinClipboard(const ZkPresenter* presenter) {
+  static auto* clipboard = new DisplayClipboard;
+  clip::SetExternalTextClipboard(presenter && presenter->PublishText && presenter->FetchText ? clipboard : nullptr);
 }
 
 // ---------------------------------------------------------------- the host calls
@@ -277,6 +320,7 @@ std::string LibraryFolder() {
 }
 
 void StopPresenter() {
+  JoinClipboard(nullptr);
   const ZkPresenter* presenter = gPresenter.exchange(nullptr);
   if (presenter && presenter->Stop) presenter->Stop();
 }
@@ -296,6 +340,7 @@ void StartPresenter() {
     if (presenter) {
       ListenToSurfaces();
       gPresenter.store(presenter);
+      JoinClipboard(presenter);
       atexit(StopPresenter);
       return;
     }
@@ -317,12 +362,25 @@ std::string PresenterModuleFor(const char* zelkDisplay, const char* display, con
   return libraryFolder + "zkx11.so";
 }
 
-void PresenterNotify() {
+std::once_flag& Started() {
   static std::once_flag started;
+  return started;
+}
+
+void PresenterNotify() {
   // A batch run never opens a display.
-  if (!gTestPresenter.load() && !gUnattended.load()) std::call_once(started, StartPresenter);
+  if (!gTestPresenter.load() && !gUnattended.load()) std::call_once(Started(), StartPresenter);
   const ZkPresenter* presenter = gPresenter.load();
   if (presenter && presenter->Wake) presenter->Wake();
+}
+
+bool PresenterShowsWindows() {
+  if (gUnattended.load()) return false;
+  // Asked before any window was shown: the display is reached now, so that
+  // the answer is the display's and not the environment's.
+  if (!gTestPresenter.load()) std::call_once(Started(), StartPresenter);
+  const ZkPresenter* presenter = gPresenter.load();
+  return presenter && (!presenter->Running || presenter->Running());
 }
 
 void PresenterDamaged(HWND topLevel, const RECT& rect) {
@@ -339,7 +397,9 @@ void SetPresenterSurfaceReader(SurfaceReader reader) { gReader.store(reader); }
 
 LRESULT HandlePresenterMessage(HWND hwnd, WPARAM wParam, LPARAM) {
   if (wParam == kActivate) {
-    if (GetActiveWindow() != hwnd && IsWindowEnabled(hwnd)) SetActiveWindow(hwnd);
+    // A window that never takes activation (an open popup menu) keeps it so.
+    bool activates = !(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+    if (activates && GetActiveWindow() != hwnd && IsWindowEnabled(hwnd)) SetActiveWindow(hwnd);
     return 0;
   }
   if (wParam == kConfigure) {
@@ -367,6 +427,7 @@ void UsePresenter(const ZkPresenter* presenter) {
   if (presenter) ListenToSurfaces();
   gTestPresenter.store(presenter != nullptr);
   gPresenter.store(presenter);
+  JoinClipboard(presenter);
 }
 
 }  // namespace win
@@ -383,6 +444,10 @@ void ZkSetUnattended(BOOL unattended) {
 
 BOOL ZkIsUnattended(void) { return zk::win::gUnattended.load() ? TRUE : FALSE; }
 
-BOOL ZkIsPresenting(void) { return zk::win::gPresenter.load() && !zk::win::gUnattended.load() ? TRUE : FALSE; }
+BOOL ZkIsPresenting(void) {
+  const ZkPresenter* presenter = zk::win::gPresenter.load();
+  bool running = presenter && (!presenter->Running || presenter->Running());
+  return running && !zk::win::gUnattended.load() ? TRUE : FALSE;
+}
 
 }  // extern "C"

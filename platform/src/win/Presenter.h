@@ -31,6 +31,11 @@ namespace win {
 // may be held.
 void PresenterNotify();
 
+// Whether a user sees the windows: not unattended and a presenter runs on
+// a display that is still there (reached at the first call when the
+// environment asks for one). Lock not held.
+bool PresenterShowsWindows();
+
 // A rectangle (window coordinates) of a top-level window's surface was
 // painted. The window system's lock may be held.
 void PresenterDamaged(HWND topLevel, const RECT& rect);

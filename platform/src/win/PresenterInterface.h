@@ -74,10 +74,21 @@ typedef struct ZkPresenterHost {
   void (*Restore)(HWND window);
 } ZkPresenterHost;
 
-// The presenter's side.
+// The presenter's side. The fields after Stop may be null (a presenter
+// without them: always running, no clipboard of its display).
 typedef struct ZkPresenter {
   void (*Wake)(void);
   void (*Stop)(void);
+  // Whether the display is still there (FALSE once it went away).
+  BOOL (*Running)(void);
+  // The display's clipboard, for text in UTF-8, called on any thread
+  // without the window system's lock: PublishText offers the text as the
+  // display's clipboard; FetchText answers a copy (freed with FreeText) of
+  // the text another program has put there since, or null when there is
+  // none or it did not come in time.
+  void (*PublishText)(const char* utf8);
+  char* (*FetchText)(void);
+  void (*FreeText)(char* text);
 } ZkPresenter;
 
 // Exported by a presenter module: connects to its display and starts its

@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 
+#include "Presenter.h"
 #include "WindowSystem.h"
 #include "platform/testhooks.h"
 #include "platform/winmenu.h"
@@ -318,10 +319,9 @@ void QueueAnswer(const ScriptedAnswer& answer) {
 }
 
 bool UserPresent() {
-  const char* mode = getenv("ZELK_DISPLAY");
-  if (mode && strcmp(mode, "headless") == 0) return false;
-  const char* display = getenv("DISPLAY");
-  return display && *display;
+  // The environment may ask for a display that cannot be reached, or that
+  // went away: only a running presenter means a user can answer.
+  return PresenterShowsWindows();
 }
 
 bool TakeScriptedAnswer(ScriptedKind kind, ScriptedAnswer* answer) {

@@ -39,9 +39,11 @@ void QueueAnswer(const ScriptedAnswer& answer);
 // one before brought has been handled. Lock not held.
 bool RunIdleStep();
 
-// Whether a user may answer: a display is set and the run is not forced
-// headless (ZELK_DISPLAY=headless). Without one, loops that wait for a
-// choice take scripted answers or their default when they run dry.
+// Whether a user may answer: a presenter shows the windows on a display
+// that is still there, and the run is not unattended (the environment
+// asking for a display is not enough: it may not be reached). Without one,
+// loops that wait for a choice take scripted answers or their default when
+// they run dry.
 bool UserPresent();
 
 // Takes the first queued answer of the kind; false when there is none.

@@ -16,15 +16,20 @@
 // SIF_DISABLENOSCROLL; one that needs scrolling is shown. SB_CTL keeps the
 // state on the control's window and paints nothing here.
 //
-// A press on a bar (DefWindowProc's WM_NCLBUTTONDOWN) sends one WM_VSCROLL
-// or WM_HSCROLL for the part pressed (SB_LINEUP / SB_LINEDOWN on the
-// arrows, SB_PAGEUP / SB_PAGEDOWN on the track, SB_THUMBPOSITION with the
-// position on the thumb), then SB_ENDSCROLL; it does not repeat while held
-// and the thumb is not dragged.
+// A press on a bar (DefWindowProc's WM_NCLBUTTONDOWN) takes the mouse until
+// the button is let go. On an arrow or the track it sends WM_VSCROLL or
+// WM_HSCROLL at once (SB_LINEUP / SB_LINEDOWN, SB_PAGEUP / SB_PAGEDOWN) and
+// repeats it while held, 200 ms after the press and then every 50 ms, as
+// long as the cursor stays on that part. On the thumb it drags: each move
+// that changes the position it stands for sends SB_THUMBTRACK with it (also
+// kept as SIF_TRACKPOS), the release SB_THUMBPOSITION with the last one.
+// Every press ends with SB_ENDSCROLL.
 #include <algorithm>
 
 #include "../LastError.h"
 #include "Painting.h"
+#include "ScriptedAnswers.h"
+#include "VirtualClock.h"
 
 namespace zk {
 namespace win {
@@ -162,42 +167,159 @@ void SetBarShown(HWND hwnd, int bar, bool show) {
 
 }  // namespace
 
-void ScrollBarPress(HWND hwnd, int hit, LPARAM screenPoint) {
-  int bar = hit == HTVSCROLL ? SB_VERT : SB_HORZ;
+namespace {
+
+// Auto-repeat of a held arrow or track: the first repeat this long after
+// the press, then one every kRepeatDelay, on the layer's clock.
+const UINT kFirstRepeatDelay = 200;
+const UINT kRepeatDelay = 50;
+
+enum class Part { None, LineUp, LineDown, PageUp, PageDown, Thumb };
+
+// A point measured against a window's bar as it stands now.
+struct BarPoint {
+  ScrollBarState State;
+  bool Vertical = false;
+  bool Inside = false;  // the point is on the bar at all
+  int Along = 0;        // from the bar's start
+  int Length = 0;       // of the whole bar
+  int Button = 0;       // of each arrow
+  int Offset = 0, Thumb = 0;  // the thumb in the track, Thumb 0 for none
+};
+
+bool Measure(HWND hwnd, int bar, POINT screen, BarPoint* out) {
   RECT r;
-  ScrollBarState s;
-  POINT at{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
   {
     Hold hold(S().Lock);
     Window* window = FindWindowRecord(hwnd);
-    if (!window || !ScrollBarRect(*window, bar, &r)) return;
-    s = PaintOf(*window).bars[bar];
+    if (!window || !ScrollBarRect(*window, bar, &r)) return false;
+    out->State = PaintOf(*window).bars[bar];
     POINT corner = WindowCorner(*window);
-    at.x -= corner.x;
-    at.y -= corner.y;
+    screen.x -= corner.x;
+    screen.y -= corner.y;
   }
-  if (!NeedsScrolling(s)) return;
-  bool vertical = bar == SB_VERT;
-  int along = vertical ? at.y - r.top : at.x - r.left;
-  int length = vertical ? r.bottom - r.top : r.right - r.left;
-  int button = std::min(kBar, length / 2);
-  WPARAM code;
-  if (along < button) {
-    if (s.disabled & ESB_DISABLE_UP) return;
-    code = SB_LINEUP;
-  } else if (along >= length - button) {
-    if (s.disabled & ESB_DISABLE_DOWN) return;
-    code = SB_LINEDOWN;
-  } else {
-    int offset, thumb;
-    int inTrack = along - button;
-    if (!Thumb(s, length - 2 * button, &offset, &thumb)) return;
-    if (inTrack < offset) code = SB_PAGEUP;
-    else if (inTrack >= offset + thumb) code = SB_PAGEDOWN;
-    else code = MAKEWPARAM(SB_THUMBPOSITION, s.pos & 0xFFFF);
+  out->Vertical = bar == SB_VERT;
+  out->Inside = screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom;
+  out->Along = out->Vertical ? screen.y - r.top : screen.x - r.left;
+  out->Length = out->Vertical ? r.bottom - r.top : r.right - r.left;
+  out->Button = std::min(kBar, out->Length / 2);
+  if (!Thumb(out->State, out->Length - 2 * out->Button, &out->Offset, &out->Thumb)) out->Offset = out->Thumb = 0;
+  return true;
+}
+
+Part PartAt(const BarPoint& p) {
+  if (!p.Inside || !NeedsScrolling(p.State)) return Part::None;
+  if (p.Along < p.Button) return (p.State.disabled & ESB_DISABLE_UP) ? Part::None : Part::LineUp;
+  if (p.Along >= p.Length - p.Button) return (p.State.disabled & ESB_DISABLE_DOWN) ? Part::None : Part::LineDown;
+  if (!p.Thumb) return Part::None;
+  int inTrack = p.Along - p.Button;
+  if (inTrack < p.Offset) return Part::PageUp;
+  if (inTrack >= p.Offset + p.Thumb) return Part::PageDown;
+  return Part::Thumb;
+}
+
+WPARAM CodeOf(Part part) {
+  switch (part) {
+    case Part::LineUp: return SB_LINEUP;
+    case Part::LineDown: return SB_LINEDOWN;
+    case Part::PageUp: return SB_PAGEUP;
+    case Part::PageDown: return SB_PAGEDOWN;
+    default: return SB_ENDSCROLL;
   }
-  UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
-  SendMessageA(hwnd, message, code, 0);
+}
+
+// The position a thumb dragged to `along` (the grab point kept under the
+// cursor) stands for, as the inverse of Thumb's placement.
+int PositionOfDrag(const BarPoint& p, int grab) {
+  const ScrollBarState& s = p.State;
+  int track = p.Length - 2 * p.Button;
+  int room = track - p.Thumb;
+  if (room <= 0) return s.pos;
+  int offset = std::max(0, std::min(room, p.Along - p.Button - grab));
+  int64_t range = int64_t(s.max) - s.min + 1;
+  int64_t travel = s.page ? range - s.page : range - 1;
+  int pos = s.min + int((int64_t(offset) * travel + room / 2) / room);
+  return std::max(s.min, std::min(pos, MaxPos(s)));
+}
+
+void SetTrackPos(HWND hwnd, int bar, int pos) {
+  Hold hold(S().Lock);
+  if (Window* window = FindWindowRecord(hwnd)) PaintOf(*window).bars[bar].trackPos = pos;
+}
+
+}  // namespace
+
+void ScrollBarPress(HWND hwnd, int hit, LPARAM screenPoint) {
+  int bar = hit == HTVSCROLL ? SB_VERT : SB_HORZ;
+  POINT at{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
+  BarPoint p;
+  if (!Measure(hwnd, bar, at, &p)) return;
+  p.Inside = true;  // the press was hit-tested onto the bar
+  Part part = PartAt(p);
+  if (part == Part::None) return;
+  UINT message = p.Vertical ? WM_VSCROLL : WM_HSCROLL;
+  int grab = p.Along - p.Button - p.Offset;  // where the thumb was taken
+  int trackPos = p.State.pos;
+  SetTrackPos(hwnd, bar, trackPos);
+  UINT_PTR timer = 0;
+  if (part != Part::Thumb) {
+    SendMessageA(hwnd, message, CodeOf(part), 0);
+    timer = SetTimer(0, 0, kFirstRepeatDelay, nullptr);
+  }
+  SetCapture(hwnd);
+  // The loop keeps the mouse until the button is let go. Without a user it
+  // also ends when the input runs out, unless a test drives the virtual
+  // clock (from another thread) meanwhile.
+  for (;;) {
+    if (!IsWindow(hwnd) || GetCapture() != hwnd) break;
+    MSG msg;
+    if (!PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
+      if (!UserPresent() && !VirtualClockOn()) {
+        if (RunIdleStep()) continue;
+        break;
+      }
+      if (GetMessageA(&msg, 0, 0, 0) <= 0) {
+        PostQuitMessage((int)msg.wParam);
+        break;
+      }
+    }
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage((int)msg.wParam);
+      break;
+    }
+    if (msg.message == WM_TIMER && !msg.hwnd && timer && msg.wParam == timer) {
+      SetTimer(0, timer, kRepeatDelay, nullptr);
+      POINT cursor;
+      GetCursorPos(&cursor);
+      BarPoint now;
+      // Repeats only while the cursor stays on the part pressed (a page
+      // repeat stops where the thumb reaches the cursor).
+      if (Measure(hwnd, bar, cursor, &now) && PartAt(now) == part) SendMessageA(hwnd, message, CodeOf(part), 0);
+      continue;
+    }
+    if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
+      BarPoint now;
+      if (part == Part::Thumb && Measure(hwnd, bar, msg.pt, &now)) {
+        int pos = PositionOfDrag(now, grab);
+        if (pos != trackPos) {
+          trackPos = pos;
+          SetTrackPos(hwnd, bar, pos);
+          SendMessageA(hwnd, message, MAKEWPARAM(SB_THUMBTRACK, pos & 0xFFFF), 0);
+        }
+      }
+      if (msg.message == WM_LBUTTONUP) break;
+      continue;
+    }
+    if ((msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+        (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST))
+      continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  if (timer) KillTimer(0, timer);
+  if (GetCapture() == hwnd) ReleaseCapture();
+  if (!IsWindow(hwnd)) return;
+  if (part == Part::Thumb) SendMessageA(hwnd, message, MAKEWPARAM(SB_THUMBPOSITION, trackPos & 0xFFFF), 0);
   SendMessageA(hwnd, message, SB_ENDSCROLL, 0);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "MenuPopupWindow.h"
 #include "Painting.h"
 #include "platform/testhooks.h"
 
@@ -48,6 +49,8 @@ bool Snapshot(HWND hwnd, Surface* copy, std::string* name) {
 void DumpSurfaceIfAsked(HWND topLevel) {
   const char* folder = std::getenv("ZELK_DUMP_SURFACES");
   if (!folder || !*folder) return;
+  // An open popup menu is no window of the program's own.
+  if (IsPopupMenuWindow(topLevel)) return;
   Surface copy;
   std::string name;
   if (!Snapshot(topLevel, &copy, &name)) return;

@@ -134,6 +134,7 @@ struct Window {
   std::vector<HWND> Children;  // z-order, topmost first
   UINT_PTR ID = 0;             // children: the control id
   HMENU Menu = 0;              // top-level windows: the menu bar
+  HMENU SystemMenu = 0;        // the window menu, once GetSystemMenu made it
   RECT Rect = {0, 0, 0, 0};    // window rectangle, parent client coordinates
   RECT Client = {0, 0, 0, 0};  // client rectangle, relative to Rect's corner
   RECT Normal = {0, 0, 0, 0};  // restored rectangle while minimised or maximised
@@ -267,6 +268,19 @@ void SetCreationHook(CreationHook hook, void* data);
 
 // A window's menu bar goes with the window (Menus.cpp); lock not held.
 void DestroyWindowMenu(HMENU menu);
+// The window menu goes with the window (MenuTemplates.cpp); lock not held.
+void DestroySystemMenuOf(HWND hwnd);
+
+// The caret's pixels (Caret.cpp). CaretVisibleNow (lock held): whether the
+// caret should be seen now: created, not hidden, in the active window and
+// in the shown half of its blink. RefreshCaret (lock not held) makes the
+// window's pixels agree, inverting the caret's rectangle on or off; the
+// message calls run it, so that the blink follows the clock.
+bool CaretVisibleNow();
+void RefreshCaret();
+// When the caret's blink next flips for a thread's window (the layer's
+// clock), UINT64_MAX when it does not blink there. Lock held.
+uint64_t NextCaretFlip(DWORD threadID);
 
 // Move and size loops of DefWindowProc (DefWindowProc.cpp); lock not held.
 void RunSizeMoveLoop(HWND hwnd, UINT command, POINT start);

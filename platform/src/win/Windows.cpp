@@ -1054,6 +1054,7 @@ BOOL DestroyWindow(HWND hwnd) {
     Window* window = FindWindowRecord(hwnd);
     if (window && !(window->Style & WS_CHILD)) menuBar = window->Menu;
   }
+  for (HWND each : tree) DestroySystemMenuOf(each);
   BeforeWindowsGo(tree);
   DropWindowRecords(tree);
   if (menuBar) DestroyWindowMenu(menuBar);
