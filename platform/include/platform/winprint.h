@@ -240,6 +240,24 @@ typedef DOCINFOA DOCINFO;
 
 #define SP_ERROR (-1)
 
+// DeviceCapabilities queries.
+#define DC_FIELDS 1
+#define DC_PAPERS 2
+#define DC_PAPERSIZE 3
+#define DC_MINEXTENT 4
+#define DC_MAXEXTENT 5
+#define DC_BINS 6
+#define DC_DUPLEX 7
+#define DC_SIZE 8
+#define DC_EXTRA 9
+#define DC_VERSION 10
+#define DC_DRIVER 11
+#define DC_BINNAMES 12
+#define DC_ENUMRESOLUTIONS 13
+#define DC_PAPERNAMES 16
+#define DC_ORIENTATION 17
+#define DC_COPIES 18
+
 extern "C" {
 
 BOOL EnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
@@ -266,6 +284,18 @@ int StartPage(HDC hdc);
 int EndPage(HDC hdc);
 int EndDoc(HDC hdc);
 int AbortDoc(HDC hdc);
+// A printer DC's page made anew with the settings (the printer's own with
+// the fields dmFields names taken from lpdm); not while a page is open
+// (ERROR_INVALID_PARAMETER). The DC's state stays. Answers hdc, else 0.
+HDC ResetDCA(HDC hdc, const DEVMODEA* lpdm);
+// What a printer offers: DC_PAPERS (WORDs), DC_PAPERSIZE (POINTs, tenths of
+// a millimetre, portrait), DC_PAPERNAMES (64 characters each),
+// DC_ENUMRESOLUTIONS (LONG pairs), DC_BINS and DC_BINNAMES (none);
+// DC_FIELDS, DC_SIZE, DC_EXTRA, DC_VERSION, DC_DRIVER, DC_ORIENTATION (90:
+// landscape turns the page anticlockwise), DC_DUPLEX (0), DC_COPIES (1),
+// DC_MINEXTENT and DC_MAXEXTENT (the smallest and largest paper as a POINTS
+// in the answer). -1 for an unknown printer or query.
+int DeviceCapabilitiesA(LPCSTR pDevice, LPCSTR pPort, WORD fwCapability, LPSTR pOutput, const DEVMODEA* pDevMode);
 
 }  // extern "C"
 

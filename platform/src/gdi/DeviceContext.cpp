@@ -436,9 +436,15 @@ int SetMapMode(HDC hdc, int iMode) {
     s.viewportExt = SIZE{1, 1};
   } else if (iMode != MM_ANISOTROPIC) {
     // The fixed modes, and MM_ISOTROPIC to start with, have y growing up.
+    // An inch is the device's own: a printer's at its resolution.
     int units = UnitsPerInch(iMode == MM_ISOTROPIC ? MM_LOMETRIC : iMode);
+    int dpiX = Screen().dpi, dpiY = Screen().dpi;
+    if (dc->kind == DcKind::Printer) {
+      zk::print::PrinterDeviceCaps(hdc, LOGPIXELSX, &dpiX);
+      zk::print::PrinterDeviceCaps(hdc, LOGPIXELSY, &dpiY);
+    }
     s.windowExt = SIZE{units, units};
-    s.viewportExt = SIZE{Screen().dpi, -Screen().dpi};
+    s.viewportExt = SIZE{dpiX, -dpiY};
   }
   return old;
 }
