@@ -1,13 +1,18 @@
 // The drawing layer against pixman on 1024 x 768 32-bpp surfaces: solid
 // fills, source copies, a raster operation (SRCINVERT; pixman has no raster
 // operations, so its ADD operator stands in as a per-pixel combination of
-// source and destination) and nearest-pixel stretches from 512 x 384.
+// source and destination), nearest-pixel stretches from 512 x 384 and
+// width-1 lines (a fan of 256 from the centre to the border, every octant;
+// pixman draws no lines, so each is its one-pixel-wide quadrilateral as two
+// aliased triangles).
 // Prints milliseconds per operation and the ratio (layer / pixman).
 #include <pixman.h>
 #include <windows.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 #include <cstring>
 #include <functional>
 
@@ -93,6 +98,47 @@ int main() {
     pixman_image_composite32(PIXMAN_OP_SRC, pSmall, nullptr, pDst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
   });
   Report("nearest StretchBlt x2", layer, theirs);
+
+  // The fan's end points: 64 along each side of the border.
+  std::vector<POINT> ends;
+  for (int i = 0; i < 64; ++i) {
+    ends.push_back(POINT{i * (kWidth - 1) / 63, 0});
+    ends.push_back(POINT{kWidth - 1, i * (kHeight - 1) / 63});
+    ends.push_back(POINT{(kWidth - 1) - i * (kWidth - 1) / 63, kHeight - 1});
+    ends.push_back(POINT{0, (kHeight - 1) - i * (kHeight - 1) / 63});
+  }
+  const POINT centre{kWidth / 2, kHeight / 2};
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(10, 200, 30));
+  HGDIOBJ oldPen = SelectObject(dst.dc, pen);
+  layer = MillisPerRun(runs, [&] {
+    for (const POINT& e : ends) {
+      MoveToEx(dst.dc, centre.x, centre.y, nullptr);
+      LineTo(dst.dc, e.x, e.y);
+    }
+  });
+  SelectObject(dst.dc, oldPen);
+  DeleteObject(pen);
+  std::vector<pixman_triangle_t> triangles;
+  for (const POINT& e : ends) {
+    // Pixel centres at +0.5; the quadrilateral is half a pixel to each side.
+    double x0 = centre.x + 0.5, y0 = centre.y + 0.5, x1 = e.x + 0.5, y1 = e.y + 0.5;
+    double dx = x1 - x0, dy = y1 - y0, length = std::sqrt(dx * dx + dy * dy);
+    double nx = -dy / length * 0.5, ny = dx / length * 0.5;
+    auto at = [](double x, double y) {
+      return pixman_point_fixed_t{pixman_double_to_fixed(x), pixman_double_to_fixed(y)};
+    };
+    pixman_point_fixed_t a = at(x0 + nx, y0 + ny), b = at(x0 - nx, y0 - ny), c = at(x1 - nx, y1 - ny),
+                         d = at(x1 + nx, y1 + ny);
+    triangles.push_back(pixman_triangle_t{a, b, c});
+    triangles.push_back(pixman_triangle_t{a, c, d});
+  }
+  pixman_image_t* ink = pixman_image_create_solid_fill(&color);
+  theirs = MillisPerRun(runs, [&] {
+    pixman_composite_triangles(PIXMAN_OP_SRC, ink, pDst, PIXMAN_a1, 0, 0, 0, 0, int(triangles.size()),
+                               triangles.data());
+  });
+  Report("width-1 lines (256)", layer, theirs);
+  pixman_image_unref(ink);
 
   pixman_image_unref(pDst);
   pixman_image_unref(pSrc);

@@ -2,13 +2,45 @@
 // is a packed DIB (header, table, bits) in a global block of exactly its own
 // size, handed to each call that reads DIB bytes. The first two bytes say
 // where the bits start within the block. The answers do not matter; the
-// reader must never crash, hang or read outside the block.
+// reader must never crash, hang or read outside the block. The same bytes
+// behind a .bmp file header (bits at the same place) go to LoadImage.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 #include <windows.h>
 
+#include <string>
+
+#include "platform/windir.h"
+#include "platform/winfileio.h"
+#include "platform/winicon.h"
+
 namespace {
+
+// A .bmp file of the input, loaded as a device bitmap, a DIB section and
+// stretched.
+void LoadAsFile(const uint8_t* data, size_t size, size_t bitsAt) {
+  static const std::string path = [] {
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    return std::string(folder) + "zelk-dibfuzz-" + std::to_string(GetCurrentProcessId()) + ".bmp";
+  }();
+  uint8_t header[14] = {'B', 'M'};
+  const uint32_t fileSize = uint32_t(14 + size), offBits = uint32_t(14 + bitsAt);
+  memcpy(header + 2, &fileSize, 4);
+  memcpy(header + 10, &offBits, 4);
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+  if (f == INVALID_HANDLE_VALUE) return;
+  DWORD put = 0;
+  WriteFile(f, header, sizeof header, &put, nullptr);
+  WriteFile(f, data, DWORD(size), &put, nullptr);
+  CloseHandle(f);
+  for (UINT flags : {0u, UINT(LR_CREATEDIBSECTION), UINT(LR_MONOCHROME)})
+    for (int side : {0, 5})
+      if (HANDLE bm = LoadImageA(0, path.c_str(), IMAGE_BITMAP, side, side, LR_LOADFROMFILE | flags))
+        DeleteObject(bm);
+  DeleteFileA(path.c_str());
+}
 
 struct Canvas {
   HDC dc = CreateCompatibleDC(0);
@@ -59,5 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   GlobalUnlock(block);
   GlobalFree(block);
+  LoadAsFile(data, size, size ? bitsAt % size : 0);
   return 0;
 }

@@ -233,8 +233,35 @@ const std::vector<Scene>& Scenes() {
            MoveToEx(dc, 0, 47, nullptr);
            LineTo(dc, 63, 0);
          });
-       },
-       false},
+       }},
+      {"clip regions combined",
+       [](HDC dc) {
+         HRGN clip = CreateRectRgn(4, 4, 50, 40);
+         SelectClipRgn(dc, clip);
+         DeleteObject(clip);
+         HRGN hole = CreateEllipticRgn(10, 0, 60, 30);
+         ExtSelectClipRgn(dc, hole, RGN_AND);
+         DeleteObject(hole);
+         WithBrush(dc, CreateSolidBrush(RGB(0, 0, 120)), [&] { PatBlt(dc, 0, 0, kW, kH, PATCOPY); });
+       }},
+      {"palette",
+       [](HDC dc) {
+         // Colours through the selected palette: entry 2 is not the default's.
+         struct {
+           WORD version, count;
+           PALETTEENTRY entries[3];
+         } lp{0x300, 3, {{0x11, 0x22, 0x33, 0}, {0x44, 0x55, 0x66, 0}, {0x77, 0x88, 0x99, 0}}};
+         HPALETTE pal = CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp));
+         HPALETTE old = SelectPalette(dc, pal, FALSE);
+         RealizePalette(dc);
+         WithBrush(dc, CreateSolidBrush(PALETTEINDEX(2)), [&] { PatBlt(dc, 2, 2, 30, 20, PATCOPY); });
+         WithPen(dc, PS_SOLID, 1, PALETTEINDEX(1), [&] {
+           MoveToEx(dc, 0, 30, nullptr);
+           LineTo(dc, 60, 30);
+         });
+         SelectPalette(dc, old, FALSE);
+         DeleteObject(pal);
+       }},
   };
   return scenes;
 }

@@ -673,7 +673,8 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
 
 // The screen the layer pretends to drive: 32 or 8 bits per pixel (8 has a
 // system palette of 256 entries with 20 static colours), 96 or 120 pixels per
-// inch. Objects already made keep their depth. Answers FALSE for other values.
+// inch. Objects already made keep their depth; the system palette starts
+// afresh with only the static colours. Answers FALSE for other values.
 BOOL ZkSetScreenMode(int bitsPerPixel, int dpi);
 
 }  // extern "C"

@@ -117,6 +117,17 @@ HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
 
+// IMAGE_BITMAP: a .bmp file (LR_LOADFROMFILE) or an RT_BITMAP resource, as
+// a device bitmap (monochrome for 1-bit pictures and LR_MONOCHROME, else the
+// screen's depth) or, with LR_CREATEDIBSECTION, a DIB section of the
+// picture's depth and table; cx, cy other than 0 stretch it to the nearest
+// pixel. CopyImage of a bitmap: a device bitmap of the original's depth (a
+// DIB section's copy is one of the screen's) or a DIB section with
+// LR_CREATEDIBSECTION; LR_COPYRETURNORG answers the original when it already
+// is what was asked for, LR_COPYDELETEORG deletes it.
+HBITMAP LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName);
+HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
+
 }  // extern "C"
 
 inline HANDLE LoadImage(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad) {

@@ -103,6 +103,44 @@ typedef struct _devicemodeA {
 typedef DEVMODEA DEVMODE;
 typedef PDEVMODEA LPDEVMODE;
 
+// The wide settings: the same fields with the two names in UTF-16.
+typedef struct _devicemodeW {
+  WCHAR dmDeviceName[CCHDEVICENAME];
+  WORD dmSpecVersion;
+  WORD dmDriverVersion;
+  WORD dmSize;                       // 220
+  WORD dmDriverExtra;
+  DWORD dmFields;
+  short dmOrientation;
+  short dmPaperSize;
+  short dmPaperLength;
+  short dmPaperWidth;
+  short dmScale;
+  short dmCopies;
+  short dmDefaultSource;
+  short dmPrintQuality;
+  short dmColor;
+  short dmDuplex;
+  short dmYResolution;
+  short dmTTOption;
+  short dmCollate;
+  WCHAR dmFormName[CCHFORMNAME];
+  WORD dmLogPixels;
+  DWORD dmBitsPerPel;
+  DWORD dmPelsWidth;
+  DWORD dmPelsHeight;
+  DWORD dmDisplayFlags;
+  DWORD dmDisplayFrequency;
+  DWORD dmICMMethod;
+  DWORD dmICMIntent;
+  DWORD dmMediaType;
+  DWORD dmDitherType;
+  DWORD dmReserved1;
+  DWORD dmReserved2;
+  DWORD dmPanningWidth;
+  DWORD dmPanningHeight;
+} DEVMODEW, *PDEVMODEW, *LPDEVMODEW;
+
 // A printer's names in one block: offsets from the block's start to the
 // driver, device (printer) and output (port) names, each zero-terminated.
 typedef struct tagDEVNAMES {
@@ -177,6 +215,58 @@ typedef struct _PRINTER_DEFAULTSA {
   DWORD DesiredAccess;
 } PRINTER_DEFAULTSA, *LPPRINTER_DEFAULTSA;
 
+// The wide records: the A layouts with UTF-16 strings and DEVMODEW.
+typedef struct _PRINTER_INFO_1W {
+  DWORD Flags;
+  LPWSTR pDescription;
+  LPWSTR pName;
+  LPWSTR pComment;
+} PRINTER_INFO_1W, *PPRINTER_INFO_1W;
+
+typedef struct _PRINTER_INFO_2W {
+  LPWSTR pServerName;
+  LPWSTR pPrinterName;
+  LPWSTR pShareName;
+  LPWSTR pPortName;
+  LPWSTR pDriverName;
+  LPWSTR pComment;
+  LPWSTR pLocation;
+  LPDEVMODEW pDevMode;
+  LPWSTR pSepFile;
+  LPWSTR pPrintProcessor;
+  LPWSTR pDatatype;
+  LPWSTR pParameters;
+  LPVOID pSecurityDescriptor;
+  DWORD Attributes;
+  DWORD Priority;
+  DWORD DefaultPriority;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD Status;
+  DWORD cJobs;
+  DWORD AveragePPM;
+} PRINTER_INFO_2W, *PPRINTER_INFO_2W;
+
+typedef struct _PRINTER_INFO_4W {
+  LPWSTR pPrinterName;
+  LPWSTR pServerName;
+  DWORD Attributes;
+} PRINTER_INFO_4W, *PPRINTER_INFO_4W;
+
+typedef struct _PRINTER_INFO_5W {
+  LPWSTR pPrinterName;
+  LPWSTR pPortName;
+  DWORD Attributes;
+  DWORD DeviceNotSelectedTimeout;
+  DWORD TransmissionRetryTimeout;
+} PRINTER_INFO_5W, *PPRINTER_INFO_5W;
+
+typedef struct _PRINTER_DEFAULTSW {
+  LPWSTR pDatatype;
+  LPDEVMODEW pDevMode;
+  DWORD DesiredAccess;
+} PRINTER_DEFAULTSW, *LPPRINTER_DEFAULTSW;
+
 // ---- The print dialog ---------------------------------------------------
 
 #define PD_ALLPAGES 0x00000000
@@ -227,6 +317,32 @@ typedef struct tagPDA {
 typedef PRINTDLGA PRINTDLG;
 typedef LPPRINTDLGA LPPRINTDLG;
 
+// The wide dialog: the same layout; hDevMode holds a DEVMODEW and hDevNames
+// UTF-16 names (offsets in characters).
+#pragma pack(push, 1)
+typedef struct tagPDW {
+  DWORD lStructSize;  // 66
+  HWND hwndOwner;
+  HGLOBAL hDevMode;
+  HGLOBAL hDevNames;
+  HDC hDC;
+  DWORD Flags;
+  WORD nFromPage;
+  WORD nToPage;
+  WORD nMinPage;
+  WORD nMaxPage;
+  WORD nCopies;
+  HINSTANCE hInstance;
+  LPARAM lCustData;
+  DWORD lpfnPrintHook;
+  DWORD lpfnSetupHook;
+  LPCWSTR lpPrintTemplateName;
+  LPCWSTR lpSetupTemplateName;
+  HGLOBAL hPrintTemplate;
+  HGLOBAL hSetupTemplate;
+} PRINTDLGW, *LPPRINTDLGW;
+#pragma pack(pop)
+
 // ---- Documents ----------------------------------------------------------
 
 typedef struct _DOCINFOA {
@@ -238,7 +354,33 @@ typedef struct _DOCINFOA {
 } DOCINFOA, *LPDOCINFOA;
 typedef DOCINFOA DOCINFO;
 
+typedef struct _DOCINFOW {
+  int cbSize;  // 20
+  LPCWSTR lpszDocName;
+  LPCWSTR lpszOutput;
+  LPCWSTR lpszDatatype;
+  DWORD fwType;
+} DOCINFOW, *LPDOCINFOW;
+
 #define SP_ERROR (-1)
+
+// DeviceCapabilities queries.
+#define DC_FIELDS 1
+#define DC_PAPERS 2
+#define DC_PAPERSIZE 3
+#define DC_MINEXTENT 4
+#define DC_MAXEXTENT 5
+#define DC_BINS 6
+#define DC_DUPLEX 7
+#define DC_SIZE 8
+#define DC_EXTRA 9
+#define DC_VERSION 10
+#define DC_DRIVER 11
+#define DC_BINNAMES 12
+#define DC_ENUMRESOLUTIONS 13
+#define DC_PAPERNAMES 16
+#define DC_ORIENTATION 17
+#define DC_COPIES 18
 
 extern "C" {
 
@@ -266,6 +408,34 @@ int StartPage(HDC hdc);
 int EndPage(HDC hdc);
 int EndDoc(HDC hdc);
 int AbortDoc(HDC hdc);
+// A printer DC's page made anew with the settings (the printer's own with
+// the fields dmFields names taken from lpdm); not while a page is open
+// (ERROR_INVALID_PARAMETER). The DC's state stays. Answers hdc, else 0.
+HDC ResetDCA(HDC hdc, const DEVMODEA* lpdm);
+// What a printer offers: DC_PAPERS (WORDs), DC_PAPERSIZE (POINTs, tenths of
+// a millimetre, portrait), DC_PAPERNAMES (64 characters each),
+// DC_ENUMRESOLUTIONS (LONG pairs), DC_BINS and DC_BINNAMES (none);
+// DC_FIELDS, DC_SIZE, DC_EXTRA, DC_VERSION, DC_DRIVER, DC_ORIENTATION (90:
+// landscape turns the page anticlockwise), DC_DUPLEX (0), DC_COPIES (1),
+// DC_MINEXTENT and DC_MAXEXTENT (the smallest and largest paper as a POINTS
+// in the answer). -1 for an unknown printer or query.
+int DeviceCapabilitiesA(LPCSTR pDevice, LPCSTR pPort, WORD fwCapability, LPSTR pOutput, const DEVMODEA* pDevMode);
+
+// The wide forms: the A calls with names in UTF-16 (turned into the ANSI
+// code page on the way in and back), DEVMODEW for DEVMODEA, and the wide
+// records, dialog blocks and paper names (64 WCHARs each).
+BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
+                   LPDWORD pcReturned);
+BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault);
+BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+BOOL GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer);
+LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                         PDEVMODEW pDevModeInput, DWORD fMode);
+BOOL PrintDlgW(LPPRINTDLGW pPD);
+int StartDocW(HDC hdc, const DOCINFOW* lpdi);
+HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
+HDC ResetDCW(HDC hdc, const DEVMODEW* lpdm);
+int DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput, const DEVMODEW* pDevMode);
 
 }  // extern "C"
 
@@ -278,6 +448,11 @@ static_assert(offsetof(DEVMODEA, dmFields) == 40 && offsetof(DEVMODEA, dmOrienta
                   offsetof(DEVMODEA, dmPaperWidth) == 50 && offsetof(DEVMODEA, dmYResolution) == 64,
               "DEVMODEA keeps its Windows layout");
 static_assert(sizeof(PRINTDLGA) == 66, "PRINTDLGA is packed as on 32-bit Windows");
+static_assert(sizeof(PRINTDLGW) == 66, "PRINTDLGW is packed as on 32-bit Windows");
+static_assert(sizeof(DEVMODEW) == 220 && offsetof(DEVMODEW, dmSize) == 68 && offsetof(DEVMODEW, dmFields) == 72 &&
+                  offsetof(DEVMODEW, dmFormName) == 102 && offsetof(DEVMODEW, dmLogPixels) == 166,
+              "DEVMODEW keeps its Windows layout");
+static_assert(sizeof(DOCINFOW) == 20, "DOCINFOW keeps its Windows size");
 static_assert(sizeof(DOCINFOA) == 20, "DOCINFOA keeps its Windows size");
 static_assert(sizeof(DEVNAMES) == 8, "DEVNAMES keeps its Windows size");
 

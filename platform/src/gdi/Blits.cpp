@@ -178,6 +178,11 @@ bool DcSource(DeviceContext& src, DeviceContext& dst, BlitSource* out, PixelView
   BitmapObject* db = dt.bitmap;
   *keep = st.view;
   PixelView view = st.view;
+  // On the 8-bpp screen a window shows the system palette's colours only.
+  const bool shown = dst.ShowsSystemPalette();
+  auto dstShown = [db, shown](uint32_t rgb) {
+    return shown ? db->ValueOfRgb(SystemColors().rgb[NearestSystemIndex(rgb)]) : db->ValueOfRgb(rgb);
+  };
   out->width = view.width;
   out->height = view.height;
   auto gather = [view](int y, const int* xs, int n, uint32_t* o) {
@@ -202,7 +207,7 @@ bool DcSource(DeviceContext& src, DeviceContext& dst, BlitSource* out, PixelView
       for (int i = 0; i < n; ++i) o[i] = o[i] == background ? 1u : 0u;
       return true;
     };
-  } else if (sb->SameColorsAs(*db)) {
+  } else if (sb->SameColorsAs(*db) && !dst.ShowsSystemPalette()) {
     out->row = [=](int y, const int* xs, int n, uint32_t* o) {
       gather(y, xs, n, o);
       return true;
@@ -213,7 +218,7 @@ bool DcSource(DeviceContext& src, DeviceContext& dst, BlitSource* out, PixelView
     out->row = [=](int y, const int* xs, int n, uint32_t* o) {
       gather(y, xs, n, o);
       for (int i = 0; i < n; ++i) {
-        if (o[i] != last->first) *last = {o[i], db->ValueOfRgb(sb->RgbOfValue(o[i]))};
+        if (o[i] != last->first) *last = {o[i], dstShown(sb->RgbOfValue(o[i]))};
         o[i] = last->second;
       }
       return true;
@@ -250,7 +255,7 @@ bool DibSource(DeviceContext& dst, const void* bits, const BITMAPINFO* bmi, UINT
     std::vector<uint32_t> table = DibTableRgb(dib, &dst);
     bool same = t.bitmap->dibSection && t.bitmap->bitsPerPixel == dib.bitsPerPixel && t.bitmap->colors == table;
     for (size_t i = 0; i < (size_t(1) << dib.bitsPerPixel); ++i)
-      map.push_back(same ? uint32_t(i) : t.bitmap->ValueOfRgb(i < table.size() ? table[i] : 0));
+      map.push_back(same ? uint32_t(i) : dst.ShownValueOfRgb(i < table.size() ? table[i] : 0));
   }
   out->width = dib.width;
   out->height = dib.height;
@@ -269,7 +274,7 @@ bool DibSource(DeviceContext& dst, const void* bits, const BITMAPINFO* bmi, UINT
       } else {
         if (v != lastRgb) {
           lastRgb = v;
-          lastValue = t.bitmap->ValueOfRgb(v);
+          lastValue = dst.ShownValueOfRgb(v);
         }
         to[x] = lastValue;
       }

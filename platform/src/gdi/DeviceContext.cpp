@@ -161,19 +161,34 @@ uint32_t DeviceContext::ResolveRgb(COLORREF color) const {
   }
 }
 
+bool DeviceContext::ShowsSystemPalette() const {
+  return (kind == DcKind::Window || kind == DcKind::Screen) && ScreenHasPalette();
+}
+
+uint32_t DeviceContext::ShownValueOfRgb(uint32_t rgb) const {
+  BitmapObject* bm = state.bitmap.get();
+  if (!bm) return 0;
+  if (ShowsSystemPalette()) return bm->ValueOfRgb(SystemColors().rgb[NearestSystemIndex(rgb)]);
+  return bm->ValueOfRgb(rgb);
+}
+
 uint32_t DeviceContext::PixelOf(COLORREF color) {
   BitmapObject* bm = state.bitmap.get();
   if (!bm) return 0;
-  bool systemIndexed = !bm->dibSection && bm->bitsPerPixel == 8;
-  if (systemIndexed) {
+  const bool indexedDdb = !bm->dibSection && bm->bitsPerPixel == 8;
+  if (indexedDdb || ShowsSystemPalette()) {
+    // The system palette's index: a plain colour the nearest static one,
+    // palette colours through the selected palette's realised entries.
     const PaletteObject& pal = *state.palette;
     uint32_t rgb = RgbOfColorRef(color);
     int entry = -1;
     if ((color >> 24) == 0x01) entry = int(color & 0xFFFF) < int(pal.entries.size()) ? int(color & 0xFFFF) : 0;
     if ((color >> 24) == 0x02 && !pal.entries.empty()) entry = pal.Nearest(rgb);
-    if (entry < 0 || pal.entries.empty()) return uint32_t(NearestStaticIndex(rgb));
-    if (size_t(entry) < pal.systemIndex.size()) return pal.systemIndex[size_t(entry)];
-    return bm->ValueOfRgb(pal.RgbAt(size_t(entry)));
+    int index;
+    if (entry < 0 || pal.entries.empty()) index = NearestStaticIndex(rgb);
+    else if (size_t(entry) < pal.systemIndex.size()) index = pal.systemIndex[size_t(entry)];
+    else index = NearestSystemIndex(pal.RgbAt(size_t(entry)));
+    return indexedDdb ? uint32_t(index) : bm->ValueOfRgb(SystemColors().rgb[index]);
   }
   return bm->ValueOfRgb(ResolveRgb(color));
 }
@@ -436,9 +451,15 @@ int SetMapMode(HDC hdc, int iMode) {
     s.viewportExt = SIZE{1, 1};
   } else if (iMode != MM_ANISOTROPIC) {
     // The fixed modes, and MM_ISOTROPIC to start with, have y growing up.
+    // An inch is the device's own: a printer's at its resolution.
     int units = UnitsPerInch(iMode == MM_ISOTROPIC ? MM_LOMETRIC : iMode);
+    int dpiX = Screen().dpi, dpiY = Screen().dpi;
+    if (dc->kind == DcKind::Printer) {
+      zk::print::PrinterDeviceCaps(hdc, LOGPIXELSX, &dpiX);
+      zk::print::PrinterDeviceCaps(hdc, LOGPIXELSY, &dpiY);
+    }
     s.windowExt = SIZE{units, units};
-    s.viewportExt = SIZE{Screen().dpi, -Screen().dpi};
+    s.viewportExt = SIZE{dpiX, -dpiY};
   }
   return old;
 }

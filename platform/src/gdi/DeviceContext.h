@@ -148,6 +148,11 @@ class DeviceContext : public KernelObject {
   uint32_t BrushValueAt(const BrushObject& brush, int x, int y, bool* opaque);
   // Whether any state of this DC holds the object.
   bool Holds(const GdiObject* object) const;
+  // A window or the screen on the 8-bpp screen: its 32-bit surface shows
+  // only the system palette's colours, as the display would.
+  bool ShowsSystemPalette() const;
+  // The value of an rgb colour on the DC's bitmap, as the display shows it.
+  uint32_t ShownValueOfRgb(uint32_t rgb) const;
 };
 
 // The target of a window or screen DC (the window layer's part, in

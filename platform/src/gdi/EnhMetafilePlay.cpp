@@ -21,6 +21,7 @@
 #include "../LastError.h"
 #include "DibFormat.h"
 #include "Metafiles.h"
+#include "PlayerObjects.h"
 
 namespace zk {
 namespace gdi {
@@ -173,7 +174,7 @@ class EmfPlayer {
   // Plays one record (already checked to lie inside the bytes).
   void Play(const uint8_t* rec, uint32_t type, uint32_t size);
 
-  std::vector<HGDIOBJ> table;
+  PlayerObjects objects;
 
  private:
   void RefreshPicture();
@@ -251,18 +252,14 @@ bool EmfPlayer::Begin(const RECT& rect) {
   }
   uint32_t handles = 0;
   Read32(data_, size_, 56, &handles);
-  table.assign(std::max<size_t>(1, handles & 0xFFFF), HGDIOBJ(0));
+  objects.Reset(handles & 0xFFFF);
   saveLevel_ = SaveDC(hdc_);
   return true;
 }
 
 void EmfPlayer::End() {
   if (saveLevel_ > 0) RestoreDC(hdc_, saveLevel_);
-  for (HGDIOBJ& o : table)
-    if (o) {
-      DeleteObject(o);
-      o = 0;
-    }
+  objects.Clear();
 }
 
 void EmfPlayer::RefreshPicture() {
@@ -273,21 +270,15 @@ void EmfPlayer::RefreshPicture() {
   if (!pwe_.cx || !pwe_.cy) pwe_ = SIZE{1, 1};
 }
 
-void EmfPlayer::Store(uint32_t index, HGDIOBJ object) {
-  if (index == 0 || index >= table.size()) {
-    if (object) DeleteObject(object);
-    return;
-  }
-  if (table[index]) DeleteObject(table[index]);
-  table[index] = object;
-}
+// Slot 0 stands for the picture itself and never holds an object.
+void EmfPlayer::Store(uint32_t index, HGDIOBJ object) { objects.Put(index == 0 ? objects.handles.size() : index, object); }
 
 HGDIOBJ EmfPlayer::Object(uint32_t index) const {
   if (index & ENHMETA_STOCK_OBJECT) {
     uint32_t stock = index & ~ENHMETA_STOCK_OBJECT;
     return stock <= DC_PEN ? GetStockObject(int(stock)) : HGDIOBJ(0);
   }
-  return index < table.size() ? table[index] : HGDIOBJ(0);
+  return objects.At(index);
 }
 
 HRGN EmfPlayer::RegionFrom(const uint8_t* data, uint32_t count, bool device) const {
@@ -514,13 +505,28 @@ void EmfPlayer::Play(const uint8_t* rec, uint32_t type, uint32_t size) {
       }
       return;
     case EMR_SELECTOBJECT:
-      if (f.Has(1))
-        if (HGDIOBJ o = Object(f.U(0))) SelectObject(hdc_, o);
+      // Palettes are selected by their own record.
+      if (f.Has(1) && GetObjectType(Object(f.U(0))) != OBJ_PAL) PlayerObjects::SelectInto(hdc_, Object(f.U(0)));
+      return;
+    case EMR_SELECTPALETTE:
+      if (f.Has(1) && GetObjectType(Object(f.U(0))) == OBJ_PAL) PlayerObjects::SelectInto(hdc_, Object(f.U(0)));
+      return;
+    case EMR_REALIZEPALETTE:
+      RealizePalette(hdc_);
       return;
     case EMR_DELETEOBJECT:
-      if (f.Has(1) && f.U(0) < table.size() && table[f.U(0)]) {
-        DeleteObject(table[f.U(0)]);
-        table[f.U(0)] = 0;
+      if (f.Has(1) && f.U(0) != 0) objects.Delete(f.U(0));
+      return;
+    case EMR_CREATEPALETTE:
+      // ihPal, then a LOGPALETTE: version, count, the entries.
+      if (f.Has(2)) {
+        uint16_t version = 0, count = 0;
+        Read16(rec, size, 12, &version);
+        Read16(rec, size, 14, &count);
+        if (count == 0 || count > 256 || count > (size - 16) / 4) return;
+        std::vector<uint8_t> pal(4 + 4 * size_t(count));
+        std::memcpy(pal.data(), rec + 12, pal.size());
+        Store(f.U(0), CreatePalette(reinterpret_cast<const LOGPALETTE*>(pal.data())));
       }
       return;
     case EMR_CREATEPEN:
@@ -692,8 +698,8 @@ BOOL PlayAll(HDC hdc, HENHMETAFILE hmf, const RECT* lprect, ENHMFENUMPROC proc, 
   bool stopped = false;
   bool whole_ok = WalkRecords(bytes, [&](const uint8_t* rec, uint32_t type, uint32_t length) {
     if (proc) {
-      int n = int(player.table.size());
-      if (!proc(hdc, reinterpret_cast<HANDLETABLE*>(player.table.data()),
+      int n = int(player.objects.handles.size());
+      if (!proc(hdc, reinterpret_cast<HANDLETABLE*>(player.objects.handles.data()),
                 reinterpret_cast<const ENHMETARECORD*>(rec), n, LPARAM(param))) {
         stopped = true;
         return false;
@@ -733,7 +739,7 @@ BOOL PlayEnhMetaFileRecord(HDC hdc, LPHANDLETABLE pht, const ENHMETARECORD* pmr,
   if (!pmr || pmr->nSize < 8 || pmr->nSize % 4) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   EmfPlayer* player = t_enumPlayer;
   // Outside an enumeration there is no frame to map onto: nothing to play.
-  if (!player || reinterpret_cast<HGDIOBJ*>(pht) != player->table.data() || cht != player->table.size())
+  if (!player || reinterpret_cast<HGDIOBJ*>(pht) != player->objects.handles.data() || cht != player->objects.handles.size())
     return Fail(ERROR_INVALID_PARAMETER, FALSE);
   (void)hdc;
   if (pmr->iType != EMR_HEADER)

@@ -261,6 +261,16 @@ bool CreationRecord(DeviceContext& dc, GdiObject& o, DWORD slot) {
     AddRecord(dc, r, nullptr);
     return true;
   }
+  if (o.Kind() == HandleKind::Palette) {
+    // A LOGPALETTE: version 0x300, the count, the entries.
+    PaletteObject& p = static_cast<PaletteObject&>(o);
+    if (p.entries.empty()) return false;
+    RecordBytes r(EMR_CREATEPALETTE);
+    r.U32(slot).U32(0x300u | (uint32_t(p.entries.size()) << 16));
+    r.Raw(p.entries.data(), p.entries.size() * sizeof(PALETTEENTRY));
+    AddRecord(dc, r, nullptr);
+    return true;
+  }
   if (o.Kind() != HandleKind::Brush) return false;
   BrushObject& b = static_cast<BrushObject&>(o);
   if (b.style == BS_SOLID || b.style == BS_NULL || b.style == BS_HATCHED) {
@@ -630,6 +640,17 @@ void Select(HDC hdc, HGDIOBJ object) {
   // A region is selected as the clip, which ExtSelectClipRgn records.
   if (o->Kind() == HandleKind::Pen || o->Kind() == HandleKind::Brush || o->Kind() == HandleKind::Font)
     SelectRecord(*dc, static_cast<GdiObject&>(*o));
+}
+
+void Palette(HDC hdc, HPALETTE palette) {
+  RECORDING_DC(hdc, );
+  std::shared_ptr<KernelObject> o = LookupHandle(palette);
+  if (!o || o->Kind() != HandleKind::Palette) return;
+  DWORD index = 0;
+  if (!ObjectIndex(*dc, static_cast<GdiObject&>(*o), &index)) return;
+  RecordBytes r(EMR_SELECTPALETTE);
+  r.U32(index);
+  AddRecord(*dc, r, nullptr);
 }
 
 void Forget(HGDIOBJ object) {

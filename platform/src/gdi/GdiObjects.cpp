@@ -135,8 +135,13 @@ uint32_t BitmapObject::ValueOfRgb(uint32_t rgb) const {
     return uint32_t(NearestIndex(kBlackWhite, 2, rgb));
   }
   if (bitsPerPixel == 4) return uint32_t(NearestIndex(kSixteenColors, 16, rgb));
-  // Device bitmaps of 8 bits index the system palette: the nearest of the
-  // colours in use (the static ones and those of realised palettes).
+  // Device bitmaps of 8 bits index the system palette.
+  return uint32_t(NearestSystemIndex(rgb));
+}
+
+// The nearest of the system colours in use (the static ones and those of
+// realised palettes).
+int NearestSystemIndex(uint32_t rgb) {
   const SystemPalette& sys = SystemColors();
   int best = 0;
   uint32_t bestDistance = UINT32_MAX;
@@ -152,7 +157,7 @@ uint32_t BitmapObject::ValueOfRgb(uint32_t rgb) const {
       best = i;
     }
   }
-  return uint32_t(best);
+  return best;
 }
 
 bool BitmapObject::SameColorsAs(const BitmapObject& other) const {
@@ -197,5 +202,12 @@ extern "C" BOOL ZkSetScreenMode(int bitsPerPixel, int dpi) {
   std::lock_guard<std::recursive_mutex> guard(GdiLock());
   Screen().bitsPerPixel = bitsPerPixel;
   Screen().dpi = dpi;
+  // A new mode is a display started afresh: only the static colours are in
+  // the system palette.
+  SystemPalette& sys = SystemColors();
+  for (int i = 10; i < 246; ++i) {
+    sys.rgb[i] = 0;
+    sys.used[i] = false;
+  }
   return TRUE;
 }

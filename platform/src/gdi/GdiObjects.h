@@ -74,6 +74,8 @@ struct SystemPalette {
 SystemPalette& SystemColors();
 // System index of the static colour nearest to rgb.
 int NearestStaticIndex(uint32_t rgb);
+// System index of the colour in use (static or realised) nearest to rgb.
+int NearestSystemIndex(uint32_t rgb);
 
 // ---- Pens, brushes, fonts, palettes ----------------------------------------
 

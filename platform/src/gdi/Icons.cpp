@@ -6,6 +6,7 @@
 
 #include "../LastError.h"
 #include "../memory/GlobalBlocks.h"
+#include "BitmapImages.h"
 #include "DibFormat.h"
 #include "GdiObjects.h"
 #include "platform/winicon.h"
@@ -334,6 +335,7 @@ HICON CopyIcon(HICON hIcon) {
 }
 
 HANDLE CopyImage(HANDLE h, UINT type, int cx, int cy, UINT flags) {
+  if (type == IMAGE_BITMAP) return CopyBitmapImage(HBITMAP(h), cx, cy, flags);
   if (type != IMAGE_ICON && type != IMAGE_CURSOR) return Fail(ERROR_INVALID_PARAMETER, HANDLE(0));
   auto icon = LookupIcon(h);
   if (!icon) return 0;

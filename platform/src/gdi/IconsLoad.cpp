@@ -9,6 +9,7 @@
 
 #include "../LastError.h"
 #include "../memory/GlobalBlocks.h"
+#include "BitmapImages.h"
 #include "GdiObjects.h"
 #include "Icons.h"
 #include "platform/winicon.h"
@@ -195,6 +196,7 @@ bool NarrowName(LPCWSTR name, std::string* out) {
 }
 
 HANDLE LoadImageAny(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad) {
+  if (type == IMAGE_BITMAP) return LoadBitmapImage(hInst, name, cx, cy, fuLoad);
   if (type != IMAGE_ICON && type != IMAGE_CURSOR) return Fail(ERROR_INVALID_PARAMETER, HANDLE(0));
   return LoadIconOrCursor(hInst, name, type == IMAGE_ICON, cx, cy, fuLoad);
 }

@@ -92,6 +92,8 @@ void Text(HDC hdc, int x, int y, UINT options, const RECT* rect, const std::u16s
           const INT* dx);
 void TextLine(HDC hdc, int x, int y, const RECT* clip, const std::u16string& text);
 void Select(HDC hdc, HGDIOBJ object);
+// SelectPalette (the palette made the first time, as other objects are).
+void Palette(HDC hdc, HPALETTE palette);
 // DeleteObject: every recording DC that recorded the object records its end.
 void Forget(HGDIOBJ object);
 

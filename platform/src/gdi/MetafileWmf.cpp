@@ -18,6 +18,7 @@
 #include "../LastError.h"
 #include "DibFormat.h"
 #include "Metafiles.h"
+#include "PlayerObjects.h"
 
 namespace zk {
 namespace gdi {
@@ -51,6 +52,8 @@ class WmfRecorder : public MetaRecorder {
               const std::vector<uint8_t>& tail = {});
   void CreateStock(int stock, uint16_t* slot);
   void RegionBlits(const uint8_t* data, uint32_t count, uint32_t rop);
+  // A clip region (device units) as a region object selected as the clip.
+  void ClipRegion(DeviceContext& dc, const std::vector<uint8_t>& record);
   void Dib(std::vector<uint8_t>* out, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits, uint32_t cbBits) const;
 
   std::vector<uint8_t> body_;
@@ -120,6 +123,53 @@ std::vector<uint16_t> Join(std::vector<uint16_t> a, const std::vector<uint16_t>&
   return a;
 }
 
+// A LOGPALETTE as words: version 0x300, the count, two words an entry.
+std::vector<uint16_t> PaletteWords(const PALETTEENTRY* entries, size_t count) {
+  std::vector<uint16_t> words{0x300, uint16_t(count)};
+  for (size_t i = 0; i < count; ++i) {
+    words.push_back(uint16_t(entries[i].peRed | (entries[i].peGreen << 8)));
+    words.push_back(uint16_t(entries[i].peBlue | (entries[i].peFlags << 8)));
+  }
+  return words;
+}
+
+// A region object: the header words (no chain, type 6, object count, size
+// in bytes, scan count, the widest scan's x values, the box), then a scan
+// for each band of rectangles: count, top, bottom, left-right pairs, count.
+std::vector<uint16_t> RegionWords(const std::vector<RECT>& rects) {
+  std::vector<uint16_t> scans;
+  size_t scanCount = 0, widest = 0;
+  RECT box{0, 0, 0, 0};
+  for (size_t i = 0; i < rects.size();) {
+    size_t j = i;
+    while (j < rects.size() && rects[j].top == rects[i].top && rects[j].bottom == rects[i].bottom) ++j;
+    const uint16_t count = uint16_t(2 * (j - i));
+    scans.push_back(count);
+    scans.push_back(uint16_t(Short(rects[i].top)));
+    scans.push_back(uint16_t(Short(rects[i].bottom)));
+    for (size_t k = i; k < j; ++k) {
+      scans.push_back(uint16_t(Short(rects[k].left)));
+      scans.push_back(uint16_t(Short(rects[k].right)));
+    }
+    scans.push_back(count);
+    widest = std::max<size_t>(widest, count);
+    ++scanCount;
+    i = j;
+  }
+  if (!rects.empty()) {
+    box = rects.front();
+    for (const RECT& r : rects) {
+      box.left = std::min(box.left, r.left), box.top = std::min(box.top, r.top);
+      box.right = std::max(box.right, r.right), box.bottom = std::max(box.bottom, r.bottom);
+    }
+  }
+  std::vector<uint16_t> words{0, 6, 0, 0, uint16_t(22 + 2 * scans.size()), uint16_t(scanCount), uint16_t(widest),
+                              uint16_t(Short(box.left)), uint16_t(Short(box.top)), uint16_t(Short(box.right)),
+                              uint16_t(Short(box.bottom))};
+  words.insert(words.end(), scans.begin(), scans.end());
+  return words;
+}
+
 std::vector<uint8_t> FontTail(const LOGFONTW& lf, std::vector<uint16_t>* words) {
   *words = {uint16_t(Short(lf.lfHeight)), uint16_t(Short(lf.lfWidth)), uint16_t(Short(lf.lfEscapement)),
             uint16_t(Short(lf.lfOrientation)), uint16_t(Short(lf.lfWeight))};
@@ -156,6 +206,12 @@ void WmfRecorder::CreateStock(int stock, uint16_t* slot) {
       std::vector<uint16_t> words;
       std::vector<uint8_t> tail = FontTail(lf, &words);
       Create(index, META_CREATEFONTINDIRECT, words, tail);
+      break;
+    }
+    case OBJ_PAL: {
+      PALETTEENTRY entries[256];
+      UINT count = GetPaletteEntries(HPALETTE(o), 0, 256, entries);
+      Create(index, META_CREATEPALETTE, PaletteWords(entries, count));
       break;
     }
     default:
@@ -198,6 +254,59 @@ void WmfRecorder::RegionBlits(const uint8_t* data, uint32_t count, uint32_t rop)
     Emit(META_PATBLT, {uint16_t(rop), uint16_t(rop >> 16), uint16_t(Short(int32_t(b) - int32_t(t))),
                        uint16_t(Short(int32_t(r) - int32_t(l))), uint16_t(Short(int32_t(t))), uint16_t(Short(int32_t(l)))});
   }
+}
+
+// Rectangles of a region, as it lists them (bands top down).
+std::vector<RECT> RectsOf(HRGN region) {
+  std::vector<RECT> rects;
+  DWORD size = GetRegionData(region, 0, nullptr);
+  std::vector<uint8_t> data(size);
+  if (size < sizeof(RGNDATAHEADER) || GetRegionData(region, size, reinterpret_cast<RGNDATA*>(data.data())) != size)
+    return rects;
+  const RGNDATAHEADER* h = reinterpret_cast<const RGNDATAHEADER*>(data.data());
+  rects.resize(h->nCount);
+  if (h->nCount) std::memcpy(rects.data(), data.data() + sizeof(RGNDATAHEADER), h->nCount * sizeof(RECT));
+  return rects;
+}
+
+void WmfRecorder::ClipRegion(DeviceContext& dc, const std::vector<uint8_t>& record) {
+  // The 16-bit form can only select a region as the whole clip: a copy, or
+  // for RGN_AND the meet with the clip the DC has now. The other modes and
+  // the null region have no 16-bit form and are left out.
+  const uint32_t count = F(0), mode = F(1);
+  if (record.size() < 16 || count == 0 || count > record.size() - 16) return;
+  if (mode != RGN_COPY && mode != RGN_AND) return;
+  HRGN device = ExtCreateRegion(nullptr, count, reinterpret_cast<const RGNDATA*>(record.data() + 16));
+  if (!device) return;
+  if (mode == RGN_AND) {
+    HRGN current = CreateRectRgn(0, 0, 0, 0);
+    if (GetClipRgn(dc.handle, current) == 1) CombineRgn(device, device, current, RGN_AND);
+    DeleteObject(current);
+  }
+  // Device pixels to the picture's logical units, then banded anew (an axis
+  // the mapping turns over turns the bands round).
+  std::vector<RECT> logical;
+  for (const RECT& r : RectsOf(device)) {
+    POINT a = dc.ToLogical(POINT{r.left, r.top}), b = dc.ToLogical(POINT{r.right, r.bottom});
+    logical.push_back(RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+  }
+  DeleteObject(device);
+  std::vector<uint8_t> data(sizeof(RGNDATAHEADER) + logical.size() * sizeof(RECT));
+  RGNDATAHEADER* h = reinterpret_cast<RGNDATAHEADER*>(data.data());
+  h->dwSize = sizeof(RGNDATAHEADER);
+  h->iType = RDH_RECTANGLES;
+  h->nCount = DWORD(logical.size());
+  h->nRgnSize = DWORD(logical.size() * sizeof(RECT));
+  if (!logical.empty()) std::memcpy(data.data() + sizeof(RGNDATAHEADER), logical.data(), h->nRgnSize);
+  HRGN banded = ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+  if (!banded) return;
+  std::vector<uint16_t> words = RegionWords(RectsOf(banded));
+  DeleteObject(banded);
+  Emit(META_CREATEREGION, words);
+  const uint16_t slot = TakeWmfSlot();
+  Emit(META_SELECTCLIPREGION, {slot});
+  Emit(META_DELETEOBJECT, {slot});
+  wmfUsed_[slot] = false;
 }
 
 // The ternary code that does to P and D what a binary raster operation does.
@@ -333,6 +442,22 @@ void WmfRecorder::Add(DeviceContext& dc, const std::vector<uint8_t>& record, con
       brushSlots_.insert(F(0));
       break;
     }
+    case EMR_CREATEPALETTE: {
+      uint16_t count = 0;
+      Read16(record.data(), record.size(), 14, &count);
+      if (count == 0 || count > (record.size() - 16) / 4) break;
+      std::vector<PALETTEENTRY> entries(count);
+      std::memcpy(entries.data(), record.data() + 16, size_t(count) * 4);
+      Create(F(0), META_CREATEPALETTE, PaletteWords(entries.data(), count));
+      break;
+    }
+    case EMR_SELECTPALETTE: {
+      uint16_t slot = 0;
+      if (SlotOf(F(0), &slot)) Emit(META_SELECTPALETTE, {slot});
+      break;
+    }
+    case EMR_REALIZEPALETTE: Emit(META_REALIZEPALETTE, {}); break;
+    case EMR_EXTSELECTCLIPRGN: ClipRegion(dc, record); break;
     case EMR_EXTCREATEFONTINDIRECTW: {
       LOGFONTW lf{};
       if (record.size() < 12 + sizeof lf) break;
@@ -464,34 +589,94 @@ struct WmfRecord {
 class WmfPlayer {
  public:
   explicit WmfPlayer(HDC hdc) : hdc_(hdc) {}
-  void Begin(uint16_t objects) {
-    table.assign(objects, HGDIOBJ(0));
+  ~WmfPlayer() {
+    if (originalClip_) DeleteObject(originalClip_);
+  }
+  void Begin(uint16_t slots) {
+    objects.Reset(slots);
+    originalClip_ = CreateRectRgn(0, 0, 0, 0);
+    if (GetClipRgn(hdc_, originalClip_) != 1) {
+      DeleteObject(originalClip_);
+      originalClip_ = 0;
+    }
     level_ = SaveDC(hdc_);
   }
   void End() {
     if (level_ > 0) RestoreDC(hdc_, level_);
-    for (HGDIOBJ o : table)
-      if (o) DeleteObject(o);
-    table.clear();
+    objects.Clear();
   }
   void Play(const WmfRecord& r, uint16_t function);
-  std::vector<HGDIOBJ> table;
+  PlayerObjects objects;
 
  private:
-  void Store(HGDIOBJ o) {
-    if (!o) return;
-    for (HGDIOBJ& slot : table)
-      if (!slot) {
-        slot = o;
-        return;
-      }
-    DeleteObject(o);  // no free slot: the records that use it find none
-  }
+  void Store(HGDIOBJ o) { objects.PutLowest(o); }
+  // The region of a META_CREATEREGION record in this DC's device pixels.
+  HRGN Region(const WmfRecord& r) const;
   // A DIB in a record, copied into a block of its own size.
   HGLOBAL DibBlock(const WmfRecord& r, size_t wordIndex, UINT usage, const BITMAPINFO** info, const void** bits);
+  // Selects a picture's clip region (logical units), within the clip the
+  // target had; null: back to that clip.
+  void SelectClip(HRGN logical);
   HDC hdc_;
   int level_ = 0;
+  HRGN originalClip_ = 0;
 };
+
+HRGN WmfPlayer::Region(const WmfRecord& r) const {
+  // nextInChain, ObjectType, ObjectCount (2 words), RegionSize, ScanCount,
+  // maxScan, the box (4 words), then each scan: count, top, bottom, count
+  // x values (left-right pairs) and the count again.
+  const size_t n = r.words;
+  if (n < 11) return 0;
+  const size_t scans = r.U(5);
+  std::vector<RECT> rects;
+  size_t at = 11;
+  for (size_t i = 0; i < scans; ++i) {
+    if (at + 3 > n) return 0;
+    const size_t count = r.U(at);
+    if (count % 2 || count > n - at - 3 || at + 3 + count + 1 > n) return 0;
+    const int top = r.S(at + 1), bottom = r.S(at + 2);
+    for (size_t k = 0; k < count; k += 2) {
+      const int left = r.S(at + 3 + k), right = r.S(at + 4 + k);
+      if (left < right && top < bottom) rects.push_back(RECT{left, top, right, bottom});
+    }
+    at += 3 + count + 1;
+  }
+  std::vector<uint8_t> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+  RGNDATAHEADER* h = reinterpret_cast<RGNDATAHEADER*>(data.data());
+  h->dwSize = sizeof(RGNDATAHEADER);
+  h->iType = RDH_RECTANGLES;
+  h->nCount = DWORD(rects.size());
+  h->nRgnSize = DWORD(rects.size() * sizeof(RECT));
+  h->rcBound = RECT{0, 0, 0, 0};
+  if (!rects.empty()) std::memcpy(data.data() + sizeof(RGNDATAHEADER), rects.data(), h->nRgnSize);
+  return ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+}
+
+void WmfPlayer::SelectClip(HRGN logical) {
+  HRGN device = 0;
+  if (logical) {
+    // Logical units to the DC's device pixels through its mapping.
+    // The scale is read over 1000 units, so that extents like 254/96 keep
+    // their fraction.
+    POINT o{0, 0}, far{1000, 1000};
+    LPtoDP(hdc_, &o, 1);
+    LPtoDP(hdc_, &far, 1);
+    XFORM x{};
+    x.eM11 = FLOAT((far.x - o.x) / 1000.0);
+    x.eM22 = FLOAT((far.y - o.y) / 1000.0);
+    x.eDx = FLOAT(o.x);
+    x.eDy = FLOAT(o.y);
+    DWORD size = GetRegionData(logical, 0, nullptr);
+    std::vector<uint8_t> data(size);
+    if (size && GetRegionData(logical, size, reinterpret_cast<RGNDATA*>(data.data())) == size)
+      device = ExtCreateRegion(&x, size, reinterpret_cast<const RGNDATA*>(data.data()));
+    if (!device) return;
+  }
+  if (device && originalClip_) CombineRgn(device, device, originalClip_, RGN_AND);
+  SelectClipRgn(hdc_, device ? device : originalClip_);
+  if (device) DeleteObject(device);
+}
 
 HGLOBAL WmfPlayer::DibBlock(const WmfRecord& r, size_t wordIndex, UINT usage, const BITMAPINFO** info,
                             const void** bits) {
@@ -618,14 +803,57 @@ void WmfPlayer::Play(const WmfRecord& r, uint16_t function) {
       return;
     }
     case META_SELECTOBJECT:
-      if (n >= 1 && r.U(0) < table.size() && table[r.U(0)]) SelectObject(hdc_, table[r.U(0)]);
+      // Palettes are selected by their own record.
+      if (n >= 1 && GetObjectType(objects.At(r.U(0))) != OBJ_PAL) PlayerObjects::SelectInto(hdc_, objects.At(r.U(0)));
+      return;
+    case META_SELECTPALETTE:
+      if (n >= 1 && GetObjectType(objects.At(r.U(0))) == OBJ_PAL) PlayerObjects::SelectInto(hdc_, objects.At(r.U(0)));
+      return;
+    case META_REALIZEPALETTE:
+      RealizePalette(hdc_);
       return;
     case META_DELETEOBJECT:
-      if (n >= 1 && r.U(0) < table.size() && table[r.U(0)]) {
-        DeleteObject(table[r.U(0)]);
-        table[r.U(0)] = 0;
-      }
+      if (n >= 1) objects.Delete(r.U(0));
       return;
+    case META_CREATEPALETTE: {
+      // A LOGPALETTE: version, count, then four bytes an entry.
+      if (n < 2 || r.U(1) == 0 || r.U(1) > 256 || r.U(1) > (n - 2) / 2) {
+        Store(CreateSolidBrush(0));  // a damaged object still takes its slot
+        return;
+      }
+      std::vector<uint8_t> pal(4 + 4 * size_t(r.U(1)));
+      std::memcpy(pal.data(), r.Bytes(0), pal.size());
+      HPALETTE made = CreatePalette(reinterpret_cast<const LOGPALETTE*>(pal.data()));
+      Store(made ? HGDIOBJ(made) : HGDIOBJ(CreateSolidBrush(0)));
+      return;
+    }
+    case META_CREATEREGION: {
+      HRGN made = Region(r);
+      Store(made ? HGDIOBJ(made) : HGDIOBJ(CreateSolidBrush(0)));
+      return;
+    }
+    case META_SELECTCLIPREGION: {
+      // A slot without a region gives the target's own clip back.
+      if (n < 1) return;
+      HGDIOBJ o = objects.At(r.U(0));
+      SelectClip(GetObjectType(o) == OBJ_REGION ? HRGN(o) : HRGN(0));
+      return;
+    }
+    case META_FILLREGION: case META_FRAMEREGION: case META_PAINTREGION: case META_INVERTREGION: {
+      const size_t need = function == META_FRAMEREGION ? 4 : function == META_FILLREGION ? 2 : 1;
+      if (n < need) return;
+      HGDIOBJ region = objects.At(r.U(0));
+      if (GetObjectType(region) != OBJ_REGION) return;
+      HGDIOBJ brush = need >= 2 ? objects.At(r.U(1)) : HGDIOBJ(0);
+      if (need >= 2 && GetObjectType(brush) != OBJ_BRUSH) return;
+      if (function == META_FILLREGION) FillRgn(hdc_, HRGN(region), HBRUSH(brush));
+      if (function == META_FRAMEREGION)
+        FrameRgn(hdc_, HRGN(region), HBRUSH(brush), std::min(1024, std::max(1, int(r.S(3)))),
+                 std::min(1024, std::max(1, int(r.S(2)))));
+      if (function == META_PAINTREGION) PaintRgn(hdc_, HRGN(region));
+      if (function == META_INVERTREGION) InvertRgn(hdc_, HRGN(region));
+      return;
+    }
     case META_CREATEPENINDIRECT:
       // As wide as a picture's pens may be (see the enhanced player).
       if (n >= 5) Store(CreatePen(r.S(0), std::min<int>(1024, std::abs(int(r.S(1)))), r.U32(3)));
@@ -717,7 +945,7 @@ void WmfPlayer::Play(const WmfRecord& r, uint16_t function) {
       FreeBlock(block);
       return;
     }
-    case META_CREATEPALETTE: case META_CREATEPATTERNBRUSH: case META_CREATEREGION:
+    case META_CREATEPATTERNBRUSH:
       // Objects this player does not make still take their slot.
       Store(CreateSolidBrush(0));
       return;

@@ -2,6 +2,7 @@
 // of the 8-bpp screen, and nearest-colour searches.
 #include "../LastError.h"
 #include "DeviceContext.h"
+#include "MetaRecording.h"
 
 namespace zk {
 namespace gdi {
@@ -152,6 +153,7 @@ COLORREF GetNearestColor(HDC hdc, COLORREF color) {
 
 HPALETTE SelectPalette(HDC hdc, HPALETTE hPal, BOOL) {
   Guard guard(GdiLock());
+  if (meta::Recording(hdc)) meta::Palette(hdc, hPal);
   auto dc = LookupDc(hdc);
   if (!dc) return 0;
   auto pal = LookupPalette(hPal);
@@ -165,6 +167,7 @@ HPALETTE SelectPalette(HDC hdc, HPALETTE hPal, BOOL) {
 
 UINT RealizePalette(HDC hdc) {
   Guard guard(GdiLock());
+  if (meta::Recording(hdc)) meta::State(hdc, EMR_REALIZEPALETTE, {});
   auto dc = LookupDc(hdc);
   if (!dc) return GDI_ERROR;
   if (!ScreenHasPalette()) return 0;  // a true-colour screen has no system palette

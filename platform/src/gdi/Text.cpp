@@ -9,6 +9,12 @@
 // the run may cover is then mapped back into that mask, which turns the run
 // by the font's escapement with nearest-pixel sampling and keeps unturned
 // text exact.
+//
+// Sizes cross the mapping mode once at each edge: a font's height and width
+// are logical units, scaled to device pixels by the y and x extents before
+// the metric model sizes the cell; everything measured goes back to logical
+// units by the same extents. In between all layout is device pixels, so a
+// font draws the same cell however its size was reached.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -48,6 +54,76 @@ void LogRun(const char* call, const std::u16string& text, POINT reference, RECT 
   e.cellHeight = m.height;
   e.advance = m.advance;
   g_log.push_back(e);
+}
+
+// ---- The mapping of sizes ---------------------------------------------------------
+
+// a x |num| / |den| for a >= 0, rounded half up (0 when den is 0).
+int64_t ScaleLength(int64_t a, LONG num, LONG den) {
+  if (den == 0) return 0;
+  int64_t n = num < 0 ? -int64_t(num) : int64_t(num);
+  int64_t d = den < 0 ? -int64_t(den) : int64_t(den);
+  return (2 * a * n + d) / (2 * d);
+}
+
+// A LOGFONT size through extents: the sign stays and a non-zero size never
+// vanishes.
+LONG ScaleFontSize(LONG v, LONG num, LONG den) {
+  if (v == 0) return 0;
+  int64_t q = ScaleLength(v < 0 ? -int64_t(v) : int64_t(v), num, den);
+  if (q < 1) q = 1;
+  if (q > INT32_MAX) q = INT32_MAX;
+  return v < 0 ? LONG(-q) : LONG(q);
+}
+
+// The selected font's metrics in device pixels: lfHeight through the y
+// extents, a positive lfWidth through the x extents.
+FontMetrics DeviceMetrics(const DeviceContext& dc) {
+  LOGFONTW lf = dc.state.font->logFont;
+  const DcState& s = dc.state;
+  lf.lfHeight = ScaleFontSize(lf.lfHeight, s.viewportExt.cy, s.windowExt.cy);
+  lf.lfWidth = lf.lfWidth > 0 ? ScaleFontSize(lf.lfWidth, s.viewportExt.cx, s.windowExt.cx) : 0;
+  return font::MetricsOf(lf);
+}
+
+int Saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int(v); }
+
+// A signed device length as a logical one.
+int SignedLogicalX(const DeviceContext& dc, int64_t device) {
+  return device < 0 ? -Saturate(ScaleLength(-device, dc.state.windowExt.cx, dc.state.viewportExt.cx))
+                    : Saturate(ScaleLength(device, dc.state.windowExt.cx, dc.state.viewportExt.cx));
+}
+// Device lengths (>= 0) as logical lengths: how long, not which way.
+int LogicalX(const DeviceContext& dc, int64_t device) {
+  return Saturate(ScaleLength(device, dc.state.windowExt.cx, dc.state.viewportExt.cx));
+}
+int LogicalY(const DeviceContext& dc, int64_t device) {
+  return Saturate(ScaleLength(device, dc.state.windowExt.cy, dc.state.viewportExt.cy));
+}
+// A logical length (>= 0) along x in device pixels.
+int64_t DeviceX(const DeviceContext& dc, int64_t logical) {
+  return ScaleLength(logical, dc.state.viewportExt.cx, dc.state.windowExt.cx);
+}
+// Per-character advances given in logical units as device pixels: each
+// cell boundary is the scaled running sum, so rounding never accumulates.
+std::vector<INT> DeviceAdvances(const DeviceContext& dc, const INT* dx, size_t n) {
+  std::vector<INT> out(n);
+  int64_t sum = 0, previous = 0;
+  for (size_t i = 0; i < n; ++i) {
+    sum += dx[i];
+    int64_t boundary = sum < 0 ? -DeviceX(dc, -sum) : DeviceX(dc, sum);
+    out[i] = Saturate(boundary - previous);
+    previous = boundary;
+  }
+  return out;
+}
+
+// +1 when logical x (y) grows to the right (downwards) on the device, else -1.
+int XDirection(const DeviceContext& dc) {
+  return (dc.state.viewportExt.cx < 0) != (dc.state.windowExt.cx < 0) ? -1 : 1;
+}
+int YDirection(const DeviceContext& dc) {
+  return (dc.state.viewportExt.cy < 0) != (dc.state.windowExt.cy < 0) ? -1 : 1;
 }
 
 // ---- Strings -----------------------------------------------------------------
@@ -211,8 +287,10 @@ BOOL TextCall(const char* call, HDC hdc, int x, int y, UINT options, const RECT*
   auto dc = LookupDc(hdc);
   if (!dc) return FALSE;
   if (dc->recorder) meta::Text(hdc, x, y, options, rect, text, dx);
-  FontMetrics m = font::MetricsOf(dc->state.font->logFont);
-  Run run = PlainRun(text, m, dx);
+  FontMetrics m = DeviceMetrics(*dc);
+  std::vector<INT> deviceDx;
+  if (dx) deviceDx = DeviceAdvances(*dc, dx, text.size());
+  Run run = PlainRun(text, m, dx ? deviceDx.data() : nullptr);
   int width = run.Width();
   UINT align = dc->state.textAlign;
   bool updateCp = (align & TA_UPDATECP) != 0;
@@ -220,8 +298,9 @@ BOOL TextCall(const char* call, HDC hdc, int x, int y, UINT options, const RECT*
   Placement place = AlignedPlacement(align, dc->ToDevice(logical), width, m);
   if (updateCp) {
     int h = align & (TA_LEFT | TA_RIGHT | TA_CENTER);
-    if (h == TA_LEFT) dc->state.currentPosition.x += width;
-    else if (h == TA_RIGHT) dc->state.currentPosition.x -= width;
+    int moved = SignedLogicalX(*dc, width) * XDirection(*dc);
+    if (h == TA_LEFT) dc->state.currentPosition.x += moved;
+    else if (h == TA_RIGHT) dc->state.currentPosition.x -= moved;
   }
   LogRun(call, text, place.device, RunBox(place, width, m), *dc->state.font, m);
   DrawTarget t;
@@ -332,13 +411,16 @@ std::vector<Line> WrapLine(const Line& l, int advance, int limit) {
   return out;
 }
 
+// Lays the lines out in device pixels inside the rectangle's device box and
+// answers in logical units.
 int DrawTextCore(HDC hdc, const std::u16string& text, LPRECT rc, UINT format) {
   Guard guard(GdiLock());
   auto dc = LookupDc(hdc);
   if (!dc) return 0;
   if (!rc) return Fail(ERROR_INVALID_PARAMETER, 0);
-  FontMetrics m = font::MetricsOf(dc->state.font->logFont);
+  FontMetrics m = DeviceMetrics(*dc);
   const bool singleLine = (format & DT_SINGLELINE) != 0;
+  const RECT box = DeviceRect(*dc, *rc);
   Line all;
   if (format & DT_NOPREFIX) {
     all.text = text;
@@ -351,58 +433,63 @@ int DrawTextCore(HDC hdc, const std::u16string& text, LPRECT rc, UINT format) {
     for (Line& l : SplitLines(all, singleLine)) {
       Line expanded = format & DT_EXPANDTABS ? ExpandTabs(l) : l;
       if ((format & DT_WORDBREAK) && !singleLine) {
-        for (Line& piece : WrapLine(expanded, m.advance, rc->right - rc->left))
+        for (Line& piece : WrapLine(expanded, m.advance, box.right - box.left))
           lines.push_back(std::move(piece));
       } else {
         lines.push_back(std::move(expanded));
       }
     }
   }
-  int maxWidth = 0;
-  for (const Line& l : lines) maxWidth = std::max(maxWidth, int(l.text.size()) * m.advance);
-  const int height = int(lines.size()) * m.height;
+  int64_t maxWidth = 0;
+  for (const Line& l : lines) maxWidth = std::max(maxWidth, int64_t(l.text.size()) * m.advance);
+  const int64_t height = int64_t(lines.size()) * m.height;
   if (format & DT_CALCRECT) {
-    rc->right = rc->left + maxWidth;
-    rc->bottom = rc->top + height;
-    return height;
+    rc->right = Saturate(int64_t(rc->left) + int64_t(XDirection(*dc)) * LogicalX(*dc, maxWidth));
+    rc->bottom = Saturate(int64_t(rc->top) + int64_t(YDirection(*dc)) * LogicalY(*dc, height));
+    return LogicalY(*dc, height);
   }
-  int top = rc->top;
-  if (singleLine && (format & DT_VCENTER)) top = rc->top + (rc->bottom - rc->top - height) / 2;
-  else if (singleLine && (format & DT_BOTTOM)) top = rc->bottom - height;
+  int64_t top = box.top;
+  if (singleLine && (format & DT_VCENTER)) top = box.top + (box.bottom - box.top - height) / 2;
+  else if (singleLine && (format & DT_BOTTOM)) top = box.bottom - height;
   DrawTarget t;
   bool canDraw = dc->GetTarget(&t);
-  RECT clip = DeviceRect(*dc, *rc);
   for (size_t i = 0; i < lines.size(); ++i) {
     Run run = PlainRun(lines[i].text, m);
     run.underlined = lines[i].underlined;
     int width = run.Width();
-    int left = rc->left;
-    if (format & DT_CENTER) left = rc->left + (rc->right - rc->left - width) / 2;
-    else if (format & DT_RIGHT) left = rc->right - width;
-    Placement place{dc->ToDevice({left, top + int(i) * m.height}), 0, 0};
+    int left = box.left;
+    if (format & DT_CENTER) left = box.left + (box.right - box.left - width) / 2;
+    else if (format & DT_RIGHT) left = box.right - width;
+    Placement place{POINT{left, Saturate(top + int64_t(i) * m.height)}, 0, 0};
     LogRun("DrawText", lines[i].text, place.device, RunBox(place, width, m), *dc->state.font, m);
-    if (dc->recorder && !lines[i].text.empty())
-      meta::TextLine(hdc, left, top + int(i) * m.height, format & DT_NOCLIP ? nullptr : rc, lines[i].text);
+    if (dc->recorder && !lines[i].text.empty()) {
+      POINT at = dc->ToLogical(place.device);
+      meta::TextLine(hdc, at.x, at.y, format & DT_NOCLIP ? nullptr : rc, lines[i].text);
+    }
     if (canDraw && !lines[i].text.empty())
-      DrawRun(*dc, t, m, run, place, format & DT_NOCLIP ? nullptr : &clip,
+      DrawRun(*dc, t, m, run, place, format & DT_NOCLIP ? nullptr : &box,
               dc->state.bkMode == OPAQUE);
   }
-  return singleLine && (format & (DT_VCENTER | DT_BOTTOM)) ? top - rc->top + height : height;
+  int64_t answered = singleLine && (format & (DT_VCENTER | DT_BOTTOM)) ? top - box.top + height : height;
+  return answered < 0 ? -LogicalY(*dc, -answered) : LogicalY(*dc, answered);
 }
 
 // ---- Measuring -----------------------------------------------------------------
 
+// The metrics in logical units: each length scaled on its own, the descent
+// what the height leaves under the ascent.
 template <typename TM>
-void FillMetrics(const FontObject& f, TM* tm, bool wide) {
-  FontMetrics m = font::MetricsOf(f.logFont);
+void FillMetrics(const DeviceContext& dc, TM* tm, bool wide) {
+  const FontObject& f = *dc.state.font;
+  FontMetrics m = DeviceMetrics(dc);
   std::memset(tm, 0, sizeof *tm);
-  tm->tmHeight = m.height;
-  tm->tmAscent = m.ascent;
-  tm->tmDescent = m.descent;
-  tm->tmInternalLeading = m.internalLeading;
+  tm->tmHeight = LogicalY(dc, m.height);
+  tm->tmAscent = LogicalY(dc, m.ascent);
+  tm->tmDescent = tm->tmHeight - tm->tmAscent;
+  tm->tmInternalLeading = LogicalY(dc, m.internalLeading);
   tm->tmExternalLeading = 0;
-  tm->tmAveCharWidth = m.advance;
-  tm->tmMaxCharWidth = m.advance;
+  tm->tmAveCharWidth = LogicalX(dc, m.advance);
+  tm->tmMaxCharWidth = LogicalX(dc, m.advance);
   tm->tmWeight = m.weight;
   tm->tmOverhang = 0;
   tm->tmDigitizedAspectX = 96;
@@ -422,15 +509,15 @@ BOOL ExtentCore(HDC hdc, size_t n, int maxExtent, LPINT fit, LPINT dx, LPSIZE si
   Guard guard(GdiLock());
   auto dc = LookupDc(hdc);
   if (!dc) return FALSE;
-  FontMetrics m = font::MetricsOf(dc->state.font->logFont);
+  FontMetrics m = DeviceMetrics(*dc);
   int fitted = 0;
   for (size_t i = 0; i < n; ++i) {
-    int64_t extent = int64_t(i + 1) * m.advance;
-    if (dx) dx[i] = int(extent);
+    int extent = LogicalX(*dc, int64_t(i + 1) * m.advance);
+    if (dx) dx[i] = extent;
     if (extent <= maxExtent) fitted = int(i + 1);
   }
   if (fit) *fit = fitted;
-  if (size) *size = SIZE{LONG(int64_t(n) * m.advance), m.height};
+  if (size) *size = SIZE{LONG(LogicalX(*dc, int64_t(n) * m.advance)), LONG(LogicalY(*dc, m.height))};
   return TRUE;
 }
 
@@ -439,9 +526,9 @@ BOOL CharWidthCore(HDC hdc, UINT first, UINT last, LPINT buffer) {
   Guard guard(GdiLock());
   auto dc = LookupDc(hdc);
   if (!dc) return FALSE;
-  FontMetrics m = font::MetricsOf(dc->state.font->logFont);
+  const int advance = LogicalX(*dc, DeviceMetrics(*dc).advance);
   for (UINT c = first;; ++c) {
-    buffer[c - first] = m.advance;
+    buffer[c - first] = advance;
     if (c == last) break;
   }
   return TRUE;
@@ -490,7 +577,7 @@ BOOL GetTextMetricsA(HDC hdc, LPTEXTMETRICA lptm) {
   auto dc = LookupDc(hdc);
   if (!dc) return FALSE;
   if (!lptm) return zk::Fail(ERROR_INVALID_PARAMETER, FALSE);
-  FillMetrics(*dc->state.font, lptm, false);
+  FillMetrics(*dc, lptm, false);
   return TRUE;
 }
 
@@ -499,7 +586,7 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
   auto dc = LookupDc(hdc);
   if (!dc) return FALSE;
   if (!lptm) return zk::Fail(ERROR_INVALID_PARAMETER, FALSE);
-  FillMetrics(*dc->state.font, lptm, true);
+  FillMetrics(*dc, lptm, true);
   return TRUE;
 }
 

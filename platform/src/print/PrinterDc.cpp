@@ -311,6 +311,33 @@ int EndDoc(HDC hdc) {
   return ok ? 1 : Fail(ERROR_WRITE_FAULT, SP_ERROR);
 }
 
+HDC ResetDCA(HDC hdc, const DEVMODEA* lpdm) {
+  Guard guard(zk::gdi::GdiLock());
+  auto dc = zk::gdi::LookupDc(hdc);
+  if (!dc) return 0;
+  // Only a printer's page takes new settings, and never in the middle of a page.
+  if (dc->kind != zk::gdi::DcKind::Printer) return Fail(ERROR_INVALID_HANDLE, HDC(0));
+  std::lock_guard<std::mutex> lock(PrintLock());
+  PrinterDcRecord* r = RecordOf(hdc);
+  if (!r) return 0;
+  if (r->pageOpen) return Fail(ERROR_INVALID_PARAMETER, HDC(0));
+  Printer printer;
+  if (!FindPrinter(r->printer.c_str(), &printer)) return Fail(ERROR_INVALID_PRINTER_NAME, HDC(0));
+  Page page = PageOf(printer, lpdm);
+  if (page.width <= 0 || page.height <= 0 || uint64_t(page.width) * uint64_t(page.height) > gdi::kMaxPixels)
+    return Fail(ERROR_NOT_ENOUGH_MEMORY, HDC(0));
+  auto sheet = gdi::MakeDeviceBitmap(page.width, page.height, 32);
+  if (!sheet) return 0;
+  ClearSheet(*sheet);
+  // Every state the DC keeps draws on the new page.
+  if (dc->state.bitmap == r->sheet) dc->state.bitmap = sheet;
+  for (gdi::DcState& saved : dc->saved)
+    if (saved.bitmap == r->sheet) saved.bitmap = sheet;
+  r->sheet = sheet;
+  r->page = page;
+  return hdc;
+}
+
 int AbortDoc(HDC hdc) {
   std::lock_guard<std::mutex> lock(PrintLock());
   PrinterDcRecord* r = RecordOf(hdc);

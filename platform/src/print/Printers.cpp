@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "../HandleTable.h"
@@ -531,5 +532,65 @@ BOOL PrintDlgA(LPPRINTDLGA pd) {
   return TRUE;
 }
 
+
+}  // extern "C"
+
+extern "C" {
+
+int DeviceCapabilitiesA(LPCSTR pDevice, LPCSTR, WORD fwCapability, LPSTR pOutput, const DEVMODEA*) {
+  Printer printer;
+  if (!pDevice || !FindPrinter(pDevice, &printer)) return Fail(ERROR_INVALID_PRINTER_NAME, -1);
+  DEVMODEA dm;
+  PrinterDevMode(printer, &dm);
+  std::vector<const PaperSize*> papers;
+  for (int number : printer.papers)
+    if (const PaperSize* paper = PaperByNumber(number)) papers.push_back(paper);
+  const int count = int(papers.size());
+  BYTE* out = reinterpret_cast<BYTE*>(pOutput);
+  switch (fwCapability) {
+    case DC_FIELDS: return int(dm.dmFields);
+    case DC_PAPERS:
+      for (int i = 0; out && i < count; ++i) {
+        const WORD number = WORD(papers[size_t(i)]->number);
+        memcpy(out + 2 * i, &number, 2);
+      }
+      return count;
+    case DC_PAPERSIZE:
+      for (int i = 0; out && i < count; ++i) {
+        const POINT size{papers[size_t(i)]->width10, papers[size_t(i)]->length10};
+        memcpy(out + sizeof(POINT) * size_t(i), &size, sizeof size);
+      }
+      return count;
+    case DC_PAPERNAMES:
+      for (int i = 0; out && i < count; ++i) CopyName(out + 64 * i, 64, papers[size_t(i)]->name);
+      return count;
+    case DC_ENUMRESOLUTIONS:
+      if (out) {
+        const LONG resolution[2] = {printer.dpi, printer.dpi};
+        memcpy(out, resolution, sizeof resolution);
+      }
+      return 1;
+    case DC_MINEXTENT:
+    case DC_MAXEXTENT: {
+      const bool least = fwCapability == DC_MINEXTENT;
+      int w = papers.front()->width10, l = papers.front()->length10;
+      for (const PaperSize* p : papers) {
+        w = least ? std::min(w, p->width10) : std::max(w, p->width10);
+        l = least ? std::min(l, p->length10) : std::max(l, p->length10);
+      }
+      return int(uint32_t(uint16_t(w)) | (uint32_t(uint16_t(l)) << 16));
+    }
+    case DC_BINS:
+    case DC_BINNAMES: return 0;
+    case DC_SIZE: return dm.dmSize;
+    case DC_EXTRA: return dm.dmDriverExtra;
+    case DC_VERSION: return dm.dmSpecVersion;
+    case DC_DRIVER: return dm.dmDriverVersion;
+    case DC_ORIENTATION: return 90;
+    case DC_DUPLEX: return 0;
+    case DC_COPIES: return 1;
+    default: return Fail(ERROR_NOT_SUPPORTED, -1);
+  }
+}
 
 }  // extern "C"
