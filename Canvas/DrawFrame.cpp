@@ -115,7 +115,15 @@ ZelkAss* DrawJoinedAt(VarRegister& reg, int32_t line, const char* file) {
 }
 
 ZelkAss* DrawJoinedUnchecked(VarRegister& reg, const char* className) {
-  ZelkAss* partner = ZkPartnerOfObject(reg.GetVar().GetZObject());
+  // The designated value, whatever it is; only an instance has an object.
+  Variable* value = &reg.GetVar();
+  for (int i = 0; i < 16 && (value->GetType() & (ZV_POINTER | ZV_REFER)); ++i) {
+    Variable* next = value->GetPointer();
+    if (!next) break;
+    value = next;
+  }
+  ZObject* object = value->GetType() == ZV_OBJECT ? value->GetZObject() : nullptr;
+  ZelkAss* partner = ZkPartnerOfObject(object);
   if (!partner) ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, className);
   return partner;
 }

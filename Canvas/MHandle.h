@@ -18,6 +18,7 @@
 #include <stdint.h>
 #include <windows.h>
 
+#include "DrawObjectWatch.h"
 #include "ZelkJoin.h"
 
 // The kinds of handle a drawing object holds. 2 is not used.
@@ -48,7 +49,9 @@ class MHandle : public ZelkAss {
     Hnd = other.Hnd;
     return *this;
   }
-  ~MHandle() override {}
+  // Tells the drawing contexts that still refer to this object (a selected
+  // tool, an open bitmap target) that it is gone.
+  ~MHandle() override { AnnounceDrawObjectGone(this); }
 
   // The handle field, for derived classes that store a new handle.
   HANDLE& Handle() { return Hnd; }

@@ -43,5 +43,6 @@
 #include "platform/zkdcsurface.h"
 #include "platform/windlg.h"
 #include "platform/wincommdlg.h"
+#include "platform/winversion.h"
 
 #endif

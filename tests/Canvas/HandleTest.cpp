@@ -57,6 +57,55 @@ TEST_F(HandleTest, ANativeObjectOfAnotherClassCountsAsMissing) {
   EXPECT_EQ(ErrorText, "BGColor");
 }
 
+// The two other forms of the look-up and the look-up of object arguments.
+TEST_F(HandleTest, TheOtherLookUpForms) {
+  VarRegister number;
+  number.GetVar() = 5;
+  VarRegister plain(&Global("plain"));
+  VarRegister brush(&Global("brush"));
+  BGColor* native = NativeOf<BGColor>(Global("brush"));
+  ASSERT_NE(native, nullptr);
+  const struct {
+    const char* form;
+    VarRegister* reg;
+    uint16_t error;
+    bool found;
+  } cases[] = {
+      {"at", &number, ERR_NON_OBJECT, false},      {"at", &plain, ERR_ABSENT_ASSOCIATED_OBJECT, false},
+      {"at", &brush, 0, true},                     {"unchecked", &number, ERR_ABSENT_ASSOCIATED_OBJECT, false},
+      {"unchecked", &plain, ERR_ABSENT_ASSOCIATED_OBJECT, false}, {"unchecked", &brush, 0, true},
+      {"argument", &number, ERR_NON_OBJECT, false}, {"argument", &plain, 0, false},
+      {"argument", &brush, 0, true},
+  };
+  for (const auto& c : cases) {
+    P->ClearErrorStatus();
+    BGColor* found = nullptr;
+    if (strcmp(c.form, "at") == 0) found = DrawPartnerAt<BGColor>(*c.reg, 123, "BrushFile");
+    else if (strcmp(c.form, "unchecked") == 0) found = DrawPartnerUnchecked<BGColor>(*c.reg, "BGColor");
+    else found = DrawArgument<BGColor>(*c.reg);
+    EXPECT_EQ(Error(), c.error) << c.form;
+    EXPECT_EQ(found, c.found ? native : nullptr) << c.form;
+    if (c.error == ERR_ABSENT_ASSOCIATED_OBJECT && strcmp(c.form, "unchecked") == 0) {
+      EXPECT_STREQ(P->GetErrorEx(), "BGColor") << c.form;
+    }
+    P->ClearErrorStatus();
+  }
+}
+
+// A native object answered as a new script object replaces the one the
+// class's constructor joined (which is deleted: the sanitizer build checks).
+TEST_F(HandleTest, ANativeResultReplacesTheConstructorsObject) {
+  BGColor* made = new BGColor(0x00010203, 0x00040506, 4);
+  Variable target;
+  ASSERT_TRUE(MakeDrawResult(static_cast<Engine*>(P), target, "BGColor", made));
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(NativeOf<BGColor>(target), made);
+  VarRegister result;
+  VarRegister self(&target);
+  EXPECT_EQ(Call("BGColor::GetAttr(void)", result, &self, 1), 0);
+  EXPECT_EQ(result.GetVar().GetLongNumb(), 4);
+}
+
 TEST_F(HandleTest, ThePlainMHandleIsRefusedWithTheModuleError) {
   VarRegister result;
   VarRegister object(&Global("plain"));
@@ -129,6 +178,10 @@ TEST_F(HandleTest, GetIDTellsADrawingContextByClass) {
     Variable& object = Global(name);
     VarRegister result;
     VarRegister self(&object);
+    // The constructor joined a native context: the shared destructor
+    // takes it away, so that the object has no native side.
+    VarRegister ignored;
+    EXPECT_EQ(Call("Canvas::~Canvas(void)", ignored, &self, 1), 0) << name;
     EXPECT_EQ(Call("MHandle::GetID(void)", result, &self, 1), ERR_ABSENT_ASSOCIATED_OBJECT) << name;
     EXPECT_EQ(ErrorText, "Canvas") << name;
     const HDC cases[] = {0, 0x1234};
