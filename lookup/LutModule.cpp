@@ -1,0 +1,62 @@
+// The extension's exports: the numbered calls of the loader (identification
+// text, error table, binding table, initialisation hook) and, by name, the
+// instance handle and the error reporter. The classes LUT1 to LUTC3 are
+// declared by the library module that loads this extension, so the binding
+// table runs no declaration text.
+#include "LutFrame.h"
+#include "LutHandlers.h"
+#include "ZelkBind.h"
+#include "ZelkExtension.h"
+#include "platform/winlibrary.h"
+
+namespace {
+
+const ZkErrorRecord kErrors[] = {
+    {VALUE_OUT_OF_RANGE, "value out of LUT range", "VALUE_OUT_OF_RANGE"},
+    {0, nullptr, nullptr},
+};
+
+// In the order scripts' signatures are listed for the four classes; rows
+// that share a handler are told apart by the handler itself.
+const CFuncDef kBindings[] = {
+    // LUT1
+    {Lut1Identity, "LUT1::LUT1(void)"},
+    {Lut1FromVector, "LUT1::LUT1(object Vector)"},
+    {LutGetTable, "LUT1::GetTable(void)"},
+    {LutSetItem, "LUT1::SetItem(int, char)"},
+    {LutGetItem, "LUT1::GetItem(int)"},
+    {Lut1ConvertVoxel, "LUT1::ConvertVoxel(number)"},
+    {Lut1Convert1To1, "LUT1::Convert1To1(refer object String)"},
+    {Lut1Convert1To3, "LUT1::Convert1To3(refer object String)"},
+    // LUT2
+    {Lut2Default, "LUT2::LUT2(void)"},
+    {Lut2Sized, "LUT2::LUT2(int)"},
+    {Lut2Sized, "LUT2::LUT2(object Vector, int)"},
+    {LutGetTable, "LUT2::GetTable(void)"},
+    {LutSetItem, "LUT2::SetItem(int, char)"},
+    {LutGetItem, "LUT2::GetItem(int)"},
+    {Lut2ConvertVoxel, "LUT2::ConvertVoxel(number)"},
+    {Lut2Convert2To1, "LUT2::Convert2To1(refer object String)"},
+    {Lut2Convert2To3, "LUT2::Convert2To3(refer object String)"},
+    {nullptr, nullptr},
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) HMODULE ZelkSystemGetLibInst() { return LutModule(); }
+
+extern "C" __attribute__((visibility("default"))) void LutError(LUT_ERROR code, char* text) {
+  ReportLutError(code, text);
+}
+
+// The identification text, copied as strncpy copies.
+ZK_ORDINAL_EXPORT(2)(char* buffer, int size) -> char* {
+  LutModule();
+  return ZkCopyIdentification(buffer, size);
+}
+
+ZK_ORDINAL_EXPORT(4)() -> const ZkErrorRecord* { return kErrors; }
+
+ZK_ORDINAL_EXPORT(3)(Processor*) -> const CFuncDef* { return kBindings; }
+
+ZK_ORDINAL_EXPORT(5)(Processor*) -> void {}
