@@ -77,6 +77,28 @@ TEST(LutExports, BindingTableInOrder) {
       "LUT2::ConvertVoxel(number)",
       "LUT2::Convert2To1(refer object String)",
       "LUT2::Convert2To3(refer object String)",
+      "LUT3::LUT3(void)",
+      "LUT3::LUT3(int)",
+      "LUT3::LUT3(object Vector, object Vector, object Vector)",
+      "LUT3::LUT3(object Vector, object Vector, object Vector, object Vector)",
+      "LUT3::LUT3( refer object LUTC3 )",
+      "LUT3::GetTable(int)",
+      "LUT3::SetItem(int, int, char)",
+      "LUT3::GetItem(int, int)",
+      "LUT3::ConvertVoxel(number)",
+      "LUT3::ConvertVoxel(refer object ColorRef)",
+      "LUT3::IsGrayScale(void)",
+      "LUTC3::LUTC3(void)",
+      "LUTC3::LUTC3(int)",
+      "LUTC3::LUTC3(object Vector, object Vector, object Vector)",
+      "LUTC3::LUTC3(object Vector, object Vector, object Vector, object Vector)",
+      "LUTC3::LUTC3( refer object LUT3 )",
+      "LUTC3::GetTable(int)",
+      "LUTC3::SetItem(int, int, char)",
+      "LUTC3::GetItem(int, int)",
+      "LUTC3::ConvertVoxel(number)",
+      "LUTC3::ConvertVoxel(refer object ColorRef)",
+      "LUTC3::IsGrayScale(void)",
   };
   const CFuncDef* table = Table();
   size_t n = 0;
@@ -88,7 +110,7 @@ TEST(LutExports, BindingTableInOrder) {
   EXPECT_EQ(n, sizeof expected / sizeof expected[0]);
   const struct {
     int first, second;  // positions from 0 that share a handler
-  } shared[] = {{2, 11}, {3, 12}, {4, 13}, {9, 10}};
+  } shared[] = {{2, 11}, {3, 12}, {4, 13}, {9, 10}, {17, 18}, {19, 20}, {28, 29}, {30, 31}};
   for (const auto& s : shared) EXPECT_EQ(table[s.first].Handler, table[s.second].Handler) << s.first;
   EXPECT_NE(table[5].Handler, table[14].Handler);  // LUT2 adds BaseLine
 }
