@@ -28,6 +28,7 @@ const CFuncDef kBindings[] = {
     {Lut1ConvertVoxel, "LUT1::ConvertVoxel(number)"},
     {Lut1Convert1To1, "LUT1::Convert1To1(refer object String)"},
     {Lut1Convert1To3, "LUT1::Convert1To3(refer object String)"},
+    {Lut1Shrink, "LUT1::Shrink(number, number, number, number, boolean)"},
     // LUT2
     {Lut2Default, "LUT2::LUT2(void)"},
     {Lut2Sized, "LUT2::LUT2(int)"},
@@ -38,6 +39,7 @@ const CFuncDef kBindings[] = {
     {Lut2ConvertVoxel, "LUT2::ConvertVoxel(number)"},
     {Lut2Convert2To1, "LUT2::Convert2To1(refer object String)"},
     {Lut2Convert2To3, "LUT2::Convert2To3(refer object String)"},
+    {Lut2Shrink, "LUT2::Shrink(number, number, number, number, boolean)"},
     // LUT3
     {Lut3Sized, "LUT3::LUT3(void)"},
     {Lut3Sized, "LUT3::LUT3(int)"},
@@ -49,7 +51,12 @@ const CFuncDef kBindings[] = {
     {Lut3GetItem, "LUT3::GetItem(int, int)"},
     {Lut3VoxelNumber, "LUT3::ConvertVoxel(number)"},
     {Lut3VoxelColour, "LUT3::ConvertVoxel(refer object ColorRef)"},
+    {Lut3Transform, "LUT3::Transform( number, number, number, number, refer object RECT )"},
+    {Lut3Product, "LUT3::*(refer object LUT3)"},
+    {Lut3Shrink, "LUT3::Shrink(number, number, number, number, boolean)"},
+    {Lut3Shrink, "LUT3::Shrink(number, number, number, number, boolean, boolean)"},
     {Lut3IsGrayScale, "LUT3::IsGrayScale(void)"},
+    {Lut3Stretch, "LUT3::Stretch(int)"},
     // LUTC3
     {LutC3Sized, "LUTC3::LUTC3(void)"},
     {LutC3Sized, "LUTC3::LUTC3(int)"},
@@ -61,7 +68,12 @@ const CFuncDef kBindings[] = {
     {LutC3GetItem, "LUTC3::GetItem(int, int)"},
     {LutC3VoxelNumber, "LUTC3::ConvertVoxel(number)"},
     {LutC3VoxelColour, "LUTC3::ConvertVoxel(refer object ColorRef)"},
+    {LutC3Transform, "LUTC3::Transform( number, number, number, number, refer object RECT )"},
+    {LutC3Product, "LUTC3::*(refer object LUTC3)"},
+    {LutC3Shrink, "LUTC3::Shrink(number, number, number, number, boolean)"},
+    {LutC3Shrink, "LUTC3::Shrink(number, number, number, number, boolean, boolean)"},
     {LutC3IsGrayScale, "LUTC3::IsGrayScale(void)"},
+    {LutC3Stretch, "LUTC3::Stretch(int)"},
     {nullptr, nullptr},
 };
 

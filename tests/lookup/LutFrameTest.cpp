@@ -68,6 +68,7 @@ TEST(LutExports, BindingTableInOrder) {
       "LUT1::ConvertVoxel(number)",
       "LUT1::Convert1To1(refer object String)",
       "LUT1::Convert1To3(refer object String)",
+      "LUT1::Shrink(number, number, number, number, boolean)",
       "LUT2::LUT2(void)",
       "LUT2::LUT2(int)",
       "LUT2::LUT2(object Vector, int)",
@@ -77,6 +78,7 @@ TEST(LutExports, BindingTableInOrder) {
       "LUT2::ConvertVoxel(number)",
       "LUT2::Convert2To1(refer object String)",
       "LUT2::Convert2To3(refer object String)",
+      "LUT2::Shrink(number, number, number, number, boolean)",
       "LUT3::LUT3(void)",
       "LUT3::LUT3(int)",
       "LUT3::LUT3(object Vector, object Vector, object Vector)",
@@ -87,7 +89,12 @@ TEST(LutExports, BindingTableInOrder) {
       "LUT3::GetItem(int, int)",
       "LUT3::ConvertVoxel(number)",
       "LUT3::ConvertVoxel(refer object ColorRef)",
+      "LUT3::Transform( number, number, number, number, refer object RECT )",
+      "LUT3::*(refer object LUT3)",
+      "LUT3::Shrink(number, number, number, number, boolean)",
+      "LUT3::Shrink(number, number, number, number, boolean, boolean)",
       "LUT3::IsGrayScale(void)",
+      "LUT3::Stretch(int)",
       "LUTC3::LUTC3(void)",
       "LUTC3::LUTC3(int)",
       "LUTC3::LUTC3(object Vector, object Vector, object Vector)",
@@ -98,7 +105,12 @@ TEST(LutExports, BindingTableInOrder) {
       "LUTC3::GetItem(int, int)",
       "LUTC3::ConvertVoxel(number)",
       "LUTC3::ConvertVoxel(refer object ColorRef)",
+      "LUTC3::Transform( number, number, number, number, refer object RECT )",
+      "LUTC3::*(refer object LUTC3)",
+      "LUTC3::Shrink(number, number, number, number, boolean)",
+      "LUTC3::Shrink(number, number, number, number, boolean, boolean)",
       "LUTC3::IsGrayScale(void)",
+      "LUTC3::Stretch(int)",
   };
   const CFuncDef* table = Table();
   size_t n = 0;
@@ -110,9 +122,9 @@ TEST(LutExports, BindingTableInOrder) {
   EXPECT_EQ(n, sizeof expected / sizeof expected[0]);
   const struct {
     int first, second;  // positions from 0 that share a handler
-  } shared[] = {{2, 11}, {3, 12}, {4, 13}, {9, 10}, {17, 18}, {19, 20}, {28, 29}, {30, 31}};
+  } shared[] = {{2, 12}, {3, 13}, {4, 14}, {10, 11}, {19, 20}, {21, 22}, {31, 32}, {35, 36}, {37, 38}, {47, 48}};
   for (const auto& s : shared) EXPECT_EQ(table[s.first].Handler, table[s.second].Handler) << s.first;
-  EXPECT_NE(table[5].Handler, table[14].Handler);  // LUT2 adds BaseLine
+  EXPECT_NE(table[5].Handler, table[15].Handler);  // LUT2 adds BaseLine
 }
 
 class LutReporterTest : public LutFixture {};
