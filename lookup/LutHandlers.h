@@ -57,3 +57,20 @@ LUT_HANDLER(Lut3Transform);
 LUT_HANDLER(LutC3Transform);
 LUT_HANDLER(Lut3Product);
 LUT_HANDLER(LutC3Product);
+
+// ---- pixel conversions (LUTCONV)
+LUT_HANDLER(Lut3Convert1To1);
+LUT_HANDLER(Lut3Convert2To1);
+LUT_HANDLER(Lut3Convert3To1);
+LUT_HANDLER(Lut3Convert3To3);
+LUT_HANDLER(Lut3Convert2To3);
+LUT_HANDLER(Lut3ConvertU2To3);
+LUT_HANDLER(Lut3Convert1To3);
+LUT_HANDLER(Lut3Convert2To2);
+LUT_HANDLER(LutC3Convert1To1);
+LUT_HANDLER(LutC3Convert2To1);
+LUT_HANDLER(LutC3Convert3To1);
+LUT_HANDLER(LutC3Convert3To3);
+LUT_HANDLER(LutC3Convert2To3);
+LUT_HANDLER(LutC3Convert1To3);
+LUT_HANDLER(LutC3Convert2To2);

@@ -51,6 +51,14 @@ const CFuncDef kBindings[] = {
     {Lut3GetItem, "LUT3::GetItem(int, int)"},
     {Lut3VoxelNumber, "LUT3::ConvertVoxel(number)"},
     {Lut3VoxelColour, "LUT3::ConvertVoxel(refer object ColorRef)"},
+    {Lut3Convert1To1, "LUT3::Convert1To1(refer any, refer any)"},
+    {Lut3Convert2To1, "LUT3::Convert2To1(refer any, refer any)"},
+    {Lut3Convert3To1, "LUT3::Convert3To1(refer any, refer any)"},
+    {Lut3Convert3To3, "LUT3::Convert3To3(refer any, refer any)"},
+    {Lut3Convert2To3, "LUT3::Convert2To3(refer any, refer any)"},
+    {Lut3ConvertU2To3, "LUT3::ConvertU2To3(refer any, refer any)"},
+    {Lut3Convert1To3, "LUT3::Convert1To3(refer any, refer any)"},
+    {Lut3Convert2To2, "LUT3::Convert2To2(refer any, refer any)"},
     {Lut3Transform, "LUT3::Transform( number, number, number, number, refer object RECT )"},
     {Lut3Product, "LUT3::*(refer object LUT3)"},
     {Lut3Shrink, "LUT3::Shrink(number, number, number, number, boolean)"},
@@ -68,6 +76,13 @@ const CFuncDef kBindings[] = {
     {LutC3GetItem, "LUTC3::GetItem(int, int)"},
     {LutC3VoxelNumber, "LUTC3::ConvertVoxel(number)"},
     {LutC3VoxelColour, "LUTC3::ConvertVoxel(refer object ColorRef)"},
+    {LutC3Convert1To1, "LUTC3::Convert1To1(refer any, refer any)"},
+    {LutC3Convert2To1, "LUTC3::Convert2To1(refer any, refer any)"},
+    {LutC3Convert3To1, "LUTC3::Convert3To1(refer any, refer any)"},
+    {LutC3Convert3To3, "LUTC3::Convert3To3(refer any, refer any)"},
+    {LutC3Convert2To3, "LUTC3::Convert2To3(refer any, refer any)"},
+    {LutC3Convert1To3, "LUTC3::Convert1To3(refer any, refer any)"},
+    {LutC3Convert2To2, "LUTC3::Convert2To2(refer any, refer any)"},
     {LutC3Transform, "LUTC3::Transform( number, number, number, number, refer object RECT )"},
     {LutC3Product, "LUTC3::*(refer object LUTC3)"},
     {LutC3Shrink, "LUTC3::Shrink(number, number, number, number, boolean)"},
@@ -76,6 +91,7 @@ const CFuncDef kBindings[] = {
     {LutC3Stretch, "LUTC3::Stretch(int)"},
     {nullptr, nullptr},
 };
+static_assert(sizeof kBindings / sizeof kBindings[0] == 67, "66 records and the end record");
 
 }  // namespace
 

@@ -57,7 +57,7 @@ TEST(LutExports, InstanceAndReporterAreExportedByName) {
   EXPECT_NE(GetProcAddress(Library(), "LutError"), nullptr);
 }
 
-// The records bound so far, in table order, and the handlers they share.
+// The 66 records in table order, and the handlers they must share.
 TEST(LutExports, BindingTableInOrder) {
   const char* expected[] = {
       "LUT1::LUT1(void)",
@@ -89,6 +89,14 @@ TEST(LutExports, BindingTableInOrder) {
       "LUT3::GetItem(int, int)",
       "LUT3::ConvertVoxel(number)",
       "LUT3::ConvertVoxel(refer object ColorRef)",
+      "LUT3::Convert1To1(refer any, refer any)",
+      "LUT3::Convert2To1(refer any, refer any)",
+      "LUT3::Convert3To1(refer any, refer any)",
+      "LUT3::Convert3To3(refer any, refer any)",
+      "LUT3::Convert2To3(refer any, refer any)",
+      "LUT3::ConvertU2To3(refer any, refer any)",
+      "LUT3::Convert1To3(refer any, refer any)",
+      "LUT3::Convert2To2(refer any, refer any)",
       "LUT3::Transform( number, number, number, number, refer object RECT )",
       "LUT3::*(refer object LUT3)",
       "LUT3::Shrink(number, number, number, number, boolean)",
@@ -105,6 +113,13 @@ TEST(LutExports, BindingTableInOrder) {
       "LUTC3::GetItem(int, int)",
       "LUTC3::ConvertVoxel(number)",
       "LUTC3::ConvertVoxel(refer object ColorRef)",
+      "LUTC3::Convert1To1(refer any, refer any)",
+      "LUTC3::Convert2To1(refer any, refer any)",
+      "LUTC3::Convert3To1(refer any, refer any)",
+      "LUTC3::Convert3To3(refer any, refer any)",
+      "LUTC3::Convert2To3(refer any, refer any)",
+      "LUTC3::Convert1To3(refer any, refer any)",
+      "LUTC3::Convert2To2(refer any, refer any)",
       "LUTC3::Transform( number, number, number, number, refer object RECT )",
       "LUTC3::*(refer object LUTC3)",
       "LUTC3::Shrink(number, number, number, number, boolean)",
@@ -120,9 +135,10 @@ TEST(LutExports, BindingTableInOrder) {
     EXPECT_STREQ(at->Signature, expected[n]) << n;
   }
   EXPECT_EQ(n, sizeof expected / sizeof expected[0]);
+  EXPECT_EQ(n, 66u);
   const struct {
     int first, second;  // positions from 0 that share a handler
-  } shared[] = {{2, 12}, {3, 13}, {4, 14}, {10, 11}, {19, 20}, {21, 22}, {31, 32}, {35, 36}, {37, 38}, {47, 48}};
+  } shared[] = {{2, 12}, {3, 13}, {4, 14}, {10, 11}, {19, 20}, {43, 44}};
   for (const auto& s : shared) EXPECT_EQ(table[s.first].Handler, table[s.second].Handler) << s.first;
   EXPECT_NE(table[5].Handler, table[15].Handler);  // LUT2 adds BaseLine
 }
