@@ -203,6 +203,23 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
       case BC_FJMP: FalseJump(head.Operand); break;
       case BC_LDGLOBVAR: LoadGlobVar(head.Operand); break;
       case BC_PUSHGLOBVAR: PushGlobVar(head.Operand); break;
+      case BC_ADD: case BC_SUB: case BC_MUL: case BC_DIV: case BC_REST:
+      case BC_BAND: case BC_BOR: case BC_BXOR:
+      case BC_LW: case BC_GR: case BC_LWEQ: case BC_GREQ: case BC_EQ: case BC_NEQ:
+        if (IntOperation(head.Word & kOpcodeMask)) {
+          ++ip;
+          continue;
+        }
+        DispatchInstruction(*code, ip, head);
+        break;
+      case BC_ADDAS: case BC_SUBAS: case BC_MULAS: case BC_RESTAS:
+      case BC_BANDAS: case BC_BORAS: case BC_BXORAS:
+        if (IntInPlace(head.Word & kOpcodeMask)) {
+          ++ip;
+          continue;
+        }
+        DispatchInstruction(*code, ip, head);
+        break;
       default: DispatchInstruction(*code, ip, head); break;
     }
 
