@@ -532,8 +532,10 @@ class Engine : public CodeGenerator {
   // The int cases of the binary operators and of the in-place operators,
   // taken into the main loop (defined below); false when the handler must
   // run.
-  inline bool IntOperation(uint32_t op);
-  inline bool IntInPlace(uint32_t op);
+  template <uint32_t Op>
+  inline bool IntOperation();
+  template <uint32_t Op>
+  inline bool IntInPlace();
   void TrueJump(int32_t target);
   void FalseJump(int32_t target);
   // Error 73 for a condition that is not a boolean; the jump is taken.
@@ -812,14 +814,15 @@ inline void Engine::FalseJump(int32_t target) {
 // call and the type dispatch; the result becomes the accumulator's own value
 // and both operands are dropped. false, with nothing changed, for any other
 // pair and for a divisor of 0 (the handler reports it) or -1 (its rule).
-inline bool Engine::IntOperation(uint32_t op) {
+template <uint32_t Op>
+__attribute__((always_inline)) inline bool Engine::IntOperation() {
   const Variable& left = Top[-1].GetVar();
   const Variable& right = Top->GetVar();
   if ((left.GetType() != ZV_INT) | (right.GetType() != ZV_INT)) return false;
   const int32_t a = left.GetLong(), b = right.GetLong();
   int32_t result;
   bool boolean = true;
-  switch (op) {
+  switch (Op) {
     case BC_ADD: result = ZelkFast::Plus()(a, b); boolean = false; break;
     case BC_SUB: result = ZelkFast::Minus()(a, b); boolean = false; break;
     case BC_MUL: result = ZelkFast::Times()(a, b); boolean = false; break;
@@ -856,14 +859,15 @@ inline bool Engine::IntOperation(uint32_t op) {
 // handlers' in-place int case, here without the call; the value register is
 // dropped. false, with nothing changed, for anything else (other types, a
 // destination that is no lvalue, a divisor of 0 or -1).
-inline bool Engine::IntInPlace(uint32_t op) {
+template <uint32_t Op>
+__attribute__((always_inline)) inline bool Engine::IntInPlace() {
   if (!(Accumulator.GetType() & (VarRegister::kPlace | VarRegister::kByRef))) return false;
   Variable& destination = Accumulator.GetVar();
   const Variable& right = Top->GetVar();
   if ((destination.GetType() != ZV_INT) | (right.GetType() != ZV_INT)) return false;
   const int32_t a = destination.GetLong(), b = right.GetLong();
   int32_t result;
-  switch (op) {
+  switch (Op) {
     case BC_ADDAS: result = ZelkFast::Plus()(a, b); break;
     case BC_SUBAS: result = ZelkFast::Minus()(a, b); break;
     case BC_MULAS: result = ZelkFast::Times()(a, b); break;
