@@ -529,6 +529,13 @@ class Engine : public CodeGenerator {
   void Simulate(int32_t count);
   void Trace(int32_t count);
   void Jump(int32_t target);
+  // The int cases of the binary operators and of the in-place operators,
+  // taken into the main loop (defined below); false when the handler must
+  // run.
+  template <uint32_t Op>
+  inline bool IntOperation();
+  template <uint32_t Op>
+  inline bool IntInPlace();
   void TrueJump(int32_t target);
   void FalseJump(int32_t target);
   // Error 73 for a condition that is not a boolean; the jump is taken.
@@ -800,4 +807,80 @@ inline void Engine::FalseJump(int32_t target) {
   const Variable& value = Accumulator.GetVar();
   if (__builtin_expect(value.GetType() != ZV_BOOLEAN, 0)) return RefuseCondition(target);
   if (value.GetLong() != 1) IP() = JumpIP(target);
+}
+
+// Two ints on the top registers: the handlers' int cases of the binary
+// operators and relations, with the same operator set, run here without the
+// call and the type dispatch; the result becomes the accumulator's own value
+// and both operands are dropped. false, with nothing changed, for any other
+// pair and for a divisor of 0 (the handler reports it) or -1 (its rule).
+template <uint32_t Op>
+__attribute__((always_inline)) inline bool Engine::IntOperation() {
+  const Variable& left = Top[-1].GetVar();
+  const Variable& right = Top->GetVar();
+  if ((left.GetType() != ZV_INT) | (right.GetType() != ZV_INT)) return false;
+  const int32_t a = left.GetLong(), b = right.GetLong();
+  int32_t result;
+  bool boolean = true;
+  switch (Op) {
+    case BC_ADD: result = ZelkFast::Plus()(a, b); boolean = false; break;
+    case BC_SUB: result = ZelkFast::Minus()(a, b); boolean = false; break;
+    case BC_MUL: result = ZelkFast::Times()(a, b); boolean = false; break;
+    case BC_DIV:
+      if (b == 0 || b == -1) return false;
+      result = ZelkFast::Quotient()(a, b);
+      boolean = false;
+      break;
+    case BC_REST:
+      if (b == 0 || b == -1) return false;
+      result = ZelkFast::Remainder()(a, b);
+      boolean = false;
+      break;
+    case BC_BAND: result = ZelkFast::BitAnd()(a, b); boolean = false; break;
+    case BC_BOR: result = ZelkFast::BitOr()(a, b); boolean = false; break;
+    case BC_BXOR: result = ZelkFast::BitXor()(a, b); boolean = false; break;
+    case BC_LW: result = ZelkFast::IsLess()(a, b); break;
+    case BC_GR: result = ZelkFast::IsGreater()(a, b); break;
+    case BC_LWEQ: result = ZelkFast::IsLessEq()(a, b); break;
+    case BC_GREQ: result = ZelkFast::IsGreaterEq()(a, b); break;
+    case BC_EQ: result = ZelkFast::IsEqual()(a, b); break;
+    case BC_NEQ: result = ZelkFast::IsUnequal()(a, b); break;
+    default: return false;
+  }
+  Variable& value = AccResult();
+  if (boolean) value.SetBool(result);
+  else value = (int)result;
+  DropTop();
+  DropTop();
+  return true;
+}
+
+// An int destination that the accumulator designates, op= an int: the
+// handlers' in-place int case, here without the call; the value register is
+// dropped. false, with nothing changed, for anything else (other types, a
+// destination that is no lvalue, a divisor of 0 or -1).
+template <uint32_t Op>
+__attribute__((always_inline)) inline bool Engine::IntInPlace() {
+  if (!(Accumulator.GetType() & (VarRegister::kPlace | VarRegister::kByRef))) return false;
+  Variable& destination = Accumulator.GetVar();
+  const Variable& right = Top->GetVar();
+  if ((destination.GetType() != ZV_INT) | (right.GetType() != ZV_INT)) return false;
+  const int32_t a = destination.GetLong(), b = right.GetLong();
+  int32_t result;
+  switch (Op) {
+    case BC_ADDAS: result = ZelkFast::Plus()(a, b); break;
+    case BC_SUBAS: result = ZelkFast::Minus()(a, b); break;
+    case BC_MULAS: result = ZelkFast::Times()(a, b); break;
+    case BC_RESTAS:
+      if (b == 0 || b == -1) return false;
+      result = ZelkFast::Remainder()(a, b);
+      break;
+    case BC_BANDAS: result = ZelkFast::BitAnd()(a, b); break;
+    case BC_BORAS: result = ZelkFast::BitOr()(a, b); break;
+    case BC_BXORAS: result = ZelkFast::BitXor()(a, b); break;
+    default: return false;
+  }
+  destination = (int)result;
+  DropTop();
+  return true;
 }

@@ -203,6 +203,36 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
       case BC_FJMP: FalseJump(head.Operand); break;
       case BC_LDGLOBVAR: LoadGlobVar(head.Operand); break;
       case BC_PUSHGLOBVAR: PushGlobVar(head.Operand); break;
+#define ZELK_INT_CASE(OP, FORM)           \
+  case OP:                                \
+    if (FORM<OP>()) {                     \
+      ++ip;                               \
+      continue;                           \
+    }                                     \
+    DispatchInstruction(*code, ip, head); \
+    break;
+      ZELK_INT_CASE(BC_ADD, IntOperation)
+      ZELK_INT_CASE(BC_SUB, IntOperation)
+      ZELK_INT_CASE(BC_MUL, IntOperation)
+      ZELK_INT_CASE(BC_DIV, IntOperation)
+      ZELK_INT_CASE(BC_REST, IntOperation)
+      ZELK_INT_CASE(BC_BAND, IntOperation)
+      ZELK_INT_CASE(BC_BOR, IntOperation)
+      ZELK_INT_CASE(BC_BXOR, IntOperation)
+      ZELK_INT_CASE(BC_LW, IntOperation)
+      ZELK_INT_CASE(BC_GR, IntOperation)
+      ZELK_INT_CASE(BC_LWEQ, IntOperation)
+      ZELK_INT_CASE(BC_GREQ, IntOperation)
+      ZELK_INT_CASE(BC_EQ, IntOperation)
+      ZELK_INT_CASE(BC_NEQ, IntOperation)
+      ZELK_INT_CASE(BC_ADDAS, IntInPlace)
+      ZELK_INT_CASE(BC_SUBAS, IntInPlace)
+      ZELK_INT_CASE(BC_MULAS, IntInPlace)
+      ZELK_INT_CASE(BC_RESTAS, IntInPlace)
+      ZELK_INT_CASE(BC_BANDAS, IntInPlace)
+      ZELK_INT_CASE(BC_BORAS, IntInPlace)
+      ZELK_INT_CASE(BC_BXORAS, IntInPlace)
+#undef ZELK_INT_CASE
       default: DispatchInstruction(*code, ip, head); break;
     }
 

@@ -9,6 +9,8 @@
 // the called function's failures come back as the processor's error state.
 #include <stdint.h>
 
+#include <vector>
+
 #include <windows.h>
 
 #include "Buffer.h"
@@ -19,6 +21,8 @@
 #include "VarClass.h"
 #include "VarRegister.h"
 #include "Variable.h"
+#include "Vector.h"
+#include "ZObject.h"
 #include "ZelkError.h"
 
 namespace {
@@ -42,6 +46,42 @@ Object* ReceiverOf(Variable& value, Variable*& owner) {
 bool LiesInRegistersFrom(const Variable* place, const VarRegister* first, const VarRegister* end) {
   const char* at = reinterpret_cast<const char*>(place);
   return first && end && at >= reinterpret_cast<const char*>(first) && at < reinterpret_cast<const char*>(end);
+}
+
+// Whether the place lies inside the storage of a vector or script object
+// that one of the registers from `first` to `last` owns (an element or field,
+// at any depth of nesting): releasing those registers frees such a place.
+// The walk keeps its own list, so deep nesting cannot exhaust the stack.
+bool LiesInStorageOwnedBy(const Variable* place, const VarRegister* first, const VarRegister* last) {
+  std::vector<const Variable*> pending;
+  for (const VarRegister* reg = first; reg <= last; ++reg) {
+    if (reg->GetType() != VarRegister::kOwnValue) continue;
+    const Variable* value = &reg->GetVar();
+    if (value->GetType() == ZV_VECTOR || value->GetType() == ZV_OBJECT) pending.push_back(value);
+  }
+  while (!pending.empty()) {
+    const Variable* container = pending.back();
+    pending.pop_back();
+    const Variable* items = nullptr;
+    int32_t count = 0;
+    if (!container->GetObject()) continue;
+    if (container->GetType() == ZV_VECTOR) {
+      const VVector* vector = static_cast<const VVector*>(container->GetObject());
+      items = vector->_GetArray();
+      count = vector->_GetDim();
+    } else {
+      const ZObject* object = reinterpret_cast<const ZObject*>(container->GetObject());
+      items = object->GetFieldsArr();
+      count = object->GetNumbFields();
+    }
+    if (!items || count <= 0) continue;
+    if (place >= items && place < items + count) return true;
+    for (int32_t i = 0; i < count; i++) {
+      const uint16_t type = items[i].GetType();
+      if (type == ZV_VECTOR || type == ZV_OBJECT) pending.push_back(&items[i]);
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -91,12 +131,18 @@ void Engine::TReturn() {
       // The function returns a reference to the variable it was given. A
       // reference taken to a register of this call (a local, a temporary, an
       // argument's own value) would outlive that register, so its value is
-      // moved out instead, as for a plain return of a local.
+      // moved out instead, as for a plain return of a local. An element or
+      // field of a vector or object that such a register owns (`@v[0]` of a
+      // by-value parameter) is freed with it too, so its value is copied.
       Variable* target = &Accumulator.GetVar();
       const VarRegister* firstArgument = FrameBase ? FrameBase + FrameParamOffset(FrameBase) : nullptr;
       if (LiesInRegistersFrom(target, firstArgument, stackEnd)) {
         Variable result;
         result.Move(*target);
+        Accumulator.GetTemp().Move(result);
+      } else if (firstArgument && LiesInStorageOwnedBy(target, firstArgument, Top)) {
+        Variable result;
+        result.Copy(*target);
         Accumulator.GetTemp().Move(result);
       } else {
         Accumulator.PointTo(target);

@@ -29,14 +29,11 @@
 
 // Zero-operand instructions whose template is a handler call.
 #define RNATIVE_CALLS0(X)                                                                        \
-  X(STOP, Stop) X(COPY, Copy) X(RESTAS, RestAs) \
-  X(BANDAS, bAndAs) X(BORAS, bOrAs) X(BXORAS, bXorAs) X(CONNECTAS, ConnectAs)                    \
-  X(CONCATAS, ConcatAs) X(MOVE, Move) X(REPLACE, ReplaceObject)            \
-  X(REST, Rest) X(POWER, CSPower) X(CMP, Cmp)            \
-  X(CONCAT, Concat) X(INC, Inc) X(DEC, Dec) X(NOT, Not) X(REVERS, Revers) X(TOCHAR, ToChar)      \
-  X(TOLONG, ToLong) X(TOFLOAT, ToFloat) X(TODOUBLE, ToDouble) X(TOFUNCTION, ToFunction)          \
-  X(TORFUNC, ToRFunc) X(TONUMBER, ToNumber) X(TOBOOLEAN, ToBoolean) X(PLUS, Plus)                \
-  X(TAKEADDR, TakeAddr) X(TAKEMPOINTER, TakeMPointer) X(TYPEOF, TypeOf)          \
+  X(STOP, Stop) X(COPY, Copy) X(CONNECTAS, ConnectAs)                                            \
+  X(CONCATAS, ConcatAs) X(MOVE, Move) X(REPLACE, ReplaceObject)                                  \
+  X(POWER, CSPower) X(CONCAT, Concat) X(TODOUBLE, ToDouble) X(TOFUNCTION, ToFunction)            \
+  X(TORFUNC, ToRFunc) X(TONUMBER, ToNumber) X(TOBOOLEAN, ToBoolean)                              \
+  X(TAKEADDR, TakeAddr) X(TAKEMPOINTER, TakeMPointer) X(TYPEOF, TypeOf)                          \
   X(THISDELETE, ThisDelete) X(CAST, Cast)
 
 // Zero-operand instructions with an operation shared routine: the shared routine does the int
@@ -46,7 +43,9 @@
   X(ADD, Add) X(SUB, Sub) X(MUL, Mul) X(DIV, Div) X(BAND, BAnd) X(BOR, BOr) X(BXOR, BXor)       \
   X(LW, Lw) X(GR, Gr) X(LWEQ, Lweq) X(GREQ, Greq) X(EQ, Eq) X(NEQ, Neq) X(ADDAS, AddAs)          \
   X(SUBAS, SubAs) X(MULAS, MulAs) X(DIVAS, DivAs) X(ASSIGN, Assign) X(LAND, LAnd) X(LOR, LOr)    \
-  X(LXOR, LXor) X(SQ, Sq) X(MINUS, Minus)
+  X(LXOR, LXor) X(SQ, Sq) X(MINUS, Minus) X(INC, Inc) X(DEC, Dec) X(NOT, Not) X(REVERS, Revers)  \
+  X(TOLONG, ToLong) X(TOCHAR, ToChar) X(TOFLOAT, ToFloat) X(PLUS, Plus) X(REST, Rest) X(CMP, Cmp)  \
+  X(RESTAS, RestAs) X(BANDAS, bAndAs) X(BORAS, bOrAs) X(BXORAS, bXorAs)
 
 // Handlers that inline templates call on their slow path.
 #define RNATIVE_SLOW0(X) X(PUSH, Push) X(BYADDR, ByAddr) X(TRETURN, TReturn)

@@ -92,10 +92,13 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
       ".set D_KEPT, %c[dkept]\n"
       ".set E_STACK, %c[stack]\n"
       ".set STACK_BYTES, %c[stackbytes]\n"
+      ".set T_CHAR, %c[tchar]\n"
+      ".set G_DISPATCH, %c[gdispatch]\n"
       :
       : [stack] "i"(RNative::kStackBottom), [stackbytes] "i"(RNative::kStackBytes), [tdouble] "i"(ZV_DOUBLE), [lhead] "i"(offsetof(DoubleBlocks::ThreadList, Head)),
         [lcount] "i"(offsetof(DoubleBlocks::ThreadList, Count)),
-        [larmed] "i"(offsetof(DoubleBlocks::ThreadList, CleanupArmed)), [dkept] "i"(DoubleBlocks::kDoubleBlocksKept));
+        [larmed] "i"(offsetof(DoubleBlocks::ThreadList, CleanupArmed)), [dkept] "i"(DoubleBlocks::kDoubleBlocksKept),
+        [tchar] "i"(ZV_CHAR), [gdispatch] "i"(ZVG_DISPATCH));
   asm volatile(
       // ---- constants
       ".set E_ACC, %c[acc]\n"
@@ -1381,6 +1384,195 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         movl %%ebx, (%%esp)
         call RRoutineOutOfVector
         jmp RRoutineUnwind
+      # ++ and -- of an int or a double, in place, on the value the
+      # accumulator designates or owns (a constant is the handler's, which
+      # takes a copy first)
+      .macro STEP name, insn, dinsn
+      .globl RStub_\name
+      .hidden RStub_\name
+      RStub_\name:
+        movzwl R_MODE(%%esi), %%eax
+        testl $3, %%eax
+        jz 1f
+        movl R_TARGET(%%esi), %%edx
+        jmp 2f
+      1:
+        testl %%eax, %%eax
+        jnz 9f
+        leal R_VALUE(%%esi), %%edx
+      2:
+        movzwl V_TYPE(%%edx), %%eax
+        cmpl $T_INT, %%eax
+        jne 3f
+        \insn V_PAY(%%edx)
+        ret
+      3:
+        cmpl $T_DOUBLE, %%eax
+        jne 9f
+        movl V_PAY(%%edx), %%edx
+        movsd (%%edx), %%xmm0
+        movl $1, %%eax
+        cvtsi2sdl %%eax, %%xmm1
+        \dinsn %%xmm1, %%xmm0
+        movsd %%xmm0, (%%edx)
+        ret
+        SLOW \name
+      .endm
+      STEP INC, incl, addsd
+      STEP DEC, decl, subsd
+      # edx = the value the accumulator holds or designates, when it is of
+      # the type and the accumulator's own value holds no heap data (so it
+      # may be overwritten); else to 9f
+      .macro UNARY_OPERAND type
+        cmpw $T_FLOAT, R_VALUE + V_TYPE(%%esi)
+        ja 9f
+        VALUEOF %%esi, %%edx
+        cmpw $\type, V_TYPE(%%edx)
+        jne 9f
+      .endm
+      # the accumulator's own value becomes eax of the type
+      .macro OWN_RESULT type
+        movw $0, R_MODE(%%esi)
+        movw $\type, R_VALUE + V_TYPE(%%esi)
+        movl %%eax, R_VALUE + V_PAY(%%esi)
+        ret
+      .endm
+      # ! of a boolean: true unless its payload is exactly 1
+      .globl RStub_NOT
+      .hidden RStub_NOT
+      RStub_NOT:
+        UNARY_OPERAND T_BOOLEAN
+        xorl %%eax, %%eax
+        cmpl $1, V_PAY(%%edx)
+        setne %%al
+        OWN_RESULT T_BOOLEAN
+        SLOW NOT
+      # ~ of an int
+      .globl RStub_REVERS
+      .hidden RStub_REVERS
+      RStub_REVERS:
+        UNARY_OPERAND T_INT
+        movl V_PAY(%%edx), %%eax
+        notl %%eax
+        OWN_RESULT T_INT
+        SLOW REVERS
+      # the conversions of an int: to an int (the same number), to a char
+      # (its low byte), to a float (rounded to nearest, as the compiler's
+      # conversion under SSE2)
+      .globl RStub_TOLONG
+      .hidden RStub_TOLONG
+      RStub_TOLONG:
+        UNARY_OPERAND T_INT
+        movl V_PAY(%%edx), %%eax
+        OWN_RESULT T_INT
+        SLOW TOLONG
+      .globl RStub_TOCHAR
+      .hidden RStub_TOCHAR
+      RStub_TOCHAR:
+        UNARY_OPERAND T_INT
+        movzbl V_PAY(%%edx), %%eax
+        OWN_RESULT T_CHAR
+        SLOW TOCHAR
+      .globl RStub_TOFLOAT
+      .hidden RStub_TOFLOAT
+      RStub_TOFLOAT:
+        UNARY_OPERAND T_INT
+        cvtsi2ssl V_PAY(%%edx), %%xmm0
+        movd %%xmm0, %%eax
+        OWN_RESULT T_FLOAT
+        SLOW TOFLOAT
+      # unary + changes no value that is not an instance, a pointer or a
+      # reference (those may define it)
+      .globl RStub_PLUS
+      .hidden RStub_PLUS
+      RStub_PLUS:
+        VALUEOF %%esi, %%edx
+        testw $G_DISPATCH, V_TYPE(%%edx)
+        jnz 9f
+        ret
+        SLOW PLUS
+      # the remainder of two ints; a divisor of 0 (error 10) or -1 is the
+      # handler's
+      .globl RStub_REST
+      .hidden RStub_REST
+      RStub_REST:
+        INT_OPERANDS
+        movl V_PAY(%%ecx), %%eax
+        movl V_PAY(%%edx), %%ecx
+        testl %%ecx, %%ecx
+        jz 9f
+        cmpl $-1, %%ecx
+        je 9f
+        cltd
+        idivl %%ecx
+        movl %%edx, %%eax
+        RESULT T_INT
+        SLOW REST
+      # <> of two ints: -1, 0 or 1
+      .globl RStub_CMP
+      .hidden RStub_CMP
+      RStub_CMP:
+        INT_OPERANDS
+        movl V_PAY(%%ecx), %%eax
+        cmpl V_PAY(%%edx), %%eax
+        setg %%al
+        setl %%cl
+        movzbl %%al, %%eax
+        movzbl %%cl, %%ecx
+        subl %%ecx, %%eax
+        RESULT T_INT
+        SLOW CMP
+      # destination (designated by the accumulator) op= top for two ints; any
+      # other pair is the handler's
+      .macro INPLACE_INT name
+      .globl RStub_\name
+      .hidden RStub_\name
+      RStub_\name:
+        testw $3, R_MODE(%%esi)
+        jz 9f
+        movl R_TARGET(%%esi), %%ecx
+        movl S_TOP(%%esi), %%edi
+        VALUEOF %%edi, %%edx
+        cmpw $T_INT, V_TYPE(%%ecx)
+        jne 9f
+        cmpw $T_INT, V_TYPE(%%edx)
+        jne 9f
+        INPLACE_INT_\name
+        movw $0, R_MODE(%%edi)
+        subl $R_SIZE, S_TOP(%%esi)
+        ret
+        SLOW \name
+      .endm
+      .macro INPLACE_INT_BANDAS
+        movl V_PAY(%%edx), %%eax
+        andl %%eax, V_PAY(%%ecx)
+      .endm
+      .macro INPLACE_INT_BORAS
+        movl V_PAY(%%edx), %%eax
+        orl %%eax, V_PAY(%%ecx)
+      .endm
+      .macro INPLACE_INT_BXORAS
+        movl V_PAY(%%edx), %%eax
+        xorl %%eax, V_PAY(%%ecx)
+      .endm
+      # a divisor of 0 or -1 is the handler's; edi is reloaded after the
+      # division, which needs edx
+      .macro INPLACE_INT_RESTAS
+        movl V_PAY(%%edx), %%edi
+        testl %%edi, %%edi
+        jz 9f
+        cmpl $-1, %%edi
+        je 9f
+        movl V_PAY(%%ecx), %%eax
+        cltd
+        idivl %%edi
+        movl %%edx, V_PAY(%%ecx)
+        movl S_TOP(%%esi), %%edi
+      .endm
+      INPLACE_INT BANDAS
+      INPLACE_INT BORAS
+      INPLACE_INT BXORAS
+      INPLACE_INT RESTAS
       NUMERIC ADD, addl, addsd
       NUMERIC SUB, subl, subsd
       NUMERIC MUL, imull, mulsd

@@ -655,6 +655,18 @@ const EndToEndCase kFlowScripts[] = {
      "global h = <| param x; return @x; |>; global outer = <| new v = 1; h(@v) = 7; trace v; |>;\n"
      "outer(); new w = 2; h(@w) = 9; trace \" \", w;",
      "7 9", 0},
+    {"a reference to an element of a vector taken by value returns the element's value",
+     "global r = <| param v; return @v[0]; |>; new w = << 7, 8 >>;\n"
+     "trace r(w), \" \", w; r(w) = 9; trace \"not after\";",
+     "7 << 7, 8 >>", ERR_MUST_BE_LVALUE},
+    {"a reference into a nested vector or an object the call owns returns a copy",
+     "global n = <| param v; return @v[1][0]; |>; global l = <| new t = << 5, << 6 >> >>; return @t[1][0]; |>;\n"
+     "class P { a; }; new P::P(void) = <| .a = << 4 >>; |>; global o = <| new p = instance P(); return @p.a[0]; |>;\n"
+     "trace n(<< 1, << 2, 3 >> >>), \" \", l(), \" \", o(), \" \", o() + l();",
+     "2 6 4 10", 0},
+    {"a reference to an element of the caller's vector returns that element",
+     "global e = <| param v; return @v[1]; |>; new w = << 1, 2 >>; e(@w) = 5; trace w;",
+     "<< 1, 5 >>", 0},
     {"recursion", "global fact = <| param n; if (n <= 1) return 1; return n * fact(n - 1); |>; trace fact(10);",
      "3628800", 0},
     {"a spread vector after ordinary arguments",

@@ -348,4 +348,56 @@ TEST_F(FastPathScriptTest, ErrorsInsideTheDoublePathsKeepTheirNumbersAndLines) {
   }
 }
 
+// The int operators and in-place operators the main loop computes itself:
+// every operator on locals, a parameter by value and by reference, a
+// global, a vector element and constants, at the ends of the int range;
+// the pairs the loop leaves to the handlers (a char, a double, a string) in
+// the same statements.
+TEST_F(FastPathScriptTest, IntOperatorsInTheLoopGiveTheHandlersResults) {
+  const struct {
+    const char* source;
+    const char* output;
+  } cases[] = {
+      {"new a = 2147483647, b = -2147483647 - 1, c = 3; trace a + 1, \" \", b - 1, \" \", a * c, \" \", b * -1, "
+       "\" \", -7 / 2, \" \", a / -1, \" \", b / -1, \" \", -7 % c, \" \", 7 % -3, \" \", b % -1;",
+       "-2147483648 2147483647 2147483645 -2147483648 -3 -2147483647 -2147483648 -1 1 0"},
+      {"new a = 12, b = 10; trace a & b, \" \", a | b, \" \", a ^ b, \" \", -1 & a, \" \", (-2147483647 - 1) | 1;",
+       "8 14 6 12 -2147483647"},
+      {"new a = -5, b = 3; trace a < b, a > b, a <= a, b >= a, a == -5, a != b, b < a, a >= b, b <= a, a == b, "
+       "a != a, (-2147483647 - 1) < 2147483647;",
+       "TRUEFALSETRUETRUETRUETRUEFALSEFALSEFALSEFALSEFALSETRUE"},
+      {"new x = 2147483647; x += 1; trace x, \" \"; x -= 1; trace x, \" \"; x *= 2; trace x, \" \"; x %= 7; "
+       "trace x, \" \"; x = 29; x %= -1; trace x, \" \"; x = 12; x &= 10; trace x; x |= 1; trace x; x ^= 15; trace x;",
+       "-2147483648 2147483647 -2 -2 0 896"},
+      {"global g = 5; global f = <| param a, b; a += 2; b *= 3; g -= 1; return a + b + g; |>; new k = 1, m = 2; "
+       "trace f(k, @m), \" \", k, \" \", m, \" \", g; new v = << 4, 5 >>; v[1] += 10; v[0] %= 3; trace \" \", v;",
+       "13 1 6 4 << 1, 15 >>"},
+      {"new c = char(250); trace int(c + char(10)), \" \", typeof(1 + char(2)), \" \", 1 + 0.5, \" \", 3 < 2.5; "
+       "new d = double(2); d += 1; trace \" \", d;",
+       "4 int 1.5 FALSE 3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Trace(c.source), c.output) << c.source;
+}
+
+// A divisor of 0 still reaches the handler from the loop's int path, with
+// the error's number and line as before.
+TEST_F(FastPathScriptTest, ErrorsOfTheIntPathsKeepTheirNumbersAndLines) {
+  const struct {
+    const char* source;
+    const char* error;
+  } cases[] = {
+      {"new a = 7;\r\nnew z = 0;\r\nnew x = a % z;\r\n",
+       "ZELK->ERROR: Error #10  Zelk Function: 'UNKNOWN',  Line: 3,  new x = a % z;\r\n"},
+      {"new a = 7;\r\nnew z = 0;\r\n\r\na %= z;\r\n",
+       "ZELK->ERROR: Error #10  Zelk Function: 'UNKNOWN',  Line: 4,  a %= z;\r\n"},
+      {"new a = 7;\r\nnew x = a / 0;\r\n",
+       "ZELK->ERROR: Error #10  Zelk Function: 'UNKNOWN',  Line: 2,  new x = a / 0;\r\n"},
+  };
+  for (const auto& c : cases) {
+    E->ClearOutput();
+    EXPECT_EQ(E->Run(c.source), ERR_DIVIDE_BY_ZERO) << c.source;
+    EXPECT_EQ(ErrorLine(E->Errors()), c.error) << c.source;
+  }
+}
+
 }  // namespace

@@ -24,6 +24,7 @@
 #include "ScriptHarness.h"
 #include "Variable.h"
 #include "ZVConnect.h"
+#include "ZelkError.h"
 
 namespace {
 
@@ -441,6 +442,87 @@ TEST(NativeDoubleValuesTest, ResultsAreExact) {
   EXPECT_TRUE(native.Native);
 }
 
+// ---------------------------------------------------------------- operation stubs
+
+// The stubs of ++ and --, !, ~, the int conversions, unary +, the
+// remainder, <> and the in-place %=, &=, |=, ^=: the int (and for ++ and
+// -- the double) cases in the stub, on every kind of place (a local, a
+// global, a parameter by value and by reference, an element, a temporary),
+// and every other type, the errors and the edge values through the
+// handler.
+const char* const kStubScripts[] = {
+    "new x = 5; ++x; ++x; --x; trace x; new m = 2147483647; ++m; trace m; --m; trace m; "
+    "new v = << 1, 2 >>; ++v[1]; --v[0]; trace v;",
+    "global g = 9; ++g; trace g; global f = <| param a; ++a; return a; |>; new k = 4; trace f(k), k; trace f(@k), k;",
+    "new d = double(0.5); ++d; trace d; --d; --d; trace d; new h = 1e300; ++h; trace h == 1e300; new c = char(255); "
+    "++c; trace int(c); new fl = float(1.5); --fl; trace fl;",
+    "new s = \"t\"; ++s;",
+    "onerror { trace \"caught\"; return; } new b = TRUE; --b; trace \"no\";",
+    "new t = TRUE; new f = FALSE; trace !t, !f, t, !(1 < 2); new n = 1; onerror { trace \" e\"; return; } trace !n;",
+    "new x = 5; trace ~x, x, ~0, ~(-1), ~char(1); new s = \"a\"; trace ~s;",
+    "new i = 300; trace int(i), char(i), int(char(-1)), float(i), float(16777217), float(-7), typeof(float(i)), "
+    "typeof(char(i)), int(2.7), char(1.5), float(double(0.1)), int(TRUE);",
+    "new x = -3; trace +x, +double(1.5), +\"s\", x; class Q { a; }; new q = instance Q(); trace +q;",
+    "new a = 7; new b = -3; new c = 0; trace a % 3, -7 % 3, a % b, (-2147483647 - 1) % -1, a % -1; "
+    "trace a % c; trace \"after\";",
+    "trace char(200) % char(7), 1 <> 2, 2 <> 2, 3 <> 2, (-2147483647 - 1) <> 2147483647, \"a\" <> \"b\", "
+    "1.5 <> 1, 2 <> double(3);",
+    "new x = 29; x %= 8; trace x; x &= 3; trace x; x |= 12; trace x; x ^= 5; trace x; x %= -1; trace x; "
+    "new v = << 6, 7 >>; v[1] %= 4; v[0] ^= 3; trace v; global g = 10; g &= 6; trace g;",
+    "new x = 5; x &= char(1); trace typeof(x); new d = 2.5; d %= 2; trace d; new c = char(7); c |= char(8); "
+    "trace int(c); new z = 0; onerror { trace \" caught\"; return; } x %= z; trace \"no\";",
+    "global f = <| param a; a %= 3; a |= 8; return a; |>; new k = 10; trace f(k), k; trace f(@k), k;",
+    "new e = 7.5; trace e % 2;",
+};
+
+class NativeStubTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NativeStubTest, OperationStubsRunLikeTheMainLoop) {
+  ExpectSameRuns(GetParam());
+  Outcome interpreted = RunAs(ZV_SFUNC, GetParam());
+  Outcome native = RunAs(ZV_RFUNC, AllNative(GetParam()));
+  EXPECT_EQ(interpreted.Error, native.Error) << "all native";
+  EXPECT_EQ(interpreted.Output, native.Output) << "all native";
+  EXPECT_EQ(ErrorNumbers(interpreted.Errors), ErrorNumbers(native.Errors)) << "all native";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, NativeStubTest, ::testing::ValuesIn(kStubScripts));
+
+// What the stub scripts print is the exact value, not only the same in
+// both forms: every script of the table above, with its output and error.
+TEST(NativeStubValuesTest, ResultsAreExact) {
+  struct Case {
+    int Index;
+    const char* Output;
+    int Error;
+  };
+  const Case cases[] = {
+      {0, "6-21474836482147483647<< 0, 3 >>", 0},
+      {1, "105455", 0},
+      {2, "1.5-0.5TRUE00.5", 0},
+      {3, "", ERR_METHOD_NOT_FOUND},
+      {4, "caught", 0},
+      {5, "FALSETRUETRUEFALSE e", 0},
+      {6, "-65-10\xFE", ERR_METHOD_NOT_FOUND},
+      {7, "300,2553001.67772e+07-7floatchar2\\0x10.11", 0},
+      {8, "-31.5s-3", ERR_METHOD_NOT_FOUND},
+      {9, "1-1100", ERR_DIVIDE_BY_ZERO},
+      {10, "\\0x4-101-1-11-1", 0},
+      {11, "511380<< 5, 3 >>2", 0},
+      {12, "int2.515 caught", 0},
+      {13, "91099", 0},
+      {14, "", ERR_METHOD_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    Outcome interpreted = RunAs(ZV_SFUNC, kStubScripts[c.Index]);
+    Outcome native = RunAs(ZV_RFUNC, AllNative(kStubScripts[c.Index]));
+    EXPECT_EQ(c.Output, interpreted.Output) << c.Index;
+    EXPECT_EQ(c.Error, interpreted.Error) << c.Index;
+    EXPECT_EQ(c.Output, native.Output) << c.Index;
+    EXPECT_EQ(c.Error, native.Error) << c.Index;
+  }
+}
+
 // ---------------------------------------------------------------- calls between native functions
 
 // Native code calls a native function by a plain function value directly;
@@ -477,6 +559,14 @@ const char* const kCallScripts[] = {
     "typeof(r4(w)), typeof(r5(char(65)));",
     "global r6 = <| new s = \"t\"; return s; |>; global r7 = <| param x; new d = x * double(2); return d; |>; "
     "trace r6(), r7(3);",
+    // a reference into storage the call owns (an element of a by-value
+    // parameter, of a local's nested vector, of a local object's field) is
+    // returned as a copy; one into the caller's vector stays a reference
+    "global r8 = <| param v; return @v[0]; |>; new w = << 7 >>; trace r8(w), w; r8(w) = 9; trace \"not after\";",
+    "global n = <| param v; return @v[1][0]; |>; global l = <| new t = << 5, << 6 >> >>; return @t[1][0]; |>; "
+    "class P { a; }; new P::P(void) = <| .a = << 4 >>; |>; global o = <| new p = instance P(); return @p.a[0]; |>; "
+    "trace n(<< 1, << 2, 3 >> >>), l(), o(), o() + l();",
+    "global e = <| param v; return @v[1]; |>; new w = << 1, 2 >>; e(@w) = 5; trace w;",
     "class K { a; }; new K::K(void) = <| .a = 4; |>; new K::get(void) = <| return .a; |>; "
     "new o = instance K(); trace o->get(), o.a;",
     "global e1 = <| new l; return l; |>; global e2 = <| return; |>; trace typeof(e1()), typeof(e2());",
@@ -510,15 +600,17 @@ std::string LongFunction(int statements, const char* step) {
 // Code longer than native code can record runs as byte code, in both forms,
 // instead of stopping with error 68.
 TEST(NativeLengthTest, AFunctionTooLongForNativeCodeRunsAsByteCode) {
-  std::string source = LongFunction(3000, " ++s;");
+  // 16,000 instructions: within the byte code's limit, past native code's
+  // 16-bit length with even the shortest templates.
+  std::string source = LongFunction(8000, " ++s;");
   Outcome native = RunAs(ZV_RFUNC, source);
   EXPECT_FALSE(native.Native);
   EXPECT_EQ(0, native.Error);
-  EXPECT_EQ("3000", native.Output);
+  EXPECT_EQ("8000", native.Output);
   EXPECT_EQ("", native.Errors);
   Outcome wrapped = RunAs(ZV_SFUNC, "new __native = {| " + source + "\n|}; return __native();");
   EXPECT_EQ(0, wrapped.Error);
-  EXPECT_EQ("3000", wrapped.Output);
+  EXPECT_EQ("8000", wrapped.Output);
   EXPECT_EQ("", wrapped.Errors);
 }
 

@@ -128,10 +128,12 @@ TEST_F(ZelkCodeTest, CodeSizes) {
 // code; its machine code cannot be saved, which is error 68, and it has no
 // native bytes to count.
 TEST_F(ZelkCodeTest, NativeCodeTooLongToMakeIsError68ForSaveRCode) {
+  // 16,000 instructions: past native code's 16-bit length with even the
+  // shortest templates.
   std::string body;
-  for (int i = 0; i < 3000; i++) body += " ++s;";
+  for (int i = 0; i < 8000; i++) body += " ++s;";
   ASSERT_EQ(Fails("global big = {| new s = 0;" + body + " return s; |};"), 0) << E->Errors();
-  EXPECT_EQ(Trace("trace big();"), "3000");
+  EXPECT_EQ(Trace("trace big();"), "8000");
   const std::string path = Temp("big.bin");
   EXPECT_EQ(Fails("Zelk->SaveRCode(big, \"" + path + "\");"), ERR_TOO_LENGTH_CODE);
   EXPECT_TRUE(FileText(path).empty());
