@@ -84,10 +84,13 @@ TEST_F(ZelkThreadTest, UnknownThreadIDs) {
 // ---------------------------------------------------------------- stopping and finalizing
 
 TEST_F(ZelkThreadTest, KillThreadEndsItAndRunsItsFinalizeFunction) {
-  EXPECT_EQ(0, Run("global finalized = 0; global worker = Zelk->OpenThread(<| param v;"
-                   " Zelk->SetThreadFinalizeProc(<| global finalized = 1; |>); |>, << >>);"))
+  EXPECT_EQ(0, Run("global finalized = 0; global ready = 0; global worker = Zelk->OpenThread(<| param v;"
+                   " Zelk->SetThreadFinalizeProc(<| global finalized = 1; |>); global ready = 1; |>, << >>);"))
       << Errors();
   ASSERT_TRUE(Within(3000, [&] { return Processor::GetRunningThreads() == 1; }));
+  // Killed before its function has set the finalize function, the thread
+  // would have nothing to run: wait until it has.
+  ASSERT_TRUE(Within(3000, [&] { return Global("ready") == 1; }));
   // The thread is told to end without waiting for it.
   EXPECT_EQ(Trace("trace Zelk->KillThread(worker);"), "TRUE");
   EXPECT_TRUE(Within(3000, [&] { return Processor::GetRunningThreads() == 0; }));
