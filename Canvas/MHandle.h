@@ -11,7 +11,7 @@
 // the derived class that made it, which deletes it in its own destructor.
 //
 // The virtual slots stay in this order in every drawing class (ZelkAss's
-// placeholder, then the destructor; bitmaps add GetPalette after them), so
+// own first slot, then the destructor; bitmaps add GetPalette after them), so
 // that code knowing only MHandle deletes any drawing object through it.
 #pragma once
 
