@@ -44,7 +44,7 @@ struct RFragment {
   const uint8_t* Holes_[4];  // where each hole begins
   uint16_t Length = 0;
   uint16_t Positions[4] = {};   // of the holes
-  uint8_t References = 0;       // rel32 fields reaching out (the hand-over stub)
+  uint8_t References = 0;       // rel32 fields reaching out (the hand-over out-of-line routine)
   uint16_t ReferencePositions[4] = {};
 };
 

@@ -481,12 +481,12 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         XJMP RStubCReturn
       TEND CRETURN
 
-      # ---- handler calls and operation stubs
+      # ---- handler calls and operation out-of-line routines
       )ASM" RNATIVE_CALLS0(ASM_H0) RNATIVE_STUBS0(ASM_S0) RNATIVE_CALLS1(ASM_H1) RNATIVE_CALLS2(ASM_H2)
           RNATIVE_CALLS3(ASM_H3) R"ASM(
       .popsection
 
-      # ================================================================ stubs
+      # ================================================================ out-of-line routines
       .pushsection .text
 
       # leaves through the C++ routine that decides: the error handler at
@@ -881,7 +881,7 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
         jnz RRoutineUnwind
         ret
 
-      # ---- operation stubs: two int operands are done here, in the
+      # ---- operation out-of-line routines: two int operands are done here, in the
       # handler's order (result into the accumulator, both operands
       # dropped), and so are an int or a double with a double; any other
       # pair goes to the handler

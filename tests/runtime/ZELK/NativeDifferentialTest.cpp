@@ -387,7 +387,7 @@ std::vector<std::string> DoubleScripts() {
   scripts.push_back(std::string(kDoublePrelude) + " new x = half; trace P(x / 0);");
   scripts.push_back(std::string(kDoublePrelude) + " new f = <| param p, q; return p / q; |>; trace P(f(half, mzero));");
   // a zero divisor of either sign, or a NaN, is the handler's error 10;
-  // errors inside the stubs keep their numbers
+  // errors inside the out-of-line routines keep their numbers
   for (const char* divisor : {"0", "mzero", "double(0)", "nan"}) {
     scripts.push_back(std::string(kDoublePrelude) + " trace P(half / " + divisor + "), \"after\";");
     scripts.push_back(std::string(kDoublePrelude) + " new x = half; x /= " + divisor + "; trace P(x);");
@@ -442,11 +442,11 @@ TEST(NativeDoubleValuesTest, ResultsAreExact) {
   EXPECT_TRUE(native.Native);
 }
 
-// ---------------------------------------------------------------- operation stubs
+// ---------------------------------------------------------------- operation out-of-line routines
 
-// The stubs of ++ and --, !, ~, the int conversions, unary +, the
+// The out-of-line routines of ++ and --, !, ~, the int conversions, unary +, the
 // remainder, <> and the in-place %=, &=, |=, ^=: the int (and for ++ and
-// -- the double) cases in the stub, on every kind of place (a local, a
+// -- the double) cases in the out-of-line routine, on every kind of place (a local, a
 // global, a parameter by value and by reference, an element, a temporary),
 // and every other type, the errors and the edge values through the
 // handler.
@@ -488,7 +488,7 @@ TEST_P(NativeStubTest, OperationStubsRunLikeTheMainLoop) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, NativeStubTest, ::testing::ValuesIn(kStubScripts));
 
-// What the stub scripts print is the exact value, not only the same in
+// What the out-of-line routine scripts print is the exact value, not only the same in
 // both forms: every script of the table above, with its output and error.
 TEST(NativeStubValuesTest, ResultsAreExact) {
   struct Case {
