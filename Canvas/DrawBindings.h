@@ -9,19 +9,31 @@
 //   12 MPalette        13 ColorRef        14 MIcon and its file functions
 //   15 MCursor and its file functions     16 stretching functions
 //   17 pixel-width conversions            18 String pixel methods
-// Groups 4, 5, 10 and 14 to 18 are not bound yet; they take their places
-// in that order when they come.
+// The Canvas group is written in four files, one per concern: targets,
+// tools and drawing (CanvasBindings.cpp), text output, the metafile target,
+// and the printer target, concatenated in that order.
 #pragma once
 
 #include "ZelkExtension.h"
 
 ZkBindingGroup MHandleBindings();             // 1
-ZkBindingGroup CanvasBindings();              // 2
+ZkBindingGroup CanvasBindings();              // 2: targets, tools, drawing
+ZkBindingGroup CanvasTextBindings();          // 2: text output
+ZkBindingGroup CanvasMetaFileBindings();      // 2: the metafile target
+ZkBindingGroup CanvasPrinterBindings();       // 2: the printer target
 ZkBindingGroup RegionBindings();              // 3
+ZkBindingGroup MBmpBindings();                // 4
+ZkBindingGroup MDirectBmpBindings();          // 5
 ZkBindingGroup MFontBindings();               // 6
 ZkBindingGroup BGColorBindings();             // 7
 ZkBindingGroup CreateNewBgPatternBindings();  // 8
 ZkBindingGroup FGColorBindings();             // 9
+ZkBindingGroup MetaFileBindings();            // 10
 ZkBindingGroup PaletteBindings();             // 11
 ZkBindingGroup MPaletteBindings();            // 12
 ZkBindingGroup ColorRefBindings();            // 13
+ZkBindingGroup MIconBindings();               // 14
+ZkBindingGroup MCursorBindings();             // 15
+ZkBindingGroup StretchBindings();             // 16
+ZkBindingGroup PixelWidthBindings();          // 17
+ZkBindingGroup StringPixelBindings();         // 18

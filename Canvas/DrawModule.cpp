@@ -43,10 +43,27 @@ const CFuncDef* BindingTable() {
   static std::vector<CFuncDef> table;
   if (table.empty()) {
     const std::initializer_list<ZkBindingGroup> groups = {
-        MHandleBindings(),     CanvasBindings(),  RegionBindings(),
-        MFontBindings(),       BGColorBindings(), CreateNewBgPatternBindings(),
-        FGColorBindings(),     PaletteBindings(), MPaletteBindings(),
+        MHandleBindings(),
+        CanvasBindings(),
+        CanvasTextBindings(),
+        CanvasMetaFileBindings(),
+        CanvasPrinterBindings(),
+        RegionBindings(),
+        MBmpBindings(),
+        MDirectBmpBindings(),
+        MFontBindings(),
+        BGColorBindings(),
+        CreateNewBgPatternBindings(),
+        FGColorBindings(),
+        MetaFileBindings(),
+        PaletteBindings(),
+        MPaletteBindings(),
         ColorRefBindings(),
+        MIconBindings(),
+        MCursorBindings(),
+        StretchBindings(),
+        PixelWidthBindings(),
+        StringPixelBindings(),
     };
     table.resize(static_cast<size_t>(ZkBindingCount(groups)) + 1);
     ZkAssembleBindings(table.data(), groups);

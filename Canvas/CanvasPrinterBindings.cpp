@@ -1,0 +1,4 @@
+// Binding records of the Canvas records of the printer target (OpenPrinter, pages, EnumPrinters).
+#include "DrawBindings.h"
+
+ZkBindingGroup CanvasPrinterBindings() { return {nullptr, 0}; }

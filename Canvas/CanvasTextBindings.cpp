@@ -1,0 +1,4 @@
+// Binding records of the Canvas text-output records (OutText, GetStringRect).
+#include "DrawBindings.h"
+
+ZkBindingGroup CanvasTextBindings() { return {nullptr, 0}; }

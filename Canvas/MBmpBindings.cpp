@@ -1,0 +1,4 @@
+// Binding records of the MBmp script class.
+#include "DrawBindings.h"
+
+ZkBindingGroup MBmpBindings() { return {nullptr, 0}; }

@@ -1,0 +1,4 @@
+// Binding records of the direct-access bitmap MDirectBmp.
+#include "DrawBindings.h"
+
+ZkBindingGroup MDirectBmpBindings() { return {nullptr, 0}; }

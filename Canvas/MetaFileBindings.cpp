@@ -1,0 +1,4 @@
+// Binding records of the MetaFile script class.
+#include "DrawBindings.h"
+
+ZkBindingGroup MetaFileBindings() { return {nullptr, 0}; }

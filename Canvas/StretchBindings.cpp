@@ -1,0 +1,4 @@
+// Binding records of the pixel-string stretching functions.
+#include "DrawBindings.h"
+
+ZkBindingGroup StretchBindings() { return {nullptr, 0}; }

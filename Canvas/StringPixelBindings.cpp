@@ -1,0 +1,4 @@
+// Binding records of the pixel methods added to String.
+#include "DrawBindings.h"
+
+ZkBindingGroup StringPixelBindings() { return {nullptr, 0}; }
