@@ -835,6 +835,33 @@ int TextOf(HWND hwnd, void* out, int size, bool wide) {
 
 using namespace zk::win;
 
+namespace {
+
+// The A and W forms differ only in their text types; the menu name keeps
+// the pointer or resource number it was registered with.
+template <typename Info, typename Text>
+BOOL FillClassInfo(HINSTANCE instance, Text name, Info* out, bool wide) {
+  Hold hold(S().Lock);
+  std::shared_ptr<ClassRecord> record = FindClassExact(name, wide, instance);
+  if (!record || !out) {
+    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+    return FALSE;
+  }
+  out->style = record->Style;
+  out->lpfnWndProc = record->Proc;
+  out->cbClsExtra = record->ClsExtra;
+  out->cbWndExtra = record->WndExtra;
+  out->hInstance = record->Instance;
+  out->hIcon = record->Icon;
+  out->hCursor = record->Cursor;
+  out->hbrBackground = record->Background;
+  out->lpszMenuName = record->MenuName == 1 ? nullptr : (Text)record->MenuName;
+  out->lpszClassName = name;
+  return TRUE;
+}
+
+}  // namespace
+
 extern "C" {
 
 ATOM RegisterClassA(const WNDCLASSA* wc) {
@@ -904,43 +931,11 @@ BOOL UnregisterClassA(LPCSTR name, HINSTANCE instance) { return Unregister(name,
 BOOL UnregisterClassW(LPCWSTR name, HINSTANCE instance) { return Unregister(name, true, instance); }
 
 BOOL GetClassInfoA(HINSTANCE instance, LPCSTR name, LPWNDCLASSA out) {
-  Hold hold(S().Lock);
-  std::shared_ptr<ClassRecord> record = FindClassExact(name, false, instance);
-  if (!record || !out) {
-    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-    return FALSE;
-  }
-  out->style = record->Style;
-  out->lpfnWndProc = record->Proc;
-  out->cbClsExtra = record->ClsExtra;
-  out->cbWndExtra = record->WndExtra;
-  out->hInstance = record->Instance;
-  out->hIcon = record->Icon;
-  out->hCursor = record->Cursor;
-  out->hbrBackground = record->Background;
-  out->lpszMenuName = record->MenuName == 1 ? nullptr : (LPCSTR)record->MenuName;
-  out->lpszClassName = name;
-  return TRUE;
+  return FillClassInfo(instance, name, out, false);
 }
 
 BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR name, LPWNDCLASSW out) {
-  Hold hold(S().Lock);
-  std::shared_ptr<ClassRecord> record = FindClassExact(name, true, instance);
-  if (!record || !out) {
-    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-    return FALSE;
-  }
-  out->style = record->Style;
-  out->lpfnWndProc = record->Proc;
-  out->cbClsExtra = record->ClsExtra;
-  out->cbWndExtra = record->WndExtra;
-  out->hInstance = record->Instance;
-  out->hIcon = record->Icon;
-  out->hCursor = record->Cursor;
-  out->hbrBackground = record->Background;
-  out->lpszMenuName = record->MenuName == 1 ? nullptr : (LPCWSTR)record->MenuName;
-  out->lpszClassName = name;
-  return TRUE;
+  return FillClassInfo(instance, name, out, true);
 }
 
 BOOL GetClassInfoExA(HINSTANCE instance, LPCSTR name, LPWNDCLASSEXA out) {
