@@ -186,6 +186,9 @@ WholeFileRead ReadWholeFile(const char* path, BYTE** block, size_t* length) {
   const DWORD size = GetFileSize(file, &high);
   if (size == 0 && high == 0) {
     CloseHandle(file);
+    // The open succeeded, so the last error would tell of success; a
+    // report of this failure names the end of the file instead.
+    SetLastError(ERROR_HANDLE_EOF);
     return WholeFileRead::kCannotOpen;
   }
   if (size == INVALID_FILE_SIZE || high != 0 || size > DWORD(INT_MAX - 8)) {
@@ -206,6 +209,11 @@ WholeFileRead ReadWholeFile(const char* path, BYTE** block, size_t* length) {
 }
 
 int WriteIconFileImages(const char* path, uint16_t type, const std::vector<IconFileSource>& images) {
+  // An image without pictures could never be written: the file there is
+  // kept rather than replaced by a torn one.
+  if (images.size() > 0xFFFF) return 0;
+  for (const IconFileSource& image : images)
+    if (!image.mask || !image.colour || !image.mask->HasPicture() || !image.colour->HasPicture()) return 0;
   DeleteFileA(path);
   HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
   if (file == INVALID_HANDLE_VALUE) return 0;
@@ -215,7 +223,6 @@ int WriteIconFileImages(const char* path, uint16_t type, const std::vector<IconF
   } closer{file};
 
   const uint32_t count = uint32_t(images.size());
-  if (count > 0xFFFF) return 0;
   BYTE header[kIconHeaderBytes] = {};
   PutU16(header + 2, type);
   PutU16(header + 4, count);

@@ -74,7 +74,7 @@ bool ParseIconFileBytes(const BYTE* bytes, size_t length, std::vector<IconFileIm
 // How reading a whole file into memory ended.
 enum class WholeFileRead {
   kRead,          // the bytes are in the block
-  kCannotOpen,    // no such file, no access, or an empty file
+  kCannotOpen,    // no such file, no access, or an empty file (last error ERROR_HANDLE_EOF)
   kShort,         // no memory for it, or fewer bytes read than it holds
 };
 

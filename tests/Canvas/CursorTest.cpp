@@ -203,6 +203,14 @@ TEST_F(CursorTest, AFileThatCannotBeReadReportsError54WithTheSystemsText) {
   ASSERT_NE(P->GetErrorEx(), nullptr);
   EXPECT_NE(std::string(P->GetErrorEx()), "");
   EXPECT_EQ(GetLastError(), 0u);
+  // An empty file names the end of the file, not a success.
+  std::string empty = Path("empty.cur");
+  WriteAll(empty, {});
+  P->ClearErrorStatus();
+  EXPECT_FALSE(ReadCursorFile(empty.c_str(), &cursors));
+  EXPECT_EQ(Error(), ERR_FILE_READ_ERROR);
+  ASSERT_NE(P->GetErrorEx(), nullptr);
+  EXPECT_EQ(std::string(P->GetErrorEx()).substr(0, 28), "Reached the end of the file.");
   // A file of bad bytes is refused without a report.
   std::string bad = Path("bad.cur");
   WriteAll(bad, {0, 0, 2, 0, 1, 0});

@@ -224,7 +224,11 @@ TEST_F(IconFileTest, AnImageWithoutPicturesOrAFolderThatIsNotThereWritesNothing)
   std::vector<IconFileSource> sources(1);
   sources[0].mask = &empty;
   sources[0].colour = &empty;
-  EXPECT_EQ(WriteIconFileImages(Path("empty.ico").c_str(), kIconFileType, sources), 0);
+  // The file that was there stays as it was.
+  std::string path = Path("kept.ico");
+  WriteAll(path, {1, 2, 3});
+  EXPECT_EQ(WriteIconFileImages(path.c_str(), kIconFileType, sources), 0);
+  EXPECT_EQ(ReadAll(path), (std::vector<BYTE>{1, 2, 3}));
   EXPECT_EQ(WriteIconFileImages((Dir + "no-such-folder/x.ico").c_str(), kIconFileType, {}), 0);
 }
 
@@ -238,7 +242,9 @@ TEST_F(IconFileTest, WholeFileReads) {
   EXPECT_EQ(block[2], 3);
   HFREE(block);
   WriteAll(path, {});
+  SetLastError(0);
   EXPECT_EQ(ReadWholeFile(path.c_str(), &block, &length), WholeFileRead::kCannotOpen);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_HANDLE_EOF));
   EXPECT_EQ(ReadWholeFile(Path("missing.bin").c_str(), &block, &length), WholeFileRead::kCannotOpen);
   EXPECT_EQ(block, nullptr);
 }
