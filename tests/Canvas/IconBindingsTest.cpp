@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DrawSupport.h"
+#include "MBmp.h"
 #include "MCursor.h"
 #include "MIcon.h"
 #include "platform/winfileio.h"
@@ -23,6 +24,15 @@ class IconBindingsTest : public DrawFixture {
                   "global cursor = instance MCursor(); global bmp = icon->GetXORImage();"),
               0)
         << P->Err;
+  }
+  // The bitmap's native side is let go here: the script object's own
+  // destructor record belongs to the bitmap class and need not be there.
+  void TearDown() override {
+    if (MBmp* native = NativeOf<MBmp>(Global("bmp"))) {
+      native->BreakJoint();
+      delete native;
+    }
+    DrawFixture::TearDown();
   }
 };
 

@@ -106,7 +106,7 @@ inline std::vector<BYTE> ReadAll(const std::string& path) {
 inline void WriteAll(const std::string& path, const std::vector<BYTE>& bytes) {
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return;
-  fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
   fclose(f);
 }
 
