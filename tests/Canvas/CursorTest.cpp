@@ -22,7 +22,7 @@ using namespace icontest;
 
 namespace {
 
-class CursorTest : public ProcessorFixture<> {
+class MCursorTest : public ProcessorFixture<> {
  protected:
   void SetUp() override {
     ProcessorFixture::SetUp();
@@ -53,7 +53,7 @@ POINT HandleHotSpot(const MCursor& cursor) {
 
 }  // namespace
 
-TEST_F(CursorTest, TheDefaultCursorIsTransparentInTwoColours) {
+TEST_F(MCursorTest, TheDefaultCursorIsTransparentInTwoColours) {
   MCursor cursor;
   ASSERT_TRUE(cursor.IsHandle());
   EXPECT_EQ(cursor.GetType(), TYPE_CURSOR);
@@ -74,7 +74,7 @@ TEST_F(CursorTest, TheDefaultCursorIsTransparentInTwoColours) {
   for (COLORREF c : Pixels(cursor.XORImage())) ASSERT_EQ(c, 0x000000u);
 }
 
-TEST_F(CursorTest, TheHotSpotMovesOnlyWithAHandleAndSurvivesEmptying) {
+TEST_F(MCursorTest, TheHotSpotMovesOnlyWithAHandleAndSurvivesEmptying) {
   MCursor cursor;
   cursor.SetXYHot(5, 7);
   EXPECT_EQ(cursor.GetXHot(), 5);
@@ -102,7 +102,7 @@ TEST_F(CursorTest, TheHotSpotMovesOnlyWithAHandleAndSurvivesEmptying) {
   EXPECT_EQ(hot.y, 7);
 }
 
-TEST_F(CursorTest, TheHotSpotIsWrittenAtEntryOffsets4And6AndReadBack) {
+TEST_F(MCursorTest, TheHotSpotIsWrittenAtEntryOffsets4And6AndReadBack) {
   MCursor cursor;
   cursor.SetXYHot(5, 7);
   std::string path = Path("hot.cur");
@@ -126,7 +126,7 @@ TEST_F(CursorTest, TheHotSpotIsWrittenAtEntryOffsets4And6AndReadBack) {
   EXPECT_EQ(hot.y, 7);
 }
 
-TEST_F(CursorTest, MasksOfEverySizeComeBackAsWritten) {
+TEST_F(MCursorTest, MasksOfEverySizeComeBackAsWritten) {
   for (int size : {16, 48, 5}) {
     Image image = Patterned(size, size);
     image.word4 = uint16_t(size / 2);
@@ -153,7 +153,7 @@ TEST_F(CursorTest, MasksOfEverySizeComeBackAsWritten) {
   }
 }
 
-TEST_F(CursorTest, CopiesAreDeepAndKeepTheHotSpot) {
+TEST_F(MCursorTest, CopiesAreDeepAndKeepTheHotSpot) {
   Image image = Patterned(16, 16);
   image.word4 = 3;
   image.word6 = 4;
@@ -172,7 +172,7 @@ TEST_F(CursorTest, CopiesAreDeepAndKeepTheHotSpot) {
   EXPECT_EQ(Pixels(copy.XORImage()), colours);
 }
 
-TEST_F(CursorTest, AnIconFileReadAsCursorsTakesPlanesAndBitCountAsTheHotSpot) {
+TEST_F(MCursorTest, AnIconFileReadAsCursorsTakesPlanesAndBitCountAsTheHotSpot) {
   Image image = Patterned(16, 16);
   image.word4 = 1;
   image.word6 = 4;
@@ -182,7 +182,7 @@ TEST_F(CursorTest, AnIconFileReadAsCursorsTakesPlanesAndBitCountAsTheHotSpot) {
   EXPECT_EQ(cursors[0]->GetYHot(), 4);
 }
 
-TEST_F(CursorTest, BadBytesGiveNoCursors) {
+TEST_F(MCursorTest, BadBytesGiveNoCursors) {
   const std::vector<BYTE> good = FileBytes(2, {Patterned(4, 4)});
   for (size_t length : {size_t(0), size_t(3), size_t(5), size_t(21), good.size() - 1}) {
     std::unique_ptr<BYTE[]> block(new BYTE[length + 1]);
@@ -193,7 +193,7 @@ TEST_F(CursorTest, BadBytesGiveNoCursors) {
   }
 }
 
-TEST_F(CursorTest, AFileThatCannotBeReadReportsError54WithTheSystemsText) {
+TEST_F(MCursorTest, AFileThatCannotBeReadReportsError54WithTheSystemsText) {
   std::string missing = Path("missing.cur");
   DeleteFileA(missing.c_str());
   P->ClearErrorStatus();

@@ -20,7 +20,7 @@ using namespace icontest;
 
 namespace {
 
-class IconTest : public ProcessorFixture<> {
+class MIconTest : public ProcessorFixture<> {
  protected:
   void SetUp() override {
     ProcessorFixture::SetUp();
@@ -48,7 +48,7 @@ bool AllOf(const MBmp* bmp, COLORREF colour) {
 
 }  // namespace
 
-TEST_F(IconTest, TheDefaultIconIs32By32AndWhollyTransparent) {
+TEST_F(MIconTest, TheDefaultIconIs32By32AndWhollyTransparent) {
   MIcon icon;
   ASSERT_TRUE(icon.IsHandle());
   EXPECT_EQ(icon.GetType(), TYPE_ICON);
@@ -77,7 +77,7 @@ TEST_F(IconTest, TheDefaultIconIs32By32AndWhollyTransparent) {
   DeleteDC(dc);
 }
 
-TEST_F(IconTest, CopiesAreDeepAndOutliveTheirSource) {
+TEST_F(MIconTest, CopiesAreDeepAndOutliveTheirSource) {
   auto icons = IconsOf(Path("copy.ico"), FileBytes(1, {Patterned(16, 16)}));
   ASSERT_EQ(icons.size(), 1u);
   auto source = std::move(icons[0]);
@@ -109,7 +109,7 @@ TEST_F(IconTest, CopiesAreDeepAndOutliveTheirSource) {
   EXPECT_EQ(emptyCopy.Width(), 0);
 }
 
-TEST_F(IconTest, AnIconFromAHandleCopiesItAndLeavesTheHandleToTheCaller) {
+TEST_F(MIconTest, AnIconFromAHandleCopiesItAndLeavesTheHandleToTheCaller) {
   auto icons = IconsOf(Path("handle.ico"), FileBytes(1, {Patterned(16, 16)}));
   HICON handle = static_cast<HICON>(icons[0]->GetHandle());
   {
@@ -133,7 +133,7 @@ TEST_F(IconTest, AnIconFromAHandleCopiesItAndLeavesTheHandleToTheCaller) {
   EXPECT_EQ(none.GetXORImage(), nullptr);
 }
 
-TEST_F(IconTest, SetImageTakesTheMaskFirst) {
+TEST_F(MIconTest, SetImageTakesTheMaskFirst) {
   MPalette two(kMaskColours, 2);
   MBmp mask(8, 8, &two), colour(8, 8, nullptr);
   // Mask: the left half clear (white); colour: blue everywhere.
@@ -162,7 +162,7 @@ TEST_F(IconTest, SetImageTakesTheMaskFirst) {
   EXPECT_TRUE(mask.HasPicture());
 }
 
-TEST_F(IconTest, ImagesHandedOutAreIndependent) {
+TEST_F(MIconTest, ImagesHandedOutAreIndependent) {
   auto icons = IconsOf(Path("images.ico"), FileBytes(1, {Patterned(5, 3)}));
   std::unique_ptr<MBmp> mask(icons[0]->GetANDImage()), colour(icons[0]->GetXORImage());
   icons.clear();
@@ -173,7 +173,7 @@ TEST_F(IconTest, ImagesHandedOutAreIndependent) {
   EXPECT_EQ(PixelOf(mask.get(), 1, 0), 0x000000u);
 }
 
-TEST_F(IconTest, LoadTakesTheFirstImageAndFailsQuietly) {
+TEST_F(MIconTest, LoadTakesTheFirstImageAndFailsQuietly) {
   std::string path = Path("two.ico");
   WriteAll(path, FileBytes(1, {Patterned(5, 3), Patterned(16, 16)}));
   MIcon icon;
@@ -202,7 +202,7 @@ TEST_F(IconTest, LoadTakesTheFirstImageAndFailsQuietly) {
   }
 }
 
-TEST_F(IconTest, SavedAndReadBackAnIconKeepsSizeColoursAndMask) {
+TEST_F(MIconTest, SavedAndReadBackAnIconKeepsSizeColoursAndMask) {
   auto icons = IconsOf(Path("in.ico"), FileBytes(1, {Patterned(16, 16)}));
   std::string path = Path("out.ico");
   ASSERT_EQ(icons[0]->Save(path.c_str()), 1);
@@ -228,7 +228,7 @@ TEST_F(IconTest, SavedAndReadBackAnIconKeepsSizeColoursAndMask) {
   EXPECT_TRUE(AllOf(back.XORImage(), 0x000000));
 }
 
-TEST_F(IconTest, ACursorFileReadAsIconsLosesTheHotSpots) {
+TEST_F(MIconTest, ACursorFileReadAsIconsLosesTheHotSpots) {
   Image image = Patterned(16, 16);
   image.word4 = 5;
   image.word6 = 7;
