@@ -1,0 +1,143 @@
+#include "MCursor.h"
+
+#include "DrawFrame.h"
+#include "IconFile.h"
+#include "MBmp.h"
+#include "ZelkError.h"
+#include "ZelkHeap.h"
+
+using namespace drawlib;
+
+MCursor::MCursor() : MHandle(TYPE_CURSOR), AndImage(nullptr), XorImage(nullptr), XHot(0), YHot(0) {
+  std::unique_ptr<MBmp> colour = FilledIconBitmap(true, 0x000000);
+  std::unique_ptr<MBmp> mask = FilledIconBitmap(true, 0xFFFFFF);
+  if (colour && mask) Adopt(mask.release(), colour.release());
+}
+
+MCursor::MCursor(Empty) : MHandle(TYPE_CURSOR), AndImage(nullptr), XorImage(nullptr), XHot(0), YHot(0) {}
+
+MCursor::MCursor(const MCursor& other)
+    : MHandle(TYPE_CURSOR), AndImage(nullptr), XorImage(nullptr), XHot(other.XHot), YHot(other.YHot) {
+  Copy(other);
+}
+
+MCursor::~MCursor() { Delete(); }
+
+MCursor& MCursor::operator=(const MCursor& other) {
+  if (this != &other) Copy(other);
+  return *this;
+}
+
+void MCursor::Delete() {
+  if (Hnd) DestroyCursor(static_cast<HCURSOR>(Hnd));
+  Hnd = 0;
+  delete AndImage;
+  delete XorImage;
+  AndImage = XorImage = nullptr;
+}
+
+void MCursor::Copy(const MCursor& source) {
+  Delete();
+  if (!source.IsHandle() || !source.AndImage || !source.XorImage) return;
+  HICON handle = RemakeIconHandle(static_cast<HICON>(source.Hnd), false, source.XHot, source.YHot);
+  if (!handle) return;
+  Hnd = handle;
+  XHot = source.XHot;
+  YHot = source.YHot;
+  AndImage = new MBmp(*source.AndImage);
+  XorImage = new MBmp(*source.XorImage);
+}
+
+void MCursor::Adopt(MBmp* mask, MBmp* colour) {
+  HICON handle = MakeIconHandle(mask, colour, false, XHot, YHot);
+  if (!handle) {
+    delete mask;
+    delete colour;
+    return;
+  }
+  Hnd = handle;
+  AndImage = mask;
+  XorImage = colour;
+}
+
+int32_t MCursor::Width() const { return XorImage ? XorImage->GetWidth() : 0; }
+int32_t MCursor::Height() const { return XorImage ? XorImage->GetHeight() : 0; }
+
+MBmp* MCursor::GetANDImage() const { return IsHandle() && AndImage ? new MBmp(*AndImage) : nullptr; }
+MBmp* MCursor::GetXORImage() const { return IsHandle() && XorImage ? new MBmp(*XorImage) : nullptr; }
+
+void MCursor::SetXYHot(int32_t x, int32_t y) {
+  if (!IsHandle()) return;
+  HICON handle = RemakeIconHandle(static_cast<HICON>(Hnd), false, x, y);
+  if (!handle) return;
+  DestroyCursor(static_cast<HCURSOR>(Hnd));
+  Hnd = handle;
+  XHot = x;
+  YHot = y;
+}
+
+void MCursor::SetImage(const MBmp& mask, const MBmp& colour) {
+  Delete();
+  Adopt(new MBmp(mask), new MBmp(colour));
+}
+
+int MCursor::Load(const char* path) {
+  Delete();
+  std::vector<std::unique_ptr<MCursor>> cursors;
+  if (!ReadCursorFile(path, &cursors) || cursors.empty()) return 0;
+  Copy(*cursors[0]);
+  return IsHandle() ? 1 : 0;
+}
+
+int MCursor::Save(const char* path) { return WriteCursorFile(path, {this}); }
+
+bool ParseCursorBuffer(const BYTE* bytes, size_t length, std::vector<std::unique_ptr<MCursor>>* cursors) {
+  cursors->clear();
+  std::vector<IconFileImage> images;
+  if (length < kIconHeaderBytes || !ParseIconFileBytes(bytes, length, &images)) return false;
+  std::vector<std::unique_ptr<MCursor>> made;
+  made.reserve(images.size());
+  for (IconFileImage& image : images) {
+    std::unique_ptr<MCursor> cursor(new MCursor(MCursor::Empty()));
+    cursor->XHot = image.word4;
+    cursor->YHot = image.word6;
+    cursor->Adopt(image.mask.release(), image.colour.release());
+    if (!cursor->IsHandle()) return false;
+    made.push_back(std::move(cursor));
+  }
+  cursors->swap(made);
+  return true;
+}
+
+bool ReadCursorFile(const char* path, std::vector<std::unique_ptr<MCursor>>* cursors) {
+  cursors->clear();
+  BYTE* block = nullptr;
+  size_t length = 0;
+  switch (path ? ReadWholeFile(path, &block, &length) : WholeFileRead::kCannotOpen) {
+    case WholeFileRead::kRead:
+      break;
+    case WholeFileRead::kCannotOpen:
+      DrawSystemError(ERR_FILE_READ_ERROR);
+      return false;
+    case WholeFileRead::kShort:
+      return false;
+  }
+  const bool read = ParseCursorBuffer(block, length, cursors);
+  HFREE(block);
+  return read;
+}
+
+int WriteCursorFile(const char* path, const std::vector<MCursor*>& cursors) {
+  if (!path) return 0;
+  std::vector<IconFileSource> sources;
+  for (MCursor* cursor : cursors) {
+    if (!cursor) return 0;
+    IconFileSource source;
+    source.mask = cursor->ANDImage();
+    source.colour = cursor->XORImage();
+    source.word4 = uint16_t(cursor->GetXHot());
+    source.word6 = uint16_t(cursor->GetYHot());
+    sources.push_back(source);
+  }
+  return WriteIconFileImages(path, kCursorFileType, sources);
+}
