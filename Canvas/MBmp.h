@@ -174,4 +174,11 @@ class MBmp : public MHandle {
   int32_t Height;   // rows of the last picture made, always positive
   MPalette* Pal;    // the picture's colours, owned; 0 without a picture
   int32_t Inverse;  // 0: DIB headers are turned over when read
+
+ protected:
+  // Runs just before the picture's handle is deleted, for a derived class
+  // that lends the picture's memory out (MDirectBmp) to take it back.
+  virtual void BeforePictureDeleted() {}
+  // Deletes the handle (after BeforePictureDeleted) and clears the field.
+  void DeleteHandle();
 };
