@@ -93,20 +93,23 @@ void GetBitmapBits(VarRegister& result, VarRegister* args, int count, void*) {
   if (Object* text = bmp->Bits().GetObject()) result.GetTemp().Init(ZV_REFER, text);
 }
 
+// Ranged: (source, offset, length) rather than the whole source.
+template <bool Ranged>
 void CopyString(VarRegister&, VarRegister* args, int count, void*) {
   MDirectBmp* bmp = Bmp(args, count, __LINE__);
   if (!bmp) return;
   Source source = StringSource(args[0]);
-  if (count >= 4 && !Part(&source, args[1], args[2], __LINE__)) return;
+  if (Ranged && !Part(&source, args[1], args[2], __LINE__)) return;
   bmp->CopyToBitmapBits(source.bytes, source.length);
 }
 
+template <bool Ranged>
 void CopyBuffer(VarRegister&, VarRegister* args, int count, void*) {
   MDirectBmp* bmp = Bmp(args, count, __LINE__);
   if (!bmp) return;
   Source source;
   if (!BufferSource(args[0], &source, __LINE__)) return;
-  if (count >= 4 && !Part(&source, args[1], args[2], __LINE__)) return;
+  if (Ranged && !Part(&source, args[1], args[2], __LINE__)) return;
   bmp->CopyToBitmapBits(source.bytes, source.length);
 }
 
@@ -115,10 +118,10 @@ const CFuncDef kRecords[] = {
     {LoadTrueColour, "MDirectBmp::Load(int, int)"},
     {LoadPaletted, "MDirectBmp::Load(refer object Palette, int, int)"},
     {GetBitmapBits, "MDirectBmp::GetBitmapBits(void)"},
-    {CopyString, "MDirectBmp::CopyToBitmapBits(refer object String)"},
-    {CopyString, "MDirectBmp::CopyToBitmapBits(refer object String, int, int)"},
-    {CopyBuffer, "MDirectBmp::CopyToBitmapBits(refer object Buffer)"},
-    {CopyBuffer, "MDirectBmp::CopyToBitmapBits(refer object Buffer, int, int)"},
+    {CopyString<false>, "MDirectBmp::CopyToBitmapBits(refer object String)"},
+    {CopyString<true>, "MDirectBmp::CopyToBitmapBits(refer object String, int, int)"},
+    {CopyBuffer<false>, "MDirectBmp::CopyToBitmapBits(refer object Buffer)"},
+    {CopyBuffer<true>, "MDirectBmp::CopyToBitmapBits(refer object Buffer, int, int)"},
 };
 
 }  // namespace
