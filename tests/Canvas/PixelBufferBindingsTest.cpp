@@ -1,6 +1,8 @@
 // The binding groups of the pixel-buffer functions and String methods:
-// their signatures in the table's order and the one handler that the two
-// spreading conversions share (scripts/pixels_buffers.zk runs them).
+// their signatures in the table's order, the one handler that the two
+// spreading conversions share, and through the handlers the answers and
+// errors that reach a script (scripts/pixels_buffers.zk runs them end to
+// end).
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,6 +10,9 @@
 #include <vector>
 
 #include "DrawBindings.h"
+#include "DrawSupport.h"
+
+using namespace drawtest;
 
 namespace {
 
@@ -46,6 +51,99 @@ TEST(PixelBufferBindingsTest, SignaturesInTheirOrder) {
   EXPECT_EQ(Handlers(PixelWidthBindings()), 5u);
   EXPECT_EQ(PixelWidthBindings().Records[1].Handler, PixelWidthBindings().Records[2].Handler);
   EXPECT_EQ(Handlers(StringPixelBindings()), 3u);
+}
+
+Variable Text(const std::vector<uint8_t>& bytes) {
+  Variable v;
+  v.Init(ZV_STRING, int32_t(bytes.size()));
+  if (!bytes.empty()) memcpy(v.GetData(), bytes.data(), bytes.size());
+  return v;
+}
+
+Variable Number(int32_t n) {
+  Variable v;
+  v = n;
+  return v;
+}
+
+std::vector<uint8_t> BytesOf(Variable& v) {
+  const auto* at = reinterpret_cast<const uint8_t*>(v.GetData());
+  return at ? std::vector<uint8_t>(at, at + v.GetLen()) : std::vector<uint8_t>();
+}
+
+using PixelBufferHandlersTest = DrawFixture;
+
+TEST_F(PixelBufferHandlersTest, ConversionAnswersAndErrors) {
+  const struct {
+    const char* signature;
+    Variable second;
+    uint16_t error;
+    uint16_t resultType;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"Byte3ToByte(refer object String, int)", Number(-1), 0, ZV_STRING, {20}},
+      {"Byte3ToByte(refer object String, int)", Number(3), 0, ZV_EMPTY, {}},
+      // a channel that is no number: error 75 and no answer
+      {"Byte3ToByte(refer object String, int)", Text({1}), ERR_MUST_BE_NUMBER, ZV_EMPTY, {}},
+      {"Byte2ToByte(refer object String, int)", Number(2), ERR_WRONG_PARAMETERS, ZV_STRING, {0}},
+      {"ByteToByte2(refer object String, int)", Number(9), ERR_WRONG_PARAMETERS, ZV_STRING, {0, 0, 0, 0, 0, 0}},
+      {"WordToWord2(refer object String, int)", Number(-1), ERR_WRONG_PARAMETERS, ZV_STRING, std::vector<uint8_t>(6)},
+      {"ByteToByte3Ex(refer object String, int)", Number(5), 0, ZV_STRING, std::vector<uint8_t>(9)},
+  };
+  for (const auto& c : cases) {
+    VarRegister args[2] = {VarRegister(Text({10, 20, 31})), VarRegister(c.second)};
+    VarRegister result;
+    EXPECT_EQ(Call(c.signature, result, args, 2), c.error) << c.signature;
+    EXPECT_EQ(result.GetVar().GetType(), c.resultType) << c.signature;
+    if (c.resultType == ZV_STRING) EXPECT_EQ(BytesOf(result.GetVar()), c.bytes) << c.signature;
+  }
+  VarRegister one[1] = {VarRegister(Text({10, 20}))};
+  VarRegister result;
+  EXPECT_EQ(Call("ByteToByte3(refer object String)", result, one, 1), 0);
+  EXPECT_EQ(BytesOf(result.GetVar()), (std::vector<uint8_t>{10, 10, 10, 20, 20, 20}));
+}
+
+TEST_F(PixelBufferHandlersTest, ScanAnswerTypes) {
+  VarRegister result;
+  VarRegister max[2] = {VarRegister(Number(1)), VarRegister(Text({5, 3, 200}))};
+  EXPECT_EQ(Call("String::FindMax(int)", result, max, 2), 0);
+  EXPECT_EQ(result.GetVar().GetType(), ZV_CHAR);
+  EXPECT_EQ(uint8_t(result.GetVar().GetCharNumb()), 200);
+  VarRegister words[2] = {VarRegister(Number(2)), VarRegister(Text({0x34, 0x12, 0xCD, 0xAB}))};
+  VarRegister wordResult;
+  EXPECT_EQ(Call("String::FindMin(int)", wordResult, words, 2), 0);
+  EXPECT_EQ(wordResult.GetVar().GetType(), ZV_INT);
+  EXPECT_EQ(wordResult.GetVar().GetLongNumb(), 0x1234);
+  VarRegister none[2] = {VarRegister(Number(0)), VarRegister(Text({5, 3}))};
+  VarRegister noResult;
+  EXPECT_EQ(Call("String::FindMin(int)", noResult, none, 2), 0);
+  EXPECT_EQ(noResult.GetVar().GetType(), ZV_EMPTY);
+  VarRegister grey[2] = {VarRegister(Number(0)), VarRegister(Text({7, 7, 8}))};
+  VarRegister greyResult;
+  EXPECT_EQ(Call("String::IsGrayDIBits(number)", greyResult, grey, 2), 0);
+  EXPECT_EQ(greyResult.GetVar().GetType(), ZV_BOOLEAN);
+  EXPECT_FALSE(greyResult.GetVar().IsTrue());
+}
+
+TEST_F(PixelBufferHandlersTest, ShortStringsAreError3AndUntouched) {
+  Variable destination = Text({9, 9, 9});
+  VarRegister args[6] = {VarRegister(&destination), VarRegister(Number(4)), VarRegister(Number(1)),
+                         VarRegister(Text({0, 1})), VarRegister(Number(2)), VarRegister(Number(1))};
+  VarRegister result;
+  EXPECT_EQ(Call("Stretch_Byte(refer object String, number, number, refer object String, number, number)", result,
+                 args, 6),
+            ERR_WRONG_PARAMETERS);
+  EXPECT_EQ(BytesOf(destination), (std::vector<uint8_t>{9, 9, 9}));
+  destination = Text({9, 9, 9, 9});
+  EXPECT_EQ(Call("Stretch_Byte(refer object String, number, number, refer object String, number, number)", result,
+                 args, 6),
+            0);
+  EXPECT_EQ(BytesOf(destination), (std::vector<uint8_t>{0, 0, 1, 1}));
+  Variable image = Text({1, 2, 3});
+  VarRegister halve[3] = {VarRegister(&image), VarRegister(Number(2)), VarRegister(Number(2))};
+  EXPECT_EQ(Call("Stretch2To1_Byte(refer object String, int, int)", result, halve, 3), ERR_WRONG_PARAMETERS);
+  EXPECT_EQ(Call("Stretch2To21_RGB(refer object String, int, int)", result, halve, 3), ERR_WRONG_PARAMETERS);
+  EXPECT_EQ(BytesOf(image), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 }  // namespace
