@@ -31,7 +31,9 @@ String* TextOf(Variable& value) {
 
 }  // namespace
 
-MDirectBmp::MDirectBmp() : BytesPerPixel(0), RowLength(0), Stride(0), Section(0) { BitsValue.Init(ZV_STRING, 0); }
+MDirectBmp::MDirectBmp() : BytesPerPixel(0), RowLength(0), Stride(0), Section(0), Lent(false) {
+  BitsValue.Init(ZV_STRING, 0);
+}
 
 MDirectBmp::~MDirectBmp() {
   Release();
@@ -41,10 +43,16 @@ MDirectBmp::~MDirectBmp() {
 void MDirectBmp::PointBits(void* memory, int32_t length) {
   String* text = TextOf(BitsValue);
   if (!text) return;
-  // UnUse first: the bytes held before may be a section's, which the String
-  // must never free.
-  text->UnUse();
-  if (memory && length > 0) text->Use(static_cast<char*>(memory), length + 1);
+  // Bytes lent by a section are taken back without freeing them (the
+  // String gets an empty buffer of its own); an own buffer is freed by Use.
+  if (Lent) {
+    text->UnUse();
+    Lent = false;
+  }
+  if (memory && length > 0) {
+    text->Use(static_cast<char*>(memory), length + 1);
+    Lent = true;
+  }
 }
 
 void MDirectBmp::SetBits(void* memory, int32_t width, int32_t height, int32_t bytesPerPixel) {

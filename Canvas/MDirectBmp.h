@@ -83,4 +83,5 @@ class MDirectBmp : public MBmp {
   int32_t Stride;         // row length rounded up to a multiple of 4
   Variable BitsValue;     // a String over the section's stride * height bytes, not owning them
   HBITMAP Section;        // the section BitsValue lies over; 0 when detached
+  bool Lent;              // BitsValue's bytes are a section's, not its own
 };
