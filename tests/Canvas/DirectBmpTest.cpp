@@ -143,6 +143,30 @@ TEST_F(DirectBmpTest, PaletteSectionsHoldIndices) {
   EXPECT_EQ(PixelOf(bmp, 0, 0), kColours16[12]);
 }
 
+TEST_F(DirectBmpTest, APaletteSectionTakesAtMost256Colours) {
+  std::vector<COLORREF> colours(300);
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = RGB(i % 256, i / 256, 7);
+  MDirectBmp bmp;
+  ASSERT_TRUE(bmp.Load(colours.data(), 300, 4, 1));
+  EXPECT_EQ(bmp.GetNumColors(), 256);
+  BitsOf(bmp)[0] = 255;
+  EXPECT_EQ(PixelOf(bmp, 0, 0), colours[255]);
+}
+
+// A picture taken over keeps the orientation of the inverse field.
+TEST_F(DirectBmpTest, TakingOverAPictureKeepsTheRowOrder) {
+  for (int32_t inverse : {1, 0}) {
+    MDirectBmp bmp;
+    bmp.SetInverse(inverse);
+    ASSERT_TRUE(bmp.Load(1, 2));
+    const BYTE pixels[8] = {1, 2, 3, 0, 4, 5, 6, 0};  // two rows of one pixel
+    ASSERT_EQ(bmp.LoadRawRGBBmp(pixels, 1, 2, nullptr), 1);
+    ASSERT_EQ(bmp.Bits().GetLen(), 8);
+    EXPECT_EQ(std::vector<BYTE>(BitsOf(bmp), BitsOf(bmp) + 8), std::vector<BYTE>(pixels, pixels + 8))
+        << "inverse " << inverse;
+  }
+}
+
 TEST_F(DirectBmpTest, RowByRowCopyLeavesThePadBytes) {
   MDirectBmp bmp;
   ASSERT_TRUE(bmp.Load(5, 2));
