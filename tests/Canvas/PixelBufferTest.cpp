@@ -244,6 +244,35 @@ TEST(PixelBufferTest, BilinearTakesEachChannelAndWords) {
   }
 }
 
+// Every size pair up to 9 on exactly sized buffers: the positions never
+// leave the source (the sanitizer build sees any stray read), and every
+// destination byte is written: the nearest neighbour copies the constant,
+// the bilinear samples of it may lose one to the cuts toward zero (a
+// weight rounded to a float below 1 - fy), as they always have.
+TEST(PixelBufferTest, ResamplingStaysInsideExactlySizedBuffers) {
+  for (int32_t k = 1; k <= 3; ++k)
+    for (int32_t sw = 1; sw <= 9; ++sw)
+      for (int32_t sh = 1; sh <= 9; sh += 2)
+        for (int32_t dw = 1; dw <= 9; ++dw)
+          for (int32_t dh = 1; dh <= 9; dh += 4) {
+            std::vector<uint8_t> source(size_t(sw * sh * k), 0x5A);
+            for (auto resample : {drawlib::Stretch, drawlib::QStretch}) {
+              std::vector<uint8_t> destination(size_t(dw * dh * k), 0);
+              const drawlib::PixelOutcome outcome =
+                  resample(destination.data(), int32_t(destination.size()), dw, dh, source.data(),
+                           int32_t(source.size()), sw, sh, k);
+              const bool small = resample == drawlib::QStretch && !(sw == dw && sh == dh) &&
+                                 (sw < 3 || sh < 3 || dw < 3 || dh < 3);
+              ASSERT_EQ(outcome, small ? drawlib::kPixelsNothing : drawlib::kPixelsDone)
+                  << k << ": " << sw << "x" << sh << " to " << dw << "x" << dh;
+              if (small) continue;
+              const uint8_t lowest = resample == drawlib::Stretch ? 0x5A : 0x59;
+              for (uint8_t v : destination)
+                ASSERT_TRUE(v == 0x5A || v == lowest) << k << ": " << sw << "x" << sh << " to " << dw << "x" << dh;
+            }
+          }
+}
+
 // ---- halving
 
 TEST(PixelBufferTest, HalvingKeepsEverySecondElementOfEverySecondRow) {
