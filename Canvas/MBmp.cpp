@@ -152,9 +152,16 @@ HPALETTE MBmp::GetPalette() { return Pal && Pal->IsHandle() ? HPALETTE(Pal->GetH
 // ---- state -----------------------------------------------------------------
 
 void MBmp::DeletePicture() {
-  if (IsHandle()) DeleteObject(Hnd);
-  Hnd = 0;
+  DeleteHandle();
   SetPaletteObject(nullptr);
+}
+
+void MBmp::DeleteHandle() {
+  if (IsHandle()) {
+    BeforePictureDeleted();
+    DeleteObject(Hnd);
+  }
+  Hnd = 0;
 }
 
 void MBmp::SetPaletteObject(MPalette* palette) {
@@ -251,7 +258,7 @@ int MBmp::MakeBitmap(const BITMAPINFO* info, const void* bits, bool inverse) {
     ZelkError(ERR_OUT_OF_MEMORY);
     return 0;
   }
-  if (IsHandle()) DeleteObject(Hnd);
+  DeleteHandle();
   Hnd = bitmap;
   return 1;
 }
@@ -280,7 +287,7 @@ int MBmp::CoreDibToBitmap(const BYTE* dib, const DibShape& shape) {
     COLORREF colours[2] = {RGB(quads[0].rgbRed, quads[0].rgbGreen, quads[0].rgbBlue),
                            RGB(quads[1].rgbRed, quads[1].rgbGreen, quads[1].rgbBlue)};
     SetPaletteObject(new MPalette(colours, 2));
-    if (IsHandle()) DeleteObject(Hnd);
+    DeleteHandle();
     Hnd = bitmap;
     Width = shape.width;
     Height = shape.height;

@@ -112,6 +112,12 @@ class MBmp : public MHandle {
   int SaveFile(const char* path);
   // Writes a packed DIB as a BMP file.
   static int SaveDIB(const char* path, HGLOBAL dib);
+  // A GIF file (the first image) named by a String or WString value; 54
+  // when it cannot be read.
+  int LoadGIF(Variable& name);
+  // The picture reduced to 1, 4 or 8 bits as a GIF87a file; 55 when it
+  // cannot be written.
+  int SaveGIF(Variable& name);
 
   // ---- copies, captures and the clipboard
 
@@ -174,4 +180,11 @@ class MBmp : public MHandle {
   int32_t Height;   // rows of the last picture made, always positive
   MPalette* Pal;    // the picture's colours, owned; 0 without a picture
   int32_t Inverse;  // 0: DIB headers are turned over when read
+
+ protected:
+  // Runs just before the picture's handle is deleted, for a derived class
+  // that lends the picture's memory out (MDirectBmp) to take it back.
+  virtual void BeforePictureDeleted() {}
+  // Deletes the handle (after BeforePictureDeleted) and clears the field.
+  void DeleteHandle();
 };
