@@ -177,6 +177,10 @@ void Canvas::CloseDC() {
   if (!DC) return;
   if (BitmapOpen) CloseMBmp();
   if (!DC) return;  // the bitmap was opened over nothing
+  if (PrinterTarget) {
+    ClosePrinter();
+    return;
+  }
   ResetObjects();
   if (Painting)
     EndPaint(DcWindow, &PaintStruct);
@@ -232,7 +236,7 @@ void Canvas::ResetDCA() {
 }
 
 int32_t Canvas::GetDCType() const {
-  if (DC) return BitmapOpen ? DRAW_DC_BITMAP : DRAW_DC_PAINT;
+  if (DC) return BitmapOpen ? DRAW_DC_BITMAP : PrinterTarget ? DRAW_DC_PRINTER : DRAW_DC_PAINT;
   return DRAW_DC_NONE;
 }
 
@@ -312,7 +316,7 @@ void Canvas::CloseMBmp() {
 }
 
 const RECT& Canvas::GetClientRect() {
-  if (!BitmapOpen) {
+  if (!BitmapOpen && !PrinterTarget) {
     Client = WindowClientArea();
     if (DC) DPtoLP(DC, reinterpret_cast<POINT*>(&Client), 2);
   }
@@ -356,6 +360,10 @@ void Canvas::ResetTools() {
 void Canvas::SetLogicalUnitSize(double size) {
   UnitSize = size;
   if (!DC) return;
+  if (PrinterTarget && !BitmapOpen) {
+    SetPrinterUnitSize(size);
+    return;
+  }
   if (size == 1.0) {
     SetMapMode(DC, MM_TEXT);
     return;
