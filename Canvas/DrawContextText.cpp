@@ -112,7 +112,19 @@ int32_t Truncated(double v) { return static_cast<int32_t>(v); }
 
 RECT Canvas::GetStringRect(const char* text, int32_t length) { return MeasureOn(DC, text, length); }
 
-RECT Canvas::GetWStringRect(const WCHAR* text, int32_t length) { return MeasureOn(DC, text, length); }
+// UTF-16 text is measured on the screen while the printer holds the device
+// context, with the context's current font put into the screen's for it.
+RECT Canvas::GetWStringRect(const WCHAR* text, int32_t length) {
+  if (!DC || !text) return kNoSize;
+  if (!PrinterTarget) return MeasureOn(DC, text, length);
+  HDC screen = ::GetDC(0);
+  if (!screen) return kNoSize;
+  HGDIOBJ previous = ::SelectObject(screen, GetCurrentObject(DC, OBJ_FONT));
+  RECT size = MeasureOn(screen, text, length);
+  if (previous) ::SelectObject(screen, previous);
+  ReleaseDC(0, screen);
+  return size;
+}
 
 // ---- text at a point
 

@@ -312,6 +312,18 @@ TEST_F(PrinterTest, BoxedTextOnAPrinterIsClippedTwoPixelsWider) {
   EXPECT_GT(inkedInMargin, 0);
 }
 
+TEST_F(PrinterTest, WideTextIsMeasuredOnTheScreen) {
+  // At 0.1 mm units on 600 dpi a 10-point font is 31 pixels of em, a
+  // 37-pixel cell, 16 units high on the printer; on the screen it is 15.
+  Canvas c;
+  ASSERT_EQ(1, c.OpenPrinter("Fine Art", PRN_PORTRAIT));
+  c.SetLogicalUnitSize(0.1);
+  c.SetMFont("Sans", 10, 0, 0);
+  EXPECT_TRUE(SameRect(RECT{0, 0, 35, 15}, c.GetWStringRect(u"abcde", 0))) << Text(c.GetWStringRect(u"abcde", 0));
+  EXPECT_EQ(16, c.GetStringRect("abcde", 0).bottom);
+  c.ClosePrinter();
+}
+
 TEST_F(PrinterTest, BitmapsAreShownOnThePage) {
   // A 3 x 2 bitmap: red top-left, blue bottom-right, white elsewhere.
   MBmp bitmap(3, 2, nullptr);
