@@ -129,11 +129,13 @@ void Canvas::DispMF(MBmp& bitmap, const RECT& to, const RECT& from, bool stretch
   }
   const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(block);
   const BITMAPINFOHEADER& header = info->bmiHeader;
-  // The pixels follow the header's own colour table (its size is what the
-  // header says, whatever the palette object holds).
+  // The pixels follow the header's own colour table, whose size the header
+  // gives (the palette object may hold fewer colours than the table).
   SIZE_T offset = header.biSize;
   if (header.biBitCount != 24) {
-    const SIZE_T colours = header.biClrUsed ? header.biClrUsed : (SIZE_T(1) << header.biBitCount);
+    SIZE_T colours = header.biClrUsed;
+    if (!colours && header.biBitCount <= 8) colours = SIZE_T(1) << header.biBitCount;
+    if (header.biCompression == BI_BITFIELDS) colours += 3;
     offset += 4 * colours;
     if (palette) {
       ::SelectPalette(DC, palette, FALSE);

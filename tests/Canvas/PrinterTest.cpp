@@ -20,6 +20,7 @@
 
 #include "DrawContext.h"
 #include "MBmp.h"
+#include "MPalette.h"
 #include "MPrinter.h"
 #include "TestFiles.h"
 #include "platform/testhooks.h"
@@ -354,6 +355,38 @@ TEST_F(PrinterTest, BitmapsAreShownOnThePage) {
   EXPECT_EQ(RGB(255, 0, 0), p.At(31, 11));
   EXPECT_EQ(RGB(0, 0, 255), p.At(35, 13));
   EXPECT_EQ(kWhite, p.At(36, 13));
+}
+
+TEST_F(PrinterTest, PalettedBitmapsAreReadAfterTheirWholeColourTable) {
+  // 20 colours in an 8-bit bitmap: its colour table has 256 entries, and
+  // the pixels follow all of them, not 20.
+  struct PaletteDisplay {  // bitmaps of 8 bits a pixel while it lasts
+    PaletteDisplay() { ZkSetScreenMode(8, 96); }
+    ~PaletteDisplay() { ZkSetScreenMode(32, 96); }
+  } display;
+  std::vector<COLORREF> colours(20, RGB(0, 0, 0));
+  colours[5] = RGB(255, 0, 0);
+  colours[9] = RGB(0, 255, 0);
+  MPalette palette(colours.data(), 20);
+  MBmp bitmap(4, 2, &palette);
+  ASSERT_TRUE(bitmap.IsHandle());
+  {
+    Canvas paint;
+    ASSERT_EQ(1, paint.OpenMBmp(bitmap));
+    paint.SetPixel(0, 0, RGB(255, 0, 0));
+    paint.SetPixel(3, 1, RGB(0, 255, 0));
+  }
+  Canvas c;
+  ASSERT_EQ(1, c.OpenPrinter(PRN_DEFAULT, false, 0));
+  ASSERT_GT(c.StartPage(), 0);
+  c.Show(bitmap, 10, 10, 0, nullptr);
+  ASSERT_GT(c.EndPage(), 0);
+  c.ClosePrinter();
+  Page p = Spooled(1, 1);
+  EXPECT_EQ(RGB(255, 0, 0), p.At(10, 10));
+  EXPECT_EQ(kBlack, p.At(11, 10));
+  EXPECT_EQ(RGB(0, 255, 0), p.At(13, 11));
+  EXPECT_EQ(kWhite, p.At(14, 11));
 }
 
 }  // namespace
