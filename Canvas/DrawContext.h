@@ -21,8 +21,10 @@
 // pen, brush or default font, put the saved palette back, or close the
 // bitmap target, before the object's memory goes.
 //
-// Printer and metafile targets are not part of this class yet; GetDCType
-// answers only DC_NONE, DC_PAINT and DC_BITMAP.
+// The metafile target (DrawContextMetaFile.cpp) records into an enhanced
+// metafile DC opened over nothing or over any open context, whose state is
+// saved and given back when the recording ends; GetDCType answers
+// DC_METAFILE before any other kind while it records.
 #pragma once
 
 #include <stdint.h>
@@ -36,6 +38,7 @@
 
 class MBmp;
 class MFont;
+class MMetaFile;
 class MPalette;
 class Region;
 
@@ -155,7 +158,22 @@ class Canvas : public ZelkAss, public DrawContextID, public DrawObjectWatcher {
   void Show(MBmp& bitmap, const RECT& destination, int background, RECT* source);
   void Stretch(MBmp& bitmap, const RECT& destination, int background, RECT* source);
 
+  // ---- the metafile target (DrawContextMetaFile.cpp)
+  int OpenMetaFile(MMetaFile& target);
+  int CloseMetaFile();
+  BOOL Stretch(MMetaFile& metafile, const RECT& rect);
+  BOOL Show(MMetaFile& metafile, int32_t x, int32_t y);
+  BOOL Play(MMetaFile& metafile);
+  MMetaFile* MetaFileTarget() const { return MetaTarget; }
+
  private:
+  void MetaTargetGone(const MHandle* object);
+  void ApplyMetaUnits();
+  MMetaFile* MetaTarget = nullptr;  // the metafile being recorded (watched); null when none
+  int32_t MetaSavedLevel = 0;       // SaveDC level of the context the recording was opened over
+  HDC MetaPreviousDC = 0;           // that context; 0 when none was open
+  RECT MetaPreviousClient = {0, 0, 0, 0};  // its client rectangle, given back with it
+
   void DrawObjectGone(const MHandle* object) override;
   // Changes a watched reference: unwatches the old object (unless it is
   // one of the context's own) and watches the new one.
