@@ -318,9 +318,14 @@ HMETAFILE MMetaFile::PatchMetaRecord(HMETAFILE metafile, uint16_t function, cons
 
 // ---- pictures and the clipboard
 
+// A METAFILEPICT's extents are 0.01 mm whatever the object's inch (a
+// loaded or converted metafile keeps the inch of its file), so the
+// clipboard's sizes are converted at the screen's HiMetric inch; the
+// picture then keeps its size in pixels across the clipboard.
 void MMetaFile::GetMETAFILEPICT(METAFILEPICT& picture) const {
+  MMetaFile measure(0, 0);
   int32_t w = XExt, h = YExt;
-  SizeToHiMetric(w, h);
+  measure.SizeToHiMetric(w, h);
   picture.mm = MapMode;
   picture.xExt = w;
   picture.yExt = h;
@@ -332,7 +337,8 @@ void MMetaFile::SetMETAFILEPICT(const METAFILEPICT& picture) {
   MapMode = picture.mm;
   int32_t w = picture.xExt, h = picture.yExt;
   if (picture.hMF) Hnd = Copy(picture.hMF);
-  HiMetricToSize(w, h);
+  MMetaFile measure(0, 0);
+  measure.HiMetricToSize(w, h);
   XExt = w;
   YExt = h;
 }

@@ -83,8 +83,9 @@ class MMetaFile : public MHandle {
   // metafile's bytes cannot be had.
   static HMETAFILE PatchMetaRecord(HMETAFILE metafile, uint16_t function, const int32_t* values, int32_t count);
 
-  // MM; the extents in `inch` units; a new copy of the metafile (0 when
-  // there is none), which the receiver owns.
+  // MM; the extents in 0.01 mm (at the screen's inch, whatever this
+  // object's inch is); a new copy of the metafile (0 when there is none),
+  // which the receiver owns.
   void GetMETAFILEPICT(METAFILEPICT& picture) const;
   bool ClipboardToMetaFile();
   bool MetaFileToClipboard();
