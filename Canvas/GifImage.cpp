@@ -4,28 +4,31 @@
 
 #include "DrawFrame.h"
 #include "ZelkHeap.h"
+#include "platform/winfileio.h"
+#include "platform/winmap.h"
 
 // ---- the buffered binary stream ---------------------------------------------
 
-// Byte-wise reads and writes over a stdio stream, through a buffer of its
-// own so that headers (read a byte at a time) and sub-blocks cost no call
-// into the C library per byte. A read past the end or a failed write sets
-// the failed flag, which every later call keeps.
+// Byte-wise reads and writes over a file handle, through a buffer of its
+// own so that headers (read a byte at a time) and sub-blocks cost no system
+// call per byte; or reads over bytes in memory. A read past the end or a
+// failed write sets the failed flag, which every later call keeps.
 class GifImage::Stream {
  public:
-  explicit Stream(FILE* file) : File(file) {}
+  explicit Stream(HANDLE file) : File(file), Data(Buffer) {}
+  Stream(const uint8_t* bytes, size_t size) : File(0), Data(bytes), Fill(size) {}
 
-  // The next byte, or -1 at the end of the file.
+  // The next byte, or -1 at the end of the data.
   int Get() {
     if (Pos == Fill && !Refill()) return -1;
-    return Buffer[Pos++];
+    return Data[Pos++];
   }
-  // Exactly n bytes, or false (end of file).
+  // Exactly n bytes, or false (end of the data).
   bool Get(uint8_t* out, size_t n) {
     while (n > 0) {
       if (Pos == Fill && !Refill()) return false;
       size_t take = Fill - Pos < n ? Fill - Pos : n;
-      memcpy(out, Buffer + Pos, take);
+      memcpy(out, Data + Pos, take);
       Pos += take;
       out += take;
       n -= take;
@@ -60,24 +63,31 @@ class GifImage::Stream {
   // Writes what is buffered; false when any write failed.
   bool Finish() {
     Drain();
-    if (!Failed && fflush(File) != 0) Failed = true;
     return !Failed;
   }
 
  private:
   bool Refill() {
-    if (Failed) return false;
+    if (Failed || !File) return false;
+    DWORD done = 0;
     Pos = 0;
-    Fill = fread(Buffer, 1, sizeof(Buffer), File);
-    if (Fill == 0) Failed = true;
-    return Fill > 0;
+    Fill = 0;
+    if (!ReadFile(File, Buffer, sizeof(Buffer), &done, nullptr) || done == 0) {
+      Failed = true;
+      return false;
+    }
+    Fill = done;
+    return true;
   }
   void Drain() {
-    if (Fill > 0 && !Failed && fwrite(Buffer, 1, Fill, File) != Fill) Failed = true;
+    DWORD done = 0;
+    if (Fill > 0 && !Failed && (!WriteFile(File, Buffer, static_cast<DWORD>(Fill), &done, nullptr) || done != Fill))
+      Failed = true;
     Fill = 0;
   }
 
-  FILE* File;
+  HANDLE File;
+  const uint8_t* Data;
   uint8_t Buffer[16384];
   size_t Pos = 0;
   size_t Fill = 0;
@@ -228,16 +238,15 @@ void GifImage::ResetTable() {
 
 bool GifImage::Write(const char* path) {
   if (!Valid || !path) return false;
-  FILE* file = fopen(path, "wb");
-  if (!file) return false;
-  bool ok = Write(file);
-  if (fclose(file) != 0) ok = false;
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  Stream out(file);
+  bool ok = WriteTo(out);
+  if (!CloseHandle(file)) ok = false;
   return ok;
 }
 
-bool GifImage::Write(FILE* file) {
-  if (!Valid || !file) return false;
-  Stream out(file);
+bool GifImage::WriteTo(Stream& out) {
   out.Put(reinterpret_cast<const uint8_t*>("GIF87a"), 6);
   out.PutWord(ScreenW);
   out.PutWord(ScreenH);
@@ -356,18 +365,19 @@ bool GifImage::WriteImageData(Stream& out) {
 bool GifImage::Read(const char* path) {
   Clear();
   if (!path) return false;
-  FILE* file = fopen(path, "rb");
-  if (!file) return false;
-  bool ok = Read(file);
-  fclose(file);
-  return ok;
-}
-
-bool GifImage::Read(FILE* file) {
-  Clear();
-  if (!file) return false;
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+  if (file == INVALID_HANDLE_VALUE) return false;
   Stream in(file);
   // A failed read holds no image at all.
+  if (!ReadFrom(in)) Clear();
+  CloseHandle(file);
+  return Valid;
+}
+
+bool GifImage::Read(const void* bytes, size_t size) {
+  Clear();
+  if (!bytes) return false;
+  Stream in(static_cast<const uint8_t*>(bytes), size);
   if (!ReadFrom(in)) Clear();
   return Valid;
 }

@@ -22,7 +22,6 @@
 
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <windows.h>
 
 struct GifColor {
@@ -53,12 +52,10 @@ class GifImage {
   // Writes the image as a GIF87a file; false when the object is invalid,
   // the file cannot be created or a write fails.
   bool Write(const char* path);
-  // The same into an open binary stream (left open).
-  bool Write(FILE* stream);
   // Replaces the image by the first image of the file; the new valid flag.
   bool Read(const char* path);
-  // The same from an open binary stream (left open).
-  bool Read(FILE* stream);
+  // The same from bytes in memory.
+  bool Read(const void* bytes, size_t size);
   // Frees colour table and pixels; no image afterwards.
   void Clear();
 
@@ -104,6 +101,7 @@ class GifImage {
   void ResetTable();
   void SetInitialWidth(int32_t bits);
 
+  bool WriteTo(Stream& out);
   bool WriteImageData(Stream& out);
   bool PutCode(Stream& out, int32_t code);
   bool FlushFullBytes(Stream& out);
