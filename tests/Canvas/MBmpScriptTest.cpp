@@ -100,6 +100,7 @@ TEST_F(MBmpScriptTest, Constructors) {
       "3x3: 1 4 7 / 10 13 16 / 19 22 25\n"
       "copy 3x3: 1 4 7 / 10 13 16 / 19 22 25\n"
       "handles 3x3: 1 4 7 / 10 13 16 / 19 22 25\n"
+      "one handle 3x3: 1 4 7 / 10 13 16 / 19 22 25\n"
       "000080008000800000000080\n3 FALSE\n"
       "2 2 2 FALSE\n",
       Script(R"(
@@ -113,6 +114,7 @@ new d = c;
 trace "copy "; d->Ids();
 new e = instance MBmp(<< c->GetID(), 0 >>);
 trace "handles "; e->Ids();
+trace "one handle "; instance MBmp(<< c->GetID() >>)->Ids();
 // Three colours: two pixels a byte, high nibble first.
 new p = instance Palette(<< CLR_RED, CLR_GREEN, CLR_BLUE >>);
 new s = instance String(2); s->PutByte(0, 0x01); s->PutByte(1, 0x20);
@@ -257,6 +259,7 @@ TEST_F(MBmpScriptTest, PaletteMethods) {
   EXPECT_EQ(
       "TRUE 16 FALSE\n"
       "256 ff, ff, ff 00, 00, 00\n"
+      "no entries empty\n"
       "error 43 'MBmp'\n"
       "empty\n"
       "code 43",
@@ -269,6 +272,7 @@ trace b->SetRGBPalette(colours), " ", b->GetNumColors(), " ", b->IsRGBBitmap(), 
 new g = instance MBmp(2, 2, instance MPalette(256));
 new list = g->GetRGBPalette();
 trace list->Len(), " ", list[255]->Print(), " ", list[0]->Print(), "\n";
+trace "no entries ", typeof(instance MBmp()->GetRGBPalette()), "\n";
 new r = b->SetRGBPalette(instance Palette("", 0));
 trace typeof(r), "\n";
 )"));
