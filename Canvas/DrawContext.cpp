@@ -109,6 +109,7 @@ void Canvas::DrawObjectGone(const MHandle* object) {
   // handle may still be selected; the drawing layer frees a deleted handle
   // only when no device context holds it any more, so putting the own tool
   // (or the saved handle) back here is what lets it go.
+  MetaTargetGone(object);
   if (object == OpenBitmap) {
     OpenBitmap = nullptr;
     CloseMBmp();
@@ -175,6 +176,8 @@ void Canvas::SelectOwnTools() {
 
 void Canvas::CloseDC() {
   if (!DC) return;
+  if (MetaTarget) CloseMetaFile();
+  if (!DC) return;  // the recording was opened over nothing
   if (BitmapOpen) CloseMBmp();
   if (!DC) return;  // the bitmap was opened over nothing
   if (PrinterTarget) {
@@ -236,6 +239,7 @@ void Canvas::ResetDCA() {
 }
 
 int32_t Canvas::GetDCType() const {
+  if (MetaTarget) return DRAW_DC_METAFILE;
   if (DC) return BitmapOpen ? DRAW_DC_BITMAP : PrinterTarget ? DRAW_DC_PRINTER : DRAW_DC_PAINT;
   return DRAW_DC_NONE;
 }
@@ -316,7 +320,7 @@ void Canvas::CloseMBmp() {
 }
 
 const RECT& Canvas::GetClientRect() {
-  if (!BitmapOpen && !PrinterTarget) {
+  if (!BitmapOpen && !MetaTarget && !PrinterTarget) {
     Client = WindowClientArea();
     if (DC) DPtoLP(DC, reinterpret_cast<POINT*>(&Client), 2);
   }
@@ -360,6 +364,10 @@ void Canvas::ResetTools() {
 void Canvas::SetLogicalUnitSize(double size) {
   UnitSize = size;
   if (!DC) return;
+  if (MetaTarget) {
+    ApplyMetaUnits();
+    return;
+  }
   if (PrinterTarget && !BitmapOpen) {
     SetPrinterUnitSize(size);
     return;

@@ -24,11 +24,17 @@
 // The printer target (DrawContextPrinter.cpp): the context's MPrinter,
 // made at its first use and kept as long as the context, holds the chosen
 // printer and its settings; while it is open its device context is the
-// context's and GetDCType answers DC_PRINTER.
+// context's and GetDCType answers DC_PRINTER (DC_METAFILE while a recording
+// runs over it).
 //
 // Text (DrawContextText.cpp) is written with the current font, text colour
 // and background; boxed text is split into lines, laid out with the MAT_
 // flags, turned with the font's angle and clipped to its box.
+//
+// The metafile target (DrawContextMetaFile.cpp) records into an enhanced
+// metafile DC opened over nothing or over any open context, whose state is
+// saved and given back when the recording ends; GetDCType answers
+// DC_METAFILE before any other kind while it records.
 #pragma once
 
 #include <stdint.h>
@@ -47,6 +53,7 @@
 
 class MBmp;
 class MFont;
+class MMetaFile;
 class MPalette;
 class MPrinter;
 class Region;
@@ -204,6 +211,14 @@ class Canvas : public ZelkAss, public DrawContextID, public DrawObjectWatcher {
   bool IsPrinting() const { return PrinterTarget; }
   MPrinter& Printer();
 
+  // ---- the metafile target (DrawContextMetaFile.cpp)
+  int OpenMetaFile(MMetaFile& target);
+  int CloseMetaFile();
+  BOOL Stretch(MMetaFile& metafile, const RECT& rect);
+  BOOL Show(MMetaFile& metafile, int32_t x, int32_t y);
+  BOOL Play(MMetaFile& metafile);
+  MMetaFile* MetaFileTarget() const { return MetaTarget; }
+
  private:
   template <class Ch>
   friend struct CanvasTextForm;
@@ -220,6 +235,12 @@ class Canvas : public ZelkAss, public DrawContextID, public DrawObjectWatcher {
   void OutBoxedText(int32_t l, int32_t t, int32_t r, int32_t b, const Ch* text, int32_t flags);
   template <class Ch>
   void PutLines(int32_t l, int32_t t, int32_t r, int32_t b, const Ch* const* lines, int32_t n, int32_t flags);
+  void MetaTargetGone(const MHandle* object);
+  void ApplyMetaUnits();
+  MMetaFile* MetaTarget = nullptr;  // the metafile being recorded (watched); null when none
+  int32_t MetaSavedLevel = 0;       // SaveDC level of the context the recording was opened over
+  HDC MetaPreviousDC = 0;           // that context; 0 when none was open
+  RECT MetaPreviousClient = {0, 0, 0, 0};  // its client rectangle, given back with it
 
   void DrawObjectGone(const MHandle* object) override;
   // Changes a watched reference: unwatches the old object (unless it is

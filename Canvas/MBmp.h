@@ -112,6 +112,12 @@ class MBmp : public MHandle {
   int SaveFile(const char* path);
   // Writes a packed DIB as a BMP file.
   static int SaveDIB(const char* path, HGLOBAL dib);
+  // A GIF file (the first image) named by a String or WString value; 54
+  // when it cannot be read.
+  int LoadGIF(Variable& name);
+  // The picture reduced to 1, 4 or 8 bits as a GIF87a file; 55 when it
+  // cannot be written.
+  int SaveGIF(Variable& name);
 
   // ---- copies, captures and the clipboard
 
