@@ -165,7 +165,7 @@ void Canvas::Stretch(MBmp& bitmap, const RECT& destination, int background, RECT
 
 void Canvas::DispShow(MBmp& bitmap, const RECT& to, int background, const RECT& from, bool stretching) {
   if (!bitmap.IsHandle() || !DC) return;
-  if (PrinterTarget && !BitmapOpen) {
+  if (PrinterTarget && !BitmapOpen && !MetaTarget) {
     DispMF(bitmap, to, from, stretching);
     return;
   }

@@ -55,6 +55,7 @@ int Canvas::OpenPrinter(const char* name, int32_t orientation) {
 
 void Canvas::ClosePrinter() {
   if (!PrinterTarget) return;
+  if (MetaTarget) CloseMetaFile();  // a recording over the printer ends with it
   if (BitmapOpen) CloseMBmp();
   ResetObjects();
   Printer().Close();
@@ -93,7 +94,9 @@ void Canvas::SetPageSize(int32_t width, int32_t length) {
     return;
   }
   // The printer makes a new device context: the tools come out of the old
-  // one first and go into the new one.
+  // one first and go into the new one; a recording or a bitmap opened over
+  // the old one ends first.
+  if (MetaTarget) CloseMetaFile();
   if (BitmapOpen) CloseMBmp();
   ResetObjects();
   printer.SetPageSize(width, length);

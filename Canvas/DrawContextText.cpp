@@ -106,24 +106,32 @@ std::vector<std::basic_string<Ch>> SplitLines(const Ch* text) {
 
 int32_t Truncated(double v) { return static_cast<int32_t>(v); }
 
-}  // namespace
-
 // ---- measuring
 
-RECT Canvas::GetStringRect(const char* text, int32_t length) { return MeasureOn(DC, text, length); }
-
-// UTF-16 text is measured on the screen while the printer holds the device
-// context, with the context's current font put into the screen's for it.
-RECT Canvas::GetWStringRect(const WCHAR* text, int32_t length) {
-  if (!DC || !text) return kNoSize;
-  if (!PrinterTarget) return MeasureOn(DC, text, length);
+// A recording metafile cannot measure: text is measured on the screen then,
+// with the context's current font put into the screen's context for it. So
+// is UTF-16 text while the printer holds the device context.
+template <class Ch>
+RECT MeasureOnScreen(HDC dc, const Ch* text, int32_t length) {
   HDC screen = ::GetDC(0);
   if (!screen) return kNoSize;
-  HGDIOBJ previous = ::SelectObject(screen, GetCurrentObject(DC, OBJ_FONT));
+  HGDIOBJ previous = ::SelectObject(screen, GetCurrentObject(dc, OBJ_FONT));
   RECT size = MeasureOn(screen, text, length);
   if (previous) ::SelectObject(screen, previous);
   ReleaseDC(0, screen);
   return size;
+}
+
+}  // namespace
+
+RECT Canvas::GetStringRect(const char* text, int32_t length) {
+  if (!DC || !text) return kNoSize;
+  return MetaTarget ? MeasureOnScreen(DC, text, length) : MeasureOn(DC, text, length);
+}
+
+RECT Canvas::GetWStringRect(const WCHAR* text, int32_t length) {
+  if (!DC || !text) return kNoSize;
+  return MetaTarget || PrinterTarget ? MeasureOnScreen(DC, text, length) : MeasureOn(DC, text, length);
 }
 
 // ---- text at a point

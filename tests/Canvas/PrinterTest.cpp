@@ -20,6 +20,7 @@
 
 #include "DrawContext.h"
 #include "MBmp.h"
+#include "MMetaFile.h"
 #include "MPalette.h"
 #include "MPrinter.h"
 #include "TestFiles.h"
@@ -323,6 +324,52 @@ TEST_F(PrinterTest, WideTextIsMeasuredOnTheScreen) {
   EXPECT_TRUE(SameRect(RECT{0, 0, 35, 15}, c.GetWStringRect(u"abcde", 0))) << Text(c.GetWStringRect(u"abcde", 0));
   EXPECT_EQ(16, c.GetStringRect("abcde", 0).bottom);
   c.ClosePrinter();
+}
+
+TEST_F(PrinterTest, RecordingOverThePrinterMeasuresOnTheScreen) {
+  // While a metafile records over the printer GetDCType answers 4 and text
+  // is measured on the screen: 15 units high there, 16 on the printer (see
+  // WideTextIsMeasuredOnTheScreen).
+  Canvas c;
+  ASSERT_EQ(1, c.OpenPrinter("Fine Art", PRN_PORTRAIT));
+  c.SetLogicalUnitSize(0.1);
+  c.SetMFont("Sans", 10, 0, 0);
+  ASSERT_EQ(16, c.GetStringRect("W", 0).bottom);
+  MMetaFile recording(100, 50);
+  ASSERT_EQ(1, c.OpenMetaFile(recording));
+  EXPECT_EQ(DRAW_DC_METAFILE, c.GetDCType());
+  EXPECT_EQ(15, c.GetStringRect("W", 0).bottom);
+  EXPECT_EQ(15, c.GetWStringRect(u"W", 0).bottom);
+  c.CloseMetaFile();
+  EXPECT_EQ(DRAW_DC_PRINTER, c.GetDCType());
+}
+
+TEST_F(PrinterTest, RecordingOverThePrinterKeepsBitmapsOffThePage) {
+  // Bitmaps shown while recording go into the recording; closing the
+  // printer ends a recording over it first.
+  MBmp bitmap(2, 2, nullptr);
+  {
+    Canvas paint;
+    ASSERT_EQ(1, paint.OpenMBmp(bitmap));
+    paint.PatBlt(RECT{0, 0, 2, 2}, BLACKNESS);
+  }
+  Canvas c;
+  ASSERT_EQ(1, c.OpenPrinter(PRN_DEFAULT, false, 0));
+  ASSERT_GT(c.StartPage(), 0);
+  c.Show(bitmap, 20, 20, 0, nullptr);
+  MMetaFile recording(100, 50);
+  ASSERT_EQ(1, c.OpenMetaFile(recording));
+  c.Show(bitmap, 10, 10, 0, nullptr);
+  c.CloseMetaFile();
+  ASSERT_GT(c.EndPage(), 0);
+  MMetaFile second(100, 50);
+  ASSERT_EQ(1, c.OpenMetaFile(second));
+  c.ClosePrinter();
+  EXPECT_EQ(DRAW_DC_NONE, c.GetDCType());
+  EXPECT_EQ(nullptr, c.MetaFileTarget());
+  Page p = Spooled(1, 1);
+  EXPECT_EQ(kBlack, p.At(20, 20));
+  EXPECT_EQ(kWhite, p.At(10, 10));
 }
 
 TEST_F(PrinterTest, BitmapsAreShownOnThePage) {
