@@ -109,6 +109,7 @@ void Canvas::DrawObjectGone(const MHandle* object) {
   // handle may still be selected; the drawing layer frees a deleted handle
   // only when no device context holds it any more, so putting the own tool
   // (or the saved handle) back here is what lets it go.
+  MetaTargetGone(object);
   if (object == OpenBitmap) {
     OpenBitmap = nullptr;
     CloseMBmp();
@@ -175,8 +176,14 @@ void Canvas::SelectOwnTools() {
 
 void Canvas::CloseDC() {
   if (!DC) return;
+  if (MetaTarget) CloseMetaFile();
+  if (!DC) return;  // the recording was opened over nothing
   if (BitmapOpen) CloseMBmp();
   if (!DC) return;  // the bitmap was opened over nothing
+  if (PrinterTarget) {
+    ClosePrinter();
+    return;
+  }
   ResetObjects();
   if (Painting)
     EndPaint(DcWindow, &PaintStruct);
@@ -232,7 +239,8 @@ void Canvas::ResetDCA() {
 }
 
 int32_t Canvas::GetDCType() const {
-  if (DC) return BitmapOpen ? DRAW_DC_BITMAP : DRAW_DC_PAINT;
+  if (MetaTarget) return DRAW_DC_METAFILE;
+  if (DC) return BitmapOpen ? DRAW_DC_BITMAP : PrinterTarget ? DRAW_DC_PRINTER : DRAW_DC_PAINT;
   return DRAW_DC_NONE;
 }
 
@@ -312,7 +320,7 @@ void Canvas::CloseMBmp() {
 }
 
 const RECT& Canvas::GetClientRect() {
-  if (!BitmapOpen) {
+  if (!BitmapOpen && !MetaTarget && !PrinterTarget) {
     Client = WindowClientArea();
     if (DC) DPtoLP(DC, reinterpret_cast<POINT*>(&Client), 2);
   }
@@ -356,6 +364,14 @@ void Canvas::ResetTools() {
 void Canvas::SetLogicalUnitSize(double size) {
   UnitSize = size;
   if (!DC) return;
+  if (MetaTarget) {
+    ApplyMetaUnits();
+    return;
+  }
+  if (PrinterTarget && !BitmapOpen) {
+    SetPrinterUnitSize(size);
+    return;
+  }
   if (size == 1.0) {
     SetMapMode(DC, MM_TEXT);
     return;

@@ -14,14 +14,14 @@
 // gets depth 1 for 1 colour bit, 4 for 2 to 4 bits and 8 for 5 to 8.
 //
 // Everything taken from a file is checked before it is used: sizes are
-// checked against the bytes they imply before anything is allocated, and a
-// code's string is unwound through a bounded stack that spills into the
-// pixel buffer itself, so no chain in the table can overrun it.
+// checked before anything is allocated (an image above kMaxPixels pixels,
+// or one without pixels, is refused), and a code's string is unwound through
+// a stack as deep as the table, the longest chain it can hold; every chain
+// runs to smaller codes, so unwinding always ends.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <windows.h>
 
 struct GifColor {
@@ -35,14 +35,14 @@ class GifImage {
   // The string table's capacity and the codes' widest width.
   static const int32_t kMaxCodes = 4096;
   static const int32_t kMaxCodeBits = 12;
-  // The largest pixel buffer a file may ask for (bytes).
-  static const uint32_t kMaxPixelBytes = 0x10000000u;
+  // The most pixels an image may have, as for every picture of the library.
+  static const uint32_t kMaxPixels = 1u << 26;
 
   // For reading: no image, initial code width 9.
   GifImage();
   // For writing: `colorCount` entries of `palette`, a `width` x `height`
-  // image of `pixels` in the layout above (width * height * depth / 8
-  // bytes). More than 256 colours reports the module error TOO_MANY_COLORS
+  // image of `pixels`, width * height pixels one after the other at the
+  // depth of the colour count (the bytes that hold them are copied). More than 256 colours reports the module error TOO_MANY_COLORS
   // and leaves the object invalid.
   GifImage(int32_t colorCount, const RGBQUAD* palette, int32_t width, int32_t height, const BYTE* pixels);
   ~GifImage();
@@ -52,12 +52,10 @@ class GifImage {
   // Writes the image as a GIF87a file; false when the object is invalid,
   // the file cannot be created or a write fails.
   bool Write(const char* path);
-  // The same into an open binary stream (left open).
-  bool Write(FILE* stream);
   // Replaces the image by the first image of the file; the new valid flag.
   bool Read(const char* path);
-  // The same from an open binary stream (left open).
-  bool Read(FILE* stream);
+  // The same from bytes in memory.
+  bool Read(const void* bytes, size_t size);
   // Frees colour table and pixels; no image afterwards.
   void Clear();
 
@@ -103,19 +101,25 @@ class GifImage {
   void ResetTable();
   void SetInitialWidth(int32_t bits);
 
+  bool WriteTo(Stream& out);
   bool WriteImageData(Stream& out);
   bool PutCode(Stream& out, int32_t code);
   bool FlushFullBytes(Stream& out);
   bool FlushLast(Stream& out);
 
+  bool ReadFrom(Stream& in);
   bool ReadImageData(Stream& in);
   int32_t GetCode(Stream& in);
   bool Decode(Stream& in);
-  bool StorePixel(uint8_t pixel);
-  bool StoreString(int32_t code);
+  void StorePixel(uint8_t pixel);
+  // Stores the string of the code (the previous string and its first pixel
+  // when the code is the next free one); answers its first pixel.
+  uint8_t StoreString(int32_t code, int32_t previous, uint8_t first);
   bool Deinterlace();
+  bool AllocatePixels();
 
   Entry* Table;
+  uint8_t* Unwind;  // kMaxCodes + 1 pixels of unwound string
   Chain* Chains;
   int32_t NextCode;
   int32_t Capacity;

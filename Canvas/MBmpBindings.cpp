@@ -406,8 +406,8 @@ void AnswerBlock(VarRegister& result, const drawlib::PixelBlock& block, void* co
 void MBmpRotate(VarRegister& result, VarRegister* args, int count, void* context) {
   MBmp* bitmap;
   std::vector<BYTE> pixels;
-  const double angle = args[0].GetVar().GetDoubleNumb();
   if (!SourcePixels(args, count, &bitmap, &pixels)) return;
+  const double angle = args[0].GetVar().GetDoubleNumb();
   AnswerBlock(result, drawlib::RotateInPlace(pixels.data(), bitmap->GetWidth(), bitmap->GetHeight(), angle),
               context);
 }
@@ -427,9 +427,9 @@ void Turn(VarRegister& result, const drawlib::PixelBlock& source, int32_t x, int
 void MBmpRotateAbout(VarRegister& result, VarRegister* args, int count, void* context) {
   MBmp* bitmap;
   drawlib::PixelBlock source;
+  if (!SourcePixels(args, count, &bitmap, &source.bytes)) return;
   const double angle = args[0].GetVar().GetDoubleNumb();
   const int32_t x = Number(args[1]), y = Number(args[2]);
-  if (!SourcePixels(args, count, &bitmap, &source.bytes)) return;
   source.width = bitmap->GetWidth();
   source.height = bitmap->GetHeight();
   Turn(result, source, x, y, angle, context);
@@ -440,10 +440,11 @@ void MBmpRotateAbout(VarRegister& result, VarRegister* args, int count, void* co
 void MBmpRotatePart(VarRegister& result, VarRegister* args, int count, void* context) {
   MBmp* bitmap;
   std::vector<BYTE> pixels;
+  if (!SourcePixels(args, count, &bitmap, &pixels)) return;
   const double angle = args[0].GetVar().GetDoubleNumb();
   const RECT rect = RectFromObject(Designated(args[1]));
   const int32_t x = Number(args[2]), y = Number(args[3]);
-  if (!SourcePixels(args, count, &bitmap, &pixels)) return;
+  if (GetErrorStatus()) return;
   if (!drawlib::RectInside(rect, bitmap->GetWidth(), bitmap->GetHeight())) {
     ZelkError(ERR_WRONG_PARAMETERS);
     return;
@@ -455,10 +456,10 @@ void MBmpRotatePart(VarRegister& result, VarRegister* args, int count, void* con
 // value that is no object still reports 40).
 void MBmpFlip(VarRegister& result, VarRegister* args, int count, void* context) {
   std::vector<BYTE> pixels;
-  const double x1 = args[0].GetVar().GetDoubleNumb(), y1 = args[1].GetVar().GetDoubleNumb();
-  const double x2 = args[2].GetVar().GetDoubleNumb(), y2 = args[3].GetVar().GetDoubleNumb();
   MBmp* bitmap = DrawArgument<MBmp>(Self(args, count));
   if (!PicturePixels(bitmap, &pixels)) return;
+  const double x1 = args[0].GetVar().GetDoubleNumb(), y1 = args[1].GetVar().GetDoubleNumb();
+  const double x2 = args[2].GetVar().GetDoubleNumb(), y2 = args[3].GetVar().GetDoubleNumb();
   drawlib::PixelBlock flipped;
   if (!drawlib::FlipPixels(pixels.data(), bitmap->GetWidth(), bitmap->GetHeight(), x1, y1, x2, y2, &flipped)) {
     ZelkError(ERR_DIVIDE_BY_ZERO);
