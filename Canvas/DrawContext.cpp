@@ -180,6 +180,10 @@ void Canvas::CloseDC() {
   if (!DC) return;  // the recording was opened over nothing
   if (BitmapOpen) CloseMBmp();
   if (!DC) return;  // the bitmap was opened over nothing
+  if (PrinterTarget) {
+    ClosePrinter();
+    return;
+  }
   ResetObjects();
   if (Painting)
     EndPaint(DcWindow, &PaintStruct);
@@ -236,7 +240,7 @@ void Canvas::ResetDCA() {
 
 int32_t Canvas::GetDCType() const {
   if (MetaTarget) return DRAW_DC_METAFILE;
-  if (DC) return BitmapOpen ? DRAW_DC_BITMAP : DRAW_DC_PAINT;
+  if (DC) return BitmapOpen ? DRAW_DC_BITMAP : PrinterTarget ? DRAW_DC_PRINTER : DRAW_DC_PAINT;
   return DRAW_DC_NONE;
 }
 
@@ -316,7 +320,7 @@ void Canvas::CloseMBmp() {
 }
 
 const RECT& Canvas::GetClientRect() {
-  if (!BitmapOpen && !MetaTarget) {
+  if (!BitmapOpen && !PrinterTarget && !MetaTarget) {
     Client = WindowClientArea();
     if (DC) DPtoLP(DC, reinterpret_cast<POINT*>(&Client), 2);
   }
@@ -362,6 +366,10 @@ void Canvas::SetLogicalUnitSize(double size) {
   if (!DC) return;
   if (MetaTarget) {
     ApplyMetaUnits();
+    return;
+  }
+  if (PrinterTarget && !BitmapOpen) {
+    SetPrinterUnitSize(size);
     return;
   }
   if (size == 1.0) {

@@ -25,10 +25,24 @@
 // metafile DC opened over nothing or over any open context, whose state is
 // saved and given back when the recording ends; GetDCType answers
 // DC_METAFILE before any other kind while it records.
+//
+// The printer target (DrawContextPrinter.cpp): the context's MPrinter,
+// made at its first use and kept as long as the context, holds the chosen
+// printer and its settings; while it is open its device context is the
+// context's and GetDCType answers DC_PRINTER.
+//
+// Text (DrawContextText.cpp) is written with the current font, text colour
+// and background; boxed text is split into lines, laid out with the MAT_
+// flags, turned with the font's angle and clipped to its box.
 #pragma once
 
 #include <stdint.h>
 #include <windows.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "BGColor.h"
 #include "DrawContextID.h"
@@ -40,6 +54,7 @@ class MBmp;
 class MFont;
 class MMetaFile;
 class MPalette;
+class MPrinter;
 class Region;
 
 // The target kinds GetDCType answers (the script constants DC_...).
@@ -166,6 +181,43 @@ class Canvas : public ZelkAss, public DrawContextID, public DrawObjectWatcher {
   BOOL Play(MMetaFile& metafile);
   MMetaFile* MetaFileTarget() const { return MetaTarget; }
 
+  // ---- text (logical units; nothing, or (0, 0, 0, 0), while closed)
+  // The size (0, 0, width, height) of the first `length` characters (0, or
+  // a length out of range, for the whole text) as DrawText measures them.
+  RECT GetStringRect(const char* text, int32_t length);
+  RECT GetWStringRect(const WCHAR* text, int32_t length);
+  // The text at (x, y) with the text alignment of the device context;
+  // length -1 (or any other out of range) for the whole text.
+  void OutText(int32_t x, int32_t y, const char* text, int32_t length);
+  void OutWText(int32_t x, int32_t y, const WCHAR* text, int32_t length);
+  // The lines of the text in the box, aligned by the MAT_ flags and clipped
+  // to the box; the clipping is given back afterwards.
+  void OutTextExt(int32_t l, int32_t t, int32_t r, int32_t b, const char* text, int32_t flags);
+  void OutTextExt(const RECT& box, const char* text, int32_t flags) {
+    OutTextExt(box.left, box.top, box.right, box.bottom, text, flags);
+  }
+  void OutWTextExt(int32_t l, int32_t t, int32_t r, int32_t b, const WCHAR* text, int32_t flags);
+
+  // ---- the printer target (DrawContextPrinter.cpp)
+  // The current target closed, then the printer opened through the dialog
+  // or the kept or default printer (the first form), or by name; the area
+  // rectangle becomes the page. 1 when the printer is open.
+  int OpenPrinter(int32_t orientation, bool dialog, HWND owner);
+  int OpenPrinter(const char* name, int32_t orientation);
+  // The tools taken out, the printer closed, the context left closed.
+  void ClosePrinter();
+  int StartPage();
+  int EndPage();
+  bool IsRunPage() const;
+  int32_t GetPageOrient();
+  bool SetupPage();
+  void SetPageSize(int32_t width, int32_t length);
+  // The printers as (name, is-default) pairs; `defaultKnown` false when the
+  // default printer's name could not be read.
+  std::vector<std::pair<std::string, bool>> ListPrinters(bool& defaultKnown);
+  bool IsPrinting() const { return PrinterTarget; }
+  MPrinter& Printer();
+
  private:
   void MetaTargetGone(const MHandle* object);
   void ApplyMetaUnits();
@@ -173,6 +225,21 @@ class Canvas : public ZelkAss, public DrawContextID, public DrawObjectWatcher {
   int32_t MetaSavedLevel = 0;       // SaveDC level of the context the recording was opened over
   HDC MetaPreviousDC = 0;           // that context; 0 when none was open
   RECT MetaPreviousClient = {0, 0, 0, 0};  // its client rectangle, given back with it
+  template <class Ch>
+  friend struct CanvasTextForm;
+  // Opens the printer target on the open printer's device context.
+  void UsePrinterDC(bool makeFont);
+  // Logical units on the printer: the printer's page becomes the area.
+  void SetPrinterUnitSize(double size);
+  // Shows a bitmap on the printer as a packed device-independent bitmap.
+  void DispMF(MBmp& bitmap, const RECT& destination, const RECT& source, bool stretching);
+  struct PrinterDeleter {
+    void operator()(MPrinter* printer) const;
+  };
+  template <class Ch>
+  void OutBoxedText(int32_t l, int32_t t, int32_t r, int32_t b, const Ch* text, int32_t flags);
+  template <class Ch>
+  void PutLines(int32_t l, int32_t t, int32_t r, int32_t b, const Ch* const* lines, int32_t n, int32_t flags);
 
   void DrawObjectGone(const MHandle* object) override;
   // Changes a watched reference: unwatches the old object (unless it is
@@ -221,4 +288,6 @@ class Canvas : public ZelkAss, public DrawContextID, public DrawObjectWatcher {
   uint32_t BitmapRop;         // raster operation of bitmap display, SRCCOPY by default
   bool Painting;              // the context came from BeginPaint
   bool FontSaved, LevelSaved, BrushSaved, PenSaved, TextColorSaved, BitmapOpen, BitmapPaletteSelected;
+  bool PrinterTarget = false;  // DC is the printer's device context
+  std::unique_ptr<MPrinter, PrinterDeleter> PrinterObject;  // made at first use, kept with the context
 };

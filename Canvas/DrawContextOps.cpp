@@ -165,6 +165,10 @@ void Canvas::Stretch(MBmp& bitmap, const RECT& destination, int background, RECT
 
 void Canvas::DispShow(MBmp& bitmap, const RECT& to, int background, const RECT& from, bool stretching) {
   if (!bitmap.IsHandle() || !DC) return;
+  if (PrinterTarget && !BitmapOpen) {
+    DispMF(bitmap, to, from, stretching);
+    return;
+  }
   HDC memory = CreateCompatibleDC(DC);
   if (!memory) return;
   HPALETTE memoryPalette = 0, devicePalette = 0;
