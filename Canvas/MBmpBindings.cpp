@@ -392,6 +392,7 @@ bool SourcePixels(VarRegister* args, int count, MBmp** bitmap, std::vector<BYTE>
   *bitmap = BitmapOf(args, count);
   return PicturePixels(*bitmap, pixels);
 }
+
 // A new MBmp object in the result holding the block.
 void AnswerBlock(VarRegister& result, const drawlib::PixelBlock& block, void* context) {
   if (GetErrorStatus() || block.width <= 0 || block.height <= 0) return;
