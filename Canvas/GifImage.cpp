@@ -530,6 +530,16 @@ uint8_t GifImage::StoreString(int32_t code, int32_t previous, uint8_t first) {
   }
   uint8_t head = Table[c].suffix;
   Unwind[depth++] = head;
+  if (Depth == 8) {
+    // Rows of 8-bit pixels need no padding: the string goes straight in.
+    uint64_t room = PixelsTotal - PixelsStored;
+    int32_t n = static_cast<uint64_t>(depth) < room ? depth : static_cast<int32_t>(room);
+    BYTE* out = PixelData + OutByte;
+    for (int32_t i = 0; i < n; ++i) out[i] = Unwind[depth - 1 - i];
+    OutByte += static_cast<uint32_t>(n);
+    PixelsStored += static_cast<uint64_t>(n);
+    return head;
+  }
   while (depth > 0 && PixelsStored < PixelsTotal) StorePixel(Unwind[--depth]);
   return head;
 }

@@ -51,6 +51,7 @@ I386_PACKAGES=(
   libpam-modules:i386
   libpixman-1-dev:i386
   libx11-dev:i386
+  libgif-dev:i386  # the GIF comparison test and the GIF benchmark only
 )
 
 SUDO=()

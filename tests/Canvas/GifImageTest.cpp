@@ -479,3 +479,14 @@ TEST_F(GifImageTest, AReadReplacesTheImageAndClearEmptiesIt) {
   EXPECT_EQ(Reader.Pixels(), nullptr);
   EXPECT_EQ(Reader.ColorCount(), 0);
 }
+
+TEST_F(GifImageTest, FourBitPixelsKeepToTheirNibble) {
+  // 4 colours (held at 4 bits) but a minimum code size of 8: the values
+  // 0x1F and 0xF2 must not spill into the neighbouring pixel.
+  GifParts p = EightBitParts(3, 1, {0x1F, 0xF2, 0x03});
+  p.screenPacked = 0x81;
+  p.globalTable = Table(4);
+  ASSERT_TRUE(ReadBytes(BuildGif(p)));
+  EXPECT_EQ(Reader.BitsPerPixel(), 4);
+  EXPECT_EQ(ReadPixels(), (Bytes{0xF2, 0x30}));
+}
