@@ -44,6 +44,9 @@ class FakePeer {
 
   unsigned Port() const { return port_; }
 
+  // Stops waiting for a connection that is not going to come.
+  void Stop() { shutdown(listener_, SHUT_RDWR); }
+
   // Everything the client sent; complete once the client has closed.
   std::string Captured() {
     if (thread_.joinable()) thread_.join();
