@@ -23,6 +23,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,5 +201,28 @@ class Server {
  private:
   pid_t pid_ = -1;
 };
+
+// The configuration of a POP3 server of the test's own in `folder`: POP3
+// alone on 127.0.0.1, every file in the folder, plain logins without TLS,
+// one user whose maildir is folder/mail/USER (its new/ is where messages
+// are put).
+inline void WriteDovecotConfig(const Folder& folder, const std::string& user, const std::string& password) {
+  for (const std::string& name : {std::string("run"), std::string("state"), std::string("home"), std::string("mail"),
+                                  "mail/" + user, "mail/" + user + "/new", "mail/" + user + "/cur",
+                                  "mail/" + user + "/tmp"})
+    folder.MakeFolder(name);
+  const std::string d = folder.Path();
+  folder.Write("dovecot.conf",
+               "protocols = pop3\nlisten = 127.0.0.1\nbase_dir = " + d + "/run\nstate_dir = " + d +
+                   "/state\nlog_path = " + d + "/dovecot.log\nssl = no\nauth_mechanisms = plain\n"
+                   "disable_plaintext_auth = no\nauth_failure_delay = 0\n"
+                   "default_internal_user = nobody\ndefault_internal_group = nogroup\ndefault_login_user = nobody\n"
+                   "mail_location = maildir:" + d + "/mail/%u\n"
+                   "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN " + d + "/users\n}\n"
+                   "userdb {\n  driver = passwd-file\n  args = " + d + "/users\n}\n"
+                   "service pop3-login {\n  chroot =\n}\nservice anvil {\n  chroot =\n}\n"
+                   "service imap-urlauth-login {\n  chroot =\n}\n");
+  folder.Write("users", user + ":{PLAIN}" + password + ":65534:65534::" + d + "/home/" + user + "::\n");
+}
 
 }  // namespace mailrig

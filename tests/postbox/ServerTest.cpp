@@ -96,20 +96,7 @@ class Pop3ServerTest : public MailServerTest {
     MailServerTest::SetUp();
     if (IsSkipped()) return;
     if (mailrig::Which("dovecot").empty()) GTEST_SKIP() << "dovecot (dovecot-core, dovecot-pop3d) is not installed";
-    for (const char* name : {"run", "state", "home", "mail", "mail/bob", "mail/bob/new", "mail/bob/cur", "mail/bob/tmp"})
-      Dir.MakeFolder(name);
-    const std::string d = Dir.Path();
-    Dir.Write("dovecot.conf",
-              "protocols = pop3\nlisten = 127.0.0.1\nbase_dir = " + d + "/run\nstate_dir = " + d +
-                  "/state\nlog_path = " + d + "/dovecot.log\nssl = no\nauth_mechanisms = plain\n"
-                  "disable_plaintext_auth = no\nauth_failure_delay = 0\n"
-                  "default_internal_user = nobody\ndefault_internal_group = nogroup\ndefault_login_user = nobody\n"
-                  "mail_location = maildir:" + d + "/mail/%u\n"
-                  "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN " + d + "/users\n}\n"
-                  "userdb {\n  driver = passwd-file\n  args = " + d + "/users\n}\n"
-                  "service pop3-login {\n  chroot =\n}\nservice anvil {\n  chroot =\n}\n"
-                  "service imap-urlauth-login {\n  chroot =\n}\n");
-    Dir.Write("users", std::string(kUser) + ":{PLAIN}" + kPassword + ":65534:65534::" + d + "/home/bob::\n");
+    mailrig::WriteDovecotConfig(Dir, kUser, kPassword);
   }
 
   void Start() {
