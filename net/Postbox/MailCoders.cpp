@@ -70,52 +70,70 @@ std::string Base64Encode(const unsigned char* data, size_t size) {
 
 std::string Base64Decode(const unsigned char* data, size_t size) {
   size = TextLength(data, size);
-  std::string out;
-  out.reserve(size / 4 * 3);
+  std::string out(size / 4 * 3, '\0');
+  unsigned char* at = reinterpret_cast<unsigned char*>(&out[0]);
+  const unsigned char* const begin = at;
   for (size_t i = 0; i + 4 <= size; i += 4) {
     const unsigned char* g = data + i;
     if ((g[0] | g[1] | g[2] | g[3]) & 0x80) return std::string();
     unsigned group = (kDecode.Value[g[0]] << 18) | (kDecode.Value[g[1]] << 12) | (kDecode.Value[g[2]] << 6) |
                      kDecode.Value[g[3]];
-    out += static_cast<char>(group >> 16);
+    *at++ = static_cast<unsigned char>(group >> 16);
     if (g[2] == '=') break;
-    out += static_cast<char>((group >> 8) & 0xFF);
+    *at++ = static_cast<unsigned char>(group >> 8);
     if (g[3] == '=') break;
-    out += static_cast<char>(group & 0xFF);
+    *at++ = static_cast<unsigned char>(group);
   }
+  out.resize(static_cast<size_t>(at - begin));
   return CutAtZero(std::move(out));
 }
 
 std::string UUEncode(const unsigned char* data, size_t size) {
   size = TextLength(data, size);
   if (size == 0) return std::string();
-  std::string out;
-  out.reserve((size + kUULineBytes - 1) / kUULineBytes * 64);
+  // Every line: its count, four characters per three bytes, CR LF; the
+  // last LF is left out.
+  const size_t fullLines = size / kUULineBytes, rest = size % kUULineBytes;
+  const size_t length = fullLines * (1 + 60 + 2) + (rest ? 1 + (rest + 2) / 3 * 4 + 2 : 0) - 1;
+  std::string out(length + 1, '\0');
+  char* at = &out[0];
   for (size_t line = 0; line < size; line += kUULineBytes) {
     size_t n = size - line < kUULineBytes ? size - line : kUULineBytes;
-    out += UUChar(static_cast<unsigned>(n));
-    for (size_t i = 0; i < n; i += 3) {
-      const unsigned char* b = data + line + i;
-      unsigned b0 = b[0], b1 = i + 1 < n ? b[1] : 0, b2 = i + 2 < n ? b[2] : 0;
-      out += UUChar(b0 >> 2);
-      out += UUChar(((b0 << 4) | (b1 >> 4)) & 63);
-      out += UUChar(((b1 << 2) | (b2 >> 6)) & 63);
-      out += UUChar(b2 & 63);
+    *at++ = UUChar(static_cast<unsigned>(n));
+    const unsigned char* b = data + line;
+    size_t i = 0;
+    for (; i + 3 <= n; i += 3, b += 3) {
+      unsigned b0 = b[0], b1 = b[1], b2 = b[2];
+      at[0] = UUChar(b0 >> 2);
+      at[1] = UUChar(((b0 << 4) | (b1 >> 4)) & 63);
+      at[2] = UUChar(((b1 << 2) | (b2 >> 6)) & 63);
+      at[3] = UUChar(b2 & 63);
+      at += 4;
     }
-    out += "\r\n";
+    if (i < n) {
+      unsigned b0 = b[0], b1 = i + 1 < n ? b[1] : 0, b2 = 0;
+      at[0] = UUChar(b0 >> 2);
+      at[1] = UUChar(((b0 << 4) | (b1 >> 4)) & 63);
+      at[2] = UUChar(((b1 << 2) | (b2 >> 6)) & 63);
+      at[3] = UUChar(b2 & 63);
+      at += 4;
+    }
+    *at++ = '\r';
+    *at++ = '\n';
   }
-  out.pop_back();
+  out.resize(length);
   return out;
 }
 
 std::string UUDecode(const unsigned char* data, size_t size) {
   size = TextLength(data, size);
-  std::string out;
-  out.reserve(size / 4 * 3);
+  // A line of count n takes at least 1 + 4 * ceil(n / 3) characters, so it
+  // yields at most three bytes for four characters; only the last line may
+  // be cut short, and it yields at most 63 bytes.
+  std::string out(size / 4 * 3 + 64, '\0');
+  unsigned char* to = reinterpret_cast<unsigned char*>(&out[0]);
+  const unsigned char* const begin = to;
   size_t at = 0;
-  // The code of the character at `at`, or the value 0 once the input has
-  // ended: a line cut short decodes as zero bits.
-  auto next = [&]() -> unsigned { return at < size ? UUValue(data[at++]) : 0u; };
   while (at < size) {
     if (data[at] < 32) {
       ++at;
@@ -124,14 +142,26 @@ std::string UUDecode(const unsigned char* data, size_t size) {
     unsigned n = UUValue(data[at++]);
     if (n == 0) break;
     for (unsigned kept = 0; kept < n; kept += 3) {
-      unsigned c0 = next(), c1 = next(), c2 = next(), c3 = next();
-      unsigned char bytes[3] = {static_cast<unsigned char>((c0 << 2) | (c1 >> 4)),
-                                static_cast<unsigned char>((c1 << 4) | (c2 >> 2)),
-                                static_cast<unsigned char>((c2 << 6) | c3)};
+      unsigned c[4];
+      if (at + 4 <= size) {
+        c[0] = UUValue(data[at]);
+        c[1] = UUValue(data[at + 1]);
+        c[2] = UUValue(data[at + 2]);
+        c[3] = UUValue(data[at + 3]);
+        at += 4;
+      } else {
+        // A line cut short by the end of the input: the missing characters
+        // are zero bits, and nothing past the input is read.
+        for (unsigned& v : c) v = at < size ? UUValue(data[at++]) : 0u;
+      }
+      unsigned char bytes[3] = {static_cast<unsigned char>((c[0] << 2) | (c[1] >> 4)),
+                                static_cast<unsigned char>((c[1] << 4) | (c[2] >> 2)),
+                                static_cast<unsigned char>((c[2] << 6) | c[3])};
       unsigned take = n - kept < 3 ? n - kept : 3;
-      out.append(reinterpret_cast<const char*>(bytes), take);
+      for (unsigned k = 0; k < take; ++k) *to++ = bytes[k];
     }
   }
+  out.resize(static_cast<size_t>(to - begin));
   return CutAtZero(std::move(out));
 }
 
