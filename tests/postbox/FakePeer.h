@@ -20,7 +20,8 @@ class FakePeer {
  public:
   enum class Delivery { kWhole, kOneByte, kSplit };
 
-  FakePeer(std::vector<std::string> replies, Delivery delivery = Delivery::kWhole)
+  // `port` 0: any free port.
+  FakePeer(std::vector<std::string> replies, Delivery delivery = Delivery::kWhole, unsigned port = 0)
       : replies_(std::move(replies)), delivery_(delivery) {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     int on = 1;
@@ -28,6 +29,7 @@ class FakePeer {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
     bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
     listen(listener_, 1);
     socklen_t length = sizeof address;

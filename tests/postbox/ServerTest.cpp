@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FakePeer.h"
 #include "MailServers.h"
 #include "ProcessorHarness.h"
 #include "platform/testhooks.h"
@@ -273,6 +274,46 @@ TEST_F(SmtpServerTest, AuthenticatesWithAuthPlain) {
   EXPECT_EQ("X-Mailer: Zelk Mailer v0.1\r\nTo:al@there.test\r\nSUBJECT:Hi\r\n\nhello\r\n\r\n",
             mailrig::ReadFile(Dir / "sink/1.eml"));
   ExpectNoLoginInTheClear(mailrig::ReadFile(Dir / "server.out"));
+}
+
+// The class against the scripted peer on the fixed POP3 port: the results
+// scripts get for the replies real servers do not give.
+class FakePop3Test : public MailServerTest {
+ protected:
+  std::string Session(const std::vector<std::string>& replies, const std::string& body) {
+    FakePeer peer(replies, FakePeer::Delivery::kOneByte, 110);
+    std::string out = Script("new p = instance Postbox(); p->SetSessionParams(\"bob\", \"s3cret\", \"127.0.0.1\");" + body +
+                             "p = 0;");
+    Captured = peer.Captured();
+    return out;
+  }
+  std::string Captured;
+};
+
+TEST_F(FakePop3Test, ScansAndErrorsAsScriptsSeeThem) {
+  EXPECT_EQ("2050 2 320 1234 134217736\n",
+            Session({"+OK hi\r\n", "+OK\r\n", "+OK\r\n", "+OK 2 320\r\n", "+OK 1 1234\r\n", "-ERR no\r\n"},
+                    "new c = p->POPConnect(); new s = p->GetStatistics();"
+                    "trace c, \" \", s[0], \" \", s[1], \" \", p->GetMessageSize(1), \" \","
+                    "p->GetMessageSize(2), \"\\n\";"));
+  EXPECT_EQ("USER bob\r\nPASS s3cret\r\nSTAT\r\nLIST 1\r\nLIST 2\r\n", Captured);
+  EXPECT_EQ("134217729|Bad Connection: -ERR not today\r\n|\n",
+            Session({"-ERR not today\r\n"}, "trace p->POPConnect(), \"|\", p->GetErrorDescr(), \"|\\n\";"));
+  EXPECT_EQ("134217735 134217734\n", Session({"+OK hi\r\n", "+OK\r\n", "+OK\r\n", "-ERR\r\n", "-ERR bye\r\n"},
+                                             "p->POPConnect(); trace p->GetStatistics(), \" \", p->POPDisconnect(), \"\\n\";"));
+}
+
+TEST_F(FakePop3Test, ReplyTooLongForItsBufferShowsTheBoxInTheUiLog) {
+  Folder logs;
+  const std::string log = logs / "ui.log";
+  setenv("ZELK_UI_LOG", log.c_str(), 1);
+  const std::string reply129 = "+OK " + std::string(123, 'x') + "\r\n";
+  std::string out = Session({"+OK hi\r\n", "+OK\r\n", "+OK\r\n", reply129, "+OK\r\n"},
+                            "trace p->POPConnect(), \" \", p->POPNoop(), \" \", p->POPNoop(), \"\\n\";");
+  unsetenv("ZELK_UI_LOG");
+  EXPECT_EQ("2050 2049 2050\n", out);
+  EXPECT_EQ("box caption=\"\" text=\"error, buffer is too small\" style=0x00000000 answer=1\n", mailrig::ReadFile(log));
+  ExpectNoLoginInTheClear(mailrig::ReadFile(log));
 }
 
 }  // namespace
