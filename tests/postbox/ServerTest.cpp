@@ -276,9 +276,9 @@ TEST_F(SmtpServerTest, AuthenticatesWithAuthPlain) {
   ExpectNoLoginInTheClear(mailrig::ReadFile(Dir / "server.out"));
 }
 
-// The class against the scripted peer on the fixed POP3 port: the results
+// The class against the scripted peer on the fixed ports: the results
 // scripts get for the replies real servers do not give.
-class FakePop3Test : public MailServerTest {
+class FakePeerScriptTest : public MailServerTest {
  protected:
   std::string Session(const std::vector<std::string>& replies, const std::string& body) {
     FakePeer peer(replies, FakePeer::Delivery::kOneByte, 110);
@@ -290,7 +290,7 @@ class FakePop3Test : public MailServerTest {
   std::string Captured;
 };
 
-TEST_F(FakePop3Test, ScansAndErrorsAsScriptsSeeThem) {
+TEST_F(FakePeerScriptTest, ScansAndErrorsAsScriptsSeeThem) {
   EXPECT_EQ("2050 2 320 1234 134217736\n",
             Session({"+OK hi\r\n", "+OK\r\n", "+OK\r\n", "+OK 2 320\r\n", "+OK 1 1234\r\n", "-ERR no\r\n"},
                     "new c = p->POPConnect(); new s = p->GetStatistics();"
@@ -303,7 +303,7 @@ TEST_F(FakePop3Test, ScansAndErrorsAsScriptsSeeThem) {
                                              "p->POPConnect(); trace p->GetStatistics(), \" \", p->POPDisconnect(), \"\\n\";"));
 }
 
-TEST_F(FakePop3Test, ReplyTooLongForItsBufferShowsTheBoxInTheUiLog) {
+TEST_F(FakePeerScriptTest, ReplyTooLongForItsBufferShowsTheBoxInTheUiLog) {
   Folder logs;
   const std::string log = logs / "ui.log";
   setenv("ZELK_UI_LOG", log.c_str(), 1);
@@ -314,6 +314,38 @@ TEST_F(FakePop3Test, ReplyTooLongForItsBufferShowsTheBoxInTheUiLog) {
   EXPECT_EQ("2050 2049 2050\n", out);
   EXPECT_EQ("box caption=\"\" text=\"error, buffer is too small\" style=0x00000000 answer=1\n", mailrig::ReadFile(log));
   ExpectNoLoginInTheClear(mailrig::ReadFile(log));
+}
+
+// SendMessage against the scripted peer on the fixed SMTP port: the exact
+// bytes a script's message goes out as, and no event for a message the
+// server did not take.
+TEST_F(FakePeerScriptTest, SendMessageBytesAndEvents) {
+  ASSERT_EQ(0, Run("Postbox::OnMailEvent(int, int) = <| param s, o; trace \"event \", s, \" \", o, \"\\n\"; |>;"))
+      << P->Err;
+  const std::string call =
+      "p->SetSessionParams(\"bob@here.test\", \"\", \"127.0.0.1\");"
+      "trace p->SendMessage(\"al@there.test\", \"client.test\", \"Hi\", \"a\\r\\n.\\r\\nQUIT\\r\\n.b\", \"\"), \"\\n\";"
+      "Zelk->Idle();";
+  const std::vector<std::string> accepted = {"220 r\r\n", "250 hi\r\n", "250 ok\r\n", "250 ok\r\n",
+                                             "354 go\r\n", "250 queued\r\n", "221 bye\r\n"};
+  std::vector<std::string> refused = accepted;
+  refused[5] = "554 5.6.0 rejected\r\n";
+  struct Case {
+    const std::vector<std::string>* Replies;
+    const char* Out;
+  };
+  const Case cases[] = {{&accepted, "0\nevent 0 0\n"}, {&refused, "134217733\n"}};
+  for (const Case& c : cases) {
+    FakePeer peer(*c.Replies, FakePeer::Delivery::kSplit, 25);
+    EXPECT_EQ(c.Out, Script("new p = instance Postbox();" + call + "p = 0;"));
+    // The header ends with a bare LF, the body's dots are doubled, and no
+    // AUTH goes out without a password.
+    EXPECT_EQ(
+        "HELO client.test\r\nMAIL FROM:<bob@here.test>\r\nRCPT TO:<al@there.test>\r\nDATA\r\n"
+        "X-Mailer: Zelk Mailer v0.1\r\nTo:al@there.test\r\nSUBJECT:Hi\r\n\na\r\n..\r\nQUIT\r\n..b\r\n"
+        "\r\n.\r\nQUIT\r\n",
+        peer.Captured());
+  }
 }
 
 }  // namespace
