@@ -32,6 +32,13 @@ PACKAGES=(
   x11-apps
   netpbm
   xdotool
+  # the POP3 server that the mail extension's client is tested against
+  dovecot-core
+  dovecot-pop3d
+  # the SMTP server of the mail extension's tests
+  python3-aiosmtpd
+  # uuencode and uudecode, the reference of the mail extension's UU coder
+  sharutils
 )
 # Packages of the i386 architecture (name:i386) go here as the system grows.
 # LAPACK and the BLAS under it serve only as the reference that the numeric
@@ -84,5 +91,22 @@ fi
 
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# The mail servers are only started by the tests, each in a network namespace
+# of its own: their system services must not start on installation. A
+# policy-rc.d that refuses every start does that with or without systemd; one
+# that was there before is left alone.
+policy=/usr/sbin/policy-rc.d
+own_policy=0
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | "${SUDO[@]}" tee "$policy" >/dev/null
+  "${SUDO[@]}" chmod 755 "$policy"
+  own_policy=1
+fi
+remove_policy() { if [ "$own_policy" -eq 1 ]; then "${SUDO[@]}" rm -f "$policy"; fi; }
+trap remove_policy EXIT
 "${SUDO[@]}" apt-get update
 "${SUDO[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# Where systemd runs, keep the services from starting at the next boot too.
+if command -v systemctl >/dev/null 2>&1 && [ -d /run/systemd/system ]; then
+  "${SUDO[@]}" systemctl disable --now dovecot.service dovecot.socket >/dev/null 2>&1 || true
+fi
