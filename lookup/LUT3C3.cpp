@@ -12,6 +12,11 @@ void FillFrom(uint8_t* to, Variable& values, int32_t n) {
   for (int32_t i = 0; i < n; ++i) to[i] = values[i].GetCharNumb();
 }
 
+// The sum table a LUT3 gets when none is given: entry j = 256 j / 3n.
+void FillDefaultSum(const Lut3View& t) {
+  for (int32_t j = 0; j < 3 * t.N; ++j) t.Sum[j] = static_cast<uint8_t>(256LL * j / (3LL * t.N));
+}
+
 // The size argument of "(int)" (256 without it); a negative one is refused.
 bool LevelsArgument(VarRegister* args, int count, const char* signature, int32_t* n) {
   *n = count >= 2 ? Arg(args, 0).GetLongNumb() : 256;
@@ -59,7 +64,7 @@ LUT_HANDLER(Lut3Sized) {
   }
   Lut3View t = Lut3Of(ResizeImage(object, 6 * n));
   for (int32_t i = 0; i < t.N; ++i) t.Red[i] = t.Green[i] = t.Blue[i] = static_cast<uint8_t>(256LL * i / n);
-  for (int32_t j = 0; j < 3 * t.N; ++j) t.Sum[j] = static_cast<uint8_t>(256LL * j / (3LL * n));
+  FillDefaultSum(t);
 }
 
 // Three vectors (the colour tables) or four (and the sum table).
@@ -82,7 +87,7 @@ LUT_HANDLER(Lut3FromVectors) {
   if (withSum)
     FillFrom(t.Sum, Arg(args, 3), 3 * n);
   else
-    for (int32_t j = 0; j < 3 * n; ++j) t.Sum[j] = static_cast<uint8_t>(256LL * j / (3LL * n));
+    FillDefaultSum(t);
 }
 
 LUT_HANDLER(Lut3FromLutC3) {
