@@ -43,14 +43,21 @@ MDirectBmp::~MDirectBmp() {
 void MDirectBmp::PointBits(void* memory, int32_t length) {
   String* text = TextOf(BitsValue);
   if (!text) return;
-  // Bytes lent by a section are taken back without freeing them (the
-  // String gets an empty buffer of its own); an own buffer is freed by Use.
+  // The section's bytes are lent to the String: a script edit that changes
+  // the String's length makes it let go of them instead of freeing or
+  // resizing them. When the String still holds them they are taken back
+  // without freeing (the String gets an empty buffer of its own); a buffer
+  // of its own is freed by Use.
   if (Lent) {
-    text->UnUse();
+    String::EndLend(static_cast<const char*>(LentMemory));
+    if (text->GetData() == LentMemory) text->UnUse();
+    LentMemory = nullptr;
     Lent = false;
   }
   if (memory && length > 0) {
+    String::Lend(static_cast<const char*>(memory));
     text->Use(static_cast<char*>(memory), length + 1);
+    LentMemory = memory;
     Lent = true;
   }
 }
@@ -136,7 +143,14 @@ bool MDirectBmp::Load(const COLORREF* entries, int32_t count, int32_t width, int
 }
 
 void MDirectBmp::FollowPicture() {
-  if (!HasPicture() || Hnd == Section) return;
+  if (HasPicture() && Hnd == Section) {
+    // A script edit that changed the String's length let go of the
+    // section's bytes: lay the String over them again.
+    String* text = TextOf(BitsValue);
+    if (Lent && text && text->GetData() != LentMemory) PointBits(LentMemory, Stride * Height);
+    return;
+  }
+  if (!HasPicture()) return;
   BITMAP shape;
   if (!GetObjectA(Hnd, sizeof shape, &shape)) return;
   if (shape.bmHeight < 0) shape.bmHeight = -shape.bmHeight;
@@ -178,7 +192,8 @@ bool MDirectBmp::CopyToBitmapBits(const void* bytes, int32_t length) {
     ZelkError(ERR_OUT_OF_MEMORY);
     return false;
   }
-  auto* memory = reinterpret_cast<BYTE*>(BitsValue.GetData());
+  // The section's own bytes, whatever a script did to the String.
+  auto* memory = static_cast<BYTE*>(Lent ? LentMemory : nullptr);
   if (!memory) return false;
   const auto* from = static_cast<const BYTE*>(bytes);
   if (Width % 4 == 0) {

@@ -18,8 +18,11 @@
 //     an empty String of its own), so it never reaches freed memory. The
 //     next GetBitmapBits or CopyToBitmapBits takes the new picture over as a
 //     24-bit section and re-points the String at it again.
-// Because the String's bytes are the section's, a script must not change
-// the String's length: only its bytes.
+// The section's bytes are lent to the String (String::Lend): a script edit
+// that changes the String's length, or clears it, makes the String let go
+// of them and go on with a copy of its own, detached from the picture until
+// the next GetBitmapBits; the section itself is never freed or resized from
+// the script side.
 #pragma once
 
 #include <stdint.h>
@@ -83,5 +86,6 @@ class MDirectBmp : public MBmp {
   int32_t Stride;         // row length rounded up to a multiple of 4
   Variable BitsValue;     // a String over the section's stride * height bytes, not owning them
   HBITMAP Section;        // the section BitsValue lies over; 0 when detached
-  bool Lent;              // BitsValue's bytes are a section's, not its own
+  bool Lent;              // a section's bytes are lent to BitsValue
+  void* LentMemory = nullptr;  // those bytes, while lent
 };

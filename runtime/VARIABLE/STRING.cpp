@@ -4,12 +4,44 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
 #include "ZelkError.h"
 #include "ZelkHeap.h"
 
 char String::NoBuffer;
 
 namespace {
+
+// Buffers lent to Strings by their owners (String::Lend). A String never
+// frees or resizes one of these: it lets go of it and takes a buffer of its
+// own instead. The count keeps the usual case (nothing lent) to one load.
+std::atomic<int> gLentCount{0};
+std::mutex gLentLock;
+std::vector<const char*> gLent;
+
+bool IsLent(const char* data) {
+  if (!data || gLentCount.load(std::memory_order_acquire) == 0) return false;
+  std::lock_guard<std::mutex> hold(gLentLock);
+  return std::find(gLent.begin(), gLent.end(), data) != gLent.end();
+}
+
+// Frees the String's buffer unless it is lent.
+void FreeOwn(char* data) {
+  if (!IsLent(data)) HFREE(data);
+}
+
+// Resizes a buffer of `length` + 1 bytes to `size` bytes; a lent buffer is
+// copied into a new one of the String's own (as far as both reach) instead.
+char* Resize(char* data, int32_t length, int32_t size) {
+  if (!IsLent(data)) return static_cast<char*>(HREALLOC(data, size));
+  char* fresh = static_cast<char*>(HMALLOC(size));
+  if (fresh) memcpy(fresh, data, static_cast<size_t>(std::min(length + 1, size)));
+  return fresh;
+}
 
 // Whether `text` points into the buffer of `data` (terminator included), so
 // that resizing that buffer would pull the text away from under the caller.
@@ -74,10 +106,10 @@ String& String::operator=(const String& other) {
   return *this;
 }
 
-String::~String() { HFREE(Data); }
+String::~String() { FreeOwn(Data); }
 
 void String::Clear() {
-  HFREE(Data);
+  FreeOwn(Data);
   Data = nullptr;
   Length = 0;
 }
@@ -85,15 +117,31 @@ void String::Clear() {
 // ---------------------------------------------------------- foreign buffers
 
 void String::Use(char* text) {
-  if (text != Data) HFREE(Data);
+  if (text != Data) FreeOwn(Data);
   Data = text;
   Length = text ? static_cast<int32_t>(strlen(text)) : 0;
 }
 
 void String::Use(char* buffer, int32_t size) {
-  if (buffer != Data) HFREE(Data);
+  if (buffer != Data) FreeOwn(Data);
   Data = buffer;
   Length = buffer && size > 0 ? size - 1 : 0;
+}
+
+void String::Lend(const char* buffer) {
+  if (!buffer) return;
+  std::lock_guard<std::mutex> hold(gLentLock);
+  gLent.push_back(buffer);
+  gLentCount.fetch_add(1, std::memory_order_release);
+}
+
+void String::EndLend(const char* buffer) {
+  if (!buffer) return;
+  std::lock_guard<std::mutex> hold(gLentLock);
+  auto at = std::find(gLent.begin(), gLent.end(), buffer);
+  if (at == gLent.end()) return;
+  gLent.erase(at);
+  gLentCount.fetch_sub(1, std::memory_order_release);
 }
 
 void String::UnUse() {
@@ -133,12 +181,12 @@ void String::SetString(const char* text) {
     char* fresh = static_cast<char*>(HMALLOC(length + 1));
     if (!fresh) return;
     memcpy(fresh, text, length + 1);
-    HFREE(Data);
+    FreeOwn(Data);
     Data = fresh;
     Length = length;
     return;
   }
-  char* resized = static_cast<char*>(HREALLOC(Data, length + 1));
+  char* resized = Resize(Data, Length, length + 1);
   if (!resized) return;
   Data = resized;
   memcpy(Data, text, length + 1);
@@ -155,7 +203,7 @@ void String::SetString(int32_t n) {
     return;
   }
   if (n == Length) return;
-  char* resized = static_cast<char*>(HREALLOC(Data, n + 1));
+  char* resized = Resize(Data, Length, n + 1);
   if (!resized) return;
   Data = resized;
   if (n < Length) Data[n] = 0;
@@ -285,7 +333,7 @@ void String::Copy(const String& other) {
 
 void String::Move(String& other) {
   if (this == &other) return;
-  HFREE(Data);
+  FreeOwn(Data);
   Data = other.Data;
   Length = other.Length;
   other.Data = nullptr;

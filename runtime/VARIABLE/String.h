@@ -5,7 +5,8 @@
 // has exactly length + 1 bytes with data[length] == 0, so the text is also a
 // C string; there is no spare capacity, and every change of length
 // reallocates to the exact size. Texts are bytes and may hold zero bytes
-// inside their length. A `String` never shares its buffer. Since the buffer
+// inside their length. A `String` never shares its buffer, except memory that
+// an owner lends it (Lend), which it never frees or resizes. Since the buffer
 // comes from HMALLOC, a String filled by one module can be resized or freed by
 // another.
 //
@@ -42,6 +43,13 @@ class String {
   void Use(char* text);
   void Use(char* buffer, int32_t size);
   void UnUse();
+  // Memory that an owner lays Strings over (with Use) and keeps: while it is
+  // lent, a String holding it never frees or resizes it; an edit that
+  // changes the length, or clearing, lets go of it, and the String goes on
+  // with a buffer of its own. The owner ends the lending before it frees
+  // the memory.
+  static void Lend(const char* buffer);
+  static void EndLend(const char* buffer);
   void SetString(const char* text);
   void SetString(int32_t n);
   int32_t sConcat(const String& other);

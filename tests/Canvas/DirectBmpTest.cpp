@@ -263,3 +263,46 @@ TEST_F(DirectBmpTest, ReplacingPixelsInPlaceShowsThroughTheString) {
 }
 
 }  // namespace
+
+// The bits String lies over the section's memory: edits that change its
+// length, or clear it, make it let go of those bytes (never freeing or
+// resizing them), and the next look at the bits lays it over them again.
+TEST_F(DirectBmpTest, LengthEditsOfTheBitsStringLeaveTheSectionAlone) {
+  MDirectBmp bmp;
+  ASSERT_TRUE(bmp.Load(5, 3));
+  auto* text = static_cast<VString*>(bmp.Bits().GetObject());
+  BYTE* section = BitsOf(bmp);
+  section[0] = 0x21;
+
+  // A removal moves the later bytes down while they are still the
+  // section's, as any byte edit would; the others leave the bytes as they are.
+  struct Edit {
+    const char* name;
+    void (*apply)(String&);
+    bool movesBytes;
+  } edits[] = {
+      {"grow", [](String& s) { s.SetString(s.GetLen() + 4096); }, false},
+      {"shrink", [](String& s) { s.SetString(int32_t(3)); }, false},
+      {"append", [](String& s) { s.sConcat("more"); }, false},
+      {"remove", [](String& s) { s.sRemove(0, 5); }, true},
+      {"set text", [](String& s) { s.SetString("abc"); }, false},
+      {"clear", [](String& s) { s.Clear(); }, false},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    section[0] = 0x21;
+    edit.apply(text->GetText());
+    EXPECT_NE(reinterpret_cast<BYTE*>(text->GetData()), section);
+    if (!edit.movesBytes) EXPECT_EQ(PixelOf(bmp, 0, 2), RGB(0, 0, 0x21));
+    // The next look lays the same String over the same section again.
+    EXPECT_EQ(bmp.Bits().GetObject(), text);
+    EXPECT_EQ(BitsOf(bmp), section);
+    EXPECT_EQ(text->GetLen(), 16 * 3);
+  }
+  std::vector<BYTE> rows(15 * 3, 7);
+  EXPECT_TRUE(bmp.CopyToBitmapBits(rows.data(), int32_t(rows.size())));
+  EXPECT_EQ(section[0], 7);
+  bmp.Release();
+  EXPECT_EQ(text->GetLen(), 0);
+  EXPECT_EQ(Error(), 0);
+}

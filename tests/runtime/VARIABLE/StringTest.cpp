@@ -421,3 +421,28 @@ TEST_F(StringTest, StringObjectsCopyTheirText) {
 }
 
 }  // namespace
+
+// Memory lent to a String (its owner keeps it) is never freed or resized by
+// the String: length edits and destruction let go of it, byte edits stay in
+// it. The buffer here is a plain array, which the heap would refuse to free.
+TEST_F(StringTest, LentMemoryIsNeverFreedOrResized) {
+  char owned[9] = "abcdefgh";
+  String::Lend(owned);
+  {
+    String s;
+    s.Use(owned, 9);
+    s.Byte(0) = 'X';
+    EXPECT_EQ(owned[0], 'X');
+    s.sConcat("ij");
+    EXPECT_NE(s.GetData(), owned);
+    EXPECT_STREQ(s.GetData(), "Xbcdefghij");
+    s.Use(owned, 9);
+    s.SetString(int32_t(2));
+    EXPECT_NE(s.GetData(), owned);
+    EXPECT_STREQ(s.GetData(), "Xb");
+    s.Use(owned, 9);
+  }  // destroyed while holding the lent memory
+  EXPECT_STREQ(owned, "Xbcdefgh");
+  String::EndLend(owned);
+  String::EndLend(owned);  // a second end changes nothing
+}
