@@ -109,6 +109,12 @@ int RoundToInt(double v) {
   return int(r);
 }
 
+int DeviceCoord(double v) {
+  const int kLimit = 0x40000000;
+  int r = RoundToInt(v);
+  return r > kLimit ? kLimit : r < -kLimit ? -kLimit : r;
+}
+
 // A DIB carried in a record, copied into a global block of exactly its
 // size so that the DIB reader cannot read past it.
 class RecordDib {
@@ -180,8 +186,10 @@ class EmfPlayer {
   void RefreshPicture();
   double X(double x) const { return (x - pwo_.x) * double(pve_.cx) / pwe_.cx + pvo_.x; }
   double Y(double y) const { return (y - pwo_.y) * double(pve_.cy) / pwe_.cy + pvo_.y; }
-  POINT Map(int32_t x, int32_t y) const {
-    return POINT{RoundToInt((X(x) - fl_) * sx_ + rl_), RoundToInt((Y(y) - ft_) * sy_ + rt_)};
+  // Held within ±2^30, so that the difference of two mapped points (the
+  // width of a blit) is still an int whatever the record says.
+  POINT Map(int64_t x, int64_t y) const {
+    return POINT{DeviceCoord((X(x) - fl_) * sx_ + rl_), DeviceCoord((Y(y) - ft_) * sy_ + rt_)};
   }
   double ScaleX() const { return double(pve_.cx) / pwe_.cx * sx_; }
   double ScaleY() const { return double(pve_.cy) / pwe_.cy * sy_; }
@@ -621,7 +629,7 @@ void EmfPlayer::Play(const uint8_t* rec, uint32_t type, uint32_t size) {
     }
     case EMR_BITBLT: case EMR_STRETCHBLT: {
       if (!f.Has(type == EMR_STRETCHBLT ? 25 : 23)) return;
-      POINT a = Map(f.I(4), f.I(5)), b = Map(f.I(4) + f.I(6), f.I(5) + f.I(7));
+      POINT a = Map(f.I(4), f.I(5)), b = Map(int64_t(f.I(4)) + f.I(6), int64_t(f.I(5)) + f.I(7));
       DWORD rop = f.U(8);
       if (f.U(20) == 0) {
         PatBlt(hdc_, a.x, a.y, b.x - a.x, b.y - a.y, rop);
@@ -637,7 +645,7 @@ void EmfPlayer::Play(const uint8_t* rec, uint32_t type, uint32_t size) {
     }
     case EMR_STRETCHDIBITS: {
       if (!f.Has(18)) return;
-      POINT a = Map(f.I(4), f.I(5)), b = Map(f.I(4) + f.I(16), f.I(5) + f.I(17));
+      POINT a = Map(f.I(4), f.I(5)), b = Map(int64_t(f.I(4)) + f.I(16), int64_t(f.I(5)) + f.I(17));
       UINT usage = f.U(14) == DIB_PAL_COLORS ? DIB_PAL_COLORS : DIB_RGB_COLORS;
       RecordDib dib(rec, size, f.U(10), f.U(11), f.U(12), f.U(13), usage);
       if (!dib.Ok()) return;

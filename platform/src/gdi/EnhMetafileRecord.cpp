@@ -452,11 +452,17 @@ BOOL Line(HDC hdc, int x, int y) {
 
 namespace {
 
+// x + w held within the int range (a caller's sizes are not checked).
+int EndOf(int x, int w) {
+  const int64_t end = int64_t(x) + w;
+  return end > INT32_MAX ? INT32_MAX : end < INT32_MIN ? INT32_MIN : int(end);
+}
+
 // An EMR_BITBLT or EMR_STRETCHBLT record; bmi/bits empty for no source.
 void BltRecord(DeviceContext& dc, DWORD type, int x, int y, int w, int h, DWORD rop, int xs, int ys,
                int ws, int hs, COLORREF srcBk, const std::vector<uint8_t>& bmi,
                const std::vector<uint8_t>& bits) {
-  RECT box = ShapeBounds(dc, RECT{x, y, x + w, y + h}, true);
+  RECT box = ShapeBounds(dc, RECT{x, y, EndOf(x, w), EndOf(y, h)}, true);
   RecordBytes r(type);
   r.I32(box.left).I32(box.top).I32(box.right).I32(box.bottom);
   r.I32(x).I32(y).I32(w).I32(h).U32(rop).I32(xs).I32(ys);
