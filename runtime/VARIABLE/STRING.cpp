@@ -39,7 +39,9 @@ void FreeOwn(char* data) {
 char* Resize(char* data, int32_t length, int32_t size) {
   if (!IsLent(data)) return static_cast<char*>(HREALLOC(data, size));
   char* fresh = static_cast<char*>(HMALLOC(size));
-  if (fresh) memcpy(fresh, data, static_cast<size_t>(std::min(length + 1, size)));
+  // Lent memory has no terminator behind its length: copy the text only
+  // (the callers write the terminator).
+  if (fresh) memcpy(fresh, data, static_cast<size_t>(std::min(length, size)));
   return fresh;
 }
 
