@@ -322,13 +322,22 @@ VarRegister* Engine::PushFrame(Object* function, int32_t paramOffset, Object* ob
   frame[kFrameObject] = (int)AsNumber(object);
   Top += kFrameHeader;
   FrameBase = frame;
+  // The header names the function by its bare address, and walks over the
+  // frames (an error's line, a script error handler) read it until the frame
+  // is popped. The frame therefore keeps the function in use: a function
+  // whose value is replaced while it runs (a late constant makes the running
+  // file recompile) is then parked, not freed, until its frame is gone.
+  if (function) function->SetBusy();
   return frame;
 }
 
 // Whatever the call left above its header goes with the frame; the header
-// registers hold plain numbers.
+// registers hold plain numbers. The function is let go only after the
+// frame's values are released, since their destructors may report errors
+// that look at this frame.
 void Engine::PopFrame(VarRegister* frame) {
   VarRegister* previous = PreviousFrame(frame);
+  Object* function = AsPointer<Object>(HeaderNumber(frame[kFrameFunction]));
   // The frame lies above register 0, so no bottom test is needed; each
   // register is still released while it is the top one.
   while (Top >= frame) {
@@ -336,6 +345,7 @@ void Engine::PopFrame(VarRegister* frame) {
     --Top;
   }
   FrameBase = previous;
+  if (function) ReleaseCalledFunction(function);
 }
 
 VarRegister* Engine::GetFrameFromLevel(int32_t level) {

@@ -246,6 +246,52 @@ TEST_F(ProjectTest, ProjectVectorRunsEachFunctionOnce) {
   EXPECT_EQ(0, P->Depth());
 }
 
+// ---------------------------------------------------------------- the end of a file's run
+
+// The destructor of a class without its native side, as an extension's is.
+void ReportAbsentPartner(VarRegister&, VarRegister*, int, void*) { ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, "EndNoisy"); }
+
+// A constant that exists only once the file runs, as a module's errors do.
+void DefineLateConstant(VarRegister&, VarRegister*, int, void* context) {
+  static_cast<Processor*>(static_cast<Engine*>(context))->DefineIntConst("END_LATE_SEVEN", 7);
+}
+
+// The file meets a constant defined while it runs, so its code is replaced
+// by a fresh copy that compiles again; the running copy must live until its
+// frame is gone. A native destructor reports its error while that frame's
+// values are released, and the script handler is called with the error and
+// the file's line numbers (the sanitizer build read the freed function here).
+TEST_F(ProjectTest, DestructorErrorAsTheFileEndsReachesTheHandler) {
+  ASSERT_EQ(0, Run("class EndNoisy {};")) << P->Err;
+  ASSERT_EQ(1, P->SetCFunction(ReportAbsentPartner, "EndNoisy::~EndNoisy(void)"));
+  ASSERT_EQ(1, P->SetCFunction(DefineLateConstant, "DefineEndLate(void)"));
+  std::string path = WriteTemp("destructor_error_at_end.zlk",
+                               "global calls = 0; global gotCode = 0; global gotText = \"\";\n"
+                               "global gotFirst = -5; global gotLine = -5;\n"
+                               "global onEndError = <| param code, text, first, line;\n"
+                               "  calls = calls + 1; gotCode = code; gotText = text; gotFirst = first; gotLine = line;\n"
+                               "|>;\n"
+                               "handler ERR_ABSENT_ASSOCIATED_OBJECT, onEndError;\n"
+                               "DefineEndLate();\n"
+                               "global late = END_LATE_SEVEN;\n"
+                               "new noisy = instance EndNoisy();\n");
+  EXPECT_EQ(1, P->RunFile(path.c_str())) << P->Err;
+  EXPECT_EQ(7, GlobalLong("late"));
+  EXPECT_EQ(1, GlobalLong("calls"));
+  EXPECT_EQ(ERR_ABSENT_ASSOCIATED_OBJECT, GlobalLong("gotCode"));
+  Variable* text = P->GetGlobalVar("gotText");
+  ASSERT_NE(nullptr, text);
+  ASSERT_EQ(ZV_STRING, text->GetType());
+  EXPECT_STREQ("EndNoisy", text->GetData());
+  // A native frame has no line of its own; the first line is the file's.
+  EXPECT_EQ(0, GlobalLong("gotFirst"));
+  EXPECT_EQ(-1, GlobalLong("gotLine"));
+  EXPECT_EQ("", P->Err);
+  EXPECT_EQ(0u, P->GetErrorStatus());
+  EXPECT_EQ(0, P->Depth());
+  Token::Constants.RemoveWord(Token::GetNameID("END_LATE_SEVEN"));
+}
+
 // ---------------------------------------------------------------- DoIt
 
 TEST_F(ProjectTest, DoItReportsTheErrorAndClearsTheState) {
