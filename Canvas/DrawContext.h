@@ -237,6 +237,7 @@ class Canvas : public ZelkAss, public DrawContextID, public DrawObjectWatcher {
   void PutLines(int32_t l, int32_t t, int32_t r, int32_t b, const Ch* const* lines, int32_t n, int32_t flags);
   void MetaTargetGone(const MHandle* object);
   void ApplyMetaUnits();
+  void ReturnToPreviousDC();
   MMetaFile* MetaTarget = nullptr;  // the metafile being recorded (watched); null when none
   int32_t MetaSavedLevel = 0;       // SaveDC level of the context the recording was opened over
   HDC MetaPreviousDC = 0;           // that context; 0 when none was open

@@ -90,6 +90,13 @@ int Canvas::CloseMetaFile() {
   }
   UnwatchDrawObject(&target, this);
   MetaTarget = nullptr;
+  ReturnToPreviousDC();
+  return 1;
+}
+
+// The context the recording was opened over comes back in its saved state
+// (or none, when the recording was opened over nothing).
+void Canvas::ReturnToPreviousDC() {
   DC = MetaPreviousDC;
   Client = MetaPreviousClient;
   if (DC) {
@@ -100,7 +107,6 @@ int Canvas::CloseMetaFile() {
   }
   MetaPreviousDC = 0;
   MetaSavedLevel = 0;
-  return 1;
 }
 
 void Canvas::MetaTargetGone(const MHandle* object) {
@@ -110,16 +116,7 @@ void Canvas::MetaTargetGone(const MHandle* object) {
   MetaTarget = nullptr;
   ResetObjects();
   if (HENHMETAFILE recorded = CloseEnhMetaFile(DC)) DeleteEnhMetaFile(recorded);
-  DC = MetaPreviousDC;
-  Client = MetaPreviousClient;
-  if (DC) {
-    RestoreDC(DC, MetaSavedLevel);
-  } else {
-    Paint = nullptr;
-    DcWindow = 0;
-  }
-  MetaPreviousDC = 0;
-  MetaSavedLevel = 0;
+  ReturnToPreviousDC();
 }
 
 void Canvas::ApplyMetaUnits() {
