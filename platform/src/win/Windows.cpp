@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "Painting.h"
+#include "controls/StandardControls.h"
 #include "WindowSystem.h"
 
 namespace zk {
@@ -362,6 +363,7 @@ thread_local CreationHook tCreationHook = nullptr;
 thread_local void* tCreationData = nullptr;
 
 HWND CreateWindowImpl(const CreateRequest& request) {
+  zk::controls::EnsureStandardClass(request.ClassName, request.Wide);
   HWND hwnd;
   WNDPROC proc;
   bool procWide;
@@ -841,6 +843,7 @@ namespace {
 // the pointer or resource number it was registered with.
 template <typename Info, typename Text>
 BOOL FillClassInfo(HINSTANCE instance, Text name, Info* out, bool wide) {
+  if (!instance) zk::controls::EnsureStandardClass(name, wide);
   Hold hold(S().Lock);
   std::shared_ptr<ClassRecord> record = FindClassExact(name, wide, instance);
   if (!record || !out) {
