@@ -299,8 +299,13 @@ void HostApp::ReleaseRunTime() {
   m_pConnect->Clear();
   m_pConnect->EndAllThreads();
   if (m_pInterpreter) {
-    m_pConnect->RemoveZelk(m_pInterpreter);
+    // The interpreter is deleted while it is still the registered main
+    // processor: its destruction runs the destructors of the script's
+    // globals, and they find their engine through the registry. Only the
+    // pointer's value is compared afterwards.
+    Owner* retired = m_pInterpreter;
     delete m_pInterpreter;
+    m_pConnect->RemoveZelk(retired);
   }
   m_pConnect->ClearZelkList();
   m_pInterpreter = nullptr;

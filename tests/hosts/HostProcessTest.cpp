@@ -170,6 +170,29 @@ TEST_F(HostProcess, RunsTheProjectWithItsWordsAndExitsWithTheScriptsCode) {
   EXPECT_EQ(WithoutLoadNotes(r.Err), "");
 }
 
+// The interpreter is torn down while it is still the registered processor,
+// so the destructors of objects the script's globals hold run at the end
+// (and native objects joined to them are freed).
+TEST_F(HostProcess, GlobalObjectsAreDestroyedWithTheirDestructorsAtTheEnd) {
+  ScriptProject("app",
+                "class K { name; };\n"
+                "new K::K(object String) = <| param s; .name = s; |>;\n"
+                "new K::~K(void) = <| trace \"~\", .name, \"\\n\"; |>;\n"
+                "global G = instance K(\"global\");\n"
+                "global V = instance Vector(1); V[0] = instance K(\"in vector\");\n"
+                "new L = instance K(\"local\");\n"
+                "trace \"end\\n\";\n");
+  Outcome r = Host({"/BATCH", "/papp.prj"});
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out.rfind("end\n~local\n", 0), 0u) << r.Out;
+  // By then the host has let its communicator go: what the late destructors
+  // trace reaches the standard error.
+  std::string all = r.Out + WithoutLoadNotes(r.Err);
+  EXPECT_NE(all.find("~global\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("~in vector\n"), std::string::npos) << all;
+  EXPECT_EQ(all.size(), std::string("end\n~local\n~global\n~in vector\n").size()) << all;
+}
+
 // COM activation passes "Embedding": the line's first character is blanked,
 // so its first switch becomes a word.
 // The base library module gives String and WString their ReplaceAll, on
