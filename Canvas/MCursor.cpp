@@ -8,63 +8,26 @@
 
 using namespace drawlib;
 
-MCursor::MCursor() : MHandle(TYPE_CURSOR), AndImage(nullptr), XorImage(nullptr), XHot(0), YHot(0) {
+MCursor::MCursor() : IconImages(TYPE_CURSOR, false) {
   std::unique_ptr<MBmp> colour = FilledIconBitmap(true, 0x000000);
   std::unique_ptr<MBmp> mask = FilledIconBitmap(true, 0xFFFFFF);
   if (colour && mask) Adopt(mask.release(), colour.release());
 }
 
-MCursor::MCursor(Empty) : MHandle(TYPE_CURSOR), AndImage(nullptr), XorImage(nullptr), XHot(0), YHot(0) {}
+MCursor::MCursor(Empty) : IconImages(TYPE_CURSOR, false) {}
 
-MCursor::MCursor(const MCursor& other)
-    : MHandle(TYPE_CURSOR), AndImage(nullptr), XorImage(nullptr), XHot(other.XHot), YHot(other.YHot) {
-  Copy(other);
+MCursor::MCursor(const MCursor& other) : IconImages(TYPE_CURSOR, false) {
+  XHot = other.XHot;
+  YHot = other.YHot;
+  CopyImages(other);
 }
 
-MCursor::~MCursor() { Delete(); }
+MCursor::~MCursor() = default;
 
 MCursor& MCursor::operator=(const MCursor& other) {
-  if (this != &other) Copy(other);
+  if (this != &other) CopyImages(other);
   return *this;
 }
-
-void MCursor::Delete() {
-  if (Hnd) DestroyCursor(static_cast<HCURSOR>(Hnd));
-  Hnd = 0;
-  delete AndImage;
-  delete XorImage;
-  AndImage = XorImage = nullptr;
-}
-
-void MCursor::Copy(const MCursor& source) {
-  Delete();
-  if (!source.IsHandle() || !source.AndImage || !source.XorImage) return;
-  HICON handle = RemakeIconHandle(static_cast<HICON>(source.Hnd), false, source.XHot, source.YHot);
-  if (!handle) return;
-  Hnd = handle;
-  XHot = source.XHot;
-  YHot = source.YHot;
-  AndImage = new MBmp(*source.AndImage);
-  XorImage = new MBmp(*source.XorImage);
-}
-
-void MCursor::Adopt(MBmp* mask, MBmp* colour) {
-  HICON handle = MakeIconHandle(mask, colour, false, XHot, YHot);
-  if (!handle) {
-    delete mask;
-    delete colour;
-    return;
-  }
-  Hnd = handle;
-  AndImage = mask;
-  XorImage = colour;
-}
-
-int32_t MCursor::Width() const { return XorImage ? XorImage->GetWidth() : 0; }
-int32_t MCursor::Height() const { return XorImage ? XorImage->GetHeight() : 0; }
-
-MBmp* MCursor::GetANDImage() const { return IsHandle() && AndImage ? new MBmp(*AndImage) : nullptr; }
-MBmp* MCursor::GetXORImage() const { return IsHandle() && XorImage ? new MBmp(*XorImage) : nullptr; }
 
 void MCursor::SetXYHot(int32_t x, int32_t y) {
   if (!IsHandle()) return;
@@ -76,16 +39,11 @@ void MCursor::SetXYHot(int32_t x, int32_t y) {
   YHot = y;
 }
 
-void MCursor::SetImage(const MBmp& mask, const MBmp& colour) {
-  Delete();
-  Adopt(new MBmp(mask), new MBmp(colour));
-}
-
 int MCursor::Load(const char* path) {
   Delete();
   std::vector<std::unique_ptr<MCursor>> cursors;
   if (!ReadCursorFile(path, &cursors) || cursors.empty()) return 0;
-  Copy(*cursors[0]);
+  CopyImages(*cursors[0]);
   return IsHandle() ? 1 : 0;
 }
 

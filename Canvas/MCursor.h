@@ -1,9 +1,8 @@
 // MCursor: one mouse cursor, the drawing layer's cursor handle (kind
-// TYPE_CURSOR) made from a colour image (the XOR image) and a one-bit mask
-// (the AND image), plus its hot spot.
+// TYPE_CURSOR) made from a colour image and a one-bit mask, plus its hot
+// spot, kept as IconImages.h describes.
 //
-// It is the icon's twin (MIcon.h): the handle and the two owned bitmaps are
-// there together or not at all, copies are deep, and CUR files share the
+// It is the icon's twin (MIcon.h): copies are deep, and CUR files share the
 // ICO layout (IconFile.h) with type word 2 and each image's hot spot in the
 // directory words at entry offsets 4 and 6. The handle is always made with
 // the icon flag clear and the stored hot spot. The hot spot is not part of
@@ -22,11 +21,11 @@
 #include <memory>
 #include <vector>
 
-#include "MHandle.h"
+#include "IconImages.h"
 
 class MBmp;
 
-class MCursor : public MHandle {
+class MCursor : public IconImages {
  public:
   // 32 x 32, wholly transparent, hot spot (0, 0).
   MCursor();
@@ -36,41 +35,21 @@ class MCursor : public MHandle {
   // Not used by the system; offered as a deep copy.
   MCursor& operator=(const MCursor& other);
 
-  int32_t Width() const;
-  int32_t Height() const;
-  MBmp* GetANDImage() const;
-  MBmp* GetXORImage() const;
-  MBmp* ANDImage() const { return AndImage; }
-  MBmp* XORImage() const { return XorImage; }
   int32_t GetXHot() const { return XHot; }
   int32_t GetYHot() const { return YHot; }
   // With a handle: the handle made anew with the hot spot, which is stored;
   // an empty cursor is left as it is, hot spot included.
   void SetXYHot(int32_t x, int32_t y);
-  // Empties the cursor, then copies of the mask and the colour image (the
-  // mask first) become its images, the handle made with the stored hot spot.
-  void SetImage(const MBmp& mask, const MBmp& colour);
   // The first image of a CUR file with its hot spot; 1, or 0 and empty.
   int Load(const char* path);
   // This cursor alone as a CUR file; 1 when it was written whole.
   int Save(const char* path);
-
- protected:
-  // Destroys the handle and both images; the hot spot stays.
-  void Delete();
-  void Copy(const MCursor& source);
 
  private:
   friend bool ParseCursorBuffer(const BYTE*, size_t, std::vector<std::unique_ptr<MCursor>>*);
   // An empty cursor, hot spot (0, 0), for the reader to fill.
   struct Empty {};
   explicit MCursor(Empty);
-  void Adopt(MBmp* mask, MBmp* colour);
-
-  MBmp* AndImage;  // owned; null when empty
-  MBmp* XorImage;  // owned; null when empty
-  int32_t XHot;    // pixels from the left
-  int32_t YHot;    // pixels from the top
 };
 
 // The cursors of a CUR file in directory order. A file that cannot be

@@ -17,120 +17,51 @@ using namespace drawlib;
 
 namespace {
 
-const char kClass[] = "MCursor";
-
-MCursor* CursorOf(VarRegister* args, int count) { return DrawPartner<MCursor>(Self(args, count), kClass); }
-
-void MCursorDefault(VarRegister&, VarRegister* args, int count, void* context) {
-  JoinDrawObject(Self(args, count), new MCursor, context);
-}
-
-void MCursorCopy(VarRegister&, VarRegister* args, int count, void* context) {
-  MCursor* source = DrawPartner<MCursor>(args[0], kClass);
-  if (!source) return;
-  JoinDrawObject(Self(args, count), new MCursor(*source), context);
-}
-
-void MCursorGetWidth(VarRegister& result, VarRegister* args, int count, void*) {
-  if (MCursor* cursor = CursorOf(args, count)) SetInt(result, cursor->Width());
-}
-
-void MCursorGetHeight(VarRegister& result, VarRegister* args, int count, void*) {
-  if (MCursor* cursor = CursorOf(args, count)) SetInt(result, cursor->Height());
-}
-
-void MCursorGetANDImage(VarRegister& result, VarRegister* args, int count, void* context) {
-  MCursor* cursor = CursorOf(args, count);
-  if (MBmp* image = cursor ? cursor->GetANDImage() : nullptr) MakeDrawResult(context, ResultTarget(result), "MBmp", image);
-}
-
-void MCursorGetXORImage(VarRegister& result, VarRegister* args, int count, void* context) {
-  MCursor* cursor = CursorOf(args, count);
-  if (MBmp* image = cursor ? cursor->GetXORImage() : nullptr) MakeDrawResult(context, ResultTarget(result), "MBmp", image);
-}
-
-// Both bitmaps are looked at before anything changes.
-void MCursorSetImage(VarRegister&, VarRegister* args, int count, void*) {
-  MCursor* cursor = CursorOf(args, count);
-  if (!cursor) return;
-  MBmp* images[2];
-  for (int i = 0; i < 2; ++i) {
-    images[i] = DrawArgument<MBmp>(args[i]);
-    if (GetErrorStatus()) return;
-    if (!images[i]) {
-      ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, "MBmp");
-      return;
-    }
+struct CursorTraits {
+  using Native = MCursor;
+  static constexpr const char* kClass = "MCursor";
+  static bool Read(const char* path, std::vector<std::unique_ptr<MCursor>>* cursors) {
+    return ReadCursorFile(path, cursors);
   }
-  cursor->SetImage(*images[0], *images[1]);
-}
+  static bool Parse(const BYTE* bytes, size_t length, std::vector<std::unique_ptr<MCursor>>* cursors) {
+    return ParseCursorBuffer(bytes, length, cursors);
+  }
+  static int Write(const char* path, const std::vector<MCursor*>& cursors) { return WriteCursorFile(path, cursors); }
+};
+
+using Cursor = IconImageHandlers<CursorTraits>;
 
 void MCursorGetXHot(VarRegister& result, VarRegister* args, int count, void*) {
-  if (MCursor* cursor = CursorOf(args, count)) SetInt(result, cursor->GetXHot());
+  if (MCursor* cursor = Cursor::Of(args, count)) SetInt(result, cursor->GetXHot());
 }
 
 void MCursorGetYHot(VarRegister& result, VarRegister* args, int count, void*) {
-  if (MCursor* cursor = CursorOf(args, count)) SetInt(result, cursor->GetYHot());
+  if (MCursor* cursor = Cursor::Of(args, count)) SetInt(result, cursor->GetYHot());
 }
 
 void MCursorSetXYHot(VarRegister&, VarRegister* args, int count, void*) {
-  if (MCursor* cursor = CursorOf(args, count))
+  if (MCursor* cursor = Cursor::Of(args, count))
     cursor->SetXYHot(args[0].GetVar().GetLongNumb(), args[1].GetVar().GetLongNumb());
 }
 
-void MCursorSave(VarRegister&, VarRegister* args, int count, void*) {
-  MCursor* cursor = CursorOf(args, count);
-  std::string path;
-  if (cursor && ArgumentPath(args[0], &path)) cursor->Save(path.c_str());
-}
-
-void MCursorLoad(VarRegister&, VarRegister* args, int count, void*) {
-  MCursor* cursor = CursorOf(args, count);
-  std::string path;
-  if (cursor && ArgumentPath(args[0], &path)) cursor->Load(path.c_str());
-}
-
-void LoadMCursors(VarRegister& result, VarRegister* args, int, void* context) {
-  std::string path;
-  if (!ArgumentPath(args[0], &path)) return;
-  std::vector<std::unique_ptr<MCursor>> cursors;
-  if (ReadCursorFile(path.c_str(), &cursors)) NativesToVector(result, context, kClass, cursors);
-}
-
-void LoadMCursorsFromBuffer(VarRegister& result, VarRegister* args, int, void* context) {
-  std::string bytes;
-  if (!ArgumentBytes(args[0], &bytes)) return;
-  std::vector<std::unique_ptr<MCursor>> cursors;
-  if (ParseCursorBuffer(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), &cursors))
-    NativesToVector(result, context, kClass, cursors);
-}
-
-void SaveMCursors(VarRegister& result, VarRegister* args, int, void*) {
-  std::vector<MCursor*> cursors;
-  std::string path;
-  const bool written = VectorNatives(args[0], kClass, &cursors) && ArgumentPath(args[1], &path) &&
-                       WriteCursorFile(path.c_str(), cursors) != 0;
-  SetBoolean(result, written);
-}
-
 const CFuncDef kRecords[] = {
-    {MCursorDefault, "MCursor::MCursor(void)"},
-    {MCursorCopy, "MCursor::MCursor(copy)"},
-    {MCursorCopy, "MCursor::MCursor(refer object MCursor)"},
+    {Cursor::Default, "MCursor::MCursor(void)"},
+    {Cursor::Copy, "MCursor::MCursor(copy)"},
+    {Cursor::Copy, "MCursor::MCursor(refer object MCursor)"},
     {DestroyDrawObject, "MCursor::~MCursor(void)"},
-    {MCursorGetWidth, "MCursor::GetWidth(void)"},
-    {MCursorGetHeight, "MCursor::GetHeight(void)"},
-    {MCursorGetANDImage, "MCursor::GetANDImage(void)"},
-    {MCursorGetXORImage, "MCursor::GetXORImage(void)"},
-    {MCursorSetImage, "MCursor::SetImage(refer object MBmp, refer object MBmp)"},
+    {Cursor::GetWidth, "MCursor::GetWidth(void)"},
+    {Cursor::GetHeight, "MCursor::GetHeight(void)"},
+    {Cursor::GetANDImage, "MCursor::GetANDImage(void)"},
+    {Cursor::GetXORImage, "MCursor::GetXORImage(void)"},
+    {Cursor::SetImage, "MCursor::SetImage(refer object MBmp, refer object MBmp)"},
     {MCursorGetXHot, "MCursor::GetXHot(void)"},
     {MCursorGetYHot, "MCursor::GetYHot(void)"},
     {MCursorSetXYHot, "MCursor::SetXYHot(number, number)"},
-    {MCursorSave, "MCursor::Save(object String)"},
-    {MCursorLoad, "MCursor::Load(object String)"},
-    {LoadMCursors, "LoadMCursors(object String)"},
-    {LoadMCursorsFromBuffer, "LoadMCursorsFromBuffer(object String)"},
-    {SaveMCursors, "SaveMCursors(refer object Vector, object String)"},
+    {Cursor::Save, "MCursor::Save(object String)"},
+    {Cursor::Load, "MCursor::Load(object String)"},
+    {Cursor::LoadAll, "LoadMCursors(object String)"},
+    {Cursor::LoadAllFromBuffer, "LoadMCursorsFromBuffer(object String)"},
+    {Cursor::SaveAll, "SaveMCursors(refer object Vector, object String)"},
 };
 
 }  // namespace

@@ -7,15 +7,15 @@
 
 using namespace drawlib;
 
-MIcon::MIcon() : MHandle(TYPE_ICON), AndImage(nullptr), XorImage(nullptr) {
+MIcon::MIcon() : IconImages(TYPE_ICON, true) {
   std::unique_ptr<MBmp> colour = FilledIconBitmap(false, 0x000000);
   std::unique_ptr<MBmp> mask = FilledIconBitmap(true, 0xFFFFFF);
   if (colour && mask) Adopt(mask.release(), colour.release());
 }
 
-MIcon::MIcon(const MIcon& other) : MHandle(TYPE_ICON), AndImage(nullptr), XorImage(nullptr) { Copy(other); }
+MIcon::MIcon(const MIcon& other) : IconImages(TYPE_ICON, true) { CopyImages(other); }
 
-MIcon::MIcon(HICON icon) : MHandle(TYPE_ICON), AndImage(nullptr), XorImage(nullptr) {
+MIcon::MIcon(HICON icon) : IconImages(TYPE_ICON, true) {
   ICONINFO info = {};
   if (!icon || !GetIconInfo(icon, &info)) return;
   if (info.hbmColor && info.hbmMask) {
@@ -28,59 +28,18 @@ MIcon::MIcon(HICON icon) : MHandle(TYPE_ICON), AndImage(nullptr), XorImage(nullp
   if (info.hbmColor) DeleteObject(info.hbmColor);
 }
 
-MIcon::~MIcon() { Delete(); }
+MIcon::~MIcon() = default;
 
 MIcon& MIcon::operator=(const MIcon& other) {
-  if (this != &other) Copy(other);
+  if (this != &other) CopyImages(other);
   return *this;
-}
-
-void MIcon::Delete() {
-  if (Hnd) DestroyIcon(static_cast<HICON>(Hnd));
-  Hnd = 0;
-  delete AndImage;
-  delete XorImage;
-  AndImage = XorImage = nullptr;
-}
-
-void MIcon::Copy(const MIcon& source) {
-  Delete();
-  if (!source.IsHandle() || !source.AndImage || !source.XorImage) return;
-  HICON handle = RemakeIconHandle(static_cast<HICON>(source.Hnd), true, 0, 0);
-  if (!handle) return;
-  Hnd = handle;
-  AndImage = new MBmp(*source.AndImage);
-  XorImage = new MBmp(*source.XorImage);
-}
-
-void MIcon::Adopt(MBmp* mask, MBmp* colour) {
-  HICON handle = MakeIconHandle(mask, colour, true, 0, 0);
-  if (!handle) {
-    delete mask;
-    delete colour;
-    return;
-  }
-  Hnd = handle;
-  AndImage = mask;
-  XorImage = colour;
-}
-
-int32_t MIcon::Width() const { return XorImage ? XorImage->GetWidth() : 0; }
-int32_t MIcon::Height() const { return XorImage ? XorImage->GetHeight() : 0; }
-
-MBmp* MIcon::GetANDImage() const { return IsHandle() && AndImage ? new MBmp(*AndImage) : nullptr; }
-MBmp* MIcon::GetXORImage() const { return IsHandle() && XorImage ? new MBmp(*XorImage) : nullptr; }
-
-void MIcon::SetImage(const MBmp& mask, const MBmp& colour) {
-  Delete();
-  Adopt(new MBmp(mask), new MBmp(colour));
 }
 
 int MIcon::Load(const char* path) {
   Delete();
   std::vector<std::unique_ptr<MIcon>> icons;
   if (!ReadIconFile(path, &icons) || icons.empty()) return 0;
-  Copy(*icons[0]);
+  CopyImages(*icons[0]);
   return IsHandle() ? 1 : 0;
 }
 
