@@ -96,6 +96,15 @@ void SetGUIInstance(HINSTANCE instance) {
   InstanceSet = true;
 }
 
+const char* GUIControlClassName() {
+  static string_t<char> name;
+  if (name.size() == 0) {
+    LPCSTR made = AfxRegisterWndClass(CS_GLOBALCLASS | CS_PARENTDC | CS_DBLCLKS, LoadCursorA(0, IDC_ARROW), 0, 0);
+    name.assign(made);
+  }
+  return name.c_str();
+}
+
 const GUIDecorMetricsData& GUIDecorMetrics() {
   static const GUIDecorMetricsData metrics = {
       GetSystemMetrics(SM_CXFRAME),    GetSystemMetrics(SM_CYFRAME),   GetSystemMetrics(SM_CYCAPTION),
@@ -185,6 +194,8 @@ bool CheckGUIWindow(const CWnd* window) {
   GUI_ERROR(GUI_WINDOW_MUST_BE_OPENED, nullptr);
   return false;
 }
+
+void GUIReportException(const char* text) { ZelkError(ERR_CPP_ERROR, __LINE__, __FILE__, text); }
 
 // ---------------------------------------------------------------- shared handlers
 

@@ -82,6 +82,12 @@ HINSTANCE GetGUIInstance();
 // Tests set the handle the error base is looked up with.
 void SetGUIInstance(HINSTANCE instance);
 
+// The window class of the controls the extension paints itself: global,
+// sharing the parent's device context, with double clicks, the arrow
+// cursor, no background brush and no icon; registered through the class
+// layer's generated-class service on first use.
+const char* GUIControlClassName();
+
 // Frame width, frame height, caption height, vertical scroll-bar width and
 // horizontal scroll-bar height, read once from the system.
 struct GUIDecorMetricsData {
@@ -163,6 +169,25 @@ void SetVarStrResult(Variable& destination, Variable& source, bool wide);
 // build a processor each).
 void GUIForgetCachedFunctions();
 
+// ---- the window-procedure boundary
+
+// Runs a window message's handling and answers its result. An exception of
+// the GUI's string or set templates (or a failed allocation) must not leave
+// a window procedure, where no guard of the run time stands: it is reported
+// as core error 81 with its message, and the message answers `fallback`.
+// Core error 81 with the text.
+void GUIReportException(const char* text);
+template <class Handling>
+LRESULT GUIGuardMessage(Handling handling, LRESULT fallback) {
+  try {
+    return handling();
+  } catch (const exception_base& e) {
+    GUIReportException(e.message());
+  } catch (...) {
+    GUIReportException(nullptr);
+  }
+  return fallback;
+}
 // ---- shared handlers of the binding table
 
 // Every GUI class's copy constructor: core error 41, GUI objects cannot be
