@@ -2,6 +2,8 @@
 // the checks every handler makes first, and the module-wide state.
 #include "GUICORE.h"
 
+#include "CONTROL.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -204,9 +206,13 @@ void GUICopyConstructorHandler(VarRegister&, VarRegister*, int, void*) { ZelkErr
 void GUIDetachControlHandler(VarRegister&, VarRegister* args, int count, void*) {
   if (count < 1) return;
   // The association ID names the control's window object, which its window
-  // owns and deletes; the script object only forgets it.
+  // owns and deletes; the script object only forgets it, and the control's
+  // part lets go of the script object when it is the one joined.
   ZObject* object = ZkHandlerObject(args[count - 1], nullptr);
-  if (object) object->SetAssID(0);
+  if (!object) return;
+  if (GControl* control = GControl::FromScriptObject(object))
+    if (control->GetObjectID() == object->GetID()) control->BreakJoint();
+  object->SetAssID(0);
 }
 
 void GUIDeleteJoinedHandler(VarRegister&, VarRegister* args, int count, void*) {

@@ -269,3 +269,34 @@ TEST_F(ControlBaseTest, AnExceptionStopsAtTheWindowProcedure) {
 }
 
 }  // namespace
+
+namespace {
+
+// The destructor shared by the list, combo, edit, table and tree classes:
+// the script object forgets the control, which stays with its window.
+TEST_F(ControlBaseTest, TheDetachingDestructorLeavesTheControlAlive) {
+  Control->JoinScriptObject(&Global("c"));
+  ASSERT_EQ(GZelkAss::Lists[GZA_CONTROL].GetnItems(), 1);
+  VarRegister self;
+  self.PointTo(&Global("c"));
+  VarRegister result;
+  GUIDetachControlHandler(result, &self, 1, P);
+  EXPECT_EQ(Global("c").GetZObject()->GetAssID(), 0);
+  EXPECT_EQ(Control->GetObjectID(), 0);
+  EXPECT_EQ(GZelkAss::Lists[GZA_CONTROL].GetnItems(), 0);
+  EXPECT_NE(Control->GetSafeHwnd(), HWND(0));
+  EXPECT_EQ(Error(), 0);
+}
+
+// Every copy constructor of the GUI classes: objects are not passed by
+// value.
+TEST_F(ControlBaseTest, CopyingAGuiObjectIsErrorFortyOne) {
+  VarRegister self, result;
+  self.PointTo(&Global("c"));
+  P->ClearErrorStatus();
+  GUICopyConstructorHandler(result, &self, 1, P);
+  EXPECT_EQ(Error(), ERR_OBJECT_SEND_BY_VALUE);
+  P->ClearErrorStatus();
+}
+
+}  // namespace
