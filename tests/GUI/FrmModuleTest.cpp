@@ -75,7 +75,7 @@ TEST_F(FrmModuleTest, SymbolicIdsAndTextIdsAreLookedUpInTheTables) {
 
 TEST_F(FrmModuleTest, RectanglesAreScaledByTheLoadFactors) {
   EXPECT_EQ(Eval("FrmRectObj::RescaleFromDef = << 1.25, 1.5 >>; new r = instance FrmControl();"
-                 "r->SetRect(10, 10, 100, 21); return r.left * 1000000 + r.top * 10000 + r.right * 10 + r.bottom - 0;"),
+                 "r->SetRect(10, 10, 100, 21); return typeof(r.left) == \"int\" ? r.left * 1000000 + r.top * 10000 + r.right * 10 + r.bottom : -1;"),
             13 * 1000000 + 15 * 10000 + 125 * 10 + 32)
       << P->Err;
 }
