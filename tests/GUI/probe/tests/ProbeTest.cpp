@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Interpreter.h"
 #include "ProcessorHarness.h"
 #include "platform/testhooks.h"
 
@@ -148,6 +149,24 @@ TEST_F(Probe, PumpDispatchesEveryWaitingMessageInOrderAndCountsThem) {
   for (int i = 1; i <= 3; ++i) PostMessageA(Top, WM_APP, i, 0);
   EXPECT_EQ(Trace("trace Pump(), \" \", Pump();"), "3 0");
   EXPECT_EQ(SeenText(), "app 1; app 2; app 3");
+}
+
+// With the GUI library loaded, its hook sees each message first: while its
+// wait cursor is on, the keys never reach the window.
+TEST_F(Probe, PumpOffersMessagesToTheGuiHookFirst) {
+  ASSERT_NE(LoadLibraryA("winkit"), HMODULE(0));
+  GUIData* data = Registry->GetGUIData();
+  ASSERT_NE(data, nullptr);
+  data->SetWaitCursorCount(1);
+  PostMessageA(Top, WM_KEYDOWN, VK_F5, 0);
+  PostMessageA(Top, WM_APP, 1, 0);
+  EXPECT_EQ(Trace("trace Pump();"), "2");
+  EXPECT_EQ(SeenText(), "app 1");
+  data->SetWaitCursorCount(0);
+  gSeen.clear();
+  PostMessageA(Top, WM_KEYDOWN, VK_F5, 0);
+  EXPECT_EQ(Trace("trace Pump();"), "1");
+  EXPECT_EQ(SeenText(), "keydown 116");
 }
 
 TEST_F(Probe, PumpLeavesTheQuitMessageForTheHostsLoop) {
