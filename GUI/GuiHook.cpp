@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include "GUICORE.h"
+#include "Tooltip.h"
 #include "platform/afxwin.h"
 
 namespace {
@@ -56,12 +57,10 @@ bool IsDialog(HWND hwnd) {
 // that has a tool-tip control.
 void RelayToToolTips(MSG* message) {
   for (HWND at = message->hwnd; at; at = GetParent(at)) {
-    GuiHookWindow* window = GuiHookWindowOf(at);
-    if (!window) continue;
-    if (HWND tip = window->HookToolTipWindow()) {
-      SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(message));
-      return;
-    }
+    GuiToolTipHost* host = dynamic_cast<GuiToolTipHost*>(CWnd::FromHandlePermanent(at));
+    if (!host || !host->ToolTipControl().IsCreated()) continue;
+    SendMessageA(host->ToolTipControl().m_hWnd, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(message));
+    return;
   }
 }
 

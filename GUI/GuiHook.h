@@ -7,9 +7,11 @@
 // window objects implement beside their CWnd base; a window object joined
 // to a handle (CWnd::FromHandlePermanent) is asked by dynamic_cast:
 //
-//   - GuiHookWindow: a script window: its accelerator table, its tool-tip
-//     control, the result of its last script event, and whether its script
-//     object is a tab window (Ctrl+Tab belongs to those).
+//   - GuiHookWindow: a script window: its accelerator table, the result of
+//     its last script event, and whether its script object is a tab window
+//     (Ctrl+Tab belongs to those);
+//   - GuiToolTipHost (Tooltip.h): a script window's tool-tip control, to
+//     which mouse messages are relayed;
 //   - GuiHookKeyOwner: a control with key rules of its own (the table and
 //     its in-place edit), which overrides the edit rules below.
 //
@@ -29,8 +31,6 @@ class GuiHookWindow {
   // Translates a key message with the window's own accelerator table:
   // true when it became a command that a script handled.
   virtual bool HookTranslateAccel(MSG* message) = 0;
-  // The window's tool-tip control, 0 while it has none.
-  virtual HWND HookToolTipWindow() const = 0;
   // The answer of the last event delivered to the script (-1: none handled it).
   virtual int32_t HookLastEventResult() const = 0;
   // Whether the script object is of the class GTabWnd or GTabItem, or of a

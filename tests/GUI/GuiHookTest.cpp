@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GuiHook.h"
+#include "Tooltip.h"
 #include "Interpreter.h"
 #include "ProcessorHarness.h"
 #include "platform/afxwin.h"
@@ -20,16 +21,29 @@ namespace {
 
 std::vector<std::string> gLog;
 
-class ScriptWindowStandIn : public CWnd, public GuiHookWindow {
+// A tool-tip control that notes the mouse messages relayed to it.
+class RecordingToolTips : public GToolTipCtrl {
  public:
-  explicit ScriptWindowStandIn(const char* name) : Name(name) {}
+  explicit RecordingToolTips(const char* name) : Name(name) {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == TTM_RELAYEVENT)
+      gLog.push_back(Name + " relay " + std::to_string(reinterpret_cast<const MSG*>(lParam)->message));
+    return GToolTipCtrl::WindowProc(message, wParam, lParam);
+  }
+  std::string Name;
+};
+
+class ScriptWindowStandIn : public CWnd, public GuiHookWindow, public GuiToolTipHost {
+ public:
+  explicit ScriptWindowStandIn(const char* name) : Name(name), Tips(name) {}
   bool HookTranslateAccel(MSG* message) override {
     if (message->message != WM_KEYDOWN || message->wParam != AccelKey) return false;
     gLog.push_back(Name + " accel");
     if (DestroyOnAccel) DestroyWindow();
     return Translates;
   }
-  HWND HookToolTipWindow() const override { return ToolTip; }
+  GToolTipCtrl& ToolTipControl() override { return Tips; }
+  bool UsesWideStrings() const override { return false; }
   int32_t HookLastEventResult() const override { return Last; }
   bool HookIsTabWindow() const override { return TabWindow; }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -45,7 +59,7 @@ class ScriptWindowStandIn : public CWnd, public GuiHookWindow {
   UINT AccelKey = 0xFFFFFFFFu;  // no key
   bool Translates = true;
   bool DestroyOnAccel = false;
-  HWND ToolTip = 0;
+  RecordingToolTips Tips;
   int32_t Answer = -1;  // what the script's key handler answers
   int32_t Last = -1;
   bool TabWindow = false;
@@ -53,11 +67,6 @@ class ScriptWindowStandIn : public CWnd, public GuiHookWindow {
 };
 
 LRESULT CALLBACK Recorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == TTM_RELAYEVENT) {
-    const MSG* relayed = reinterpret_cast<const MSG*>(lParam);
-    gLog.push_back("relay " + std::to_string(relayed->message));
-    return 0;
-  }
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
@@ -171,25 +180,23 @@ TEST_F(Hook, TheWaitCursorSwallowsKeysButNotTheMouse) {
 }
 
 TEST_F(Hook, MouseMessagesGoToTheToolTipsOfTheNearestScriptWindowWithOne) {
-  HWND outerTip = Item(Outer, 50, 180);
-  HWND innerTip = Item(Outer, 51, 180);
-  Outer.ToolTip = outerTip;
+  ASSERT_TRUE(Outer.Tips.EnsureCreated(Outer));
   struct Case {
     UINT message;
     const char* logged;
   };
-  const Case cases[] = {{WM_MOUSEMOVE, "relay 512"}, {WM_LBUTTONDOWN, "relay 513"}, {0x209, "relay 521"},
-                        {0x20A, ""}, {WM_KEYDOWN, ""}};
+  const Case cases[] = {{WM_MOUSEMOVE, "outer relay 512"}, {WM_LBUTTONDOWN, "outer relay 513"},
+                        {0x209, "outer relay 521"}, {0x20A, ""}, {WM_KEYDOWN, ""}};
   for (const Case& c : cases) {
     gLog.clear();
     EXPECT_EQ(Offer(First, c.message, 0), 0);
     EXPECT_EQ(LogText(), c.logged) << c.message;
   }
   // The inner window's own control is nearer.
-  Inner.ToolTip = innerTip;
+  ASSERT_TRUE(Inner.Tips.EnsureCreated(Inner));
   gLog.clear();
   Offer(First, WM_MOUSEMOVE, 0);
-  EXPECT_EQ(gLog.size(), 1u);
+  EXPECT_EQ(LogText(), "inner relay 512");
 }
 
 TEST_F(Hook, AcceleratorsOfTheEnclosingWindowsConsumeTheirKeys) {
