@@ -1,10 +1,14 @@
 // Loop bindings: pumping as the host's loop does, the virtual clock, and
 // the scripted answers of message boxes, popup menus and dialogs.
+#include <stdio.h>
+
 #include <vector>
 
 #include "ProbeBindings.h"
 #include "ZelkArgs.h"
 #include "platform/testhooks.h"
+#include "platform/windir.h"
+#include "platform/winfileio.h"
 
 namespace {
 
@@ -51,6 +55,32 @@ void AnswerCommonDialog(VarRegister& result, VarRegister* args, int, void*) {
   guiprobe::SetBool(result, ZkQueueDialogAnswer(line.c_str()) != 0);
 }
 
+// ProbeQueueInput(line) -> bool: an input step of the UI script's form
+// ("key VK down|up", "move X Y", "click X Y" on the screen, "close
+// [CLASSPREFIX]"), played when a loop next waits with nothing to do, as a
+// modal window's loop does once it runs; so input can be queued before the
+// call that opens a modal window. FALSE for a line of another form.
+void QueueInput(VarRegister& result, VarRegister* args, int, void*) {
+  Variable scratch;
+  int length = 0;
+  const char* text = ConvertParamToString(scratch, args[0], length, 0);
+  std::string line(text ? text : "", text ? static_cast<size_t>(length) : 0);
+  scratch.Clear();
+  bool ok = false;
+  char folder[MAX_PATH] = "", path[MAX_PATH] = "";
+  // The layer reads steps from a file: the line goes through one of its own.
+  if (line.find('\n') == std::string::npos && GetTempPathA(sizeof folder, folder) &&
+      GetTempFileNameA(folder, "prb", 0, path)) {
+    if (FILE* file = fopen(path, "wb")) {
+      fwrite(line.data(), 1, line.size(), file);
+      fclose(file);
+      ok = !line.empty() && line[0] != '#' && ZkLoadUiScript(path) == 0;
+    }
+    DeleteFileA(path);
+  }
+  guiprobe::SetBool(result, ok);
+}
+
 void ClearAnswers(VarRegister&, VarRegister*, int, void*) { ZkClearAnswers(); }
 
 // ProbeUiLog() -> String: the boxes and popups shown so far, a line each.
@@ -73,6 +103,7 @@ const CFuncDef kRecords[] = {
     {AnswerMenu, "ProbeAnswerMenu(int)"},
     {AnswerDialog, "ProbeAnswerDialog(int)"},
     {AnswerCommonDialog, "ProbeAnswerCommonDialog(refer object BaseString)"},
+    {QueueInput, "ProbeQueueInput(refer object BaseString)"},
     {ClearAnswers, "ProbeClearAnswers(void)"},
     {UiLog, "ProbeUiLog(void)"},
     {ClearUiLog, "ProbeClearUiLog(void)"},

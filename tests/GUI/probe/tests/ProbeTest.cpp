@@ -4,12 +4,15 @@
 
 #include <windows.h>
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
 #include "Interpreter.h"
 #include "ProcessorHarness.h"
 #include "platform/testhooks.h"
+#include "res/ResourceTemplates.h"
 
 namespace {
 
@@ -244,6 +247,53 @@ TEST_F(Probe, WindowStateTextFocusAndRectangles) {
   SetCapture(Child);
   EXPECT_EQ(Trace("trace ProbeCapture() == " + c + ";"), "TRUE");
   ReleaseCapture();
+}
+
+INT_PTR CALLBACK EndingOnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND) {
+    EndDialog(hwnd, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// Input queued before a modal window opens is played by its loop once it
+// waits: Enter presses OK (a dialog that waits without a user and without
+// input is cancelled).
+TEST_F(Probe, InputQueuedBeforeAModalLoopIsPlayedByIt) {
+  zk::DialogTemplate tpl;
+  tpl.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  tpl.Width = 100;
+  tpl.Height = 60;
+  tpl.Title = u"Modal";
+  // One tab stop, which takes the focus and so the keys.
+  zk::DialogItem item;
+  item.Class = zk::NameOrOrdinal::Of(u"ProbeTestWindow");
+  item.Title = zk::NameOrOrdinal::Of(u"");
+  item.ID = 5;
+  item.Style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+  item.Width = 40;
+  item.Height = 14;
+  tpl.Items.push_back(item);
+  std::vector<uint8_t> raw = zk::BuildDialogTemplate(tpl);
+  std::vector<uint32_t> words((raw.size() + 3) / 4, 0);
+  memcpy(words.data(), raw.data(), raw.size());
+  struct Case {
+    const char* queued;
+    INT_PTR result;
+  };
+  const Case cases[] = {{"ProbeQueueInput(\"key 13 down\"), ProbeQueueInput(\"key 13 up\")", IDOK}, {"", IDCANCEL}};
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();  // a cancelled dialog names itself there
+    if (*c.queued) EXPECT_EQ(Trace(std::string("trace ") + c.queued + ";"), "TRUETRUE");
+    EXPECT_EQ(DialogBoxIndirectParamA(0, (LPCDLGTEMPLATEA)words.data(), Top, EndingOnCommand, 0), c.result)
+        << c.queued;
+    testing::internal::GetCapturedStderr();
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Trace("trace ProbeQueueInput(\"jump 3\"), ProbeQueueInput(\"\");"), "FALSEFALSE");
+  testing::internal::GetCapturedStderr();
 }
 
 TEST_F(Probe, ScriptedAnswersReachBoxesAndAreLogged) {
