@@ -25,6 +25,7 @@
 #include "../res/ResourceTemplates.h"
 #include "ScriptedAnswers.h"
 #include "WindowSystem.h"
+#include "platform/afxwin.h"
 #include "platform/windlg.h"
 
 namespace zk {
@@ -441,6 +442,12 @@ INT_PTR RunModal(HWND dialog, HWND owner, bool wide) {
       quit = true;
       quitCode = (int)msg.wParam;
       break;
+    }
+    // The thread's message hook (a host's, which offers messages to the GUI
+    // library's) sees what this loop takes, as it does in the class
+    // library's modal loops.
+    if (AFX_PRETRANSLATE_HOOK hook = AfxGetPreTranslateHook()) {
+      if (hook(&msg)) continue;
     }
     if (!(wide ? IsDialogMessageW(dialog, &msg) : IsDialogMessageA(dialog, &msg))) {
       TranslateMessage(&msg);
