@@ -53,13 +53,43 @@ class Communicator {
   virtual void SetCurrentThreadID(uint32_t threadID);
 };
 
-// Shared state of the GUI extension, held once by the registry.
+// Shared state of the GUI extension, held once by the registry. The core
+// only builds, copies, clears and destroys it; the meaning of each word and
+// value belongs to the GUI, which reaches them through the named accessors
+// below. The layout (four words, three values, a flag) stays as it is, so
+// the raw arrays remain for code that walks them.
 struct GUIData {
   GUIData();
   GUIData(const GUIData& other) = default;
   GUIData& operator=(const GUIData& other) = default;
   // Empties the three values.
   void Clear();
+
+  // Word 0: the script window (a native window object's address) whose
+  // global accelerator table is in force; 0 when none.
+  uint32_t GetGlobalAccelWnd() const { return Words[0]; }
+  void SetGlobalAccelWnd(uint32_t window) { Words[0] = window; }
+  // Word 1: that accelerator table's handle, translated for every key
+  // message of the thread; cleared with the window.
+  uint32_t GetGlobalAccelTable() const { return Words[1]; }
+  void SetGlobalAccelTable(uint32_t table) { Words[1] = table; }
+  // Word 2: the wait-cursor count; while not 0 script windows swallow keys
+  // and mouse activation and show the wait cursor.
+  int32_t GetWaitCursorCount() const { return static_cast<int32_t>(Words[2]); }
+  void SetWaitCursorCount(int32_t count) { Words[2] = static_cast<uint32_t>(count); }
+  // Word 3: the cursor to restore when the count returns to 0.
+  uint32_t GetSavedCursor() const { return Words[3]; }
+  void SetSavedCursor(uint32_t cursor) { Words[3] = cursor; }
+  // Value 0: the one instance of the script class Frm, made at load.
+  Variable& FrmObject() { return Values[0]; }
+  // Value 1: the font table, a Vector of [font value, count, MFont] entries.
+  Variable& FontTable() { return Values[1]; }
+  // Value 2: the placement modes: element 0 the default mode, then
+  // [window name, mode] pairs.
+  Variable& PlacementModes() { return Values[2]; }
+  // The flag: whether closing the process is enabled (1 at first).
+  int32_t IsProcessCloseEnabled() const { return static_cast<int32_t>(Flag); }
+  void SetProcessCloseEnabled(int32_t enabled) { Flag = static_cast<uint32_t>(enabled); }
 
   uint32_t Words[4];  // 0 at first
   Variable Values[3]; // the first two empty; the third a Vector holding the int 0

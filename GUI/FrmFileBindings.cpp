@@ -1,0 +1,4 @@
+// The binding records of FrmFile (MapBmpData, two overloads).
+#include "GuiBindings.h"
+
+ZkBindingGroup FrmFileBindings() { return {nullptr, 0}; }

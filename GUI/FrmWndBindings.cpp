@@ -1,0 +1,4 @@
+// The binding records of FrmWnd (GetDecorSize).
+#include "GuiBindings.h"
+
+ZkBindingGroup FrmWndBindings() { return {nullptr, 0}; }

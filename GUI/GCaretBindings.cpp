@@ -1,0 +1,4 @@
+// The binding records of GCaret.
+#include "GuiBindings.h"
+
+ZkBindingGroup GCaretBindings() { return {nullptr, 0}; }

@@ -1,0 +1,4 @@
+// The binding records of GComboBox.
+#include "GuiBindings.h"
+
+ZkBindingGroup GComboBoxBindings() { return {nullptr, 0}; }

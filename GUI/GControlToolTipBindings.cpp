@@ -1,0 +1,4 @@
+// The binding records of GControlToolTip.
+#include "GuiBindings.h"
+
+ZkBindingGroup GControlToolTipBindings() { return {nullptr, 0}; }

@@ -1,0 +1,4 @@
+// The binding records of GDatePicker.
+#include "GuiBindings.h"
+
+ZkBindingGroup GDatePickerBindings() { return {nullptr, 0}; }

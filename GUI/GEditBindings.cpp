@@ -1,0 +1,4 @@
+// The binding records of GEdit.
+#include "GuiBindings.h"
+
+ZkBindingGroup GEditBindings() { return {nullptr, 0}; }

@@ -1,0 +1,4 @@
+// The binding records of GFileDialog.
+#include "GuiBindings.h"
+
+ZkBindingGroup GFileDialogBindings() { return {nullptr, 0}; }

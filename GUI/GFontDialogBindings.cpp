@@ -1,0 +1,4 @@
+// The binding records of GFontDialog.
+#include "GuiBindings.h"
+
+ZkBindingGroup GFontDialogBindings() { return {nullptr, 0}; }

@@ -1,0 +1,4 @@
+// The binding records of GMenu.
+#include "GuiBindings.h"
+
+ZkBindingGroup GMenuBindings() { return {nullptr, 0}; }

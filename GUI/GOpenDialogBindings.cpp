@@ -1,0 +1,4 @@
+// The binding records of GOpenDialog.
+#include "GuiBindings.h"
+
+ZkBindingGroup GOpenDialogBindings() { return {nullptr, 0}; }

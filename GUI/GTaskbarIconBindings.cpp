@@ -1,0 +1,4 @@
+// The binding records of GTaskbarIcon.
+#include "GuiBindings.h"
+
+ZkBindingGroup GTaskbarIconBindings() { return {nullptr, 0}; }

@@ -1,0 +1,4 @@
+// The binding records of ZEdit.
+#include "GuiBindings.h"
+
+ZkBindingGroup ZEditBindings() { return {nullptr, 0}; }
