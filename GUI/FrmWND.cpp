@@ -37,20 +37,26 @@ bool FindDescription(Variable& out, const char* listName, const std::string& nam
   VarRegister frm;
   if (!RunSource(processor, "return @Frm();", frm) || frm.GetVar().GetType() == ZV_EMPTY) return false;
   VarRegister locale;
-  RunSource(processor, "return CurLocale.Code;", locale);
+  if (processor->GetGlobalVar("CurLocale")) RunSource(processor, "return CurLocale.Code;", locale);
+  if (locale.GetVar().GetType() == ZV_EMPTY) locale.GetVar().Init(ZV_STRING, "");
   Variable& members = frm.GetVar();
   if (!members.GetZObject()) return false;
   Variable& found = members(listName);
   if (found.GetType() == ZV_EMPTY) return false;
-  VarRegister args[3];
-  args[0].GetVar().Init(ZV_STRING, name.c_str());
-  args[1].GetVar() = locale.GetVar();
-  args[2].GetVar().Init(ZV_STRING, libName.c_str());
+  // The lists are vectors of a script class: their Find2 is called the
+  // way a script calls it.
+  VarRegister args[4];
+  args[0].GetVar() = found;
+  args[1].GetVar().Init(ZV_STRING, name.c_str());
+  args[2].GetVar() = locale.GetVar();
+  args[3].GetVar().Init(ZV_STRING, libName.c_str());
   VarRegister index;
-  if (processor->RunMethod(index, "Find2", args, 3, found) != 0) return false;
+  if (processor->RunFunction(index, "param list, name, locale, lib; return list->Find2(name, locale, lib);", args,
+                             4) != 0)
+    return false;
   if (!index.GetVar().IsNumber()) return false;
   const int32_t at = index.GetVar().GetLongNumb();
-  if (at < 0 || !found.IsVector() || at >= found.GetLen()) return false;
+  if (at < 0 || !found.IsVector() || at >= found.GetDim()) return false;
   out = found[at];
   return true;
 }

@@ -175,7 +175,7 @@ void GWnd::ApplyDescription() {
   // The items: no control class is made by this library yet, so every
   // item description is refused as an unknown kind, and the first stops
   // the rest.
-  if (d.IsVector() && d.GetLen() > 0) {
+  if (d.IsVector() && d.GetDim() > 0) {
     Variable& item = d[0];
     Variable& id = item.GetZObject() ? item("ID") : item;
     GUIErrorWrongItemType(__LINE__, __FILE__, id.GetType() == ZV_EMPTY ? 0 : GetIDArg(id));
@@ -229,12 +229,12 @@ int32_t GWnd::PlacementMode() {
   GUIData* data = GuiData();
   if (!data) return 0;
   Variable& modes = data->PlacementModes();
-  if (!modes.IsVector() || modes.GetLen() == 0) return 0;
+  if (!modes.IsVector() || modes.GetDim() == 0) return 0;
   Variable name;
   name.Init(ZV_STRING, m_templateName.c_str());
-  for (int32_t i = 1; i < modes.GetLen(); ++i) {
+  for (int32_t i = 1; i < modes.GetDim(); ++i) {
     Variable& pair = modes[i];
-    if (pair.IsVector() && pair.GetLen() >= 2 && pair[0].Equal(name)) return pair[1].GetLongNumb();
+    if (pair.IsVector() && pair.GetDim() >= 2 && pair[0].Equal(name)) return pair[1].GetLongNumb();
   }
   return modes[0].GetLongNumb();
 }
@@ -293,11 +293,11 @@ void GWnd::RunDeferredCalls() {
     Variable queue;
     queue.Move(m_queue);
     m_queue.Init(ZV_VECTOR, static_cast<int32_t>(0));
-    for (int32_t i = 0; i < queue.GetLen(); ++i) {
+    for (int32_t i = 0; i < queue.GetDim(); ++i) {
       Variable& pair = queue[i];
-      if (!pair.IsVector() || pair.GetLen() < 2) continue;
+      if (!pair.IsVector() || pair.GetDim() < 2) continue;
       Variable& arguments = pair[1];
-      const int n = arguments.IsVector() ? arguments.GetLen() : 0;
+      const int n = arguments.IsVector() ? arguments.GetDim() : 0;
       std::vector<VarRegister> regs(static_cast<size_t>(n));
       for (int a = 0; a < n; ++a) regs[a].GetVar() = arguments[a];
       VarRegister ignored;

@@ -6,6 +6,7 @@
 #include "GuiString.h"
 #include "Processor.h"
 #include "WND.h"
+#include "WndGuard.h"
 #include "ZelkError.h"
 
 using namespace zk::gui;
@@ -93,7 +94,7 @@ int GWnd::TranslateEvent(UINT message, WPARAM wParam, LPARAM lParam, VarRegister
   if (message >= kFirstUserEvent) {
     if (wParam == kPostedEventMark && !m_posted.empty()) {
       Variable& oldest = m_posted.front();
-      count = oldest.GetLen();
+      count = oldest.GetDim();
       args = new VarRegister[count > 0 ? count : 1];
       for (int i = 0; i < count; ++i) args[i].GetVar() = oldest[i];
       m_posted.pop_front();
@@ -177,14 +178,7 @@ LRESULT GWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   // No exception of the GUI's templates may leave through the window
   // library: it is reported like one that leaves a bound method.
   Retain();
-  LRESULT answer = 0;
-  try {
-    answer = Dispatch(message, wParam, lParam);
-  } catch (const exception_base& e) {
-    ZelkError(ERR_CPP_ERROR, e.message());
-  } catch (...) {
-    ZelkError(ERR_CPP_ERROR);
-  }
+  const LRESULT answer = GuardWindowMessage([&] { return Dispatch(message, wParam, lParam); });
   Release();
   return answer;
 }

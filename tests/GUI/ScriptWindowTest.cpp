@@ -1,0 +1,180 @@
+// Script windows end to end: a script opens GWnd and GModalWnd windows
+// from the library's default template, its hooks run in their order, it
+// closes them, and events travel both ways between window and script.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <windows.h>
+
+#include "Interpreter.h"
+#include "ProcessorHarness.h"
+#include "ZVConnect.h"
+#include "platform/testhooks.h"
+
+namespace {
+
+class ScriptWindowTest : public ProcessorFixture<> {
+ protected:
+  void SetUp() override {
+    ProcessorFixture::SetUp();
+    ASSERT_EQ(Run("Zelk->Load(\"Frm\");"), 0) << P->Err;
+    ASSERT_EQ(Run("class W : GWnd { log; };\n"
+                  "new W::W(void) = <| self->GWnd(); |>;\n"
+                  "new W::CanOpen(void) = <| trace \"CanOpen \"; return TRUE; |>;\n"
+                  "new W::Setup(void) = <| trace \"Setup \"; |>;\n"
+                  "new W::CanClose(void) = <| trace \"CanClose \"; return TRUE; |>;\n"
+                  "new W::Cleanup(void) = <| trace \"Cleanup \"; |>;\n"
+                  "new W::_LoadPlacement(int, boolean) = <| param m, s; trace \"Load \", m, \" \"; return TRUE; |>;\n"
+                  "new W::_SavePlacement(int, boolean) = <| param m, s; trace \"Save \"; |>;\n"
+                  "new W::OnUser(int) = <| param n; trace \"user \", n, \" \"; return 0; |>;\n"
+                  "new W::OnOther(int) = <| param n; trace \"other \", n, \" \"; return 0; |>;\n"
+                  "new W::OnClick(int, int) = <| param x, y; trace \"click \", x, \",\", y, \" \"; return 0; |>;\n"
+                  "event 1200, W::OnUser; event 1201, W::OnOther; event 513, W::OnClick;\n"),
+              0)
+        << P->Err;
+    P->ClearOutput();
+  }
+  void TearDown() override {
+    P->ClearErrorStatus();
+    Run("w = 0;");
+    ZkPumpMessages();
+    ProcessorFixture::TearDown();
+  }
+  int32_t Base() { return Eval("return ERR_WINDOW_MUST_BE_OPENED;"); }
+  HWND Handle() { return static_cast<HWND>(Eval("return w->GetID();")); }
+};
+
+TEST_F(ScriptWindowTest, AnEmptyTemplateNameOpensTheDefaultWindow) {
+  ASSERT_EQ(Run("global w = instance GWnd(); w->Open(); trace w->IsOpen(), \" \", w.TemplateName, \"|\";"), 0)
+      << P->Err;
+  EXPECT_EQ(P->Out, "TRUE |");
+  HWND hwnd = Handle();
+  ASSERT_TRUE(IsWindow(hwnd));
+  // The default template: a popup with caption and sizing frame, one
+  // static text with id -1 off the window.
+  EXPECT_EQ(static_cast<uint32_t>(GetWindowLongA(hwnd, GWL_STYLE)) & 0xFFFF0000u, 0x84CF0000u);
+  HWND text = GetDlgItem(hwnd, 0xFFFF);
+  ASSERT_TRUE(IsWindow(text));
+  char className[32] = {};
+  GetClassNameA(text, className, sizeof className);
+  EXPECT_STREQ(className, "Static");
+}
+
+TEST_F(ScriptWindowTest, HooksRunInTheirOrderAndCloseAsksFirst) {
+  ASSERT_EQ(Run("global w = instance W(); w->Open(); w->Close(); trace w->IsOpen();"), 0) << P->Err;
+  EXPECT_EQ(P->Out, "CanOpen Setup CanClose Cleanup FALSE");
+}
+
+TEST_F(ScriptWindowTest, CanOpenFalseKeepsTheWindowClosed) {
+  ASSERT_EQ(Run("class N : GWnd {}; new N::N(void) = <| self->GWnd(); |>; new N::CanOpen(void) = <| return FALSE; |>;\n"
+                "global w = instance N();"),
+            0);
+  EXPECT_EQ(Run("w->Open();"), Base() + 2);
+  EXPECT_NE(P->Err.find("Can't open window"), std::string::npos) << P->Err;
+  EXPECT_EQ(Eval("return w->IsOpen();"), 0);
+}
+
+TEST_F(ScriptWindowTest, CanCloseFalseKeepsTheWindowAndIsAskedAgain) {
+  ASSERT_EQ(Run("class K : W { answer; };\n"
+                "new K::K(void) = <| self->W(); |>;\n"
+                "new K::CanClose(void) = <| trace \"ask \"; return .answer; |>;\n"
+                "global w = instance K(); w.answer = FALSE; w->Open(); w->Close(); trace w->IsOpen(), \" \";\n"
+                "w->Close(); trace w->IsOpen(), \" \"; w.answer = TRUE; w->Close(); trace w->IsOpen();"),
+            0)
+      << P->Err;
+  EXPECT_EQ(P->Out, "CanOpen Setup ask TRUE ask TRUE ask Cleanup FALSE");
+}
+
+TEST_F(ScriptWindowTest, MethodsOfAClosedWindowReportAndIsOpenAnswers) {
+  ASSERT_EQ(Run("global w = instance W();"), 0);
+  EXPECT_EQ(Run("w->GetID();"), Base());
+  EXPECT_EQ(Run("trace w->IsOpen();"), 0);
+  EXPECT_EQ(P->Out, "FALSE");
+}
+
+TEST_F(ScriptWindowTest, ModalWindowsEndWithTheirCode) {
+  ASSERT_EQ(Run("class M : GModalWnd { code; };\n"
+                "new M::M(void) = <| self->GModalWnd(); |>;\n"
+                "new M::Setup(void) = <| trace \"Setup \"; self->Close(.code); |>;\n"
+                "new M::_LoadPlacement(int, boolean) = <| param m, s; trace \"Load \"; return TRUE; |>;\n"
+                "global w = instance M(); w.code = 7; trace w->Open(), \" \", w->IsOpen(), \" \";\n"
+                "w.code = 1; trace w->Open();"),
+            0)
+      << P->Err;
+  EXPECT_EQ(P->Out, "Setup Load 7 FALSE Setup Load 1");
+}
+
+TEST_F(ScriptWindowTest, PostedEventsArriveInOrderWithTheirArguments) {
+  ASSERT_EQ(Run("global w = instance W(); w->Open(); trace w->PostEvent(1200, 1), \" \", w->PostEvent(1201, 2), \" \";"),
+            0)
+      << P->Err;
+  ZkPumpMessages();
+  EXPECT_EQ(P->Out, "CanOpen Setup TRUE TRUE user 1 other 2 ");
+}
+
+TEST_F(ScriptWindowTest, EventsTooBigOrOfTheWrongShapeAreRefused) {
+  ASSERT_EQ(Run("global w = instance W(); w->Open();"), 0) << P->Err;
+  P->ClearOutput();
+  struct Case {
+    const char* Script;
+    int Code;
+  } cases[] = {
+      {"w->SendEvent(0x10000);", Base() + 5},
+      {"w->PostEvent(0x10000);", Base() + 5},
+      {"w->SendEvent(5, 1, 2);", 37},
+      {"w->SendEvent(513, 1);", 37},
+      {"w->AllowEvent(4);", Base() + 4},
+      {"w->ForbidEvent(2);", Base() + 4},
+      {"w->AllowEvent(1124); w->ForbidEvent(5000); w->AllowEvent(513); w->AllowEvent(513); w->ForbidEvent(512);", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.Script), c.Code) << c.Script;
+}
+
+TEST_F(ScriptWindowTest, AllowedMouseMessagesReachTheScriptWithClientPoints) {
+  ASSERT_EQ(Run("global w = instance W(); w->Open();"), 0) << P->Err;
+  HWND hwnd = Handle();
+  ShowWindow(hwnd, SW_SHOW);
+  ZkPumpMessages();
+  P->ClearOutput();
+  POINT at = {5, 7};
+  ClientToScreen(hwnd, &at);
+  // Not allowed yet: nothing reaches the script.
+  ZkInjectMouseMove(at.x, at.y);
+  ZkInjectMouseButton(VK_LBUTTON, TRUE);
+  ZkInjectMouseButton(VK_LBUTTON, FALSE);
+  ZkPumpMessages();
+  EXPECT_EQ(P->Out, "");
+  ASSERT_EQ(Run("w->AllowEvent(513);"), 0);
+  // A second press at once would be a double click.
+  ZkResetInput();
+  ZkInjectMouseMove(at.x, at.y);
+  ZkInjectMouseButton(VK_LBUTTON, TRUE);
+  ZkInjectMouseButton(VK_LBUTTON, FALSE);
+  ZkPumpMessages();
+  EXPECT_EQ(P->Out, "click 5,7 ");
+  // A script sends the same event itself.
+  P->ClearOutput();
+  ASSERT_EQ(Run("w->SendEvent(513, -3, 7);"), 0);
+  EXPECT_EQ(P->Out, "click -3,7 ");
+  ZkResetInput();
+}
+
+TEST_F(ScriptWindowTest, ADestructorInsideItsOwnHandlerWaitsForTheHandler) {
+  ASSERT_EQ(Run("class D : W {};\n"
+                "new D::D(void) = <| self->W(); |>;\n"
+                "new D::OnUser(int) = <| param n; w = 0; trace \"after \"; return 0; |>;\n"
+                "new D::~D(void) = <| trace \"gone \"; |>;\n"
+                "global w = instance D(); w->Open(); w->PostEvent(1200, 1);"),
+            0)
+      << P->Err;
+  HWND hwnd = Handle();
+  ASSERT_TRUE(IsWindow(hwnd));
+  ZkPumpMessages();
+  // The script object goes when its handler returns; the window, whose
+  // message was still being handled then, goes after that message.
+  EXPECT_EQ(P->Out, "CanOpen Setup after gone ");
+  EXPECT_FALSE(IsWindow(hwnd));
+}
+
+}  // namespace
