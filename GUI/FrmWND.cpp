@@ -57,8 +57,15 @@ bool FindDescription(Variable& out, const char* listName, const std::string& nam
   if (!index.GetVar().IsNumber()) return false;
   const int32_t at = index.GetVar().GetLongNumb();
   if (at < 0 || !found.IsVector() || at >= found.GetDim()) return false;
-  out = found[at];
-  return true;
+  // A reference, so that what the window writes back reaches the list's
+  // own description.
+  Variable& element = found[at];
+  if (Object* object = element.GetObject()) {
+    out.Init(ZV_REFER, object);
+  } else {
+    out = element;
+  }
+  return out.GetType() != ZV_EMPTY;
 }
 
 bool DescriptionFlag(Variable& description, const char* member, bool writeBack) {
@@ -173,6 +180,8 @@ int GFrmWnd::CreateModeless(const std::string& templateName, CWnd* parent) {
   if (!RegisterWndClass()) return -1;
   std::string bytes;
   if (BuildTemplate(bytes)) {
+    if (!CanCreateWithStyle(zk::gui::ReadWndTemplateFields(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).Style, parent))
+      return FALSE;
     const BOOL made = WithoutLock([&] {
       return CreateIndirect(reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), parent);
     });
@@ -191,6 +200,8 @@ int GFrmWnd::RunModal(const std::string& templateName, CWnd* parent) {
   std::string bytes;
   m_pParentWnd = parent;
   if (BuildTemplate(bytes)) {
+    if (!CanCreateWithStyle(zk::gui::ReadWndTemplateFields(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).Style, parent))
+      return -1;
     InitModalIndirect(reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), parent);
   } else {
     m_lpDialogTemplate = nullptr;

@@ -72,6 +72,9 @@ class GFrmWnd : public CDialog {
   void SetWndBgColor(COLORREF colour);
 
   BOOL OnEraseBkgnd(HDC hDC) override;
+  // Asked before a description's dialog is made; false keeps it from
+  // being made (the refusal is reported by the override).
+  virtual bool CanCreateWithStyle(uint32_t style, CWnd* parent) { return true; }
 
  protected:
   // Runs `create` with the global lock given up.

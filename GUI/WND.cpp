@@ -69,11 +69,21 @@ int GWnd::RunHook(const char* name, VarRegister* args, int count, VarRegister& r
   return answer;
 }
 
-bool GWnd::CanOpen() {
-  if ((GetStyle() & WS_CHILD) && ThreadMainWindow() && m_parent == ThreadMainWindow()) {
+// A child-style window needs a parent of its own: the thread's main
+// window, which the dialog takes when none is given, is none. The window
+// library refuses a child without parent before its first message, so the
+// description's style is judged before the dialog is made, and again when
+// the window is created.
+bool GWnd::CanCreateWithStyle(uint32_t style, CWnd* parent) {
+  if ((style & WS_CHILD) && (!parent || parent == ThreadMainWindow())) {
     GUI_ERROR(GUI_CANT_OPEN_WINDOW, "child-style window without parent window");
     return false;
   }
+  return true;
+}
+
+bool GWnd::CanOpen() {
+  if (!CanCreateWithStyle(GetStyle(), m_parent)) return false;
   if (!ScriptObject()) return false;
   VarRegister result;
   RunHook("CanOpen", nullptr, 0, result);

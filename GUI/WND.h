@@ -101,6 +101,7 @@ class GWnd : public GFrmWnd, public ZelkAss {
   BOOL OnMouseWheel(UINT nFlags, short zDelta, POINT pt) override;
   BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) override;
   void OnPaint() override;
+  bool CanCreateWithStyle(uint32_t style, CWnd* parent) override;
 
  private:
   // The live script object: joined, or the remembered one; null when gone.

@@ -21,6 +21,7 @@ class ScriptWindowTest : public ProcessorFixture<> {
     ASSERT_EQ(Run("Zelk->Load(\"Frm\");"), 0) << P->Err;
     ASSERT_EQ(Run("class W : GWnd { log; };\n"
                   "new W::W(void) = <| self->GWnd(); |>;\n"
+                  "new W::W(object String) = <| param n; self->GWnd(n); |>;\n"
                   "new W::CanOpen(void) = <| trace \"CanOpen \"; return TRUE; |>;\n"
                   "new W::Setup(void) = <| trace \"Setup \"; |>;\n"
                   "new W::CanClose(void) = <| trace \"CanClose \"; return TRUE; |>;\n"
@@ -175,6 +176,66 @@ TEST_F(ScriptWindowTest, ADestructorInsideItsOwnHandlerWaitsForTheHandler) {
   // message was still being handled then, goes after that message.
   EXPECT_EQ(P->Out, "CanOpen Setup after gone ");
   EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// A description of the name in Frm's window list, with the members the
+// text sets (the list keeps a copy of d).
+std::string Describe(const char* name, const char* members) {
+  return std::string("global d = instance FrmWnd(); d.Name = \"") + name + "\"; " + members +
+         " Frm().WndList ,= d;";
+}
+
+TEST_F(ScriptWindowTest, ADescriptionBecomesTheWindowsTemplate) {
+  ASSERT_EQ(Run(Describe("Pop", "d.Type = \"popup\"; d.HasBorder = TRUE; d.Caption = \"Hello\"; d.IsResizable = TRUE;"
+                                " d.HasSysMenu = TRUE; d.left = 10; d.top = 20; d.right = 210; d.bottom = 120;")
+                    .c_str()),
+            0)
+      << P->Err;
+  ASSERT_EQ(Run("global w = instance W(\"Pop\"); w->Open(); new e = Frm().WndList[0]; trace e.IsWString, \" \", e.ToClipSiblings;"), 0) << P->Err;
+  EXPECT_EQ(P->Out, "CanOpen Setup FALSE FALSE");
+  HWND hwnd = Handle();
+  ASSERT_TRUE(IsWindow(hwnd));
+  char className[64] = {};
+  GetClassNameA(hwnd, className, sizeof className);
+  EXPECT_STREQ(className, "NOOWNDC_ZELK_Pop");
+  const uint32_t style = static_cast<uint32_t>(GetWindowLongA(hwnd, GWL_STYLE));
+  EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_CHILD | WS_VISIBLE),
+            WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU);
+  char text[32] = {};
+  GetWindowTextA(hwnd, text, sizeof text);
+  EXPECT_STREQ(text, "Hello");
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  ASSERT_TRUE(GetWindowPlacement(hwnd, &placement));
+  EXPECT_EQ(placement.rcNormalPosition.left, 10);
+  EXPECT_EQ(placement.rcNormalPosition.top, 20);
+  EXPECT_EQ(placement.rcNormalPosition.right, 210);
+  EXPECT_EQ(placement.rcNormalPosition.bottom, 120);
+}
+
+TEST_F(ScriptWindowTest, AChildDescriptionWithoutParentDoesNotOpen) {
+  ASSERT_EQ(Run(Describe("Kid", "d.Type = \"child\";").c_str()), 0) << P->Err;
+  ASSERT_EQ(Run("global w = instance W(\"Kid\");"), 0) << P->Err;
+  P->ClearOutput();
+  EXPECT_EQ(Run("w->Open();"), Base() + 2);
+  EXPECT_NE(P->Err.find("child-style window without parent window"), std::string::npos) << P->Err;
+  EXPECT_EQ(Eval("return w->IsOpen();"), 0);
+}
+
+TEST_F(ScriptWindowTest, BadDescriptionMembersAreReportedAndCountAsFalse) {
+  // A Type that is neither child nor popup drops the description; without
+  // a template resource of the name the window does not open.
+  ASSERT_EQ(Run(Describe("Dlg", "d.Type = \"dialog\";").c_str()), 0) << P->Err;
+  ASSERT_EQ(Run("global w = instance W(\"Dlg\");"), 0) << P->Err;
+  P->ClearOutput();
+  EXPECT_EQ(Run("w->Open();"), 3);
+  EXPECT_EQ(Eval("return w->IsOpen();"), 0);
+  // A flag that is no boolean: core error 73, and the window opens without it.
+  ASSERT_EQ(Run(Describe("Num", "d.Type = \"popup\"; d.HasVScroll = 1;").c_str()), 0) << P->Err;
+  P->ClearOutput();
+  Run("global v = instance W(\"Num\"); v->Open();");
+  EXPECT_NE(P->Err.find("Error #73"), std::string::npos) << P->Err;
+  Run("v = 0;");
 }
 
 }  // namespace
