@@ -176,12 +176,22 @@ auto GFrmWnd::WithoutLock(F create) -> decltype(create()) {
   return made;
 }
 
+void GFrmWnd::ReadResourceFields(const std::string& templateName) {
+  m_templateFields = zk::gui::WndTemplateFields();
+  HMODULE module = AfxGetResourceHandle();
+  HRSRC found = FindResourceA(module, templateName.c_str(), RT_DIALOG);
+  HGLOBAL loaded = found ? LoadResource(module, found) : HGLOBAL(0);
+  if (!loaded) return;
+  m_templateFields = zk::gui::ReadWndTemplateFields(static_cast<const uint8_t*>(LockResource(loaded)),
+                                                    SizeofResource(module, found));
+}
+
 int GFrmWnd::CreateModeless(const std::string& templateName, CWnd* parent) {
   if (!RegisterWndClass()) return -1;
   std::string bytes;
   if (BuildTemplate(bytes)) {
-    if (!CanCreateWithStyle(zk::gui::ReadWndTemplateFields(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).Style, parent))
-      return FALSE;
+    m_templateFields = zk::gui::ReadWndTemplateFields(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!CanCreateWithStyle(m_templateFields.Style, parent)) return FALSE;
     const BOOL made = WithoutLock([&] {
       return CreateIndirect(reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), parent);
     });
@@ -189,6 +199,7 @@ int GFrmWnd::CreateModeless(const std::string& templateName, CWnd* parent) {
   }
   // A template resource of the name, in the current resource module.
   if (FindResourceA(AfxGetResourceHandle(), templateName.c_str(), RT_DIALOG)) {
+    ReadResourceFields(templateName);
     if (WithoutLock([&] { return Create(templateName.c_str(), parent); })) return TRUE;
   }
   GUI_ERROR(GUI_CANT_OPEN_WINDOW, templateName.c_str());
@@ -200,10 +211,11 @@ int GFrmWnd::RunModal(const std::string& templateName, CWnd* parent) {
   std::string bytes;
   m_pParentWnd = parent;
   if (BuildTemplate(bytes)) {
-    if (!CanCreateWithStyle(zk::gui::ReadWndTemplateFields(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).Style, parent))
-      return -1;
+    m_templateFields = zk::gui::ReadWndTemplateFields(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!CanCreateWithStyle(m_templateFields.Style, parent)) return -1;
     InitModalIndirect(reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), parent);
   } else {
+    ReadResourceFields(templateName);
     m_lpDialogTemplate = nullptr;
     m_modalName = templateName;
     m_lpszTemplateName = m_modalName.c_str();

@@ -21,6 +21,7 @@
 
 #include <windows.h>
 
+#include "FrmWndTemplate.h"
 #include "Variable.h"
 #include "platform/afxwin.h"
 
@@ -55,6 +56,9 @@ class GFrmWnd : public CDialog {
   // The modal loop's result, -1 when the class is not registered or the
   // dialog was not made.
   int RunModal(const std::string& templateName, CWnd* parent);
+
+  // The fields of the template the window was last made from.
+  const zk::gui::WndTemplateFields& TemplateFields() const { return m_templateFields; }
 
   bool HasDescription() const { return m_description.GetType() != ZV_EMPTY; }
   Variable& Description() { return m_description; }
@@ -92,5 +96,8 @@ class GFrmWnd : public CDialog {
   COLORREF m_fgColor;
   COLORREF m_bgColor;
   HBRUSH m_bgBrush = 0;
-  std::string m_modalName;  // keeps the resource template's name for the modal loop
+  std::string m_modalName;
+  zk::gui::WndTemplateFields m_templateFields;
+  // Reads the fields of the template resource of the name.
+  void ReadResourceFields(const std::string& templateName);  // keeps the resource template's name for the modal loop
 };

@@ -220,8 +220,15 @@ BOOL GWnd::OnInitDialog() {
     SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
   }
   PlaceFromDescription();
+  if (m_parent && m_parent == ThreadMainWindow()) {
+    RECT at = {TemplateFields().X, TemplateFields().Y, 0, 0};
+    MapDialogRect(m_hWnd, &at);
+    SetWindowPos(nullptr, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   ApplyDescription();
-  bool visible = (GetStyle() & WS_VISIBLE) != 0;
+  // The template's style: the dialog manager shows a visible template
+  // only after this.
+  bool visible = (TemplateFields().Style & WS_VISIBLE) != 0;
   if (HasDescription()) visible = visible || DescriptionFlag(Description(), "IsVisible");
   if (visible) LoadPlacement(true);
   RunDeferredCalls();

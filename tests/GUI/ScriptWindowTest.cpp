@@ -22,6 +22,7 @@ class ScriptWindowTest : public ProcessorFixture<> {
     ASSERT_EQ(Run("class W : GWnd { log; };\n"
                   "new W::W(void) = <| self->GWnd(); |>;\n"
                   "new W::W(object String) = <| param n; self->GWnd(n); |>;\n"
+                  "new W::W(object String, object String) = <| param n, l; self->GWnd(n, l); |>;\n"
                   "new W::CanOpen(void) = <| trace \"CanOpen \"; return TRUE; |>;\n"
                   "new W::Setup(void) = <| trace \"Setup \"; |>;\n"
                   "new W::CanClose(void) = <| trace \"CanClose \"; return TRUE; |>;\n"
@@ -236,6 +237,21 @@ TEST_F(ScriptWindowTest, BadDescriptionMembersAreReportedAndCountAsFalse) {
   Run("global v = instance W(\"Num\"); v->Open();");
   EXPECT_NE(P->Err.find("Error #73"), std::string::npos) << P->Err;
   Run("v = 0;");
+}
+
+TEST_F(ScriptWindowTest, ABackgroundRecordOfTheTemplatesNameColoursTheClientArea) {
+  ASSERT_EQ(Run("Zelk->Load(\"wndtestres\"); global w = instance W(\"Red\", \"wndtestres\"); w->Open();"), 0) << P->Err;
+  // The template is visible, so the placement is loaded.
+  EXPECT_EQ(P->Out, "CanOpen Load 0 Setup ");
+  HWND hwnd = Handle();
+  ASSERT_TRUE(IsWindowVisible(hwnd));
+  ZkPumpMessages();
+  RECT client;
+  GetClientRect(hwnd, &client);
+  HDC dc = GetDC(hwnd);
+  const POINT points[] = {{0, 0}, {5, 7}, {client.right - 1, client.bottom - 1}};
+  for (const POINT& p : points) EXPECT_EQ(GetPixel(dc, p.x, p.y), RGB(255, 0, 0)) << p.x << "," << p.y;
+  ReleaseDC(hwnd, dc);
 }
 
 }  // namespace
