@@ -20,3 +20,40 @@ function(zelk_add_gtest name)
   # Tests run headless even on a desktop.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT ZELK_DISPLAY=headless)
 endfunction()
+
+# zelk_add_script_tests(PREFIX DIRECTORY dir NEEDS target... [DATA dir]
+#                       [NO_DISPLAY] [WINDIR] [ENVIRONMENT VAR=value...]):
+# every NAME.zk of the folder is one test PREFIX_NAME, packed and run by the
+# main host with /BATCH in a folder of its own (tests/bigint/RunScript.cmake),
+# its standard output and exit code compared with NAME.out beside it. The
+# tests are made only when every target of NEEDS exists (zkapp and zkpack
+# always). NO_DISPLAY runs the host with DISPLAY unset; WINDIR gives each
+# run a private, fresh Windows folder. Every test runs headless.
+function(zelk_add_script_tests prefix)
+  cmake_parse_arguments(S "NO_DISPLAY;WINDIR" "DIRECTORY;DATA" "NEEDS;ENVIRONMENT" ${ARGN})
+  foreach(target zkapp zkpack ${S_NEEDS})
+    if(NOT TARGET ${target})
+      return()
+    endif()
+  endforeach()
+  set(options)
+  if(S_DATA)
+    list(APPEND options -DDATA=${S_DATA})
+  endif()
+  if(S_NO_DISPLAY)
+    list(APPEND options -DNO_DISPLAY=1)
+  endif()
+  if(S_WINDIR)
+    list(APPEND options -DWINDIR=windows)
+  endif()
+  set(environment ZELK_DISPLAY=headless ${S_ENVIRONMENT})
+  file(GLOB scripts CONFIGURE_DEPENDS ${S_DIRECTORY}/*.zk)
+  foreach(script ${scripts})
+    get_filename_component(name ${script} NAME_WE)
+    add_test(NAME ${prefix}_${name}
+      COMMAND ${CMAKE_COMMAND} -DZKAPP=$<TARGET_FILE:zkapp> -DZKPACK=$<TARGET_FILE:zkpack>
+              -DSCRIPT=${script} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/script_${name} ${options}
+              -P ${PROJECT_SOURCE_DIR}/tests/bigint/RunScript.cmake)
+    set_tests_properties(${prefix}_${name} PROPERTIES TIMEOUT 120 ENVIRONMENT "${environment}")
+  endforeach()
+endfunction()

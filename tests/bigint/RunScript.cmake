@@ -1,12 +1,16 @@
 # Runs one script of tests/bigint/scripts through the main host and compares
 # what it traces (standard output) with NAME.out beside it.
 #   -DZKAPP= -DZKPACK= -DSCRIPT=path/NAME.zk -DWORK=folder [-DRUNS=n] [-DDATA=folder]
+#   [-DNO_DISPLAY=1] [-DWINDIR=name]
 # The script is packed as a project in a folder of its own and run RUNS
 # times (default 1) in that folder, so that a run may read what the one
 # before it wrote; every run's output is compared in turn, the expected
 # text of run k (from 2) being NAME.k.out. Run k gets the word "runk" on
 # its command line (CmdLine). The files of DATA, when given, are copied into
-# the folder first, for scripts that read files of their own.
+# the folder first, for scripts that read files of their own. NO_DISPLAY
+# runs the host without DISPLAY, as on a machine without a desktop; WINDIR
+# gives it a Windows folder of its own, a fresh folder of that name in WORK,
+# so that the ini files a run writes stay private to the script.
 get_filename_component(name ${SCRIPT} NAME_WE)
 get_filename_component(folder ${SCRIPT} DIRECTORY)
 if(NOT RUNS)
@@ -17,6 +21,13 @@ file(MAKE_DIRECTORY ${WORK})
 configure_file(${SCRIPT} ${WORK}/${name}.zlk COPYONLY)
 if(DATA)
   file(COPY ${DATA}/ DESTINATION ${WORK})
+endif()
+if(NO_DISPLAY)
+  unset(ENV{DISPLAY})
+endif()
+if(WINDIR)
+  file(MAKE_DIRECTORY ${WORK}/${WINDIR})
+  set(ENV{ZELK_WINDIR} ${WORK}/${WINDIR})
 endif()
 execute_process(COMMAND ${ZKPACK} project ${name}.prj ${name}.zlk WORKING_DIRECTORY ${WORK} RESULT_VARIABLE packed)
 if(NOT packed EQUAL 0)
