@@ -36,12 +36,14 @@
 #include <windows.h>
 
 #include "FrmWND.h"
+#include "GuiHook.h"
+#include "Tooltip.h"
 #include "VarRegister.h"
 #include "Variable.h"
 #include "WndEventKinds.h"
 #include "ZelkJoin.h"
 
-class GWnd : public GFrmWnd, public ZelkAss {
+class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToolTipHost {
  public:
   // A closed window of the template (empty: the library's default window),
   // with a parent window (or none) and a resource library name (or none).
@@ -85,6 +87,17 @@ class GWnd : public GFrmWnd, public ZelkAss {
   int LastEventCode() const { return m_lastEventCode; }
   int32_t LastEventResult() const { return m_lastEventResult; }
   void SetInputFlags(int32_t flags) { m_inputFlags = flags; }
+
+  // ---- what the message hook and the tool tips ask of a script window
+  // No accelerator table is kept yet: nothing is translated here.
+  bool HookTranslateAccel(MSG*) override { return false; }
+  // The handler's answer of the last event delivered; -1 when the last
+  // message reached no handler.
+  int32_t HookLastEventResult() const override { return m_lastEventCode == 0 ? m_lastEventResult : -1; }
+  // No tab-window classes exist yet.
+  bool HookIsTabWindow() const override { return false; }
+  GToolTipCtrl& ToolTipControl() override { return m_toolTip; }
+  bool UsesWideStrings() const override { return IsWString(); }
 
   // ---- the window
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -138,6 +151,7 @@ class GWnd : public GFrmWnd, public ZelkAss {
   std::deque<Variable> m_posted;  // argument vectors of posted events, oldest first
   std::set<uint32_t> m_allowed;
   HCURSOR m_cursor = 0;
+  GToolTipCtrl m_toolTip;      // the window's tool-tip control, made on first use
   bool m_modal;
 
   int m_hold = 0;
