@@ -23,6 +23,7 @@ class ScriptWindowTest : public ProcessorFixture<> {
                   "new W::W(void) = <| self->GWnd(); |>;\n"
                   "new W::W(object String) = <| param n; self->GWnd(n); |>;\n"
                   "new W::W(object String, object String) = <| param n, l; self->GWnd(n, l); |>;\n"
+                  "new W::W(object String, refer object GWnd) = <| param n, p; self->GWnd(n, p); |>;\n"
                   "new W::CanOpen(void) = <| trace \"CanOpen \"; return TRUE; |>;\n"
                   "new W::Setup(void) = <| trace \"Setup \"; |>;\n"
                   "new W::CanClose(void) = <| trace \"CanClose \"; return TRUE; |>;\n"
@@ -252,6 +253,89 @@ TEST_F(ScriptWindowTest, ABackgroundRecordOfTheTemplatesNameColoursTheClientArea
   const POINT points[] = {{0, 0}, {5, 7}, {client.right - 1, client.bottom - 1}};
   for (const POINT& p : points) EXPECT_EQ(GetPixel(dc, p.x, p.y), RGB(255, 0, 0)) << p.x << "," << p.y;
   ReleaseDC(hwnd, dc);
+}
+
+// The message loop of a host: the GUI's hook first, as the hosts call it
+// through winkit's export.
+void PumpThroughHook() {
+  HMODULE winkit = GetModuleHandleA("winkit");
+  auto hook = reinterpret_cast<int (*)(MSG*)>(GetProcAddress(winkit, "GUI_PreTranslateMessage"));
+  ASSERT_NE(hook, nullptr);
+  MSG msg;
+  while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
+    if (hook(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+TEST_F(ScriptWindowTest, AKeyReachesTheEnclosingWindowsInnermostFirst) {
+  ASSERT_EQ(Run(Describe("Kid", "d.Type = \"child\"; d.IsVisible = TRUE; d.left = 0; d.top = 0; d.right = 50; d.bottom = 40;")
+                    .c_str()),
+            0)
+      << P->Err;
+  ASSERT_EQ(Run("class C : GWnd { answer; };\n"
+                "new C::C(object String, int) = <| param n, h; self->GWnd(n, h); |>;\n"
+                "new C::OnKey(int) = <| param k; trace \"child \", k, \" \"; return .answer; |>;\n"
+                "new W::OnKey(int) = <| param k; trace \"parent \", k, \" \"; return 0; |>;\n"
+                "event 256, C::OnKey; event 256, W::OnKey;\n"
+                "global w = instance W(); w->Open(); w->AllowEvent(256);\n"
+                "global c = instance C(\"Kid\", w->GetID()); c.answer = -1; c->Open(); c->AllowEvent(256);"),
+            0)
+      << P->Err;
+  HWND parent = Handle();
+  HWND child = static_cast<HWND>(Eval("return c->GetID();"));
+  ASSERT_TRUE(IsWindow(child));
+  EXPECT_EQ(GetParent(child), parent);
+  ShowWindow(parent, SW_SHOW);
+  // The focus is on a control of the child, as in a real window.
+  HWND button = CreateWindowExA(0, "Button", "b", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 2, 2, 30, 16, child,
+                                static_cast<HMENU>(7), 0, nullptr);
+  ASSERT_TRUE(IsWindow(button));
+  SetFocus(button);
+  PumpThroughHook();
+  P->ClearOutput();
+  // The child declines (-1): the key goes on to the parent.
+  ZkInjectKey('A', TRUE);
+  ZkInjectKey('A', FALSE);
+  PumpThroughHook();
+  EXPECT_EQ(P->Out, "child 65 parent 65 ");
+  // The child answers: the parent hears nothing.
+  ASSERT_EQ(Run("c.answer = 0;"), 0);
+  P->ClearOutput();
+  ZkInjectKey('B', TRUE);
+  ZkInjectKey('B', FALSE);
+  PumpThroughHook();
+  EXPECT_EQ(P->Out, "child 66 ");
+  ZkResetInput();
+  Run("c = 0;");
+}
+
+TEST_F(ScriptWindowTest, TabAtANestedWindowsLastStopMovesToTheOuterNextStop) {
+  ASSERT_EQ(Run(Describe("Kid", "d.Type = \"child\"; d.IsVisible = TRUE; d.left = 0; d.top = 0; d.right = 50; d.bottom = 40;")
+                    .c_str()),
+            0)
+      << P->Err;
+  ASSERT_EQ(Run("class C : GWnd {}; new C::C(object String, int) = <| param n, h; self->GWnd(n, h); |>;\n"
+                "global w = instance W(); w->Open(); global c = instance C(\"Kid\", w->GetID()); c->Open();"),
+            0)
+      << P->Err;
+  HWND parent = Handle();
+  HWND child = static_cast<HWND>(Eval("return c->GetID();"));
+  ASSERT_TRUE(IsWindow(child));
+  ShowWindow(parent, SW_SHOW);
+  const DWORD stop = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+  HWND inner = CreateWindowExA(0, "Button", "in", stop, 2, 2, 30, 16, child, static_cast<HMENU>(7), 0, nullptr);
+  HWND outer = CreateWindowExA(0, "Button", "out", stop, 60, 2, 30, 16, parent, static_cast<HMENU>(8), 0, nullptr);
+  ASSERT_TRUE(IsWindow(inner) && IsWindow(outer));
+  SetFocus(inner);
+  PumpThroughHook();
+  ZkInjectKey(VK_TAB, TRUE);
+  ZkInjectKey(VK_TAB, FALSE);
+  PumpThroughHook();
+  EXPECT_EQ(GetFocus(), outer);
+  ZkResetInput();
+  Run("c = 0;");
 }
 
 }  // namespace
