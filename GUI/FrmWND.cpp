@@ -26,6 +26,14 @@ bool RunSource(Processor* processor, const char* source, VarRegister& result) {
   return processor->RunFunction(result, source, nullptr, 0) == 0;
 }
 
+// The ini file the run time reads its own settings from; the default font
+// is kept there too, so that one zelk.ini serves both.
+std::string RunTimeIniFile() {
+  char path[MAX_PATH + 16] = "zelk.ini";
+  if (Processor* processor = GUIProcessor()) processor->GetIniFileName(path);
+  return path;
+}
+
 }  // namespace
 
 bool FindDescription(Variable& out, const char* listName, const std::string& name, const std::string& libName) {
@@ -161,9 +169,13 @@ bool GFrmWnd::BuildTemplate(std::string& bytes) {
   f.ToClipChildren = DescriptionFlag(d, "ToClipChildren");
   f.ToClipSiblings = clipSiblings;
   if (GetErrorStatus()) return false;
-  bytes = zk::gui::BuildWndTemplate(zk::gui::WndTemplateStyle(f), m_className,
-                                    static_cast<uint16_t>(zk::gui::GetDefaultFontSize()),
-                                    zk::gui::GetDefaultFontName());
+  zk::gui::SetDefaultFontIniSource(RunTimeIniFile);
+  // The size first: a file without the section gets it written in this
+  // order.
+  const int fontSize = zk::gui::GetDefaultFontSize();
+  const std::string fontName = zk::gui::GetDefaultFontName();
+  bytes = zk::gui::BuildWndTemplate(zk::gui::WndTemplateStyle(f), m_className, static_cast<uint16_t>(fontSize),
+                                    fontName);
   return true;
 }
 

@@ -7,7 +7,15 @@
 
 #include <windows.h>
 
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
 #include "Interpreter.h"
+#include "Owner.h"
 #include "ProcessorHarness.h"
 #include "ZVConnect.h"
 #include "platform/testhooks.h"
@@ -17,6 +25,13 @@ namespace {
 class ScriptWindowTest : public ProcessorFixture<> {
  protected:
   void SetUp() override {
+    // The windows' default font is kept in the run time's ini file: a
+    // file of the test's own.
+    char folder[] = "/tmp/zkwndXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    Folder = folder;
+    Ini = Folder + "/zelk.ini";
+    Owner::SetIniFileName(Ini.c_str());
     ProcessorFixture::SetUp();
     ASSERT_EQ(Run("Zelk->Load(\"Frm\");"), 0) << P->Err;
     ASSERT_EQ(Run("class W : GWnd { log; };\n"
@@ -43,7 +58,17 @@ class ScriptWindowTest : public ProcessorFixture<> {
     Run("w = 0;");
     ZkPumpMessages();
     ProcessorFixture::TearDown();
+    Owner::SetIniFileName(nullptr);
+    remove(Ini.c_str());
+    rmdir(Folder.c_str());
   }
+  std::string IniText() {
+    std::ifstream in(Ini, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  std::string Folder, Ini;
   int32_t Base() { return Eval("return ERR_WINDOW_MUST_BE_OPENED;"); }
   HWND Handle() { return static_cast<HWND>(Eval("return w->GetID();")); }
 };
@@ -206,6 +231,9 @@ TEST_F(ScriptWindowTest, ADescriptionBecomesTheWindowsTemplate) {
   char text[32] = {};
   GetWindowTextA(hwnd, text, sizeof text);
   EXPECT_STREQ(text, "Hello");
+  // The first template of the process wrote the default font into the run
+  // time's own ini file.
+  EXPECT_EQ(IniText(), "[DefaultFont]\nSize=8\nName=Microsoft Sans Serif\n");
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
   ASSERT_TRUE(GetWindowPlacement(hwnd, &placement));
@@ -267,6 +295,35 @@ void PumpThroughHook() {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+}
+
+TEST_F(ScriptWindowTest, TheWheelMovesTheVerticalBarByWholeStepsAndKeepsTheRest) {
+  // Three lines a notch: 120 moves three positions, 20 none (kept), a
+  // second 20 one more. Each turn reaches the script as a thumb track of
+  // the window's bar (scroll code 5).
+  ASSERT_EQ(Run(Describe("Scroller", "d.Type = \"popup\"; d.HasBorder = TRUE; d.Caption = \"S\"; d.HasVScroll = TRUE;"
+                                     " d.IsVisible = TRUE; d.left = 10; d.top = 10; d.right = 210; d.bottom = 160;")
+                    .c_str()),
+            0)
+      << P->Err;
+  ASSERT_EQ(Run("new W::OnVScroll(int, int) = <| param code, pos; trace \"vscroll \", code, \" \", pos, \" \"; return -1; |>;\n"
+                "event 277, W::OnVScroll; global w = instance W(\"Scroller\"); w->Open();"),
+            0)
+      << P->Err;
+  HWND hwnd = Handle();
+  UINT lines = 0;
+  SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  ASSERT_EQ(lines, 3u);
+  SetFocus(hwnd);
+  ZkPumpMessages();
+  P->ClearOutput();
+  for (int delta : {-120, -20, -20}) {
+    ZkInjectMouseWheel(delta);
+    ZkPumpMessages();
+  }
+  EXPECT_EQ(P->Out, "vscroll 5 3 vscroll 5 3 vscroll 5 4 ");
+  EXPECT_EQ(GetScrollPos(hwnd, SB_VERT), 4);
+  ZkResetInput();
 }
 
 TEST_F(ScriptWindowTest, AKeyReachesTheEnclosingWindowsInnermostFirst) {
