@@ -44,5 +44,8 @@
 #include "platform/windlg.h"
 #include "platform/wincommdlg.h"
 #include "platform/winversion.h"
+#include "platform/ctlbutton.h"
+#include "platform/ctlstatic.h"
+#include "platform/ctlscroll.h"
 
 #endif

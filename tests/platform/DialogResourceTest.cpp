@@ -18,11 +18,6 @@
 
 namespace {
 
-LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_GETDLGCODE) return DLGC_STATIC;
-  return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
 std::vector<uint8_t> DefaultWindowTemplate() {
   zk::DialogTemplate tpl;
   tpl.Style = 0x84CF0040u;
@@ -47,10 +42,7 @@ std::vector<uint8_t> DefaultWindowTemplate() {
 class DialogResourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = LabelProc;
-    wc.lpszClassName = "Static";
-    RegisterClassA(&wc);
+    // The template's label is the layer's own "Static" control.
     const std::string image = ReadFile(ProgramFolder() + "zktestlib.so");
     ASSERT_GT(image.size(), 1000u) << "zktestlib.so is built beside the tests";
     Folder.Write("dialogs.so", image);

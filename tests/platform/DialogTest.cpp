@@ -252,10 +252,7 @@ TEST_F(DialogTest, DialogUnitsAndTheDialogClass) {
 // The GUI library's default window: 150 x 150 units at 0,0 in "MS Sans
 // Serif" 8, one off-window static of id -1 and no text.
 TEST_F(DialogTest, TheDefaultWindowTemplateHasA225By244ClientArea) {
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = ItemProc;
-  wc.lpszClassName = "Static";
-  RegisterClassA(&wc);
+  // The label is the layer's own "Static" control.
   zk::DialogTemplate tpl;
   tpl.Style = 0x84CF0040u;
   ASSERT_EQ(WS_POPUP | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |

@@ -4,6 +4,7 @@
 
 namespace zk::controls {
 
+inline namespace common_look {
 void FillSolid(HDC hdc, const RECT& r, COLORREF color) {
   if (r.right <= r.left || r.bottom <= r.top) return;
   HBRUSH brush = CreateSolidBrush(color);
@@ -18,6 +19,7 @@ void Ring(HDC hdc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
   FillSolid(hdc, {r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
   FillSolid(hdc, {r.right - 1, r.top, r.right, r.bottom}, bottomRight);
 }
+}  // namespace common_look
 
 void RaisedEdge(HDC hdc, const RECT& r) {
   Ring(hdc, r, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DDKSHADOW));

@@ -14,9 +14,13 @@
 
 namespace zk::controls {
 
+// The basic controls have fill and ring helpers of the same names; these
+// live in a namespace of their own so that both sets link into the layer.
+inline namespace common_look {
 void FillSolid(HDC hdc, const RECT& r, COLORREF color);
 // One ring: top and left lines in one colour, bottom and right in another.
 void Ring(HDC hdc, const RECT& r, COLORREF topLeft, COLORREF bottomRight);
+}  // namespace common_look
 // A raised button edge (white, then grey inside; black and dark grey at
 // the bottom right) and a sunken one (the reverse).
 void RaisedEdge(HDC hdc, const RECT& r);

@@ -124,6 +124,12 @@ void PaintScrollBars(HWND hwnd, HDC windowDc);
 // A left press on a window's scroll bar (hit HTVSCROLL or HTHSCROLL at a
 // screen point); lock not held.
 void ScrollBarPress(HWND hwnd, int hit, LPARAM screenPoint);
+// The "ScrollBar" control's bar over its client area (SB_CTL state):
+// painted on a client DC with the track in trackBrush (0: COLOR_SCROLLBAR),
+// and a left press at a client point tracked like a window bar's, the
+// scroll messages going to the control's parent. Lock not held.
+void PaintControlBar(HWND control, HDC clientDc, HBRUSH trackBrush);
+void ControlBarPress(HWND control, POINT client);
 
 // The dump of top-level surfaces (SurfaceDump.cpp); lock not held.
 void DumpSurfaceIfAsked(HWND topLevel);

@@ -14,7 +14,9 @@
 // [min, max - max(page - 1, 0)]. A bar whose range needs no scrolling
 // (the page covers it, or min == max) is hidden, or only disabled with
 // SIF_DISABLENOSCROLL; one that needs scrolling is shown. SB_CTL keeps the
-// state on the control's window and paints nothing here.
+// state on the control's window; the "ScrollBar" control paints it and
+// takes presses on it through PaintControlBar and ControlBarPress, with
+// the same look and the same tracking, over its whole client area.
 //
 // A press on a bar (DefWindowProc's WM_NCLBUTTONDOWN) takes the mouse until
 // the button is let go. On an arrow or the track it sends WM_VSCROLL or
@@ -108,8 +110,11 @@ bool Thumb(const ScrollBarState& s, int track, int* offset, int* length) {
   return true;
 }
 
-void PaintBar(HDC hdc, const RECT& r, bool vertical, const ScrollBarState& s) {
-  bool enabled = NeedsScrolling(s);
+// A bar in r; trackBrush paints the track (0: COLOR_SCROLLBAR); a bar of
+// a disabled window shows grey arrows and no thumb.
+void PaintBar(HDC hdc, const RECT& r, bool vertical, const ScrollBarState& s, HBRUSH trackBrush = 0,
+              bool windowEnabled = true) {
+  bool enabled = windowEnabled && NeedsScrolling(s);
   RECT first, second, track;
   if (vertical) {
     int button = std::min(kBar, (r.bottom - r.top) / 2);
@@ -126,7 +131,11 @@ void PaintBar(HDC hdc, const RECT& r, bool vertical, const ScrollBarState& s) {
   Raised(hdc, second);
   Arrow(hdc, first, vertical ? 0 : 2, enabled && !(s.disabled & ESB_DISABLE_UP));
   Arrow(hdc, second, vertical ? 1 : 3, enabled && !(s.disabled & ESB_DISABLE_DOWN));
-  Fill(hdc, track, Sys(COLOR_SCROLLBAR));
+  if (trackBrush) {
+    if (track.left < track.right && track.top < track.bottom) FillRect(hdc, &track, trackBrush);
+  } else {
+    Fill(hdc, track, Sys(COLOR_SCROLLBAR));
+  }
   int offset, length;
   int trackLength = vertical ? track.bottom - track.top : track.right - track.left;
   if (!enabled || !Thumb(s, trackLength, &offset, &length)) return;
@@ -187,18 +196,27 @@ struct BarPoint {
   int Offset = 0, Thumb = 0;  // the thumb in the track, Thumb 0 for none
 };
 
+// SB_CTL measures a scroll-bar control: its bar fills its client area and
+// lies along its SBS_VERT style.
 bool Measure(HWND hwnd, int bar, POINT screen, BarPoint* out) {
   RECT r;
   {
     Hold hold(S().Lock);
     Window* window = FindWindowRecord(hwnd);
-    if (!window || !ScrollBarRect(*window, bar, &r)) return false;
-    out->State = PaintOf(*window).bars[bar];
+    if (!window) return false;
+    if (bar == SB_CTL) {
+      r = window->Client;
+      out->State = *StateOf(*window, SB_CTL);
+      out->Vertical = (window->Style & 1u) != 0;  // SBS_VERT
+    } else {
+      if (!ScrollBarRect(*window, bar, &r)) return false;
+      out->State = PaintOf(*window).bars[bar];
+      out->Vertical = bar == SB_VERT;
+    }
     POINT corner = WindowCorner(*window);
     screen.x -= corner.x;
     screen.y -= corner.y;
   }
-  out->Vertical = bar == SB_VERT;
   out->Inside = screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom;
   out->Along = out->Vertical ? screen.y - r.top : screen.x - r.left;
   out->Length = out->Vertical ? r.bottom - r.top : r.right - r.left;
@@ -244,14 +262,13 @@ int PositionOfDrag(const BarPoint& p, int grab) {
 
 void SetTrackPos(HWND hwnd, int bar, int pos) {
   Hold hold(S().Lock);
-  if (Window* window = FindWindowRecord(hwnd)) PaintOf(*window).bars[bar].trackPos = pos;
+  if (Window* window = FindWindowRecord(hwnd)) StateOf(*window, bar)->trackPos = pos;
 }
 
-}  // namespace
-
-void ScrollBarPress(HWND hwnd, int hit, LPARAM screenPoint) {
-  int bar = hit == HTVSCROLL ? SB_VERT : SB_HORZ;
-  POINT at{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
+// Holds a press on a bar (a window's own, or SB_CTL for a control) until
+// the button is let go; the scroll messages go to `target` with `from` in
+// lParam.
+void TrackPress(HWND hwnd, int bar, POINT at, HWND target, LPARAM from) {
   BarPoint p;
   if (!Measure(hwnd, bar, at, &p)) return;
   p.Inside = true;  // the press was hit-tested onto the bar
@@ -263,7 +280,7 @@ void ScrollBarPress(HWND hwnd, int hit, LPARAM screenPoint) {
   SetTrackPos(hwnd, bar, trackPos);
   UINT_PTR timer = 0;
   if (part != Part::Thumb) {
-    SendMessageA(hwnd, message, CodeOf(part), 0);
+    SendMessageA(target, message, CodeOf(part), from);
     timer = SetTimer(0, 0, kFirstRepeatDelay, nullptr);
   }
   SetCapture(hwnd);
@@ -294,7 +311,7 @@ void ScrollBarPress(HWND hwnd, int hit, LPARAM screenPoint) {
       BarPoint now;
       // Repeats only while the cursor stays on the part pressed (a page
       // repeat stops where the thumb reaches the cursor).
-      if (Measure(hwnd, bar, cursor, &now) && PartAt(now) == part) SendMessageA(hwnd, message, CodeOf(part), 0);
+      if (Measure(hwnd, bar, cursor, &now) && PartAt(now) == part) SendMessageA(target, message, CodeOf(part), from);
       continue;
     }
     if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
@@ -304,7 +321,7 @@ void ScrollBarPress(HWND hwnd, int hit, LPARAM screenPoint) {
         if (pos != trackPos) {
           trackPos = pos;
           SetTrackPos(hwnd, bar, pos);
-          SendMessageA(hwnd, message, MAKEWPARAM(SB_THUMBTRACK, pos & 0xFFFF), 0);
+          SendMessageA(target, message, MAKEWPARAM(SB_THUMBTRACK, pos & 0xFFFF), from);
         }
       }
       if (msg.message == WM_LBUTTONUP) break;
@@ -318,9 +335,39 @@ void ScrollBarPress(HWND hwnd, int hit, LPARAM screenPoint) {
   }
   if (timer) KillTimer(0, timer);
   if (GetCapture() == hwnd) ReleaseCapture();
-  if (!IsWindow(hwnd)) return;
-  if (part == Part::Thumb) SendMessageA(hwnd, message, MAKEWPARAM(SB_THUMBPOSITION, trackPos & 0xFFFF), 0);
-  SendMessageA(hwnd, message, SB_ENDSCROLL, 0);
+  if (!IsWindow(hwnd) || !IsWindow(target)) return;
+  if (part == Part::Thumb) SendMessageA(target, message, MAKEWPARAM(SB_THUMBPOSITION, trackPos & 0xFFFF), from);
+  SendMessageA(target, message, SB_ENDSCROLL, from);
+}
+
+}  // namespace
+
+void ScrollBarPress(HWND hwnd, int hit, LPARAM screenPoint) {
+  POINT at{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
+  TrackPress(hwnd, hit == HTVSCROLL ? SB_VERT : SB_HORZ, at, hwnd, 0);
+}
+
+void ControlBarPress(HWND control, POINT client) {
+  HWND parent = GetParent(control);
+  if (!parent) return;
+  ClientToScreen(control, &client);
+  TrackPress(control, SB_CTL, client, parent, (LPARAM)control);
+}
+
+void PaintControlBar(HWND control, HDC hdc, HBRUSH trackBrush) {
+  RECT r;
+  ScrollBarState state;
+  bool vertical, enabled;
+  {
+    Hold hold(S().Lock);
+    Window* window = FindWindowRecord(control);
+    if (!window) return;
+    state = *StateOf(*window, SB_CTL);
+    vertical = (window->Style & 1u) != 0;  // SBS_VERT
+    enabled = !(window->Style & WS_DISABLED);
+    r = RECT{0, 0, window->Client.right - window->Client.left, window->Client.bottom - window->Client.top};
+  }
+  PaintBar(hdc, r, vertical, state, trackBrush, enabled);
 }
 
 bool ScrollBarRect(const Window& window, int bar, RECT* out) {
@@ -386,7 +433,10 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
     if (needs && !hasStyle) SetBarShown(hwnd, bar, true);
     else if (!needs && hasStyle && !disableOnly) SetBarShown(hwnd, bar, false);
   }
-  if (redraw && bar != SB_CTL) Repaint(hwnd);
+  if (redraw) {
+    if (bar == SB_CTL) InvalidateRect(hwnd, nullptr, FALSE);
+    else Repaint(hwnd);
+  }
   return pos;
 }
 
@@ -475,7 +525,8 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
       s->disabled = arrows & ESB_DISABLE_BOTH;
     }
   }
-  Repaint(hwnd);
+  if (bar == SB_CTL) InvalidateRect(hwnd, nullptr, FALSE);
+  else Repaint(hwnd);
   return TRUE;
 }
 

@@ -1,0 +1,103 @@
+// GFrmWnd: a script window's description side. A window is built from an
+// FrmWnd description found by name in the Frm object's WndList, or, with
+// no description, from a dialog template resource of that name.
+//
+// The description is read when the window is made: its flags become the
+// style of an in-memory template (FrmWndTemplate.h) whose class is the
+// window's own ("ZELK_" or "NOOWNDC_ZELK_" + name, registered once over
+// the dialog procedure). Creating the dialog gives up the run time's
+// global lock for the duration of the system call, so that other script
+// threads run while the dialog manager works; the window's messages take
+// the lock again through the run time when they call scripts.
+//
+// The window keeps its foreground and background colours (the system's
+// window text and button face at first) and a solid brush of the latter,
+// with which it erases its client area.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include <windows.h>
+
+#include "FrmWndTemplate.h"
+#include "Variable.h"
+#include "platform/afxwin.h"
+
+// Looks the name up in the Frm object's list (WndList, BmpList, ...)
+// through the list's Find2 with the current locale and the library name;
+// true with `out` the description found.
+bool FindDescription(Variable& out, const char* listName, const std::string& name, const std::string& libName);
+
+// A boolean member of a description: empty counts as FALSE (and is
+// written back as FALSE when `writeBack`); a value that is no boolean
+// reports core error 73 and counts as FALSE.
+bool DescriptionFlag(Variable& description, const char* member, bool writeBack = false);
+
+// The module of a library name: the run time's current resource module
+// for an empty name, else the loaded module of that name, or 0.
+HMODULE GetModuleFromName(const std::string& libName);
+
+class GFrmWnd : public CDialog {
+ public:
+  GFrmWnd();
+  ~GFrmWnd() override;
+
+  // Finds the description and settles the class name and the colours.
+  void InitNames(const std::string& name, const std::string& libName);
+  // Registers the window's class once; false after GUI error 6.
+  bool RegisterWndClass();
+  // The template of the description; false without a description or when
+  // reading it reported an error.
+  bool BuildTemplate(std::string& bytes);
+  // TRUE made, FALSE not made (GUI error 2), -1 class not registered.
+  int CreateModeless(const std::string& templateName, CWnd* parent);
+  // The modal loop's result, -1 when the class is not registered or the
+  // dialog was not made.
+  int RunModal(const std::string& templateName, CWnd* parent);
+
+  // The fields of the template the window was last made from.
+  const zk::gui::WndTemplateFields& TemplateFields() const { return m_templateFields; }
+
+  bool HasDescription() const { return m_description.GetType() != ZV_EMPTY; }
+  Variable& Description() { return m_description; }
+  const std::string& Name() const { return m_name; }
+  const std::string& ClassName() const { return m_className; }
+  const std::string& LibName() const { return m_libName; }
+  const std::string& Locale() const { return m_locale; }
+  bool IsWString() const { return m_wideStrings; }
+  void EnableWString(bool wide) { m_wideStrings = wide; }
+
+  COLORREF FgColor() const { return m_fgColor; }
+  COLORREF BgColor() const { return m_bgColor; }
+  HBRUSH BgBrush() const { return m_bgBrush; }
+  void SetWndFgColor(COLORREF colour) { m_fgColor = colour; }
+  void SetWndBgColor(COLORREF colour);
+
+  BOOL OnEraseBkgnd(HDC hDC) override;
+  // Asked before a description's dialog is made; false keeps it from
+  // being made (the refusal is reported by the override).
+  virtual bool CanCreateWithStyle(uint32_t style, CWnd* parent) { return true; }
+
+ protected:
+  // Runs `create` with the global lock given up.
+  template <class F>
+  auto WithoutLock(F create) -> decltype(create());
+
+ private:
+  Variable m_description;   // the FrmWnd found, empty for a template window
+  std::string m_name;       // the template or description name
+  std::string m_className;
+  std::string m_locale;
+  std::string m_libName;
+  bool m_hasOwnDC = false;
+  bool m_wideStrings = false;
+  COLORREF m_fgColor;
+  COLORREF m_bgColor;
+  HBRUSH m_bgBrush = 0;
+  std::string m_modalName;
+  zk::gui::WndTemplateFields m_templateFields;
+  // Reads the fields of the template resource of the name.
+  void ReadResourceFields(const std::string& templateName);  // keeps the resource template's name for the modal loop
+};

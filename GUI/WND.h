@@ -1,0 +1,178 @@
+// GWnd: the window a script opens, the native side of the script classes
+// GWnd and GModalWnd.
+//
+// A GWnd is joined to its script object through ZelkAss: the script
+// object's association ID is the window object, and the window keeps the
+// script object's ID, through which it finds the object (or learns it is
+// gone) each time it calls a hook or delivers an event. The ID is kept a
+// second time for the hooks that still run after the join was broken
+// (Cleanup and the saved placement of a window deleted by its script).
+//
+// The object outlives its window: it is made closed, opened (the window
+// made from the description or template), closed again and reopened as
+// often as the script likes. Calls that need an open window and arrive
+// while it is closed wait in the deferred-call queue, [method name,
+// arguments] pairs, run in order once the window has its items and
+// placement and before Setup.
+//
+// Deletion by the script may happen inside one of the window's own
+// messages. Every message holds the object (the hold count); a deletion
+// requested while held only breaks the join (no more events reach the
+// script) and the object deletes itself when the outermost message ends,
+// or, when that message is the window's last one, right after it.
+//
+// Events: the window delivers a message to its script object when the
+// script allowed it (AllowEvent) or when it is a script event (1124 and
+// above), translated by the event-kind table (WndEventKinds.h). The
+// handler's integer answer other than -1 replaces the default processing.
+#pragma once
+
+#include <stdint.h>
+
+#include <deque>
+#include <set>
+#include <string>
+
+#include <windows.h>
+
+#include "FrmWND.h"
+#include "GuiHook.h"
+#include "Tooltip.h"
+#include "VarRegister.h"
+#include "Variable.h"
+#include "WndEventKinds.h"
+#include "ZelkJoin.h"
+
+class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToolTipHost {
+ public:
+  // A closed window of the template (empty: the library's default window),
+  // with a parent window (or none) and a resource library name (or none).
+  GWnd(const std::string& templateName, CWnd* parent, const std::string& libName, bool modal);
+  ~GWnd() override;
+
+  // Joins the script object and writes its TemplateName and LibName.
+  void JoinScript(Variable& object);
+  bool IsModal() const { return m_modal; }
+  const std::string& TemplateName() const { return m_templateName; }
+  const std::string& LibraryName() const { return m_libraryName; }
+  Variable& ParentValue() { return m_parentValue; }
+
+  // ---- life cycle
+  // 0 for a modeless window (or one already open), the modal result.
+  int Open();
+  // Asks CanClose; when allowed, destroys the window (modeless) or ends
+  // the modal loop with the code.
+  void CloseRequest(int modalCode);
+  // Destroys the window or ends the modal loop, without asking.
+  void Close(int modalCode = IDCANCEL);
+  // The can-close step: FALSE while a close is under way.
+  bool CanClose();
+  // The script destructor: closes an open window, then deletes the object
+  // now or, while held, when the outermost message ends.
+  void DeleteFromScript();
+  void Retain() { ++m_hold; }
+  void Release();
+  // Appends [name, the arguments but the last (the object)].
+  void QueueCall(const char* name, VarRegister* args, int count);
+
+  // ---- events
+  // Adds or removes a message of the allowed set; GUI error 4 for a
+  // message without kind; messages above 1123 change nothing.
+  void AllowEvent(uint32_t message, bool allow);
+  // Packs a script event into a message; the code, 0 after an error.
+  uint32_t EncodeEvent(uint32_t code, VarRegister* args, int count, WPARAM& wParam, LPARAM& lParam);
+  // The script class's command-map handler for id + 0x10000; its answer,
+  // -1 when there is none or it failed.
+  void RunCommandMap(VarRegister& result, VarRegister* args, int count);
+  int LastEventCode() const { return m_lastEventCode; }
+  int32_t LastEventResult() const { return m_lastEventResult; }
+  void SetInputFlags(int32_t flags) { m_inputFlags = flags; }
+
+  // ---- what the message hook and the tool tips ask of a script window
+  // No accelerator table is kept yet: nothing is translated here.
+  bool HookTranslateAccel(MSG*) override { return false; }
+  // The handler's answer of the last event delivered; -1 when the last
+  // message reached no handler.
+  int32_t HookLastEventResult() const override { return m_lastEventCode == 0 ? m_lastEventResult : -1; }
+  // No tab-window classes exist yet.
+  bool HookIsTabWindow() const override { return false; }
+  GToolTipCtrl& ToolTipControl() override { return m_toolTip; }
+  bool UsesWideStrings() const override { return IsWString(); }
+
+  // ---- the window
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  int OnCreate(LPCREATESTRUCTA lpCreateStruct) override;
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnClose() override;
+  void OnDestroy() override;
+  void OnNcDestroy() override;
+  void PostNcDestroy() override;
+  BOOL OnMouseWheel(UINT nFlags, short zDelta, POINT pt) override;
+  BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) override;
+  void OnPaint() override;
+  bool CanCreateWithStyle(uint32_t style, CWnd* parent) override;
+
+ private:
+  // The live script object: joined, or the remembered one; null when gone.
+  Variable* ScriptObject(bool remembered = false);
+  // Runs a hook on the script object with the accumulator set aside;
+  // the run time's answer (0: it ran).
+  int RunHook(const char* name, VarRegister* args, int count, VarRegister& result, bool remembered = false);
+  bool CanOpen();
+  void LoadPlacement(bool show);
+  void SavePlacement(bool show);
+  int32_t PlacementMode();
+  void RunDeferredCalls();
+  void ApplyDescription();
+  void PlaceFromDescription();
+  void CollapsePending(UINT message);
+  void TakeResources();
+
+  // Dispatch.
+  LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+  void SendWndEvent(UINT message, WPARAM wParam, LPARAM lParam);
+  int TranslateEvent(UINT message, WPARAM wParam, LPARAM lParam, VarRegister*& args, int& count);
+  void RunEvent(int code, VarRegister* args, int count);
+  bool IsAllowed(UINT message) const { return m_allowed.count(message) != 0; }
+  bool ScrollEvent(UINT message, WPARAM wParam, LPARAM lParam, VarRegister*& args, int& count, int& code);
+  LRESULT PostedCommand(WPARAM wParam, LPARAM lParam);
+
+  std::string m_templateName;
+  std::string m_libraryName;
+  std::string m_modalTemplate;
+  CWnd* m_parent;
+  Variable m_parentValue;      // the parent's script value given to the constructor
+  int32_t m_rememberedID = 0;  // the script object's ID, kept past the join
+  Variable m_queue;            // the deferred-call queue, a Vector
+  std::deque<Variable> m_posted;  // argument vectors of posted events, oldest first
+  std::set<uint32_t> m_allowed;
+  HCURSOR m_cursor = 0;
+  GToolTipCtrl m_toolTip;      // the window's tool-tip control, made on first use
+  bool m_modal;
+
+  int m_hold = 0;
+  int m_deletion = 0;  // 0 none, 1 requested while held, 2 deleting
+  bool m_deleteAfterNcDestroy = false;
+  bool m_bordersHidden = false;
+  bool m_closing = false;
+  bool m_cleanedUp = false;
+  bool m_notInPreTranslate = true;
+  bool m_initialised = false;
+  bool m_placementLoaded = false;
+  bool m_focusSet = false;
+  int m_wheelV = 0, m_wheelH = 0;
+  bool m_vScrollEnabled = true, m_hScrollEnabled = true;
+  int32_t m_inputFlags = 0;
+  int m_lastEventCode = 2;
+  int32_t m_lastEventResult = 0;
+};
+
+// The GWnd of a handler's object: core error 40 for a value that is no
+// object, then core error 43 when it has no window (null then).
+GWnd* GWndOf(VarRegister& object);
+// GWndOf, then GUI error 0 when the window is closed.
+GWnd* OpenGWndOf(VarRegister& object);
