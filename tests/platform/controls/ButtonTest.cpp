@@ -236,6 +236,33 @@ TEST_F(ButtonTest, APushButtonIsRaisedAndSinksWhilePushed) {
   EXPECT_EQ(Pixel(69, 33), Sys(COLOR_BTNHIGHLIGHT));
 }
 
+// The focus rectangle runs 3 pixels inside the edge: (13, 13) to (67, 31).
+TEST_F(ButtonTest, TheFocusIsADottedRectangleInsideTheEdge) {
+  HWND button = Button(BS_PUSHBUTTON, 7, "");
+  HWND other = Button(BS_PUSHBUTTON, 8, "", 10, 60);
+  SetFocus(other);
+  int faceBefore = CountPixels(RECT{13, 13, 67, 14}, Sys(COLOR_BTNFACE));
+  EXPECT_EQ(faceBefore, 54);
+  SetFocus(button);
+  int faceFocused = CountPixels(RECT{13, 13, 67, 14}, Sys(COLOR_BTNFACE));
+  EXPECT_GE(faceFocused, 20);  // dotted: about every other pixel changes
+  EXPECT_LE(faceFocused, 34);
+  EXPECT_EQ(CountPixels(RECT{13, 12, 67, 13}, Sys(COLOR_BTNFACE)), 54);  // the row above stays
+  SetFocus(other);
+  EXPECT_EQ(CountPixels(RECT{13, 13, 67, 14}, Sys(COLOR_BTNFACE)), 54);
+}
+
+TEST_F(ButtonTest, ADisabledCaptionIsGreyWithALightShadow) {
+  HWND button = Button(BS_PUSHBUTTON | WS_DISABLED, 7, "WW");
+  RECT text{20, 12, 60, 32};
+  EXPECT_GT(CountPixels(text, Sys(COLOR_GRAYTEXT)), 5);
+  EXPECT_GT(CountPixels(text, Sys(COLOR_BTNHIGHLIGHT)), 5);
+  EXPECT_EQ(CountPixels(text, Sys(COLOR_BTNTEXT)), 0);
+  EnableWindow(button, TRUE);
+  EXPECT_EQ(CountPixels(text, Sys(COLOR_GRAYTEXT)), 0);
+  EXPECT_GT(CountPixels(text, Sys(COLOR_BTNTEXT)), 5);
+}
+
 TEST_F(ButtonTest, ADefaultButtonHasABlackRingOutsideItsEdge) {
   Button(BS_DEFPUSHBUTTON);
   EXPECT_EQ(Pixel(10, 10), 0x000000u);

@@ -37,6 +37,13 @@ inline HBRUSH& AnswerBrush() {
   return brush;
 }
 
+// The text colour the parent sets on a colour request; CLR_INVALID for
+// none.
+inline COLORREF& AnswerTextColour() {
+  static COLORREF colour = CLR_INVALID;
+  return colour;
+}
+
 inline bool IsColorRequest(UINT message) { return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC; }
 
 inline LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -47,6 +54,7 @@ inline LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
   if (IsColorRequest(message)) {
     // The device context is not a stable value: it is kept as 0.
     Log().push_back({message, 0, lParam});
+    if (AnswerTextColour() != CLR_INVALID) SetTextColor((HDC)wParam, AnswerTextColour());
     return (LRESULT)AnswerBrush();
   }
   return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -67,11 +75,13 @@ class ControlTest : public ::testing::Test {
     ZkPumpMessages();
     Log().clear();
     AnswerBrush() = 0;
+    AnswerTextColour() = CLR_INVALID;
   }
   void TearDown() override {
     if (IsWindow(parent_)) DestroyWindow(parent_);
     if (AnswerBrush()) DeleteObject(AnswerBrush());
     AnswerBrush() = 0;
+    AnswerTextColour() = CLR_INVALID;
     ReleaseCapture();
     ZkResetInput();
     ZkPumpMessages();
@@ -94,6 +104,16 @@ class ControlTest : public ::testing::Test {
   static uint32_t Sys(int index) {
     COLORREF c = GetSysColor(index);
     return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+  }
+  // How many pixels of a parent client rectangle have the colour.
+  int CountPixels(const RECT& r, uint32_t colour) {
+    UpdateWindow(parent_);
+    ZkPumpMessages();
+    std::vector<uint32_t> pixels((r.right - r.left) * (r.bottom - r.top), 0);
+    zk::ReadSurfacePixels(parent_, r, pixels.data(), r.right - r.left);
+    int count = 0;
+    for (uint32_t p : pixels) count += p == colour;
+    return count;
   }
   std::vector<Heard> CommandsAndScrolls() const {
     std::vector<Heard> out;

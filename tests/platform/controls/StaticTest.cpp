@@ -101,6 +101,23 @@ TEST_F(StaticTest, TheParentsBrushFillsTheBackground) {
   EXPECT_EQ(Log().front(), (Heard{WM_CTLCOLORSTATIC, 0, (LPARAM)control}));
 }
 
+TEST_F(StaticTest, TheTextIsDrawnInTheColourTheParentSets) {
+  controltest::AnswerTextColour() = RGB(255, 0, 0);
+  HWND control = Static(SS_LEFT, "WWW", 10, 10, 100, 20);
+  EXPECT_GT(CountPixels(RECT{10, 10, 28, 23}, 0xFF0000u), 10);
+  controltest::AnswerTextColour() = CLR_INVALID;
+  InvalidateRect(control, nullptr, TRUE);
+  EXPECT_EQ(CountPixels(RECT{10, 10, 28, 23}, 0xFF0000u), 0);
+  EXPECT_GT(CountPixels(RECT{10, 10, 28, 23}, Sys(COLOR_WINDOWTEXT)), 10);
+}
+
+TEST_F(StaticTest, DisabledTextIsGrey) {
+  HWND control = Static(SS_LEFT | WS_DISABLED, "WWW", 10, 10, 100, 20);
+  EXPECT_GT(CountPixels(RECT{10, 10, 28, 23}, Sys(COLOR_GRAYTEXT)), 10);
+  EnableWindow(control, TRUE);
+  EXPECT_EQ(CountPixels(RECT{10, 10, 28, 23}, Sys(COLOR_GRAYTEXT)), 0);
+}
+
 TEST_F(StaticTest, WithoutAnAnswerTheBackgroundIsTheButtonFace) {
   Static(SS_LEFT, "x", 10, 10, 100, 20);
   EXPECT_EQ(Pixel(100, 25), Sys(COLOR_BTNFACE));
