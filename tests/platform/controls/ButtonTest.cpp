@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "ControlTestSupport.h"
+#include "../WindowTestSupport.h"
 
 namespace {
 
@@ -261,6 +262,35 @@ TEST_F(ButtonTest, ADisabledCaptionIsGreyWithALightShadow) {
   EnableWindow(button, TRUE);
   EXPECT_EQ(CountPixels(text, Sys(COLOR_GRAYTEXT)), 0);
   EXPECT_GT(CountPixels(text, Sys(COLOR_BTNTEXT)), 5);
+}
+
+TEST_F(ButtonTest, AnOwnerDrawnButtonIsDrawnByItsParentToldWhatChanged) {
+  HWND button = Button(BS_OWNERDRAW, 12, "", 10, 10, 60, 24);
+  EXPECT_EQ(Pixel(40, 20), 0xFF0000u);
+  SendMessageA(button, BM_SETSTATE, TRUE, 0);
+  SetFocus(button);
+  SetFocus(parent_);
+  Pixel(0, 0);
+  struct Expect {
+    UINT action;
+    UINT state;
+  } expected[] = {{ODA_DRAWENTIRE, 0},
+                  {ODA_SELECT, ODS_SELECTED},
+                  {ODA_FOCUS, ODS_SELECTED | ODS_FOCUS},
+                  {ODA_FOCUS, ODS_SELECTED}};
+  const std::vector<DRAWITEMSTRUCT>& drawn = controltest::Drawn();
+  ASSERT_EQ(drawn.size(), 4u);
+  EnableWindow(button, FALSE);
+  EXPECT_EQ(drawn.back().itemAction, (UINT)ODA_DRAWENTIRE);
+  EXPECT_EQ(drawn.back().itemState, (UINT)(ODS_SELECTED | ODS_DISABLED));
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(drawn[i].CtlType, (UINT)ODT_BUTTON) << i;
+    EXPECT_EQ(drawn[i].CtlID, 12u) << i;
+    EXPECT_EQ(drawn[i].hwndItem, button) << i;
+    EXPECT_EQ(drawn[i].rcItem, (RECT{0, 0, 60, 24})) << i;
+    EXPECT_EQ(drawn[i].itemAction, expected[i].action) << i;
+    EXPECT_EQ(drawn[i].itemState, expected[i].state) << i;
+  }
 }
 
 TEST_F(ButtonTest, ADefaultButtonHasABlackRingOutsideItsEdge) {

@@ -44,12 +44,26 @@ inline COLORREF& AnswerTextColour() {
   return colour;
 }
 
+// The WM_DRAWITEM records the parent got; it fills each rectangle red.
+inline std::vector<DRAWITEMSTRUCT>& Drawn() {
+  static std::vector<DRAWITEMSTRUCT> drawn;
+  return drawn;
+}
+
 inline bool IsColorRequest(UINT message) { return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC; }
 
 inline LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND || message == WM_HSCROLL || message == WM_VSCROLL) {
     Log().push_back({message, wParam, lParam});
     return 0;
+  }
+  if (message == WM_DRAWITEM) {
+    const DRAWITEMSTRUCT* item = (const DRAWITEMSTRUCT*)lParam;
+    Drawn().push_back(*item);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(item->hDC, &item->rcItem, red);
+    DeleteObject(red);
+    return TRUE;
   }
   if (IsColorRequest(message)) {
     // The device context is not a stable value: it is kept as 0.
@@ -74,6 +88,7 @@ class ControlTest : public ::testing::Test {
     ASSERT_NE(parent_, (HWND)0);
     ZkPumpMessages();
     Log().clear();
+    Drawn().clear();
     AnswerBrush() = 0;
     AnswerTextColour() = CLR_INVALID;
   }

@@ -152,6 +152,19 @@ TEST_F(StaticTest, ImagesAreSetAndAnsweredAndDrawnAtTheTopLeft) {
   DeleteObject(red);
 }
 
+TEST_F(StaticTest, AnOwnerDrawnStaticIsDrawnByItsParent) {
+  HWND control = Static(SS_OWNERDRAW, "", 10, 10, 30, 20, 8);
+  EXPECT_EQ(Pixel(20, 20), 0xFF0000u);
+  ASSERT_FALSE(controltest::Drawn().empty());
+  const DRAWITEMSTRUCT& item = controltest::Drawn().front();
+  EXPECT_EQ(item.CtlType, (UINT)ODT_STATIC);
+  EXPECT_EQ(item.CtlID, 8u);
+  EXPECT_EQ(item.hwndItem, control);
+  EXPECT_EQ(item.itemAction, (UINT)ODA_DRAWENTIRE);
+  EXPECT_EQ(item.rcItem.right, 30);
+  EXPECT_EQ(item.rcItem.bottom, 20);
+}
+
 TEST_F(StaticTest, SunkenGivesAStaticEdge) {
   HWND sunken = Static(SS_LEFT | SS_SUNKEN, "s");
   HWND flat = Static(SS_LEFT, "f", 10, 40);
