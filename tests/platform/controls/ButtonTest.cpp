@@ -347,6 +347,35 @@ TEST_F(ButtonTest, ACheckBoxShowsItsTick) {
   EXPECT_EQ(Pixel(22, 65), Sys(COLOR_BTNHIGHLIGHT));
 }
 
+// Buttons of 60 x 24 at (10, 10): where the radio's dot, a left-text box's
+// tick, a push-like box's edge and a group box's frame fall.
+TEST_F(ButtonTest, TheOtherKindsPaintTheirMarksWhereExpected) {
+  struct Case {
+    DWORD style;
+    WPARAM check;
+    int x, y;
+    int colour;
+  } cases[] = {
+      {BS_AUTORADIOBUTTON, BST_CHECKED, 15, 21, COLOR_WINDOWTEXT},
+      {BS_AUTORADIOBUTTON, BST_UNCHECKED, 15, 21, COLOR_WINDOW},
+      {BS_AUTOCHECKBOX | BS_LEFTTEXT, BST_CHECKED, 66, 18, COLOR_WINDOWTEXT},
+      {BS_AUTOCHECKBOX | BS_LEFTTEXT, BST_UNCHECKED, 66, 18, COLOR_WINDOW},
+      {BS_AUTOCHECKBOX | BS_LEFTTEXT, BST_CHECKED, 57, 15, COLOR_BTNSHADOW},
+      {BS_AUTOCHECKBOX | BS_PUSHLIKE, BST_CHECKED, 10, 10, COLOR_BTNSHADOW},
+      {BS_AUTOCHECKBOX | BS_PUSHLIKE, BST_UNCHECKED, 10, 10, COLOR_BTNHIGHLIGHT},
+      {BS_GROUPBOX, BST_UNCHECKED, 10, 30, COLOR_BTNSHADOW},
+      {BS_GROUPBOX, BST_UNCHECKED, 11, 30, COLOR_BTNHIGHLIGHT},
+      {BS_GROUPBOX, BST_UNCHECKED, 50, 16, COLOR_BTNSHADOW},
+  };
+  for (const Case& c : cases) {
+    HWND button = Button(c.style, 7, "", 10, 10, 60, 24);
+    Pixel(0, 0);  // shown and painted before the check changes
+    SendMessageA(button, BM_SETCHECK, c.check, 0);
+    EXPECT_EQ(Pixel(c.x, c.y), Sys(c.colour)) << "style " << std::hex << c.style << " check " << c.check;
+    DestroyWindow(button);
+  }
+}
+
 TEST_F(ButtonTest, TheCaptionIsDrawnCentredAndMovesWhenPushed) {
   HWND button = Button(BS_PUSHBUTTON, 7, "OK", 10, 10, 60, 24);
   ZkTextLogReset(TRUE);
