@@ -1,7 +1,7 @@
 // The standard buttons inside a dialog made from a template: the dialog
 // manager's arrow keys move through an automatic radio group and check as
-// they go, Space clicks a check box, and DM_SETDEFID moves the default
-// push button style.
+// they go, Space and a mnemonic click a check box, and DM_SETDEFID moves
+// the default push button style.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -54,7 +54,7 @@ class DialogButtonsTest : public ::testing::Test {
         Item(button, u"One", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 35, 10),
         Item(button, u"Two", BS_AUTORADIOBUTTON, 50, 11),
         Item(button, u"Three", BS_AUTORADIOBUTTON, 65, 12),
-        Item(button, u"Box", BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 80, 20),
+        Item(button, u"&Box", BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 80, 20),
         Item(zk::kClassStatic, u"Label", SS_LEFT | WS_GROUP, 95, 30),
     };
     std::vector<uint8_t> raw = zk::BuildDialogTemplate(tpl);
@@ -109,6 +109,14 @@ TEST_F(DialogButtonsTest, ArrowKeysMoveThroughTheRadioGroupCheckingAsTheyGo) {
 TEST_F(DialogButtonsTest, SpaceOnTheFocusedCheckBoxClicksIt) {
   SetFocus(GetDlgItem(dialog_, 20));
   Press(VK_SPACE);
+  EXPECT_EQ(Check(20), BST_CHECKED);
+  EXPECT_EQ(gCommands, std::vector<WPARAM>{MAKEWPARAM(20, BN_CLICKED)});
+}
+
+TEST_F(DialogButtonsTest, AMnemonicFocusesAndClicksItsCheckBox) {
+  SetFocus(GetDlgItem(dialog_, IDOK));
+  Press('B');
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog_, 20));
   EXPECT_EQ(Check(20), BST_CHECKED);
   EXPECT_EQ(gCommands, std::vector<WPARAM>{MAKEWPARAM(20, BN_CLICKED)});
 }
