@@ -395,3 +395,60 @@ TEST_F(ButtonTest, TheCaptionIsDrawnCentredAndMovesWhenPushed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parent that destroys whatever control tells it anything.
+LRESULT CALLBACK DestroyingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if ((message == WM_COMMAND || message == WM_VSCROLL) && lParam) {
+    DestroyWindow((HWND)lParam);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST(ControlsDestroyedByTheirParent, AClickOrAScrollThatEndsTheControlIsSafe) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DestroyingProc;
+  wc.lpszClassName = "ZkDestroyingParent";
+  RegisterClassA(&wc);
+  HWND parent = CreateWindowExA(0, "ZkDestroyingParent", "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 200, 0, 0, 0,
+                                nullptr);
+  ASSERT_NE(parent, (HWND)0);
+  auto make = [parent](const char* cls, DWORD style) {
+    return CreateWindowExA(0, cls, "x", WS_CHILD | WS_VISIBLE | style, 10, 10, 60, 60, parent, (HMENU)5, 0, nullptr);
+  };
+  HWND clicked = make("Button", BS_AUTORADIOBUTTON | WS_GROUP);
+  SendMessageA(clicked, BM_CLICK, 0, 0);
+  EXPECT_FALSE(IsWindow(clicked));
+
+  HWND keyed = make("Button", BS_AUTOCHECKBOX);
+  SendMessageA(keyed, WM_KEYDOWN, VK_SPACE, 0);
+  SendMessageA(keyed, WM_KEYUP, VK_SPACE, 0);
+  EXPECT_FALSE(IsWindow(keyed));
+
+  HWND pressed = make("Button", BS_PUSHBUTTON);
+  ZkInjectMouseMove(130, 130);
+  ZkInjectMouseButton(VK_LBUTTON, TRUE);
+  ZkInjectMouseButton(VK_LBUTTON, FALSE);
+  ZkPumpMessages();
+  EXPECT_FALSE(IsWindow(pressed));
+
+  HWND bar = make("ScrollBar", SBS_VERT);
+  SetScrollRange(bar, SB_CTL, 0, 10, FALSE);
+  SendMessageA(bar, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_FALSE(IsWindow(bar));
+
+  HWND held = make("ScrollBar", SBS_VERT);
+  SetScrollRange(held, SB_CTL, 0, 10, FALSE);
+  ZkInjectMouseMove(130, 165);  // the down arrow
+  ZkInjectMouseButton(VK_LBUTTON, TRUE);
+  ZkInjectMouseButton(VK_LBUTTON, FALSE);
+  ZkPumpMessages();
+  EXPECT_FALSE(IsWindow(held));
+  EXPECT_EQ(GetCapture(), (HWND)0);
+  DestroyWindow(parent);
+  ZkResetInput();
+}
+
+}  // namespace
