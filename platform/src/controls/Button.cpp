@@ -3,18 +3,18 @@
 //
 // Look: a push button is a raised 3-D edge around a face of the parent's
 // WM_CTLCOLORBTN brush with its caption centred; pushed in, the edge is
-// sunken and the caption moves one pixel right and down; a default push
-// button has a black one-pixel ring outside the edge; the focus is a dotted
-// rectangle 3 pixels inside the edge. (A sunken edge is shadow outside,
-// dark shadow inside at the top left, highlight and light at the bottom
-// right.) A check box is a 13 x 13 sunken box
-// (white inside, grey while pushed in or disabled) with a tick when
-// checked, a grey tick when indeterminate, and its caption 4 pixels to the
-// right (to the left with BS_LEFTTEXT), vertically centred; a radio button
-// is a 12 x 12 circle with a 4 x 4 dot when checked. BS_PUSHLIKE boxes are
-// drawn as push buttons that stay in while checked. A group box is an
-// etched frame whose top line runs through the middle of its caption.
-// Owner-drawn buttons are painted by their parent (WM_DRAWITEM).
+// sunken (shadow outside and dark shadow inside at the top left, highlight
+// and light at the bottom right) and the caption moves one pixel right and
+// down; a default push button has a black one-pixel ring outside the edge;
+// the focus is a dotted rectangle 3 pixels inside the edge. A check box is
+// a 13 x 13 sunken box (white inside, grey while pushed in or disabled)
+// with a tick when checked, a grey tick when indeterminate, and its caption
+// 4 pixels to the right (to the left with BS_LEFTTEXT), vertically
+// centred; a radio button is a 12 x 12 circle with a 4 x 4 dot when
+// checked. BS_PUSHLIKE boxes are drawn as push buttons that stay in while
+// checked. A group box is an etched frame whose top line runs through the
+// middle of its caption. Owner-drawn buttons are painted by their parent
+// (WM_DRAWITEM).
 #include <windows.h>
 
 #include "controls/BasicControlLook.h"
