@@ -28,6 +28,11 @@ class CButton : public CWnd {
   HICON GetIcon() const;
   HBITMAP SetBitmap(HBITMAP hBitmap);
   HBITMAP GetBitmap() const;
+
+  // An owner-drawn button (BS_OWNERDRAW) is drawn here: the parent's
+  // WM_DRAWITEM for it is reflected to the button. Draws nothing by default.
+  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };
 
 class CStatic : public CWnd {
@@ -41,6 +46,10 @@ class CStatic : public CWnd {
   HICON GetIcon() const;
   HBITMAP SetBitmap(HBITMAP hBitmap);
   HBITMAP GetBitmap() const;
+
+  // An owner-drawn static control (SS_OWNERDRAW) is drawn here, as CButton's.
+  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };
 
 class CScrollBar : public CWnd {

@@ -15,11 +15,14 @@
 // WS_GROUP item) before it checks itself. Before painting, the button asks
 // its parent for colours: WM_CTLCOLORBTN for push buttons, WM_CTLCOLORSTATIC
 // for the other kinds; the brush answered paints the background and the
-// text colour left in the device context draws the caption.
+// text colour left in the device context draws the caption. An owner-drawn
+// button (BS_OWNERDRAW) behaves as a push button but is drawn by its parent
+// through WM_DRAWITEM (ODT_BUTTON).
 #ifndef ZELK_PLATFORM_CTLBUTTON_H
 #define ZELK_PLATFORM_CTLBUTTON_H
 
 #include "platform/windlg.h"
+#include "platform/winownerdraw.h"
 
 // Button types (the low four bits of the style). BS_PUSHBUTTON and
 // BS_DEFPUSHBUTTON come with the dialog manager's header.

@@ -11,11 +11,12 @@
 // SS_NOTIFY, which makes it send STN_CLICKED, STN_DBLCLK, STN_ENABLE and
 // STN_DISABLE to its parent. Text kinds ask the parent for colours with
 // WM_CTLCOLORSTATIC: the brush answered fills the background, the text
-// colour left in the device context draws the text.
+// colour left in the device context draws the text. SS_OWNERDRAW controls
+// are drawn by their parent through WM_DRAWITEM (ODT_STATIC).
 #ifndef ZELK_PLATFORM_CTLSTATIC_H
 #define ZELK_PLATFORM_CTLSTATIC_H
 
-#include "platform/winuser.h"
+#include "platform/winownerdraw.h"
 
 // Kinds (SS_TYPEMASK).
 #define SS_LEFT 0x00000000u

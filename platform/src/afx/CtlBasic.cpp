@@ -8,6 +8,16 @@ BOOL CreateChild(CWnd* wnd, LPCSTR className, LPCSTR text, DWORD style, const RE
                        (HMENU)(uintptr_t)id);
 }
 
+// The parent's WM_DRAWITEM for an owner-drawn control, handed to its
+// DrawItem; TRUE when it was one.
+template <class Control>
+BOOL ReflectDrawItem(Control* control, UINT message, LPARAM lParam, LRESULT* result) {
+  if (message != WM_DRAWITEM || !lParam) return FALSE;
+  control->DrawItem((LPDRAWITEMSTRUCT)(uintptr_t)lParam);
+  if (result) *result = TRUE;
+  return TRUE;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ CButton
@@ -32,6 +42,11 @@ HBITMAP CButton::SetBitmap(HBITMAP bitmap) {
   return (HBITMAP)::SendMessageA(m_hWnd, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)bitmap);
 }
 HBITMAP CButton::GetBitmap() const { return (HBITMAP)::SendMessageA(m_hWnd, BM_GETIMAGE, IMAGE_BITMAP, 0); }
+void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
+BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (ReflectDrawItem(this, message, lParam, result)) return TRUE;
+  return CWnd::OnChildNotify(message, wParam, lParam, result);
+}
 
 // ------------------------------------------------------------------ CStatic
 
@@ -45,6 +60,11 @@ HBITMAP CStatic::SetBitmap(HBITMAP bitmap) {
   return (HBITMAP)::SendMessageA(m_hWnd, STM_SETIMAGE, IMAGE_BITMAP, (LPARAM)bitmap);
 }
 HBITMAP CStatic::GetBitmap() const { return (HBITMAP)::SendMessageA(m_hWnd, STM_GETIMAGE, IMAGE_BITMAP, 0); }
+void CStatic::DrawItem(LPDRAWITEMSTRUCT) {}
+BOOL CStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (ReflectDrawItem(this, message, lParam, result)) return TRUE;
+  return CWnd::OnChildNotify(message, wParam, lParam, result);
+}
 
 // ------------------------------------------------------------------ CScrollBar
 

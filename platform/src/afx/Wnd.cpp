@@ -89,6 +89,11 @@ HWND ChildOfMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return (HWND)lParam;
     case WM_NOTIFY:
       return lParam ? ((const NMHDR*)(uintptr_t)lParam)->hwndFrom : 0;
+    case WM_DRAWITEM: {
+      // A menu's item names the menu, not a window.
+      const DRAWITEMSTRUCT* item = (const DRAWITEMSTRUCT*)(uintptr_t)lParam;
+      return item && item->CtlType != ODT_MENU ? item->hwndItem : (HWND)0;
+    }
     case WM_PARENTNOTIFY:
       return (LOWORD(wParam) == WM_CREATE || LOWORD(wParam) == WM_DESTROY) ? (HWND)lParam : (HWND)0;
   }
@@ -276,9 +281,16 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
     case WM_PARENTNOTIFY: {
-      // Reflection: the control that sent it gets the first word.
+      // Reflection: the control that sent it gets the first word. A
+      // measuring control is known by its id only.
       HWND control = ChildOfMessage(message, wParam, lParam);
+      if (message == WM_MEASUREITEM && lParam) {
+        const MEASUREITEMSTRUCT* item = (const MEASUREITEMSTRUCT*)(uintptr_t)lParam;
+        if (item->CtlType != ODT_MENU) control = ::GetDlgItem(m_hWnd, (int)item->CtlID);
+      }
       CWnd* child = control ? FromHandlePermanent(control) : nullptr;
       LRESULT answer = 0;
       if (child && child != this && child->OnChildNotify(message, wParam, lParam, &answer)) {

@@ -3,17 +3,18 @@
 //
 // Look: a push button is a raised 3-D edge around a face of the parent's
 // WM_CTLCOLORBTN brush with its caption centred; pushed in, the edge is
-// sunken and the caption moves one pixel right and down; a default push
-// button has a black one-pixel ring outside the edge; the focus is a dotted
-// rectangle 3 pixels inside the edge. (A sunken edge is shadow outside,
-// dark shadow inside at the top left, highlight and light at the bottom
-// right.) A check box is a 13 x 13 sunken box
-// (white inside, grey while pushed in or disabled) with a tick when
-// checked, a grey tick when indeterminate, and its caption 4 pixels to the
-// right (to the left with BS_LEFTTEXT), vertically centred; a radio button
-// is a 12 x 12 circle with a 4 x 4 dot when checked. BS_PUSHLIKE boxes are
-// drawn as push buttons that stay in while checked. A group box is an
-// etched frame whose top line runs through the middle of its caption.
+// sunken (shadow outside and dark shadow inside at the top left, highlight
+// and light at the bottom right) and the caption moves one pixel right and
+// down; a default push button has a black one-pixel ring outside the edge;
+// the focus is a dotted rectangle 3 pixels inside the edge. A check box is
+// a 13 x 13 sunken box (white inside, grey while pushed in or disabled)
+// with a tick when checked, a grey tick when indeterminate, and its caption
+// 4 pixels to the right (to the left with BS_LEFTTEXT), vertically
+// centred; a radio button is a 12 x 12 circle with a 4 x 4 dot when
+// checked. BS_PUSHLIKE boxes are drawn as push buttons that stay in while
+// checked. A group box is an etched frame whose top line runs through the
+// middle of its caption. Owner-drawn buttons are painted by their parent
+// (WM_DRAWITEM).
 #include <windows.h>
 
 #include "controls/BasicControlLook.h"
@@ -33,6 +34,7 @@ struct ButtonState {
   HFONT font = 0;              // WM_SETFONT's font, 0 for the layer's own
   HANDLE image = 0;            // BM_SETIMAGE's bitmap or icon
   UINT imageType = IMAGE_BITMAP;
+  UINT drawAction = ODA_DRAWENTIRE;  // what the next owner-drawn paint is for
 };
 
 ButtonState* StateOf(HWND hwnd) { return (ButtonState*)(uintptr_t)GetWindowLongPtrA(hwnd, 0); }
@@ -60,6 +62,7 @@ void Repaint(HWND hwnd) {
 void SetPushed(HWND hwnd, ButtonState& state, bool pushed) {
   if (state.pushed == pushed) return;
   state.pushed = pushed;
+  state.drawAction = ODA_SELECT;
   Repaint(hwnd);
 }
 
@@ -291,9 +294,31 @@ void PaintGroupBox(HWND hwnd, HDC hdc, DWORD style) {
   DrawCaption(hdc, hwnd, inner, DT_LEFT | DT_SINGLELINE | DT_NOCLIP, !(style & WS_DISABLED));
 }
 
-void Paint(HWND hwnd, HDC hdc, const ButtonState& state) {
+// An owner-drawn button's parent draws it, told what changed since the
+// last paint.
+void PaintOwnerDrawn(HWND hwnd, HDC hdc, const ButtonState& state, DWORD style) {
+  HWND parent = GetParent(hwnd);
+  if (!parent) return;
+  DRAWITEMSTRUCT item = {};
+  item.CtlType = ODT_BUTTON;
+  item.CtlID = (UINT)GetDlgCtrlID(hwnd);
+  item.itemAction = state.drawAction;
+  item.itemState = (state.pushed ? ODS_SELECTED : 0) | (state.focus ? ODS_FOCUS : 0) |
+                   ((style & WS_DISABLED) ? ODS_DISABLED : 0);
+  item.hwndItem = hwnd;
+  item.hDC = hdc;
+  GetClientRect(hwnd, &item.rcItem);
+  SendMessageA(parent, WM_DRAWITEM, item.CtlID, (LPARAM)&item);
+}
+
+void Paint(HWND hwnd, HDC hdc, ButtonState& state) {
   DWORD style = (DWORD)GetWindowLongA(hwnd, GWL_STYLE);
   UINT type = style & BS_TYPEMASK;
+  if (type == BS_OWNERDRAW) {
+    PaintOwnerDrawn(hwnd, hdc, state, style);
+    state.drawAction = ODA_DRAWENTIRE;
+    return;
+  }
   HGDIOBJ oldFont = SelectControlFont(hdc, state.font);
   if (type == BS_GROUPBOX) PaintGroupBox(hwnd, hdc, style);
   else if (KeepsCheck(type) && !(style & BS_PUSHLIKE)) PaintBox(hwnd, hdc, state, style);
@@ -378,6 +403,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       return 0;
     case WM_SETFOCUS:
       state->focus = true;
+      state->drawAction = ODA_FOCUS;
       Repaint(hwnd);
       if (GetWindowLongA(hwnd, GWL_STYLE) & BS_NOTIFY) NotifyParent(hwnd, BN_SETFOCUS);
       return 0;
@@ -385,6 +411,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       state->focus = false;
       CancelPress(hwnd, *state);
       if (GetCapture() == hwnd) ReleaseCapture();
+      state->drawAction = ODA_FOCUS;
       Repaint(hwnd);
       if (GetWindowLongA(hwnd, GWL_STYLE) & BS_NOTIFY) NotifyParent(hwnd, BN_KILLFOCUS);
       return 0;

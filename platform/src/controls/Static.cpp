@@ -8,7 +8,8 @@
 // COLOR_BTNHIGHLIGHT (white); frames are one pixel wide. Etched lines are
 // a shadow line with a highlight line below it (right of it for vertical
 // ones). Icons and bitmaps are drawn at the top left, or centred with
-// SS_CENTERIMAGE, over the brush; the control keeps its size.
+// SS_CENTERIMAGE, over the brush; the control keeps its size. Owner-drawn
+// ones are painted by the parent (WM_DRAWITEM).
 #include <windows.h>
 
 #include "controls/BasicControlLook.h"
@@ -128,7 +129,20 @@ void Paint(HWND hwnd, HDC hdc, const StaticState& state) {
       return;
     case SS_ICON:
     case SS_BITMAP: PaintImage(hwnd, hdc, state, client, style); return;
-    case SS_OWNERDRAW:
+    case SS_OWNERDRAW: {
+      HWND parent = GetParent(hwnd);
+      if (!parent) return;
+      DRAWITEMSTRUCT item = {};
+      item.CtlType = ODT_STATIC;
+      item.CtlID = (UINT)GetDlgCtrlID(hwnd);
+      item.itemAction = ODA_DRAWENTIRE;
+      item.itemState = (style & WS_DISABLED) ? ODS_DISABLED : 0;
+      item.hwndItem = hwnd;
+      item.hDC = hdc;
+      item.rcItem = client;
+      SendMessageA(parent, WM_DRAWITEM, item.CtlID, (LPARAM)&item);
+      return;
+    }
     case SS_USERITEM:
     case SS_ENHMETAFILE: return;
   }

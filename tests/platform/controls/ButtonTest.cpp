@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "ControlTestSupport.h"
+#include "../WindowTestSupport.h"
 
 namespace {
 
@@ -236,6 +237,62 @@ TEST_F(ButtonTest, APushButtonIsRaisedAndSinksWhilePushed) {
   EXPECT_EQ(Pixel(69, 33), Sys(COLOR_BTNHIGHLIGHT));
 }
 
+// The focus rectangle runs 3 pixels inside the edge: (13, 13) to (67, 31).
+TEST_F(ButtonTest, TheFocusIsADottedRectangleInsideTheEdge) {
+  HWND button = Button(BS_PUSHBUTTON, 7, "");
+  HWND other = Button(BS_PUSHBUTTON, 8, "", 10, 60);
+  SetFocus(other);
+  int faceBefore = CountPixels(RECT{13, 13, 67, 14}, Sys(COLOR_BTNFACE));
+  EXPECT_EQ(faceBefore, 54);
+  SetFocus(button);
+  int faceFocused = CountPixels(RECT{13, 13, 67, 14}, Sys(COLOR_BTNFACE));
+  EXPECT_GE(faceFocused, 20);  // dotted: about every other pixel changes
+  EXPECT_LE(faceFocused, 34);
+  EXPECT_EQ(CountPixels(RECT{13, 12, 67, 13}, Sys(COLOR_BTNFACE)), 54);  // the row above stays
+  SetFocus(other);
+  EXPECT_EQ(CountPixels(RECT{13, 13, 67, 14}, Sys(COLOR_BTNFACE)), 54);
+}
+
+TEST_F(ButtonTest, ADisabledCaptionIsGreyWithALightShadow) {
+  HWND button = Button(BS_PUSHBUTTON | WS_DISABLED, 7, "WW");
+  RECT text{20, 12, 60, 32};
+  EXPECT_GT(CountPixels(text, Sys(COLOR_GRAYTEXT)), 5);
+  EXPECT_GT(CountPixels(text, Sys(COLOR_BTNHIGHLIGHT)), 5);
+  EXPECT_EQ(CountPixels(text, Sys(COLOR_BTNTEXT)), 0);
+  EnableWindow(button, TRUE);
+  EXPECT_EQ(CountPixels(text, Sys(COLOR_GRAYTEXT)), 0);
+  EXPECT_GT(CountPixels(text, Sys(COLOR_BTNTEXT)), 5);
+}
+
+TEST_F(ButtonTest, AnOwnerDrawnButtonIsDrawnByItsParentToldWhatChanged) {
+  HWND button = Button(BS_OWNERDRAW, 12, "", 10, 10, 60, 24);
+  EXPECT_EQ(Pixel(40, 20), 0xFF0000u);
+  SendMessageA(button, BM_SETSTATE, TRUE, 0);
+  SetFocus(button);
+  SetFocus(parent_);
+  Pixel(0, 0);
+  struct Expect {
+    UINT action;
+    UINT state;
+  } expected[] = {{ODA_DRAWENTIRE, 0},
+                  {ODA_SELECT, ODS_SELECTED},
+                  {ODA_FOCUS, ODS_SELECTED | ODS_FOCUS},
+                  {ODA_FOCUS, ODS_SELECTED}};
+  const std::vector<DRAWITEMSTRUCT>& drawn = controltest::Drawn();
+  ASSERT_EQ(drawn.size(), 4u);
+  EnableWindow(button, FALSE);
+  EXPECT_EQ(drawn.back().itemAction, (UINT)ODA_DRAWENTIRE);
+  EXPECT_EQ(drawn.back().itemState, (UINT)(ODS_SELECTED | ODS_DISABLED));
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(drawn[i].CtlType, (UINT)ODT_BUTTON) << i;
+    EXPECT_EQ(drawn[i].CtlID, 12u) << i;
+    EXPECT_EQ(drawn[i].hwndItem, button) << i;
+    EXPECT_EQ(drawn[i].rcItem, (RECT{0, 0, 60, 24})) << i;
+    EXPECT_EQ(drawn[i].itemAction, expected[i].action) << i;
+    EXPECT_EQ(drawn[i].itemState, expected[i].state) << i;
+  }
+}
+
 TEST_F(ButtonTest, ADefaultButtonHasABlackRingOutsideItsEdge) {
   Button(BS_DEFPUSHBUTTON);
   EXPECT_EQ(Pixel(10, 10), 0x000000u);
@@ -290,6 +347,35 @@ TEST_F(ButtonTest, ACheckBoxShowsItsTick) {
   EXPECT_EQ(Pixel(22, 65), Sys(COLOR_BTNHIGHLIGHT));
 }
 
+// Buttons of 60 x 24 at (10, 10): where the radio's dot, a left-text box's
+// tick, a push-like box's edge and a group box's frame fall.
+TEST_F(ButtonTest, TheOtherKindsPaintTheirMarksWhereExpected) {
+  struct Case {
+    DWORD style;
+    WPARAM check;
+    int x, y;
+    int colour;
+  } cases[] = {
+      {BS_AUTORADIOBUTTON, BST_CHECKED, 15, 21, COLOR_WINDOWTEXT},
+      {BS_AUTORADIOBUTTON, BST_UNCHECKED, 15, 21, COLOR_WINDOW},
+      {BS_AUTOCHECKBOX | BS_LEFTTEXT, BST_CHECKED, 66, 18, COLOR_WINDOWTEXT},
+      {BS_AUTOCHECKBOX | BS_LEFTTEXT, BST_UNCHECKED, 66, 18, COLOR_WINDOW},
+      {BS_AUTOCHECKBOX | BS_LEFTTEXT, BST_CHECKED, 57, 15, COLOR_BTNSHADOW},
+      {BS_AUTOCHECKBOX | BS_PUSHLIKE, BST_CHECKED, 10, 10, COLOR_BTNSHADOW},
+      {BS_AUTOCHECKBOX | BS_PUSHLIKE, BST_UNCHECKED, 10, 10, COLOR_BTNHIGHLIGHT},
+      {BS_GROUPBOX, BST_UNCHECKED, 10, 30, COLOR_BTNSHADOW},
+      {BS_GROUPBOX, BST_UNCHECKED, 11, 30, COLOR_BTNHIGHLIGHT},
+      {BS_GROUPBOX, BST_UNCHECKED, 50, 16, COLOR_BTNSHADOW},
+  };
+  for (const Case& c : cases) {
+    HWND button = Button(c.style, 7, "", 10, 10, 60, 24);
+    Pixel(0, 0);  // shown and painted before the check changes
+    SendMessageA(button, BM_SETCHECK, c.check, 0);
+    EXPECT_EQ(Pixel(c.x, c.y), Sys(c.colour)) << "style " << std::hex << c.style << " check " << c.check;
+    DestroyWindow(button);
+  }
+}
+
 TEST_F(ButtonTest, TheCaptionIsDrawnCentredAndMovesWhenPushed) {
   HWND button = Button(BS_PUSHBUTTON, 7, "OK", 10, 10, 60, 24);
   ZkTextLogReset(TRUE);
@@ -306,6 +392,63 @@ TEST_F(ButtonTest, TheCaptionIsDrawnCentredAndMovesWhenPushed) {
   EXPECT_EQ(down.box.top - up.box.top, 1);
   // Centred across the content (12 pixels of text in 56).
   EXPECT_EQ(up.box.left, 10 + 2 + (56 - (up.box.right - up.box.left)) / 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A parent that destroys whatever control tells it anything.
+LRESULT CALLBACK DestroyingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if ((message == WM_COMMAND || message == WM_VSCROLL) && lParam) {
+    DestroyWindow((HWND)lParam);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST(ControlsDestroyedByTheirParent, AClickOrAScrollThatEndsTheControlIsSafe) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DestroyingProc;
+  wc.lpszClassName = "ZkDestroyingParent";
+  RegisterClassA(&wc);
+  HWND parent = CreateWindowExA(0, "ZkDestroyingParent", "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 200, 0, 0, 0,
+                                nullptr);
+  ASSERT_NE(parent, (HWND)0);
+  auto make = [parent](const char* cls, DWORD style) {
+    return CreateWindowExA(0, cls, "x", WS_CHILD | WS_VISIBLE | style, 10, 10, 60, 60, parent, (HMENU)5, 0, nullptr);
+  };
+  HWND clicked = make("Button", BS_AUTORADIOBUTTON | WS_GROUP);
+  SendMessageA(clicked, BM_CLICK, 0, 0);
+  EXPECT_FALSE(IsWindow(clicked));
+
+  HWND keyed = make("Button", BS_AUTOCHECKBOX);
+  SendMessageA(keyed, WM_KEYDOWN, VK_SPACE, 0);
+  SendMessageA(keyed, WM_KEYUP, VK_SPACE, 0);
+  EXPECT_FALSE(IsWindow(keyed));
+
+  HWND pressed = make("Button", BS_PUSHBUTTON);
+  ZkInjectMouseMove(130, 130);
+  ZkInjectMouseButton(VK_LBUTTON, TRUE);
+  ZkInjectMouseButton(VK_LBUTTON, FALSE);
+  ZkPumpMessages();
+  EXPECT_FALSE(IsWindow(pressed));
+
+  HWND bar = make("ScrollBar", SBS_VERT);
+  SetScrollRange(bar, SB_CTL, 0, 10, FALSE);
+  SendMessageA(bar, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_FALSE(IsWindow(bar));
+
+  HWND held = make("ScrollBar", SBS_VERT);
+  SetScrollRange(held, SB_CTL, 0, 10, FALSE);
+  ZkInjectMouseMove(130, 165);  // the down arrow
+  ZkInjectMouseButton(VK_LBUTTON, TRUE);
+  ZkInjectMouseButton(VK_LBUTTON, FALSE);
+  ZkPumpMessages();
+  EXPECT_FALSE(IsWindow(held));
+  EXPECT_EQ(GetCapture(), (HWND)0);
+  DestroyWindow(parent);
+  ZkResetInput();
 }
 
 }  // namespace

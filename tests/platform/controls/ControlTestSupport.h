@@ -37,6 +37,19 @@ inline HBRUSH& AnswerBrush() {
   return brush;
 }
 
+// The text colour the parent sets on a colour request; CLR_INVALID for
+// none.
+inline COLORREF& AnswerTextColour() {
+  static COLORREF colour = CLR_INVALID;
+  return colour;
+}
+
+// The WM_DRAWITEM records the parent got; it fills each rectangle red.
+inline std::vector<DRAWITEMSTRUCT>& Drawn() {
+  static std::vector<DRAWITEMSTRUCT> drawn;
+  return drawn;
+}
+
 inline bool IsColorRequest(UINT message) { return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC; }
 
 inline LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -44,9 +57,18 @@ inline LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     Log().push_back({message, wParam, lParam});
     return 0;
   }
+  if (message == WM_DRAWITEM) {
+    const DRAWITEMSTRUCT* item = (const DRAWITEMSTRUCT*)lParam;
+    Drawn().push_back(*item);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(item->hDC, &item->rcItem, red);
+    DeleteObject(red);
+    return TRUE;
+  }
   if (IsColorRequest(message)) {
     // The device context is not a stable value: it is kept as 0.
     Log().push_back({message, 0, lParam});
+    if (AnswerTextColour() != CLR_INVALID) SetTextColor((HDC)wParam, AnswerTextColour());
     return (LRESULT)AnswerBrush();
   }
   return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -66,12 +88,15 @@ class ControlTest : public ::testing::Test {
     ASSERT_NE(parent_, (HWND)0);
     ZkPumpMessages();
     Log().clear();
+    Drawn().clear();
     AnswerBrush() = 0;
+    AnswerTextColour() = CLR_INVALID;
   }
   void TearDown() override {
     if (IsWindow(parent_)) DestroyWindow(parent_);
     if (AnswerBrush()) DeleteObject(AnswerBrush());
     AnswerBrush() = 0;
+    AnswerTextColour() = CLR_INVALID;
     ReleaseCapture();
     ZkResetInput();
     ZkPumpMessages();
@@ -94,6 +119,16 @@ class ControlTest : public ::testing::Test {
   static uint32_t Sys(int index) {
     COLORREF c = GetSysColor(index);
     return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+  }
+  // How many pixels of a parent client rectangle have the colour.
+  int CountPixels(const RECT& r, uint32_t colour) {
+    UpdateWindow(parent_);
+    ZkPumpMessages();
+    std::vector<uint32_t> pixels((r.right - r.left) * (r.bottom - r.top), 0);
+    zk::ReadSurfacePixels(parent_, r, pixels.data(), r.right - r.left);
+    int count = 0;
+    for (uint32_t p : pixels) count += p == colour;
+    return count;
   }
   std::vector<Heard> CommandsAndScrolls() const {
     std::vector<Heard> out;

@@ -49,6 +49,65 @@ TEST_F(CtlBasicTest, ATemplateButtonTakenOverKeepsItsBehaviour) {
   button.UnsubclassWindow();
 }
 
+// An owner-drawn CButton draws itself: the parent's WM_DRAWITEM comes back
+// to it when the parent is a library window too.
+class SelfDrawnButton : public CButton {
+ public:
+  void DrawItem(LPDRAWITEMSTRUCT item) override {
+    Items.push_back(*item);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(item->hDC, &item->rcItem, blue);
+    DeleteObject(blue);
+  }
+  std::vector<DRAWITEMSTRUCT> Items;
+};
+
+TEST_F(CtlBasicTest, AnOwnerDrawnButtonDrawsItselfThroughReflection) {
+  CWnd window;
+  ASSERT_TRUE(window.CreateEx(0, "ZkControlTestParent", "", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, 0, 0));
+  SelfDrawnButton button;
+  ASSERT_TRUE(button.Create("", WS_VISIBLE | BS_OWNERDRAW, RECT{10, 10, 50, 30}, &window, 51));
+  UpdateWindow(window);
+  ZkPumpMessages();
+  ASSERT_FALSE(button.Items.empty());
+  EXPECT_EQ(button.Items.front().CtlType, (UINT)ODT_BUTTON);
+  EXPECT_EQ(button.Items.front().CtlID, 51u);
+  EXPECT_TRUE(controltest::Drawn().empty());  // the parent's own procedure never saw it
+  uint32_t value = 0;
+  RECT r{20, 20, 21, 21};
+  zk::ReadSurfacePixels(window, r, &value, 1);
+  EXPECT_EQ(value, 0x0000FFu);
+  button.DestroyWindow();
+  window.DestroyWindow();
+}
+
+// A control that measures its items hears the parent's WM_MEASUREITEM,
+// found by its id.
+class Measured : public CStatic {
+ public:
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    if (message != WM_MEASUREITEM) return CStatic::OnChildNotify(message, wParam, lParam, result);
+    ((MEASUREITEMSTRUCT*)lParam)->itemHeight = 17;
+    *result = TRUE;
+    return TRUE;
+  }
+};
+
+TEST_F(CtlBasicTest, MeasuringIsReflectedToTheControlWithTheId) {
+  CWnd window;
+  ASSERT_TRUE(window.CreateEx(0, "ZkControlTestParent", "", WS_POPUP, 0, 0, 100, 100, 0, 0));
+  Measured control;
+  ASSERT_TRUE(control.Create("", SS_OWNERDRAW, RECT{0, 0, 10, 10}, &window, 61));
+  MEASUREITEMSTRUCT item = {ODT_LISTBOX, 61, 0, 0, 0, 0};
+  EXPECT_EQ(::SendMessageA(window, WM_MEASUREITEM, 61, (LPARAM)&item), TRUE);
+  EXPECT_EQ(item.itemHeight, 17u);
+  MEASUREITEMSTRUCT other = {ODT_LISTBOX, 62, 0, 0, 0, 0};
+  ::SendMessageA(window, WM_MEASUREITEM, 62, (LPARAM)&other);
+  EXPECT_EQ(other.itemHeight, 0u);
+  control.DestroyWindow();
+  window.DestroyWindow();
+}
+
 TEST_F(CtlBasicTest, AStaticKeepsItsIconAndBitmap) {
   CStatic label;
   ASSERT_TRUE(label.Create("", WS_VISIBLE | SS_ICON, RECT{10, 10, 42, 42}, Parent()));

@@ -100,6 +100,26 @@ TEST_F(ScrollBarControlTest, PressesOnTheArrowsAndTheTrackAreReported) {
   EXPECT_EQ(GetCapture(), (HWND)0);
 }
 
+// The thumb of range 0-100 is 16 pixels at the track's top (26-42); the
+// track is 68 pixels, so it travels 52 pixels over 100 positions.
+TEST_F(ScrollBarControlTest, DraggingTheThumbReportsTrackAndPositionToTheParent) {
+  HWND bar = Vertical();
+  SetScrollRange(bar, SB_CTL, 0, 100, TRUE);
+  ZkInjectMouseMove(308, 134);  // (208, 34) of the parent: on the thumb
+  ZkInjectMouseButton(VK_LBUTTON, TRUE);
+  ZkInjectMouseMove(308, 160);  // 26 pixels down: half the travel
+  ZkInjectMouseButton(VK_LBUTTON, FALSE);
+  ZkPumpMessages();
+  std::vector<Heard> expected = {Scroll(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 50), bar),
+                                 Scroll(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 50), bar),
+                                 Scroll(WM_VSCROLL, SB_ENDSCROLL, bar)};
+  EXPECT_EQ(CommandsAndScrolls(), expected);
+  SCROLLINFO info = {sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+  GetScrollInfo(bar, SB_CTL, &info);
+  EXPECT_EQ(info.nTrackPos, 50);
+  EXPECT_EQ(GetScrollPos(bar, SB_CTL), 0);  // the parent moves it, not the bar
+}
+
 TEST_F(ScrollBarControlTest, ADisabledOrEmptyBarReportsNothing) {
   HWND bar = Vertical();
   Click(208, 100);  // the range is empty

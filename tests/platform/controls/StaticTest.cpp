@@ -101,6 +101,23 @@ TEST_F(StaticTest, TheParentsBrushFillsTheBackground) {
   EXPECT_EQ(Log().front(), (Heard{WM_CTLCOLORSTATIC, 0, (LPARAM)control}));
 }
 
+TEST_F(StaticTest, TheTextIsDrawnInTheColourTheParentSets) {
+  controltest::AnswerTextColour() = RGB(255, 0, 0);
+  HWND control = Static(SS_LEFT, "WWW", 10, 10, 100, 20);
+  EXPECT_GT(CountPixels(RECT{10, 10, 28, 23}, 0xFF0000u), 10);
+  controltest::AnswerTextColour() = CLR_INVALID;
+  InvalidateRect(control, nullptr, TRUE);
+  EXPECT_EQ(CountPixels(RECT{10, 10, 28, 23}, 0xFF0000u), 0);
+  EXPECT_GT(CountPixels(RECT{10, 10, 28, 23}, Sys(COLOR_WINDOWTEXT)), 10);
+}
+
+TEST_F(StaticTest, DisabledTextIsGrey) {
+  HWND control = Static(SS_LEFT | WS_DISABLED, "WWW", 10, 10, 100, 20);
+  EXPECT_GT(CountPixels(RECT{10, 10, 28, 23}, Sys(COLOR_GRAYTEXT)), 10);
+  EnableWindow(control, TRUE);
+  EXPECT_EQ(CountPixels(RECT{10, 10, 28, 23}, Sys(COLOR_GRAYTEXT)), 0);
+}
+
 TEST_F(StaticTest, WithoutAnAnswerTheBackgroundIsTheButtonFace) {
   Static(SS_LEFT, "x", 10, 10, 100, 20);
   EXPECT_EQ(Pixel(100, 25), Sys(COLOR_BTNFACE));
@@ -133,6 +150,19 @@ TEST_F(StaticTest, ImagesAreSetAndAnsweredAndDrawnAtTheTopLeft) {
   EXPECT_EQ(Pixel(70, 20), Sys(COLOR_BTNFACE));
   DestroyWindow(picture);
   DeleteObject(red);
+}
+
+TEST_F(StaticTest, AnOwnerDrawnStaticIsDrawnByItsParent) {
+  HWND control = Static(SS_OWNERDRAW, "", 10, 10, 30, 20, 8);
+  EXPECT_EQ(Pixel(20, 20), 0xFF0000u);
+  ASSERT_FALSE(controltest::Drawn().empty());
+  const DRAWITEMSTRUCT& item = controltest::Drawn().front();
+  EXPECT_EQ(item.CtlType, (UINT)ODT_STATIC);
+  EXPECT_EQ(item.CtlID, 8u);
+  EXPECT_EQ(item.hwndItem, control);
+  EXPECT_EQ(item.itemAction, (UINT)ODA_DRAWENTIRE);
+  EXPECT_EQ(item.rcItem.right, 30);
+  EXPECT_EQ(item.rcItem.bottom, 20);
 }
 
 TEST_F(StaticTest, SunkenGivesAStaticEdge) {
