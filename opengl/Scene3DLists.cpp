@@ -1,0 +1,4 @@
+// The Scene3D records of this group; not written yet.
+#include "Scene3DBindings.h"
+
+ZkBindingGroup Scene3DListBindings() { return {nullptr, 0}; }
