@@ -168,6 +168,23 @@ class SceneFixture : public ProcessorFixture<> {
     ASSERT_EQ(Run(line), 0) << P->Err;
   }
 
+  // The native partner of a global's object as a T (null when none).
+  template <class T>
+  T* NativeOf(const char* name) {
+    return dynamic_cast<T*>(ZkPartnerOfObject(Global(name).GetZObject()));
+  }
+
+  // Runs the text; answers the error code of the run (0 for none) and
+  // keeps what the processor wrote of its errors in ErrorText.
+  uint16_t RunError(const char* source) {
+    P->ClearErrorStatus();
+    P->Err.clear();
+    const int code = Run(source);
+    ErrorText = P->Err;
+    P->ClearErrorStatus();
+    return static_cast<uint16_t>(code);
+  }
+
   // The number scripts see for a module error constant.
   int32_t ErrorNumber(const char* name) { return Eval((std::string("return ") + name + ";").c_str()); }
 
