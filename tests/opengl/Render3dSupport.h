@@ -107,7 +107,6 @@ class SceneFixture : public ProcessorFixture<> {
     P->ClearOutput();
   }
   void TearDown() override {
-    Run("Zelk->CollectGarbage();");
     wglMakeCurrent(0, 0);
     ProcessorFixture::TearDown();
   }
