@@ -87,6 +87,7 @@
   X(glMultMatrixd)        \
   X(glNewList)            \
   X(glNormal3f)           \
+  X(glNormal3d)           \
   X(glNormal3fv)          \
   X(glOrtho)              \
   X(glPixelStorei)        \
@@ -108,12 +109,14 @@
   X(glShadeModel)         \
   X(glTexCoord2f)         \
   X(glTexEnvi)            \
+  X(glTexEnvf)            \
   X(glTexImage2D)         \
   X(glTexParameteri)      \
   X(glTexSubImage2D)      \
   X(glTranslatef)         \
   X(glVertex2f)           \
   X(glVertex3f)           \
+  X(glVertex3d)           \
   X(glVertex3fv)          \
   X(glViewport)
 
