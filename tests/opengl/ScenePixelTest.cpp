@@ -219,15 +219,17 @@ TEST_F(ScenePixelTest, BindCanvasMovesTheContextAndKeepsItsState) {
 
 // A context that cannot be made current is deleted again: the scene is
 // bound but not open, reports OGL_CANTBIND_DC with the system error, and
-// the context current before stays current.
+// the context current before stays current. (An information DC has a
+// pixel format and gets a context, but has no pixels to render into.)
 TEST_F(ScenePixelTest, OpenThatCannotMakeCurrentLeavesTheSceneClosed) {
   BitmapDc before(8, 8);
   NewCanvas("c0", before.dc, 8, 8);
   SceneContext* earlier = NewScene("t");
   ASSERT_NE(earlier, nullptr);
   ASSERT_EQ(CallWith("t", "Scene3D::OpenBitmap(refer object Canvas)", "c0"), 0) << ErrorText;
-  DibDc target(16, 16, 24);
-  NewCanvas("c", target.dc, 16, 16);
+  HDC info = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+  ASSERT_NE(info, 0u);
+  NewCanvas("c", info, 16, 16);
   SceneContext* scene = NewScene("s");
   ASSERT_NE(scene, nullptr);
   EXPECT_EQ(CallWith("s", "Scene3D::OpenBitmap(refer object Canvas)", "c"), ErrorNumber("ERR_OGL_CANTBIND_DC"));
@@ -238,6 +240,42 @@ TEST_F(ScenePixelTest, OpenThatCannotMakeCurrentLeavesTheSceneClosed) {
   // Clear needs an open scene: nothing happens.
   EXPECT_EQ(CallOn("s", "Scene3D::Clear(void)"), 0);
   EXPECT_EQ(CallOn("t", "Scene3D::Close(void)"), 0);
+  DeleteDC(info);
+}
+
+// Bitmaps of their own DIB sections, 32 and 24 bits and stored bottom-up,
+// show the picture the right way up, single and double-buffered.
+TEST_F(ScenePixelTest, DibSectionsOfEachDepthShowThePictureUpright) {
+  for (int bits : {32, 24})
+    for (bool doubleBuffered : {false, true}) {
+      DibDc target(16, 16, bits);
+      NewCanvas("c", target.dc, 16, 16);
+      SceneContext* scene = NewScene("s");
+      ASSERT_NE(scene, nullptr);
+      scene->doubleBuffer = doubleBuffered;
+      ASSERT_EQ(CallWith("s", "Scene3D::Open(refer object Canvas)", "c"), 0) << ErrorText << bits;
+      const GlApi& gl = Gl();
+      gl.glViewport(0, 0, 16, 16);
+      gl.glClearColor(0, 0, 0, 1);
+      gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      gl.glDisable(GL_DEPTH_TEST);
+      gl.glMatrixMode(GL_PROJECTION);
+      gl.glLoadIdentity();
+      gl.glMatrixMode(GL_MODELVIEW);
+      gl.glLoadIdentity();
+      gl.glColor3f(0, 1, 0);
+      gl.glBegin(GL_QUADS);  // the top half
+      gl.glVertex2f(-1, 0);
+      gl.glVertex2f(1, 0);
+      gl.glVertex2f(1, 1);
+      gl.glVertex2f(-1, 1);
+      gl.glEnd();
+      Flush();
+      CallOn("s", "Scene3D::SwapBuffers(void)");
+      EXPECT_TRUE(Near(PixelAt(target.dc, 8, 2), 0x00FF00)) << bits << " " << doubleBuffered;
+      EXPECT_TRUE(Near(PixelAt(target.dc, 8, 13), 0x000000)) << bits << " " << doubleBuffered;
+      CallOn("s", "Scene3D::Close(void)");
+    }
 }
 
 // Destroying an open scene closes it: the contexts current before it
