@@ -296,3 +296,64 @@ TEST_F(ScenePixelTest, DestroyingAnOpenSceneRestoresThePreviousContexts) {
 }
 
 }  // namespace
+
+namespace {
+
+class SceneMatrixTest : public ScenePixelTest {};
+
+// GetMatrix on a real context: the identity right after opening, the
+// translation after Translate, and the model-view matrix unchanged.
+TEST_F(SceneMatrixTest, GetMatrixAnswersTheTransformsAfterTheViewer) {
+  BitmapDc target(16, 16);
+  NewCanvas("c", target.dc, 16, 16);
+  NewScene("s");
+  ASSERT_EQ(CallWith("s", "Scene3D::OpenBitmap(refer object Canvas)", "c"), 0) << ErrorText;
+  GLdouble before[16], after[16];
+  const auto matrixOf = [&](double expected[4][4]) {
+    VarRegister result;
+    ASSERT_EQ(CallOn("s", "Scene3D::GetMatrix(void)", {}, &result), 0) << ErrorText;
+    Variable& m = ResultTarget(result);
+    ASSERT_EQ(m.GetDim(), 4);
+    // The inverse of the viewer transform is computed in doubles, so the
+    // product is exact to rounding only.
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) EXPECT_NEAR(m[r][c].GetDoubleNumb(), expected[r][c], 1e-9) << r << "," << c;
+  };
+  double identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  matrixOf(identity);
+  CallOn("s", "Scene3D::Translate(number, number, number)", {Number(1), Number(2), Number(3)});
+  Gl().glGetDoublev(GL_MODELVIEW_MATRIX, before);
+  double moved[4][4] = {{1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 3}, {0, 0, 0, 1}};
+  matrixOf(moved);
+  Gl().glGetDoublev(GL_MODELVIEW_MATRIX, after);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(before[i], after[i]) << i;
+  // A new viewer drops the model transforms.
+  CallOn("s", "Scene3D::SetViewerPos(number, number, number, number, number, number, number, number, number)",
+         {Number(0), Number(500), Number(500), Number(0), Number(0), Number(0), Number(0), Number(1), Number(0)});
+  matrixOf(identity);
+  CallOn("s", "Scene3D::Close(void)");
+}
+
+// Opening an open scene closes it first: the previous contexts come back,
+// and the second opening records them again as its own previous ones.
+TEST_F(SceneMatrixTest, OpeningTwiceRestoresAndRecordsThePreviousContexts) {
+  BitmapDc a(8, 8), b(8, 8);
+  NewCanvas("ca", a.dc, 8, 8);
+  NewCanvas("cb", b.dc, 8, 8);
+  SceneContext* outer = NewScene("t");
+  ASSERT_EQ(CallWith("t", "Scene3D::OpenBitmap(refer object Canvas)", "ca"), 0) << ErrorText;
+  SceneContext* scene = NewScene("s");
+  ASSERT_EQ(CallWith("s", "Scene3D::OpenBitmap(refer object Canvas)", "cb"), 0) << ErrorText;
+  const HGLRC first = scene->renderingContext;
+  ASSERT_EQ(CallWith("s", "Scene3D::OpenBitmap(refer object Canvas)", "cb"), 0) << ErrorText;
+  EXPECT_NE(scene->renderingContext, first);
+  EXPECT_EQ(scene->previousRenderingContext, outer->renderingContext);
+  EXPECT_EQ(scene->previousDeviceContext, a.dc);
+  EXPECT_FALSE(wglMakeCurrent(b.dc, first));  // the first context is gone
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  CallOn("s", "Scene3D::Close(void)");
+  EXPECT_EQ(wglGetCurrentContext(), outer->renderingContext);
+  CallOn("t", "Scene3D::Close(void)");
+}
+
+}  // namespace
