@@ -107,7 +107,6 @@ class SceneFixture : public ProcessorFixture<> {
     P->ClearOutput();
   }
   void TearDown() override {
-    Run("Zelk->CollectGarbage();");
     wglMakeCurrent(0, 0);
     ProcessorFixture::TearDown();
   }
@@ -166,6 +165,23 @@ class SceneFixture : public ProcessorFixture<> {
     snprintf(line, sizeof line, "global %s = instance FakeCanvas(); %s.dc = %d; %s.rect = instance RECT(0, 0, %d, %d);",
              name, name, static_cast<int>(static_cast<uint32_t>(dc)), name, width, height);
     ASSERT_EQ(Run(line), 0) << P->Err;
+  }
+
+  // The native partner of a global's object as a T (null when none).
+  template <class T>
+  T* NativeOf(const char* name) {
+    return dynamic_cast<T*>(ZkPartnerOfObject(Global(name).GetZObject()));
+  }
+
+  // Runs the text; answers the error code of the run (0 for none) and
+  // keeps what the processor wrote of its errors in ErrorText.
+  uint16_t RunError(const char* source) {
+    P->ClearErrorStatus();
+    P->Err.clear();
+    const int code = Run(source);
+    ErrorText = P->Err;
+    P->ClearErrorStatus();
+    return static_cast<uint16_t>(code);
   }
 
   // The number scripts see for a module error constant.
