@@ -82,13 +82,16 @@ TEST(Render3dFrame, GroupsHaveTheirCountsAndClasses) {
     for (int i = 0; i < c.group.Count; ++i)
       EXPECT_EQ(strncmp(c.group.Records[i].Signature, c.prefix, strlen(c.prefix)), 0) << c.group.Records[i].Signature;
   }
-  // The Scene3D groups together, once every group is written.
+  // The Scene3D groups together, and the whole table.
   int scene = 0;
   for (const ZkBindingGroup& g : {Scene3DFrameBindings(), Scene3DViewBindings(), Scene3DLightBindings(),
                                   Scene3DListBindings(), Scene3DPrimitiveBindings(), Scene3DSolidBindings(),
                                   Scene3DNurbsBindings(), Scene3DBitmapBindings()})
     scene += g.Count;
-  EXPECT_LE(scene, kScene3DRecords);
+  EXPECT_EQ(scene, kScene3DRecords);
+  int total = 0;
+  for (const ZkBindingGroup& g : LocalGroups()) total += g.Count;
+  EXPECT_EQ(total, 161);
 }
 
 TEST(Render3dFrame, FrameGroupStartsWithTheObjectAndItsContext) {
