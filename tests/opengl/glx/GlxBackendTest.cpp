@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "ProcessorHarness.h"
 #include "platform/testhooks.h"
 #include "platform/wingl.h"
 
@@ -156,6 +157,51 @@ TEST_F(GlxBackend, AShownWindowRendersThroughGlxItsChildOffScreen) {
   EXPECT_EQ(0, rgb[0]);
   EXPECT_EQ(255, rgb[1]);
   EXPECT_EQ(0, rgb[2]);
+}
+
+// The same through scripts: a Scene3D opened on the Canvas of the shown
+// window, and one on the Canvas of its child, each cleared to its colour
+// and read back with the scene's own GetDIBits.
+class GlxScene : public ProcessorFixture<> {
+ protected:
+  void SetUp() override {
+    if (!gServer) GTEST_SKIP() << "Xvfb is not installed or did not start: GLX is not tried";
+    ProcessorFixture::SetUp();
+    ASSERT_EQ(Run("Zelk->Load(\"basemod\"); Zelk->Load(\"Canvas\"); Zelk->Load(\"Scene3D\");"), 0) << P->Err;
+    P->ClearOutput();
+  }
+  void TearDown() override {
+    if (top_ && IsWindow(top_)) DestroyWindow(top_);
+    ZkPumpMessages();
+    if (gServer) ProcessorFixture::TearDown();
+  }
+  // Opens a scene on the window's canvas, clears it and traces the pixel
+  // (5, 5) of the scene; answers the backend of the scene's context.
+  int ClearScene(HWND hwnd, const char* colour) {
+    char text[768];
+    snprintf(text, sizeof text,
+             "global c = instance Canvas(%u); c->OpenDC();"
+             "global s = instance Scene3D(); s->EnableDoubleBuff(TRUE); s->Open(c);"
+             "s->SetViewPort(0, 0, 32, 32); s->SetClearColor(%s); s->Clear();"
+             "new px = s->GetDIBits(5, 5, 1, 1);"
+             "trace s->IsOpen(), \" \", Printf(\"%%02x%%02x%%02x\", px->GetByte(2), px->GetByte(1), px->GetByte(0)), \"\\n\";",
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(hwnd)), colour);
+    EXPECT_EQ(0, Run(text)) << P->Err;
+    const int backend = ZkGlCurrentBackend();
+    EXPECT_EQ(0, Run("s->Close(); c->CloseDC();")) << P->Err;
+    return backend;
+  }
+  HWND top_ = 0;
+};
+
+TEST_F(GlxScene, ScenesOnAShownWindowAndOnItsChildClearToTheirColours) {
+  top_ = CreateWindowExA(0, "GLXTESTWINDOW", "scene", WS_POPUP | WS_VISIBLE, 200, 10, 96, 96, 0, 0, 0, nullptr);
+  ASSERT_NE(0u, top_);
+  HWND child = CreateWindowExA(0, "GLXTESTWINDOW", "", WS_CHILD | WS_VISIBLE, 32, 32, 48, 48, top_, 0, 0, nullptr);
+  ZkPumpMessages();
+  EXPECT_GT(ClearScene(top_, "1, 0, 0"), 0);
+  EXPECT_EQ(0, ClearScene(child, "0, 0, 1"));
+  EXPECT_EQ("TRUE ff0000\nTRUE 0000ff\n", P->Out);
 }
 
 }  // namespace
