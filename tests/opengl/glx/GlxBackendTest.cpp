@@ -75,9 +75,11 @@ struct Gl {
   void (*ReadPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
 };
 
-class GlxBackend : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
+// The virtual X server of the whole program, started before the first
+// test shows a window, and the window class of the tests.
+class XServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
     std::string display;
     if (!StartServer(&display)) return;
     atexit(EndServer);
@@ -88,6 +90,11 @@ class GlxBackend : public ::testing::Test {
     wc.lpszClassName = "GLXTESTWINDOW";
     RegisterClassA(&wc);
   }
+};
+::testing::Environment* const kXServer = ::testing::AddGlobalTestEnvironment(new XServer);
+
+class GlxBackend : public ::testing::Test {
+ protected:
   void SetUp() override {
     if (!gServer) GTEST_SKIP() << "Xvfb is not installed or did not start: GLX is not tried";
   }
