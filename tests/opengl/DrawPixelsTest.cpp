@@ -232,3 +232,23 @@ TEST_F(DrawPixels, NothingIsDrawnOrReadOnAClosedScene) {
 }
 
 }  // namespace
+
+namespace {
+
+class NurbsOnContext : public DrawPixels {};
+
+TEST_F(NurbsOnContext, GlusComplaintArrivesAsTheNurbsErrorWithItsText) {
+  ASSERT_EQ(0, Run("global x = << 0.0, 10.0, 20.0, 30.0 >>; global y = << 0.0, 30.0, 30.0, 0.0 >>;"
+                   "global k = << 1.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0 >>;"))
+      << P->Err;
+  const char* curve = "Scene3D::SplineCurve2D(refer object Vector, refer object Vector, refer object Vector)";
+  EXPECT_EQ(ErrorNumber("ERR_OGL_NURBS_ERROR"), CallGlobals(curve, {"x", "y", "k"}));
+  // GLU's own text of its decreasing-knots error, exactly.
+  EXPECT_EQ(reinterpret_cast<const char*>(gluErrorString(GLU_NURBS_ERROR4)), ErrorText);
+  EXPECT_EQ("decreasing knot sequence knot", ErrorText);
+  // A proper Bezier arc draws without complaint.
+  ASSERT_EQ(0, Run("k = << 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0 >>;")) << P->Err;
+  EXPECT_EQ(0, CallGlobals(curve, {"x", "y", "k"}));
+}
+
+}  // namespace

@@ -260,6 +260,51 @@ TEST_F(DrawRecords, TrianglesExRunsByGroupWithItsMaterial) {
   }
 }
 
+TEST_F(DrawRecords, ColourAndMaterialWithAndWithoutLighting) {
+  const char* setColor = "Scene3D::SetColor(number, number, number, number)";
+  const std::vector<Variable> red = {gltest::Number(1), gltest::Number(0), gltest::Number(0), gltest::Number(0.5)};
+  EXPECT_EQ(0, RecordValues(setColor, red));
+  EXPECT_EQ(std::vector<std::string>{Line("glColor4f", 1.0f, 0.0f, 0.0f, 0.5f)}, Calls());
+  scene_->lighting = 1;
+  EXPECT_EQ(0, RecordValues(setColor, red));
+  const std::vector<std::string> lit = {Line("glEnable", GL_COLOR_MATERIAL),
+                                        Line("glColorMaterial", GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE),
+                                        Line("glColor4f", 1.0f, 0.0f, 0.0f, 0.5f)};
+  EXPECT_EQ(lit, Calls());
+
+  ASSERT_EQ(0, Run("global mat = instance OglMaterial();")) << P->Err;
+  VarRegister self(&Global("mat"));
+  ASSERT_TRUE(JoinPartner(self, new MaterialRecord(), static_cast<Engine*>(P)));
+  EXPECT_EQ(0, Record("", "Scene3D::SetMaterial(refer object OglMaterial)", {"mat"}));
+  ASSERT_EQ(11u, Calls().size());
+  EXPECT_EQ(Line("glDisable", GL_COLOR_MATERIAL), Calls()[0]);
+  EXPECT_EQ("glMaterialfv(1028, 4608, {0.28, 0.28, 0.28, 1})", Calls()[1]);
+  EXPECT_EQ(Line("glMaterialf", GL_BACK, GL_SHININESS, 120.0f), Calls()[10]);
+
+  // A closed scene takes neither.
+  CallOn("s", "Scene3D::Close(void)");
+  EXPECT_EQ(0, RecordValues(setColor, red));
+  EXPECT_EQ(0, Record("", "Scene3D::SetMaterial(refer object OglMaterial)", {"mat"}));
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(DrawRecords, ColourTrianglesUnderLightingBecomeMaterials) {
+  const char* setup = "global p = << 0,0,0, 1,0,0, 0,1,0, 0,0,1, 1,0,1, 0,1,1 >>; global n = << 0,0,1, 0,0,1 >>;"
+                      "global k = << 0.5,0,0, 0,0.5,0, 0,0,0.5, 1,1,1, 1,1,1, 1,1,1 >>;";
+  const char* signature =
+      "Scene3D::ColorTriangles(refer object Vector, refer object Vector, refer object Vector)";
+  EXPECT_EQ(0, Record(setup, signature, {"p", "n", "k"}));
+  // One colour per triangle: colours 0 and 1 of the list.
+  EXPECT_EQ(1, Count(Line("glColor3f", 0.5f, 0.0f, 0.0f)));
+  EXPECT_EQ(1, Count(Line("glColor3f", 0.0f, 0.5f, 0.0f)));
+  EXPECT_EQ(2, CountPrefix("glColor3f("));
+  scene_->lighting = 1;
+  EXPECT_EQ(0, Record("", signature, {"p", "n", "k"}));
+  EXPECT_EQ(0, CountPrefix("glColor3f("));
+  EXPECT_EQ(2 * 8, CountPrefix("glMaterialfv("));
+  EXPECT_EQ(1, Count("glMaterialfv(1028, 4609, {0.45, 0, 0, 1})"));
+}
+
 TEST_F(DrawRecords, TorusStripsAndTheEmptyRing) {
   const char* torus = "Scene3D::Torus(number, int, number, int)";
   EXPECT_EQ(0, RecordValues(torus, {gltest::Number(50), gltest::Integer(20), gltest::Number(10), gltest::Integer(10)}));
