@@ -32,6 +32,7 @@ PACKAGES=(
   x11-apps
   netpbm
   xdotool
+  x11-utils
   # the POP3 server that the mail extension's client is tested against
   dovecot-core
   dovecot-pop3d
@@ -59,6 +60,11 @@ I386_PACKAGES=(
   libpixman-1-dev:i386
   libx11-dev:i386
   libgif-dev:i386  # the GIF comparison test and the GIF benchmark only
+  libosmesa6-dev:i386  # render3d: off-screen OpenGL into bitmaps and child windows
+  libglu1-mesa-dev:i386  # render3d: GLU (quadrics, NURBS, gluLookAt)
+  libgl-dev:i386  # render3d's GLX backend for shown top-level windows
+  libglx-mesa0:i386
+  libgl1-mesa-dri:i386
 )
 
 SUDO=()

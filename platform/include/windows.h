@@ -47,5 +47,6 @@
 #include "platform/ctlbutton.h"
 #include "platform/ctlstatic.h"
 #include "platform/ctlscroll.h"
+#include "platform/wingl.h"
 
 #endif

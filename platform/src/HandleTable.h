@@ -50,6 +50,7 @@ enum class HandleKind {
   GlobalBlock,
   ImageList,
   Printer,  // OpenPrinterA; closed with ClosePrinter
+  GlContext,  // wglCreateContext; closed with wglDeleteContext
 };
 
 // Base of every object a HANDLE names.

@@ -126,6 +126,23 @@ int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 // A lost connection is reported once by the presenter itself.
 int QuietIOError(Display*) { return 0; }
 
+// The X window of each shown window, for a rendering backend that draws
+// into it from another thread over a connection of its own: kept beside
+// the presenter's own records under a lock of its own.
+std::mutex& XidLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<HWND, unsigned long>& Xids() {
+  static std::map<HWND, unsigned long> xids;
+  return xids;
+}
+void RecordXid(HWND hwnd, ::Window xid) {
+  std::lock_guard<std::mutex> guard(XidLock());
+  if (xid) Xids()[hwnd] = xid;
+  else Xids().erase(hwnd);
+}
+
 class Presenter {
  public:
   bool Open(const ZkPresenterHost* host, char* error, int size);
@@ -289,7 +306,10 @@ void Presenter::Run() {
     fflush(stderr);
     return;
   }
-  for (auto& entry : shown_) XDestroyWindow(display_, entry.second.Xid);
+  for (auto& entry : shown_) {
+    RecordXid(entry.first, 0);
+    XDestroyWindow(display_, entry.second.Xid);
+  }
   shown_.clear();
   XSync(display_, False);
 }
@@ -336,6 +356,7 @@ void Presenter::Sync() {
   }
   for (auto it = shown_.begin(); it != shown_.end();) {
     if (std::find(order.begin(), order.end(), it->first) == order.end()) {
+      RecordXid(it->first, 0);
       XDestroyWindow(display_, it->second.Xid);
       it = shown_.erase(it);
     } else {
@@ -413,6 +434,7 @@ void Presenter::Create(const ZkPresentedWindow& entry) {
   shown.ExpectMap = true;
   XMapWindow(display_, shown.Xid);
   shown_[entry.Handle] = shown;
+  RecordXid(entry.Handle, shown.Xid);
 }
 
 void Presenter::Place(Shown& shown, const RECT& rect) {
@@ -752,6 +774,13 @@ const ZkPresenter kPresenter = {WakePresenter, StopPresenter, PresenterRunning, 
                                 FetchClipboardText, FreeClipboardText};
 
 }  // namespace
+
+// The X window showing a top-level window, 0 while it has none.
+extern "C" __attribute__((visibility("default"))) unsigned long ZkX11WindowOf(HWND hwnd) {
+  std::lock_guard<std::mutex> guard(XidLock());
+  auto it = Xids().find(hwnd);
+  return it == Xids().end() ? 0 : it->second;
+}
 
 extern "C" __attribute__((visibility("default"))) const ZkPresenter* ZkPresenterStart(const ZkPresenterHost* host,
                                                                                       char* error, int size) {

@@ -325,6 +325,17 @@ void StopPresenter() {
   if (presenter && presenter->Stop) presenter->Stop();
 }
 
+// OpenGL on the shown windows: the GLX rendering backend beside the
+// presenter, given the presenter's module to ask for its X windows. A
+// missing module leaves every window to the built-in renderer.
+void StartGlxBackend(void* presenterLibrary) {
+  void* glx = dlopen((LibraryFolder() + "zkglx.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!glx) return;
+  typedef void (*GlxStartFn)(void*);
+  GlxStartFn start = (GlxStartFn)dlsym(glx, "ZkGlxStart");
+  if (start) start(presenterLibrary);
+}
+
 void StartPresenter() {
   std::string module = PresenterModuleFor(getenv("ZELK_DISPLAY"), getenv("DISPLAY"), LibraryFolder());
   if (module.empty()) return;
@@ -342,6 +353,7 @@ void StartPresenter() {
       gPresenter.store(presenter);
       JoinClipboard(presenter);
       atexit(StopPresenter);
+      StartGlxBackend(library);
       return;
     }
     reason = start ? (error[0] ? error : "the display cannot be opened") : module + " starts no presenter";
