@@ -247,9 +247,27 @@ bool HostApp::HasWorkSources() const {
   // A debugger or a logger may still send work.
   if (m_pInterpreter && m_pInterpreter->GetHostCommunicator() && m_pInterpreter->GetHostCommunicator()->GetHandle())
     return true;
-  // The GUI and media libraries keep windows and timers of their own, out
-  // of the host's sight.
-  return g_pfnGUIPreTranslate || g_pfnZMMPreTranslate;
+  // The GUI and media libraries keep windows of their own, out of the
+  // host's sight: a shown top-level window of this thread that is not the
+  // host's keeps the run going. Their hidden helpers (tool tips,
+  // notification windows) do not, or loading the library alone would keep
+  // a batch run alive for ever.
+  if (!g_pfnGUIPreTranslate && !g_pfnZMMPreTranslate) return false;
+  struct Search {
+    HWND Host;
+    bool Found;
+  } search = {m_pMainWnd ? GetMainWindowHandle(m_pMainWnd) : HWND(0), false};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM data) -> BOOL {
+        Search* s = reinterpret_cast<Search*>(data);
+        if (window == s->Host || !IsWindowVisible(window)) return TRUE;
+        if (s->Host && GetWindow(window, GW_OWNER) == s->Host) return TRUE;
+        s->Found = true;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.Found;
 }
 
 void HostApp::Run() {

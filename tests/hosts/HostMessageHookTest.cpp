@@ -94,3 +94,25 @@ TEST(HostMessageHook, AModalDialogOffersItsMessagesToTheHostsHooks) {
 }
 
 }  // namespace
+
+// With the GUI library's hook installed, a batch run goes on only while a
+// shown window of the script's thread is there: the hook alone, or a
+// hidden helper window, does not keep it alive.
+TEST(HostMessageHook, ABatchRunWaitsForShownLibraryWindowsOnly) {
+  HostConfig config;
+  HostApp app(config);
+  g_pfnGUIPreTranslate = GuiHook;
+  EXPECT_FALSE(app.HasWorkSources());
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "BATCHLIBWINDOW";
+  RegisterClassA(&wc);
+  HWND helper = CreateWindowExA(0, "BATCHLIBWINDOW", "", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, 0);
+  ASSERT_NE(helper, (HWND)0);
+  EXPECT_FALSE(app.HasWorkSources());
+  ShowWindow(helper, SW_SHOWNOACTIVATE);
+  EXPECT_TRUE(app.HasWorkSources());
+  DestroyWindow(helper);
+  EXPECT_FALSE(app.HasWorkSources());
+  g_pfnGUIPreTranslate = nullptr;
+}
