@@ -399,6 +399,28 @@ TEST_F(DrawRecords, ShortPixelStringsAreRefusedUnread) {
   EXPECT_EQ(1, CountPrefix("glBitmap(8, 2, 0, 0, 8, 0, ptr)"));
 }
 
+TEST_F(DrawRecords, ReadBackSizesThatNoStringHoldsReadNothing) {
+  const char* read = "Scene3D::GetDIBits(number, number, int, int)";
+  const struct {
+    int32_t w, h;
+    uint16_t error;
+  } cases[] = {{1, 2, 0}, {0, 0, 0}, {-1, 2, ERR_OUT_OF_VECTOR}, {2, -1, ERR_OUT_OF_VECTOR},
+               {100000, 100000, ERR_OUT_OF_VECTOR}};
+  for (const auto& c : cases) {
+    VarRegister result;
+    EXPECT_EQ(c.error, RecordValues(read, {gltest::Number(0), gltest::Number(0), gltest::Integer(c.w),
+                                           gltest::Integer(c.h)}, &result))
+        << c.w << " x " << c.h;
+    if (c.error) {
+      EXPECT_TRUE(Calls().empty()) << c.w << " x " << c.h;
+      EXPECT_EQ(ZV_EMPTY, ResultTarget(result).GetType());
+    } else {
+      EXPECT_EQ(c.w * c.h * 3, ResultTarget(result).GetLen());
+      EXPECT_EQ(Line("glPixelStorei", GL_PACK_ALIGNMENT, 1), Calls().at(0));
+    }
+  }
+}
+
 TEST_F(DrawRecords, SelectionOverflowAnswersAnEmptyVector) {
   EXPECT_EQ(0, RecordValues("Scene3D::BeginSelection(int, int, int, int)",
                             {gltest::Integer(10), gltest::Integer(20), gltest::Integer(4), gltest::Integer(6)}));
