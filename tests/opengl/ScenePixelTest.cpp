@@ -219,15 +219,17 @@ TEST_F(ScenePixelTest, BindCanvasMovesTheContextAndKeepsItsState) {
 
 // A context that cannot be made current is deleted again: the scene is
 // bound but not open, reports OGL_CANTBIND_DC with the system error, and
-// the context current before stays current.
+// the context current before stays current. (An information DC has a
+// pixel format and gets a context, but has no pixels to render into.)
 TEST_F(ScenePixelTest, OpenThatCannotMakeCurrentLeavesTheSceneClosed) {
   BitmapDc before(8, 8);
   NewCanvas("c0", before.dc, 8, 8);
   SceneContext* earlier = NewScene("t");
   ASSERT_NE(earlier, nullptr);
   ASSERT_EQ(CallWith("t", "Scene3D::OpenBitmap(refer object Canvas)", "c0"), 0) << ErrorText;
-  DibDc target(16, 16, 24);
-  NewCanvas("c", target.dc, 16, 16);
+  HDC info = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+  ASSERT_NE(info, 0u);
+  NewCanvas("c", info, 16, 16);
   SceneContext* scene = NewScene("s");
   ASSERT_NE(scene, nullptr);
   EXPECT_EQ(CallWith("s", "Scene3D::OpenBitmap(refer object Canvas)", "c"), ErrorNumber("ERR_OGL_CANTBIND_DC"));
@@ -238,6 +240,42 @@ TEST_F(ScenePixelTest, OpenThatCannotMakeCurrentLeavesTheSceneClosed) {
   // Clear needs an open scene: nothing happens.
   EXPECT_EQ(CallOn("s", "Scene3D::Clear(void)"), 0);
   EXPECT_EQ(CallOn("t", "Scene3D::Close(void)"), 0);
+  DeleteDC(info);
+}
+
+// Bitmaps of their own DIB sections, 32 and 24 bits and stored bottom-up,
+// show the picture the right way up, single and double-buffered.
+TEST_F(ScenePixelTest, DibSectionsOfEachDepthShowThePictureUpright) {
+  for (int bits : {32, 24})
+    for (bool doubleBuffered : {false, true}) {
+      DibDc target(16, 16, bits);
+      NewCanvas("c", target.dc, 16, 16);
+      SceneContext* scene = NewScene("s");
+      ASSERT_NE(scene, nullptr);
+      scene->doubleBuffer = doubleBuffered;
+      ASSERT_EQ(CallWith("s", "Scene3D::Open(refer object Canvas)", "c"), 0) << ErrorText << bits;
+      const GlApi& gl = Gl();
+      gl.glViewport(0, 0, 16, 16);
+      gl.glClearColor(0, 0, 0, 1);
+      gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      gl.glDisable(GL_DEPTH_TEST);
+      gl.glMatrixMode(GL_PROJECTION);
+      gl.glLoadIdentity();
+      gl.glMatrixMode(GL_MODELVIEW);
+      gl.glLoadIdentity();
+      gl.glColor3f(0, 1, 0);
+      gl.glBegin(GL_QUADS);  // the top half
+      gl.glVertex2f(-1, 0);
+      gl.glVertex2f(1, 0);
+      gl.glVertex2f(1, 1);
+      gl.glVertex2f(-1, 1);
+      gl.glEnd();
+      Flush();
+      CallOn("s", "Scene3D::SwapBuffers(void)");
+      EXPECT_TRUE(Near(PixelAt(target.dc, 8, 2), 0x00FF00)) << bits << " " << doubleBuffered;
+      EXPECT_TRUE(Near(PixelAt(target.dc, 8, 13), 0x000000)) << bits << " " << doubleBuffered;
+      CallOn("s", "Scene3D::Close(void)");
+    }
 }
 
 // Destroying an open scene closes it: the contexts current before it
@@ -254,6 +292,67 @@ TEST_F(ScenePixelTest, DestroyingAnOpenSceneRestoresThePreviousContexts) {
   ASSERT_EQ(Run("s = 0;"), 0) << P->Err;
   EXPECT_EQ(wglGetCurrentContext(), first->renderingContext);
   EXPECT_EQ(wglGetCurrentDC(), a.dc);
+  CallOn("t", "Scene3D::Close(void)");
+}
+
+}  // namespace
+
+namespace {
+
+class SceneMatrixTest : public ScenePixelTest {};
+
+// GetMatrix on a real context: the identity right after opening, the
+// translation after Translate, and the model-view matrix unchanged.
+TEST_F(SceneMatrixTest, GetMatrixAnswersTheTransformsAfterTheViewer) {
+  BitmapDc target(16, 16);
+  NewCanvas("c", target.dc, 16, 16);
+  NewScene("s");
+  ASSERT_EQ(CallWith("s", "Scene3D::OpenBitmap(refer object Canvas)", "c"), 0) << ErrorText;
+  GLdouble before[16], after[16];
+  const auto matrixOf = [&](double expected[4][4]) {
+    VarRegister result;
+    ASSERT_EQ(CallOn("s", "Scene3D::GetMatrix(void)", {}, &result), 0) << ErrorText;
+    Variable& m = ResultTarget(result);
+    ASSERT_EQ(m.GetDim(), 4);
+    // The inverse of the viewer transform is computed in doubles, so the
+    // product is exact to rounding only.
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) EXPECT_NEAR(m[r][c].GetDoubleNumb(), expected[r][c], 1e-9) << r << "," << c;
+  };
+  double identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  matrixOf(identity);
+  CallOn("s", "Scene3D::Translate(number, number, number)", {Number(1), Number(2), Number(3)});
+  Gl().glGetDoublev(GL_MODELVIEW_MATRIX, before);
+  double moved[4][4] = {{1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 3}, {0, 0, 0, 1}};
+  matrixOf(moved);
+  Gl().glGetDoublev(GL_MODELVIEW_MATRIX, after);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(before[i], after[i]) << i;
+  // A new viewer drops the model transforms.
+  CallOn("s", "Scene3D::SetViewerPos(number, number, number, number, number, number, number, number, number)",
+         {Number(0), Number(500), Number(500), Number(0), Number(0), Number(0), Number(0), Number(1), Number(0)});
+  matrixOf(identity);
+  CallOn("s", "Scene3D::Close(void)");
+}
+
+// Opening an open scene closes it first: the previous contexts come back,
+// and the second opening records them again as its own previous ones.
+TEST_F(SceneMatrixTest, OpeningTwiceRestoresAndRecordsThePreviousContexts) {
+  BitmapDc a(8, 8), b(8, 8);
+  NewCanvas("ca", a.dc, 8, 8);
+  NewCanvas("cb", b.dc, 8, 8);
+  SceneContext* outer = NewScene("t");
+  ASSERT_EQ(CallWith("t", "Scene3D::OpenBitmap(refer object Canvas)", "ca"), 0) << ErrorText;
+  SceneContext* scene = NewScene("s");
+  ASSERT_EQ(CallWith("s", "Scene3D::OpenBitmap(refer object Canvas)", "cb"), 0) << ErrorText;
+  const HGLRC first = scene->renderingContext;
+  ASSERT_EQ(CallWith("s", "Scene3D::OpenBitmap(refer object Canvas)", "cb"), 0) << ErrorText;
+  EXPECT_NE(scene->renderingContext, first);
+  EXPECT_EQ(scene->previousRenderingContext, outer->renderingContext);
+  EXPECT_EQ(scene->previousDeviceContext, a.dc);
+  EXPECT_FALSE(wglMakeCurrent(b.dc, first));  // the first context is gone
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  CallOn("s", "Scene3D::Close(void)");
+  EXPECT_EQ(wglGetCurrentContext(), outer->renderingContext);
   CallOn("t", "Scene3D::Close(void)");
 }
 

@@ -7,9 +7,19 @@
 // OSMesa renders B, G, R, A bytes; its row length is set to the stride and
 // its row order to the DC's (OSMESA_Y_UP 0 with the top row first, 1 with
 // the bottom row given first), so a single-buffered context draws on the
-// 32-bit pixels directly. A 24-bit DC can only be drawn on through a back
-// buffer, so a single-buffered context is refused there. The surface is
-// held while the context is current on the DC, so the bitmap stays alive.
+// 32-bit pixels of a bitmap directly. The surface is held while the
+// context is current on the DC, so the bitmap stays alive.
+//
+// Windows are drawn on indirectly: their pixels lie in the top-level's
+// surface, which moves and resizes under the renderer and is shared with
+// sibling windows. A context on a window DC (and a single-buffered one on
+// a 24-bit bitmap) renders into a buffer of its own the size of the
+// window's client area, and puts it on the DC with SetDIBitsToDevice:
+// through the DC's clip, under the drawing layer's lock, and marked
+// changed for the presenter. A single-buffered one does so whenever the
+// module flushes or finishes (the backend hands out glFlush and glFinish
+// of its own that finish and then put the picture on the DC), a
+// double-buffered one at SwapBuffers.
 #include "OsMesaBackend.h"
 
 #include <dlfcn.h>
@@ -20,6 +30,7 @@
 #include <vector>
 
 #include "../LastError.h"
+#include "../gdi/DeviceContext.h"
 #include "platform/zkdcsurface.h"
 
 namespace zk {
@@ -77,6 +88,7 @@ struct Context {
   OSMesaContext native = nullptr;
   bool madeCurrent = false;  // the alpha mask is set on the first making current
   bool doubleBuffered = false;
+  bool indirect = false;     // renders into `back` and puts it on the DC with SetDIBitsToDevice
   std::vector<uint32_t> back;  // the back buffer, top row first, width pixels a row
   int backWidth = 0;
   int backHeight = 0;
@@ -90,7 +102,52 @@ void LetGo(Context& c) {
   c.dc = 0;
 }
 
+// The context current on this thread, for the flush and finish that put
+// an indirect picture on its DC.
+thread_local Context* t_current = nullptr;
+
 BOOL Claims(HDC) { return TRUE; }
+
+// Puts the back buffer on the DC through the drawing layer.
+void PutOnDc(const Context& c) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = c.backWidth;
+  info.bmiHeader.biHeight = -c.backHeight;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(c.dc, 0, 0, static_cast<DWORD>(c.backWidth), static_cast<DWORD>(c.backHeight), 0, 0, 0,
+                    static_cast<UINT>(c.backHeight), c.back.data(), &info, DIB_RGB_COLORS);
+}
+
+// The size of the buffer for an indirect context on the DC: the client
+// area of a window DC's window (the whole window for DCX_WINDOW); false
+// for the screen DC.
+bool WindowDcSize(const gdi::DeviceContext& dc, int* width, int* height) {
+  if (dc.kind != gdi::DcKind::Window || !dc.link.window) return false;
+  RECT r{0, 0, 0, 0};
+  if (dc.link.flags & DCX_WINDOW) {
+    if (!GetWindowRect(dc.link.window, &r)) return false;
+  } else if (!GetClientRect(dc.link.window, &r)) {
+    return false;
+  }
+  *width = r.right - r.left;
+  *height = r.bottom - r.top;
+  return true;
+}
+
+bool SizeBack(Context& c, int width, int height) {
+  if (c.backWidth == width && c.backHeight == height) return true;
+  try {
+    c.back.assign(static_cast<size_t>(width) * height, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  c.backWidth = width;
+  c.backHeight = height;
+  return true;
+}
 
 void* Create(HDC, const PIXELFORMATDESCRIPTOR* format) {
   const OsMesaLibrary* lib = Library();
@@ -110,6 +167,7 @@ void* Create(HDC, const PIXELFORMATDESCRIPTOR* format) {
 void Destroy(void* context) {
   Context* c = static_cast<Context*>(context);
   if (!c) return;
+  if (t_current == c) t_current = nullptr;
   if (const OsMesaLibrary* lib = Library()) lib->destroyContext(c->native);
   LetGo(*c);
   delete c;
@@ -121,30 +179,38 @@ BOOL MakeCurrent(HDC hdc, void* context) {
   Context* c = static_cast<Context*>(context);
   if (!c) {
     lib->makeCurrent(nullptr, nullptr, 0, 0, 0);
+    if (t_current) LetGo(*t_current);
+    t_current = nullptr;
     return TRUE;
   }
+  auto dc = gdi::LookupDc(hdc);
+  if (!dc) return FALSE;
   ZkDcSurface surface{};
-  if (!ZkGetDcSurface(hdc, &surface)) return FALSE;
-  if (surface.width <= 0 || surface.height <= 0 || (!c->doubleBuffered && surface.bitsPerPixel != 32)) {
-    ZkReleaseDcSurface(&surface);
+  int width = 0, height = 0;
+  bool indirect = false;
+  if (dc->kind == gdi::DcKind::Window || dc->kind == gdi::DcKind::Screen) {
+    if (!WindowDcSize(*dc, &width, &height)) return Fail(ERROR_NOT_SUPPORTED, FALSE);
+    indirect = true;
+  } else {
+    if (!ZkGetDcSurface(hdc, &surface)) return FALSE;
+    width = surface.width;
+    height = surface.height;
+    indirect = !c->doubleBuffered && surface.bitsPerPixel != 32;
+  }
+  if (width <= 0 || height <= 0) {
+    if (surface.hold) ZkReleaseDcSurface(&surface);
     return Fail(ERROR_NOT_SUPPORTED, FALSE);
   }
   void* buffer;
   int rowLength;
   int yUp;
-  if (c->doubleBuffered) {
-    if (c->backWidth != surface.width || c->backHeight != surface.height) {
-      try {
-        c->back.assign(static_cast<size_t>(surface.width) * surface.height, 0);
-      } catch (const std::bad_alloc&) {
-        ZkReleaseDcSurface(&surface);
-        return Fail(ERROR_NOT_ENOUGH_MEMORY, FALSE);
-      }
-      c->backWidth = surface.width;
-      c->backHeight = surface.height;
+  if (c->doubleBuffered || indirect) {
+    if (!SizeBack(*c, width, height)) {
+      if (surface.hold) ZkReleaseDcSurface(&surface);
+      return Fail(ERROR_NOT_ENOUGH_MEMORY, FALSE);
     }
     buffer = c->back.data();
-    rowLength = surface.width;
+    rowLength = width;
     yUp = 0;
   } else if (surface.stride >= 0) {
     buffer = surface.pixels;
@@ -155,8 +221,8 @@ BOOL MakeCurrent(HDC hdc, void* context) {
     rowLength = -surface.stride / 4;
     yUp = 1;
   }
-  if (!lib->makeCurrent(c->native, buffer, kUnsignedByte, surface.width, surface.height)) {
-    ZkReleaseDcSurface(&surface);
+  if (!lib->makeCurrent(c->native, buffer, kUnsignedByte, width, height)) {
+    if (surface.hold) ZkReleaseDcSurface(&surface);
     return Fail(ERROR_INVALID_PARAMETER, FALSE);
   }
   lib->pixelStore(kOsMesaRowLength, rowLength);
@@ -166,18 +232,25 @@ BOOL MakeCurrent(HDC hdc, void* context) {
     lib->colorMask(1, 1, 1, 0);
     c->madeCurrent = true;
   }
+  if (t_current && t_current != c) LetGo(*t_current);
   LetGo(*c);
   c->surface = surface;
   c->dc = hdc;
+  c->indirect = indirect;
+  t_current = c;
   return TRUE;
 }
 
 BOOL Swap(HDC hdc, void* context) {
   const OsMesaLibrary* lib = Library();
   Context* c = static_cast<Context*>(context);
-  if (!lib || !c || c->dc != hdc || !c->surface.hold) return Fail(ERROR_INVALID_HANDLE, FALSE);
+  if (!lib || !c || c->dc != hdc) return Fail(ERROR_INVALID_HANDLE, FALSE);
   lib->finish();
   if (!c->doubleBuffered) return TRUE;
+  if (c->indirect || !c->surface.hold) {
+    PutOnDc(*c);
+    return TRUE;
+  }
   const ZkDcSurface& s = c->surface;
   const int width = s.width < c->backWidth ? s.width : c->backWidth;
   const int height = s.height < c->backHeight ? s.height : c->backHeight;
@@ -199,9 +272,21 @@ BOOL Swap(HDC hdc, void* context) {
   return TRUE;
 }
 
+// glFlush and glFinish as the module gets them: an indirect single-
+// buffered context's picture reaches its DC when either is called.
+void FlushAndShow() {
+  const OsMesaLibrary* lib = Library();
+  if (!lib) return;
+  lib->finish();
+  Context* c = t_current;
+  if (c && c->indirect && !c->doubleBuffered && c->dc) PutOnDc(*c);
+}
+
 void* GetProcAddress(const char* name) {
   const OsMesaLibrary* lib = Library();
-  return lib && name ? lib->getProcAddress(name) : nullptr;
+  if (!lib || !name) return nullptr;
+  if (strcmp(name, "glFlush") == 0 || strcmp(name, "glFinish") == 0) return reinterpret_cast<void*>(&FlushAndShow);
+  return lib->getProcAddress(name);
 }
 
 const ZkGlBackend kBackend = {"OSMesa", Claims, Create, Destroy, MakeCurrent, Swap, GetProcAddress};
