@@ -353,6 +353,12 @@ TEST_F(DrawRecords, NurbsCountRules) {
   EXPECT_TRUE(Calls().empty());
   EXPECT_EQ(0, Record("global k = << 0, 0, 0, 0, 1, 1, 1, 1 >>;", curve, {"x", "y", "k"}));
   EXPECT_EQ(1, Count(Line("gluNurbsCurve", "ptr", 8, "ptr", 3, "ptr", 4, GL_MAP1_VERTEX_3)));
+  const char* space =
+      "Scene3D::SplineCurve3D(refer object Vector, refer object Vector, refer object Vector, refer object Vector)";
+  EXPECT_EQ(ERR_OUT_OF_VECTOR, Record("global z = << 0, 1, 2, 3, 4 >>;", space, {"x", "y", "z", "k"}));
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(0, Record("global z = << 0, 1, 2, 3 >>;", space, {"x", "y", "z", "k"}));
+  EXPECT_EQ(1, Count(Line("gluNurbsCurve", "ptr", 8, "ptr", 3, "ptr", 4, GL_MAP1_VERTEX_3)));
   const char* surface =
       "Scene3D::SplineSurface(refer object Vector, refer object Vector, refer object Vector, refer object Vector, "
       "refer object Vector)";
