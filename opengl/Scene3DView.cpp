@@ -15,10 +15,17 @@ namespace {
 
 // Cuts toward zero; values outside the int range (and NaN) become the
 // nearest bound (0 for NaN), so no conversion is undefined.
-GLint Trunc(float v) {
+int64_t Trunc(float v) {
   if (!(v == v)) return 0;
   if (v >= 2147483520.0f) return 2147483647;
-  if (v <= -2147483648.0f) return static_cast<GLint>(-2147483647 - 1);
+  if (v <= -2147483648.0f) return -2147483647 - 1;
+  return static_cast<int64_t>(v);
+}
+
+// A sum of truncated values, held to the int range OpenGL takes.
+GLint Held(int64_t v) {
+  if (v > 2147483647) return 2147483647;
+  if (v < -2147483647 - 1) return static_cast<GLint>(-2147483647 - 1);
   return static_cast<GLint>(v);
 }
 
@@ -271,9 +278,9 @@ const CFuncDef kRecords[] = {
 }  // namespace
 
 void SceneContext::ApplyViewport() const {
-  const GLint x = client.left + Trunc(viewport[0]);
-  const GLint y = client.bottom - Trunc(viewport[3]);
-  Gl().glViewport(x, y, Trunc(viewport[1] - viewport[0]), Trunc(viewport[3] - viewport[2]));
+  const GLint x = Held(client.left + Trunc(viewport[0]));
+  const GLint y = Held(client.bottom - Trunc(viewport[3]));
+  Gl().glViewport(x, y, Held(Trunc(viewport[1] - viewport[0])), Held(Trunc(viewport[3] - viewport[2])));
 }
 
 void SceneContext::ApplyViewer() const {

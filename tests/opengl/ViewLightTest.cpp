@@ -51,6 +51,32 @@ TEST_F(ViewLightTest, ViewportTurnsTheClientRectangleUpsideDown) {
   Forget(scene);
 }
 
+// Values beyond the int range are held to it (and NaN is 0) instead of
+// overflowing; OpenGL then refuses what it cannot take.
+TEST_F(ViewLightTest, ViewportValuesOutOfRangeAreHeldToTheIntRange) {
+  SceneContext* scene = OpenScene("s");
+  ASSERT_NE(scene, nullptr);
+  scene->client = RECT{100, 0, 300, 400};
+  const float nan = std::nanf("");
+  const struct {
+    float left, top, right, bottom;
+    std::string call;
+  } cases[] = {
+      {3e9f, 0, 4e9f, 10, Line("glViewport", 2147483647, 390, 1000000000, 10)},
+      {-3e9f, -5e9f, 3e9f, 3e9f, Line("glViewport", -2147483548, -2147483247, 2147483647, 2147483647)},
+      {nan, 0, 10, nan, Line("glViewport", 100, 400, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    RecordingScope recording;
+    EXPECT_EQ(CallOn("s", "Scene3D::SetViewPort(number, number, number, number)",
+                     {Number(c.left), Number(c.top), Number(c.right), Number(c.bottom)}),
+              0);
+    ASSERT_GE(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0], c.call);
+  }
+  Forget(scene);
+}
+
 TEST_F(ViewLightTest, ClosedSceneStoresWithoutCalls) {
   SceneContext* scene = NewScene("s");
   ASSERT_NE(scene, nullptr);

@@ -73,6 +73,9 @@ class GlContextObject : public KernelObject {
 
 thread_local HDC t_currentDc = 0;
 thread_local HGLRC t_currentRc = 0;
+// The backend of t_currentRc, so that the module's every GL call can ask
+// for its table without a lock.
+thread_local int t_currentBackend = 0;
 
 // The description of one of the offered formats.
 PIXELFORMATDESCRIPTOR FormatDescription(int format) {
@@ -124,6 +127,7 @@ void ReleaseCurrent() {
   }
   t_currentRc = 0;
   t_currentDc = 0;
+  t_currentBackend = 0;
 }
 
 }  // namespace
@@ -240,6 +244,7 @@ BOOL wglMakeCurrent(HDC hdc, HGLRC hglrc) {
   object->owner = std::this_thread::get_id();
   t_currentRc = hglrc;
   t_currentDc = hdc;
+  t_currentBackend = object->backend;
   return TRUE;
 }
 
@@ -265,12 +270,7 @@ int ZkRegisterGlBackend(const ZkGlBackend* backend) {
   return g_backendCount++;
 }
 
-int ZkGlCurrentBackend(void) {
-  if (!t_currentRc) return 0;
-  std::lock_guard<std::mutex> guard(Lock());
-  auto object = LookupHandleOf<GlContextObject>(t_currentRc, HandleKind::GlContext);
-  return object ? object->backend : 0;
-}
+int ZkGlCurrentBackend(void) { return t_currentBackend; }
 
 void* ZkGlGetProcAddress(int backend, const char* name) {
   const ZkGlBackend* chosen;
