@@ -353,12 +353,91 @@ TEST_F(DrawRecords, NurbsCountRules) {
   EXPECT_TRUE(Calls().empty());
   EXPECT_EQ(0, Record("global k = << 0, 0, 0, 0, 1, 1, 1, 1 >>;", curve, {"x", "y", "k"}));
   EXPECT_EQ(1, Count(Line("gluNurbsCurve", "ptr", 8, "ptr", 3, "ptr", 4, GL_MAP1_VERTEX_3)));
+  const char* space =
+      "Scene3D::SplineCurve3D(refer object Vector, refer object Vector, refer object Vector, refer object Vector)";
+  EXPECT_EQ(ERR_OUT_OF_VECTOR, Record("global z = << 0, 1, 2, 3, 4 >>;", space, {"x", "y", "z", "k"}));
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(0, Record("global z = << 0, 1, 2, 3 >>;", space, {"x", "y", "z", "k"}));
+  EXPECT_EQ(1, Count(Line("gluNurbsCurve", "ptr", 8, "ptr", 3, "ptr", 4, GL_MAP1_VERTEX_3)));
   const char* surface =
       "Scene3D::SplineSurface(refer object Vector, refer object Vector, refer object Vector, refer object Vector, "
       "refer object Vector)";
   EXPECT_EQ(ERR_OUT_OF_VECTOR,
             Record("global h = << << 0,0,0,0 >>, << 0,0,0,0 >>, << 0,0,0,0,0 >>, << 0,0,0,0 >> >>;", surface,
                    {"x", "y", "h", "k", "k"}));
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(DrawRecords, QuadricSolidsAndTheWiredSwitch) {
+  using gltest::Integer;
+  using gltest::Number;
+  const struct {
+    const char* signature;
+    std::vector<Variable> args;
+    std::string drawn;
+  } cases[] = {
+      {"Scene3D::Cylinder(number, number, number)", {Number(1), Number(2), Number(3)},
+       Line("gluCylinder", "ptr", 1.0, 2.0, 3.0, 10, 10)},
+      {"Scene3D::Cylinder(number, number, number, int, int)", {Number(1), Number(2), Number(3), Integer(5), Integer(6)},
+       Line("gluCylinder", "ptr", 1.0, 2.0, 3.0, 5, 6)},
+      {"Scene3D::Disk(number, number, int)", {Number(1), Number(2), Integer(7)}, Line("gluDisk", "ptr", 1.0, 2.0, 7, 7)},
+      {"Scene3D::PartialDisk(number, number, number, number, int)",
+       {Number(1), Number(2), Number(0), Number(90), Integer(5)}, Line("gluPartialDisk", "ptr", 1.0, 2.0, 5, 5, 0.0, 90.0)},
+  };
+  for (int wired = 0; wired < 2; ++wired) {
+    scene_->wired = wired;
+    for (const auto& c : cases) {
+      EXPECT_EQ(0, RecordValues(c.signature, c.args)) << c.signature;
+      const std::vector<std::string> expected = {
+          Line("glPolygonMode", GL_FRONT_AND_BACK, wired ? GL_LINE : GL_FILL), "gluNewQuadric()",
+          Line("gluQuadricDrawStyle", "ptr", GLU_FILL), Line("gluQuadricOrientation", "ptr", GLU_OUTSIDE), c.drawn,
+          Line("gluDeleteQuadric", "ptr")};
+      EXPECT_EQ(expected, Calls()) << c.signature;
+    }
+  }
+  // The centred box touches no matrix.
+  EXPECT_EQ(0, RecordValues("Scene3D::Box(number, number, number)", {Number(2), Number(4), Number(6)}));
+  EXPECT_EQ(0, CountPrefix("glPushMatrix"));
+  EXPECT_EQ(Line("glVertex3f", -1.0f, -3.0f, 2.0f), Calls().at(3));
+}
+
+TEST_F(DrawRecords, NurbsSurfacesFilledWithAndWithoutNormalsAndWired) {
+  const char* setup =
+      "global x = << 0, 1, 2, 3 >>; global y = x; global k = << 0, 0, 0, 0, 1, 1, 1, 1 >>;"
+      "global h = << << 0,0,0,0 >>, << 0,1,1,0 >>, << 0,1,1,0 >>, << 0,0,0,0 >> >>;"
+      "global n = << 0,1,0, 0,1,0, 0,1,0, 0,1,0, 0,1,0, 0,1,0, 0,1,0, 0,1,0,"
+      "             0,1,0, 0,1,0, 0,1,0, 0,1,0, 0,1,0, 0,1,0, 0,1,0, 0,1,0 >>;";
+  const char* five =
+      "Scene3D::SplineSurface(refer object Vector, refer object Vector, refer object Vector, refer object Vector, "
+      "refer object Vector)";
+  const char* six =
+      "Scene3D::SplineSurface(refer object Vector, refer object Vector, refer object Vector, refer object Vector, "
+      "refer object Vector, refer object Vector)";
+  const std::string net = Line("gluNurbsSurface", "ptr", 8, "ptr", 8, "ptr", 3, 12, "ptr", 4, 4, GL_MAP2_VERTEX_3);
+  const std::string normals = Line("gluNurbsSurface", "ptr", 8, "ptr", 8, "ptr", 3, 12, "ptr", 4, 4, GL_MAP2_NORMAL);
+  EXPECT_EQ(0, Record(setup, five, {"x", "y", "h", "k", "k"}));
+  std::vector<std::string> expected = {
+      "gluNewNurbsRenderer()", Line("gluNurbsCallback", "ptr", GLU_ERROR, "ptr"), kFill, Line("glEnable", GL_AUTO_NORMAL),
+      Line("gluNurbsProperty", "ptr", GLU_DISPLAY_MODE, static_cast<float>(GLU_FILL)), Line("gluBeginSurface", "ptr"),
+      net, Line("gluEndSurface", "ptr"), Line("gluDeleteNurbsRenderer", "ptr")};
+  EXPECT_EQ(expected, Calls());
+
+  EXPECT_EQ(0, Record("", six, {"x", "y", "h", "n", "k", "k"}));
+  expected[3] = Line("glDisable", GL_AUTO_NORMAL);
+  expected.insert(expected.begin() + 6, normals);
+  EXPECT_EQ(expected, Calls());
+
+  // Wired: the outline of the patches, the normals unused.
+  scene_->wired = 1;
+  EXPECT_EQ(0, Record("", six, {"x", "y", "h", "n", "k", "k"}));
+  const std::vector<std::string> wired = {
+      "gluNewNurbsRenderer()", Line("gluNurbsCallback", "ptr", GLU_ERROR, "ptr"),
+      Line("glPolygonMode", GL_FRONT_AND_BACK, GL_LINE),
+      Line("gluNurbsProperty", "ptr", GLU_DISPLAY_MODE, static_cast<float>(GLU_OUTLINE_PATCH)),
+      Line("gluBeginSurface", "ptr"), net, Line("gluEndSurface", "ptr"), Line("gluDeleteNurbsRenderer", "ptr")};
+  EXPECT_EQ(wired, Calls());
+  // One normal short: error 8, nothing made.
+  EXPECT_EQ(ERR_OUT_OF_VECTOR, Record("global n = << 0,1,0 >>;", six, {"x", "y", "h", "n", "k", "k"}));
   EXPECT_TRUE(Calls().empty());
 }
 
@@ -397,6 +476,28 @@ TEST_F(DrawRecords, ShortPixelStringsAreRefusedUnread) {
   EXPECT_TRUE(Calls().empty());
   EXPECT_EQ(0, Record("global t = \"12345678\";", put2b, {"x0", "x0", "x0", "w", "h", "t"}));
   EXPECT_EQ(1, CountPrefix("glBitmap(8, 2, 0, 0, 8, 0, ptr)"));
+}
+
+TEST_F(DrawRecords, ReadBackSizesThatNoStringHoldsReadNothing) {
+  const char* read = "Scene3D::GetDIBits(number, number, int, int)";
+  const struct {
+    int32_t w, h;
+    uint16_t error;
+  } cases[] = {{1, 2, 0}, {0, 0, 0}, {-1, 2, ERR_OUT_OF_VECTOR}, {2, -1, ERR_OUT_OF_VECTOR},
+               {100000, 100000, ERR_OUT_OF_VECTOR}};
+  for (const auto& c : cases) {
+    VarRegister result;
+    EXPECT_EQ(c.error, RecordValues(read, {gltest::Number(0), gltest::Number(0), gltest::Integer(c.w),
+                                           gltest::Integer(c.h)}, &result))
+        << c.w << " x " << c.h;
+    if (c.error) {
+      EXPECT_TRUE(Calls().empty()) << c.w << " x " << c.h;
+      EXPECT_EQ(ZV_EMPTY, ResultTarget(result).GetType());
+    } else {
+      EXPECT_EQ(c.w * c.h * 3, ResultTarget(result).GetLen());
+      EXPECT_EQ(Line("glPixelStorei", GL_PACK_ALIGNMENT, 1), Calls().at(0));
+    }
+  }
 }
 
 TEST_F(DrawRecords, SelectionOverflowAnswersAnEmptyVector) {
