@@ -102,6 +102,13 @@ std::string LastText(UINT code) {
   return "(never)";
 }
 
+// TVM_GETITEMRECT takes the item in the rectangle it fills.
+RECT ItemInRect(HTREEITEM item) {
+  RECT r = {};
+  std::memcpy(&r, &item, sizeof item);
+  return r;
+}
+
 int Count(UINT code) {
   int n = 0;
   for (const Note& note : g_notes) n += note.code == code;
@@ -341,8 +348,7 @@ TEST_F(TreeViewTest, RowsAndHitTestsFollowTheIndentAndTheFont) {
       {b, FALSE, {0, 32, 200, 48}},
   };
   for (const RectCase& c : rects) {
-    RECT r;
-    *(HTREEITEM*)&r = c.item;
+    RECT r = ItemInRect(c.item);
     ASSERT_TRUE(SendMessageA(tree_, TVM_GETITEMRECT, c.textOnly, (LPARAM)&r));
     EXPECT_EQ(r, c.expected);
   }
@@ -366,8 +372,7 @@ TEST_F(TreeViewTest, RowsAndHitTestsFollowTheIndentAndTheFont) {
   }
   // A collapsed branch's child has no rectangle.
   SendMessageA(tree_, TVM_EXPAND, TVE_COLLAPSE, (LPARAM)a);
-  RECT r;
-  *(HTREEITEM*)&r = a1;
+  RECT r = ItemInRect(a1);
   EXPECT_FALSE(SendMessageA(tree_, TVM_GETITEMRECT, TRUE, (LPARAM)&r));
 }
 
@@ -386,8 +391,11 @@ TEST_F(TreeViewTest, TheMouseSelectsTogglesAndReportsClicks) {
   Click(25, 40);  // b's label (row 2 now)
   EXPECT_EQ(Next(TVGN_CARET, 0), b);
   ASSERT_EQ(Count(TVN_SELCHANGED), 1);
-  for (const Note& n : g_notes)
-    if (n.code == TVN_SELCHANGED) EXPECT_EQ(n.action, (UINT)TVC_BYMOUSE);
+  for (const Note& n : g_notes) {
+    if (n.code == TVN_SELCHANGED) {
+      EXPECT_EQ(n.action, (UINT)TVC_BYMOUSE);
+    }
+  }
   ZkResetInput();
 
   g_notes.clear();
