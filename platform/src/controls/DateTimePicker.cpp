@@ -6,7 +6,10 @@
 // current; the arrows step it (wrapping inside its range), digits type it,
 // Left and Right move between fields. The value always stays inside the
 // range; a change made by the user is reported with DTN_DATETIMECHANGE, a
-// change made by message is not. Without a custom format the style picks
+// change made by message is not. The drop-down button (or F4, or Alt+Down)
+// opens a month calendar below the picker (DTN_DROPDOWN): a click on a day
+// or Enter takes that day, Esc or a click outside closes it without a
+// change; either way DTN_CLOSEUP follows. Without a custom format the style picks
 // one: "h:mm:ss tt" for times, "dddd, MMMM dd, yyyy" for the long date,
 // "M/d/yyyy" otherwise (the layer's fixed US conventions).
 #include <commctrl.h>
@@ -40,6 +43,10 @@ struct PickerState {
   int typedCount = 0;
   bool focused = false;
   HFONT font = 0;
+  HWND drop = 0;        // the calendar while it is open
+  bool closing = false;
+  int shownYear = 0, shownMonth = 0;  // the calendar's month
+  SYSTEMTIME cursor{};  // the calendar's chosen day
 };
 
 PickerState* StateOf(HWND hwnd) { return (PickerState*)GetWindowLongPtrA(hwnd, 0); }
@@ -246,6 +253,239 @@ void Paint(HWND hwnd, PickerState& s) {
   EndPaint(hwnd, &ps);
 }
 
+// ---- The drop-down calendar ---------------------------------------------------
+// 7 columns of kCellW x kCellH: a title row with the month and the two
+// arrows, a row of weekday names, six rows of days (Sunday first).
+
+const int kCellW = 20;
+const int kCellH = 15;
+const int kTitleH = 18;
+const char kCalendarClass[] = "ZkDateTimePickCalendar";
+const char* const kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                     "July",    "August",   "September", "October", "November", "December"};
+const char* const kWeekdays[7] = {"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
+
+int CalendarWidth() { return 7 * kCellW + 2; }
+int CalendarHeight() { return kTitleH + 7 * kCellH + 2; }
+
+bool InRange(const PickerState& s, const SYSTEMTIME& t) {
+  return !(s.hasMin && dt::Compare(t, s.min) < 0) && !(s.hasMax && dt::Compare(t, s.max) > 0);
+}
+
+// The day in a client point of the calendar, 0 when none.
+int DayAt(const PickerState& s, POINT p) {
+  int top = 1 + kTitleH + kCellH;
+  if (p.x < 1 || p.x >= 1 + 7 * kCellW || p.y < top || p.y >= top + 6 * kCellH) return 0;
+  int column = (p.x - 1) / kCellW, row = (p.y - top) / kCellH;
+  int first = dt::DayOfWeek(s.shownYear, s.shownMonth, 1);
+  int day = row * 7 + column - first + 1;
+  return day >= 1 && day <= dt::DaysInMonth(s.shownYear, s.shownMonth) ? day : 0;
+}
+
+void CloseCalendar(HWND picker, PickerState& s) {
+  if (!s.drop || s.closing) return;
+  s.closing = true;
+  HWND drop = s.drop;
+  if (GetCapture() == drop) ReleaseCapture();
+  s.drop = 0;
+  DestroyWindow(drop);
+  s.closing = false;
+  NMHDR hdr = {};
+  zk::controls::NotifyParent(picker, DTN_CLOSEUP, &hdr);
+  InvalidateRect(picker, nullptr, TRUE);
+}
+
+void TakeDay(HWND picker, PickerState& s, const SYSTEMTIME& day) {
+  bool hadValue = s.hasValue;
+  s.hasValue = true;
+  SYSTEMTIME next = s.value;
+  next.wYear = day.wYear;
+  next.wMonth = day.wMonth;
+  next.wDay = day.wDay;
+  CloseCalendar(picker, s);
+  UserChange(picker, s, next, hadValue);
+}
+
+void MoveCursor(PickerState& s, int days) {
+  SYSTEMTIME t = s.cursor;
+  int remaining = days;
+  while (remaining != 0) {
+    int step = remaining > 0 ? 1 : -1;
+    int day = t.wDay + step;
+    if (day < 1) {
+      if (t.wMonth == 1) {
+        t.wMonth = 12;
+        --t.wYear;
+      } else {
+        --t.wMonth;
+      }
+      day = dt::DaysInMonth(t.wYear, t.wMonth);
+    } else if (day > dt::DaysInMonth(t.wYear, t.wMonth)) {
+      day = 1;
+      if (t.wMonth == 12) {
+        t.wMonth = 1;
+        ++t.wYear;
+      } else {
+        ++t.wMonth;
+      }
+    }
+    t.wDay = (WORD)day;
+    remaining -= step;
+  }
+  if (!InRange(s, t)) return;
+  s.cursor = t;
+  s.shownYear = t.wYear;
+  s.shownMonth = t.wMonth;
+}
+
+void ShiftMonth(PickerState& s, int delta) {
+  int month = s.shownMonth + delta, year = s.shownYear;
+  if (month < 1) {
+    month = 12;
+    --year;
+  } else if (month > 12) {
+    month = 1;
+    ++year;
+  }
+  if (year < 1601 || year > 9999) return;
+  s.shownMonth = month;
+  s.shownYear = year;
+}
+
+void PaintCalendar(HWND drop, PickerState& s) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(drop, &ps);
+  RECT client;
+  GetClientRect(drop, &client);
+  zk::controls::FillSolid(hdc, client, GetSysColor(COLOR_WINDOW));
+  zk::controls::Ring(hdc, client, GetSysColor(COLOR_WINDOWFRAME), GetSysColor(COLOR_WINDOWFRAME));
+  HGDIOBJ old = SelectObject(hdc, zk::controls::FontOrDefault(s.font));
+  SetBkMode(hdc, TRANSPARENT);
+  RECT title{1, 1, client.right - 1, 1 + kTitleH};
+  zk::controls::FillSolid(hdc, title, GetSysColor(COLOR_BTNFACE));
+  zk::controls::RaisedEdge(hdc, title);
+  std::string caption = std::string(kMonthNames[s.shownMonth - 1]) + " " + std::to_string(s.shownYear);
+  SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
+  DrawTextA(hdc, caption.c_str(), (int)caption.size(), &title, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  int mid = (title.top + title.bottom) / 2;
+  COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+  for (int i = 0; i < 4; ++i) {
+    zk::controls::FillSolid(hdc, {6 + i, mid - i, 7 + i, mid + i + 1}, ink);                                  // <
+    zk::controls::FillSolid(hdc, {client.right - 7 - i, mid - i, client.right - 6 - i, mid + i + 1}, ink);  // >
+  }
+  SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
+  for (int c = 0; c < 7; ++c) {
+    RECT cell{1 + c * kCellW, 1 + kTitleH, 1 + (c + 1) * kCellW, 1 + kTitleH + kCellH};
+    DrawTextA(hdc, kWeekdays[c], 2, &cell, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+  }
+  int first = dt::DayOfWeek(s.shownYear, s.shownMonth, 1);
+  int days = dt::DaysInMonth(s.shownYear, s.shownMonth);
+  for (int day = 1; day <= days; ++day) {
+    int index = first + day - 1;
+    int top = 1 + kTitleH + kCellH + (index / 7) * kCellH, left = 1 + (index % 7) * kCellW;
+    RECT cell{left, top, left + kCellW, top + kCellH};
+    SYSTEMTIME t = s.cursor;
+    t.wYear = (WORD)s.shownYear;
+    t.wMonth = (WORD)s.shownMonth;
+    t.wDay = (WORD)day;
+    bool chosen = s.cursor.wYear == s.shownYear && s.cursor.wMonth == s.shownMonth && s.cursor.wDay == day;
+    if (chosen) zk::controls::FillSolid(hdc, cell, GetSysColor(COLOR_HIGHLIGHT));
+    SetTextColor(hdc, GetSysColor(chosen ? COLOR_HIGHLIGHTTEXT : InRange(s, t) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    std::string number = std::to_string(day);
+    DrawTextA(hdc, number.c_str(), (int)number.size(), &cell, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+  }
+  SelectObject(hdc, old);
+  EndPaint(drop, &ps);
+}
+
+LRESULT CALLBACK CalendarProc(HWND drop, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND picker = (HWND)GetWindowLongPtrA(drop, 0);
+  PickerState* s = picker ? StateOf(picker) : nullptr;
+  if (!s || s->drop != drop) return DefWindowProcA(drop, message, wParam, lParam);
+  switch (message) {
+    case WM_PAINT:
+      PaintCalendar(drop, *s);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_LBUTTONDOWN: {
+      POINT p{(short)LOWORD(lParam), (short)HIWORD(lParam)};
+      RECT client;
+      GetClientRect(drop, &client);
+      if (!PtInRect(&client, p)) {
+        CloseCalendar(picker, *s);
+        return 0;
+      }
+      if (p.y < 1 + kTitleH) {
+        if (p.x < kCellW) ShiftMonth(*s, -1);
+        else if (p.x >= client.right - kCellW) ShiftMonth(*s, 1);
+        InvalidateRect(drop, nullptr, TRUE);
+        return 0;
+      }
+      int day = DayAt(*s, p);
+      if (!day) return 0;
+      SYSTEMTIME t = s->cursor;
+      t.wYear = (WORD)s->shownYear;
+      t.wMonth = (WORD)s->shownMonth;
+      t.wDay = (WORD)day;
+      if (InRange(*s, t)) TakeDay(picker, *s, t);
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      if ((HWND)lParam != drop) CloseCalendar(picker, *s);
+      return 0;
+    default:
+      return DefWindowProcA(drop, message, wParam, lParam);
+  }
+}
+
+void OpenCalendar(HWND picker, PickerState& s) {
+  if (s.drop) return;
+  static const bool registered = [] {
+    WNDCLASSA wc = {};
+    wc.style = CS_SAVEBITS;
+    wc.lpfnWndProc = CalendarProc;
+    wc.cbWndExtra = (int)sizeof(void*);
+    wc.lpszClassName = kCalendarClass;
+    wc.hCursor = LoadCursorA(0, IDC_ARROW);
+    return RegisterClassA(&wc) != 0;
+  }();
+  if (!registered) return;
+  NMHDR hdr = {};
+  zk::controls::NotifyParent(picker, DTN_DROPDOWN, &hdr);
+  if (!IsWindow(picker) || s.drop) return;
+  s.cursor = s.value;
+  s.shownYear = s.value.wYear;
+  s.shownMonth = s.value.wMonth;
+  RECT r;
+  GetWindowRect(picker, &r);
+  HWND drop = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kCalendarClass, "", WS_POPUP, r.left, r.bottom,
+                              CalendarWidth(), CalendarHeight(), GetAncestor(picker, GA_ROOT), 0, 0, nullptr);
+  if (!drop) return;
+  SetWindowLongPtrA(drop, 0, (LONG_PTR)picker);
+  s.drop = drop;
+  SetWindowPos(drop, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  SetCapture(drop);
+}
+
+// Keys while the calendar is open; true when the key was the calendar's.
+bool CalendarKey(HWND picker, PickerState& s, WPARAM key) {
+  if (!s.drop) return false;
+  switch (key) {
+    case VK_ESCAPE: CloseCalendar(picker, s); return true;
+    case VK_RETURN: TakeDay(picker, s, s.cursor); return true;
+    case VK_LEFT: MoveCursor(s, -1); break;
+    case VK_RIGHT: MoveCursor(s, 1); break;
+    case VK_UP: MoveCursor(s, -7); break;
+    case VK_DOWN: MoveCursor(s, 7); break;
+    default: return true;
+  }
+  InvalidateRect(s.drop, nullptr, TRUE);
+  return true;
+}
+
 void ButtonDown(HWND hwnd, PickerState& s, POINT p) {
   if (GetFocus() != hwnd) SetFocus(hwnd);
   DWORD style = StyleOf(hwnd);
@@ -259,6 +499,8 @@ void ButtonDown(HWND hwnd, PickerState& s, POINT p) {
     if (style & DTS_UPDOWN) {
       if (s.current < 0) s.current = FirstEditable(s);
       Step(hwnd, s, p.y < (button.top + button.bottom) / 2 ? 1 : -1);
+    } else {
+      OpenCalendar(hwnd, s);
     }
     return;
   }
@@ -305,6 +547,13 @@ LRESULT CALLBACK PickerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   }
   PickerState& s = *sp;
   switch (message) {
+    case WM_DESTROY:
+      if (s.drop) {
+        HWND drop = s.drop;
+        s.drop = 0;
+        DestroyWindow(drop);
+      }
+      return 0;
     case WM_NCDESTROY:
       SetWindowLongPtrA(hwnd, 0, 0);
       delete sp;
@@ -340,6 +589,7 @@ LRESULT CALLBACK PickerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       return 0;
     }
     case WM_KILLFOCUS: {
+      CloseCalendar(hwnd, s);
       s.focused = false;
       s.typedCount = 0;
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -350,7 +600,18 @@ LRESULT CALLBACK PickerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_LBUTTONDOWN:
       ButtonDown(hwnd, s, POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)});
       return 0;
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_DOWN && !(StyleOf(hwnd) & DTS_UPDOWN)) {
+        OpenCalendar(hwnd, s);
+        return 0;
+      }
+      return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_KEYDOWN:
+      if (CalendarKey(hwnd, s, wParam)) return 0;
+      if (wParam == VK_F4 && !(StyleOf(hwnd) & DTS_UPDOWN)) {
+        OpenCalendar(hwnd, s);
+        return 0;
+      }
       switch (wParam) {
         case VK_LEFT: MoveField(s, -1); InvalidateRect(hwnd, nullptr, TRUE); break;
         case VK_RIGHT: MoveField(s, 1); InvalidateRect(hwnd, nullptr, TRUE); break;
@@ -363,6 +624,7 @@ LRESULT CALLBACK PickerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       }
       return 0;
     case WM_CHAR:
+      if (s.drop) return 0;
       if (wParam >= '0' && wParam <= '9') {
         TypeDigit(hwnd, s, (int)(wParam - '0'));
       } else if (s.current >= 0 && s.pieces[(size_t)s.current].field == dt::Field::HalfDay) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../WindowTestSupport.h"
 #include "controls/DateTimeFormat.h"
 #include "platform/testhooks.h"
 
@@ -90,10 +91,13 @@ TEST(DateTimeFormat, FieldsStepInsideTheirRanges) {
 }
 
 std::vector<NMDATETIMECHANGE> g_changes;
+std::vector<UINT> g_dropCodes;
 
 LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NOTIFY && ((NMHDR*)lParam)->code == DTN_DATETIMECHANGE)
     g_changes.push_back(*(NMDATETIMECHANGE*)lParam);
+  if (message == WM_NOTIFY && (((NMHDR*)lParam)->code == DTN_DROPDOWN || ((NMHDR*)lParam)->code == DTN_CLOSEUP))
+    g_dropCodes.push_back(((NMHDR*)lParam)->code);
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
@@ -117,6 +121,7 @@ class DateTimePickerTest : public ::testing::Test {
       registered = true;
     }
     g_changes.clear();
+    g_dropCodes.clear();
     ZkResetInput();
     parent_ = CreateWindowExA(0, "PickerTestParent", "", WS_POPUP | WS_VISIBLE, 10, 10, 300, 100, 0, 0, 0, 0);
   }
@@ -279,6 +284,92 @@ TEST_F(DateTimePickerTest, SpinButtonsStepATimeAndTheRangeHolds) {
   SetFocus(picker);
   Key(VK_DOWN);
   EXPECT_EQ(Show(Get(picker)), "2001-01-01 12:59:00");
+}
+
+// The calendar drops below the picker (screen 10,30 here): a title row of
+// 18 pixels, the weekday names, then days in cells of 20 x 15, Sunday first.
+class CalendarTest : public DateTimePickerTest {
+ protected:
+  void SetUp() override {
+    DateTimePickerTest::SetUp();
+    picker_ = Make(0, "dd/MM/yyyy");
+    ASSERT_TRUE(Set(picker_, Time(2001, 1, 1, 9, 30)));  // a Monday
+  }
+  void ClickScreen(int x, int y) {
+    ZkInjectMouseMove(x, y);
+    ZkInjectMouseButton(VK_LBUTTON, TRUE);
+    ZkInjectMouseButton(VK_LBUTTON, FALSE);
+    Pump();
+    ZkResetInput();
+  }
+  void Drop() { ClickScreen(10 + 112, 10 + 10); }
+  HWND Calendar() {
+    HWND under = WindowFromPoint(POINT{40, 60});
+    char name[64] = "";
+    GetClassNameA(under, name, sizeof name);
+    return std::string(name) == "ZkDateTimePickCalendar" && IsWindowVisible(under) ? under : (HWND)0;
+  }
+  // The screen point of a day's cell in the month shown.
+  POINT DayPoint(int firstWeekday, int day) {
+    int index = firstWeekday + day - 1;
+    return POINT{10 + 1 + (index % 7) * 20 + 10, 30 + 1 + 18 + 15 + (index / 7) * 15 + 7};
+  }
+  HWND picker_ = 0;
+};
+
+TEST_F(CalendarTest, AClickedDayIsTakenAndTheTimeOfDayKept) {
+  Drop();
+  ASSERT_NE(Calendar(), (HWND)0);
+  EXPECT_EQ(g_dropCodes, (std::vector<UINT>{DTN_DROPDOWN}));
+  RECT r;
+  GetWindowRect(Calendar(), &r);
+  EXPECT_EQ(r, (RECT{10, 30, 10 + 142, 30 + 125}));
+  POINT p = DayPoint(1, 17);
+  ClickScreen(p.x, p.y);
+  EXPECT_EQ(Calendar(), (HWND)0);
+  EXPECT_EQ(Show(Get(picker_)), "2001-01-17 09:30:00");
+  EXPECT_EQ(g_dropCodes, (std::vector<UINT>{DTN_DROPDOWN, DTN_CLOSEUP}));
+  ASSERT_EQ(g_changes.size(), 1u);
+  EXPECT_EQ(Show(g_changes[0].st), "2001-01-17 09:30:00");
+}
+
+TEST_F(CalendarTest, TheArrowsTurnTheMonthAndAClickOutsideCloses) {
+  Drop();
+  ClickScreen(10 + 142 - 5, 30 + 8);  // ">": February 2001 starts on a Thursday
+  ASSERT_NE(Calendar(), (HWND)0);
+  POINT p = DayPoint(4, 3);
+  ClickScreen(p.x, p.y);
+  EXPECT_EQ(Show(Get(picker_)), "2001-02-03 09:30:00");
+  Drop();
+  ClickScreen(500, 500);
+  EXPECT_EQ(Calendar(), (HWND)0);
+  EXPECT_EQ(Show(Get(picker_)), "2001-02-03 09:30:00");
+  EXPECT_EQ(g_dropCodes, (std::vector<UINT>{DTN_DROPDOWN, DTN_CLOSEUP, DTN_DROPDOWN, DTN_CLOSEUP}));
+  EXPECT_EQ(g_changes.size(), 1u);
+}
+
+TEST_F(CalendarTest, KeysMoveTheChosenDayEnterTakesItEscLeavesIt) {
+  SetFocus(picker_);
+  Key(VK_F4);
+  ASSERT_NE(Calendar(), (HWND)0);
+  Key(VK_RIGHT);
+  Key(VK_DOWN);
+  Key(VK_RETURN);
+  EXPECT_EQ(Calendar(), (HWND)0);
+  EXPECT_EQ(Show(Get(picker_)), "2001-01-09 09:30:00");
+  Key(VK_F4);
+  Key(VK_UP);  // into December 2000
+  Key(VK_ESCAPE);
+  EXPECT_EQ(Show(Get(picker_)), "2001-01-09 09:30:00");
+  EXPECT_EQ(g_changes.size(), 1u);
+  EXPECT_EQ(g_dropCodes.size(), 4u);
+  // A range keeps the chosen day inside it.
+  SYSTEMTIME range[2] = {Time(2001, 1, 5), Time(2001, 1, 10)};
+  ASSERT_TRUE(SendMessageA(picker_, DTM_SETRANGE, GDTR_MIN | GDTR_MAX, (LPARAM)range));
+  Key(VK_F4);
+  Key(VK_DOWN);  // the 16th is out of range: the 9th stays chosen
+  Key(VK_RETURN);
+  EXPECT_EQ(Show(Get(picker_)), "2001-01-09 09:30:00");
 }
 
 }  // namespace
