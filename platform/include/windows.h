@@ -44,5 +44,6 @@
 #include "platform/windlg.h"
 #include "platform/wincommdlg.h"
 #include "platform/winversion.h"
+#include "platform/ctledit.h"
 
 #endif
