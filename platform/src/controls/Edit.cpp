@@ -36,6 +36,9 @@ struct EditState {
   EDITWORDBREAKPROCA WordBreak = nullptr;
   bool Focused = false;
   bool Selecting = false;   // the left button is down in the edit
+  // A dialog manager asked for the dialog code with a message: Tab, Enter
+  // and Escape that reach a multi-line edit act on the dialog.
+  bool DialogMode = false;
 };
 
 EditState* StateOf(HWND hwnd) { return (EditState*)GetWindowLongPtrA(hwnd, 0); }
@@ -382,6 +385,23 @@ void KeyDown(HWND hwnd, EditState& s, UINT vk) {
       if (ctrl) SendMessageA(hwnd, WM_COPY, 0, 0);
       else if (shift) SendMessageA(hwnd, WM_PASTE, 0, 0);
       return;
+    case VK_TAB:
+      if (multi && s.DialogMode && GetParent(hwnd)) SendMessageA(GetParent(hwnd), WM_NEXTDLGCTL, shift, 0);
+      return;
+    case VK_RETURN:
+      if (multi && s.DialogMode && !(StyleOf(hwnd) & ES_WANTRETURN)) {
+        // Enter presses the dialog's default button.
+        HWND dialog = GetParent(hwnd);
+        LRESULT id = dialog ? SendMessageA(dialog, DM_GETDEFID, 0, 0) : 0;
+        if (HIWORD(id) == DC_HASDEFID) {
+          HWND button = GetDlgItem(dialog, LOWORD(id));
+          SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(LOWORD(id), BN_CLICKED), (LPARAM)button);
+        }
+      }
+      return;
+    case VK_ESCAPE:
+      if (multi && s.DialogMode && GetParent(hwnd)) PostMessageA(GetParent(hwnd), WM_CLOSE, 0, 0);
+      return;
     default:
       return;
   }
@@ -415,10 +435,10 @@ void Char(HWND hwnd, EditState& s, unsigned char c) {
       return DeleteSelection(hwnd, s);
     case '\r':
     case '\n':
-      if (multi) InsertText(hwnd, s, "\r\n", false, true);
+      if (multi && (!s.DialogMode || (StyleOf(hwnd) & ES_WANTRETURN))) InsertText(hwnd, s, "\r\n", false, true);
       return;
     case '\t':
-      if (multi) InsertText(hwnd, s, "\t", true, true);
+      if (multi && !s.DialogMode) InsertText(hwnd, s, "\t", true, true);
       return;
     default:
       break;
@@ -750,6 +770,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       Refresh(hwnd, s, true);
       return 0;
     case WM_GETDLGCODE: {
+      if (lParam) s.DialogMode = true;
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
       if (Multiline(hwnd)) code |= DLGC_WANTALLKEYS;
       return code;

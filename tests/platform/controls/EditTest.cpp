@@ -103,12 +103,20 @@ struct Command {
 std::vector<Command> g_commands;
 HBRUSH g_editBrush = 0;     // answered to WM_CTLCOLOREDIT when set
 UINT g_lastColorMessage = 0;
+std::vector<UINT> g_dialogMessages;  // WM_NEXTDLGCTL, DM_GETDEFID and WM_CLOSE the parent got
 
 LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
       g_commands.push_back({LOWORD(wParam), HIWORD(wParam), (HWND)lParam});
       return 0;
+    case WM_NEXTDLGCTL:
+    case WM_CLOSE:
+      g_dialogMessages.push_back(message);
+      return 0;
+    case DM_GETDEFID:
+      g_dialogMessages.push_back(message);
+      return MAKELRESULT(IDOK, DC_HASDEFID);
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
       g_lastColorMessage = message;
@@ -405,6 +413,43 @@ TEST_F(EditTest, DialogCodesAndFocusNotifications) {
   EXPECT_EQ(g_commands[1].code, EN_KILLFOCUS);
   EXPECT_EQ(g_commands[1].from, single);
   EXPECT_EQ(g_commands[2].code, EN_SETFOCUS);
+}
+
+TEST_F(EditTest, InADialogAMultiLineEditHandsTabEnterAndEscapeToTheDialog) {
+  struct Case {
+    DWORD style;
+    UINT key;
+    std::vector<UINT> dialogMessages;
+    int commandId;  // the default button's command, 0 for none
+    const char* text;
+  } cases[] = {
+      {ES_MULTILINE, VK_TAB, {WM_NEXTDLGCTL}, 0, "ab"},
+      {ES_MULTILINE, VK_RETURN, {DM_GETDEFID}, IDOK, "ab"},
+      {ES_MULTILINE | ES_WANTRETURN, VK_RETURN, {}, 0, "ab\r\n"},
+      {ES_MULTILINE, VK_ESCAPE, {WM_CLOSE}, 0, "ab"},
+  };
+  for (const Case& c : cases) {
+    HWND edit = Make(c.style, "ab");
+    SendMessageA(edit, EM_SETSEL, 2, 2);
+    MSG asked = {edit, WM_KEYDOWN, c.key, 0, 0, {0, 0}};
+    SendMessageA(edit, WM_GETDLGCODE, c.key, (LPARAM)&asked);
+    g_dialogMessages.clear();
+    g_commands.clear();
+    SendMessageA(edit, WM_KEYDOWN, c.key, 1);
+    SendMessageA(edit, WM_CHAR, c.key == VK_RETURN ? '\r' : c.key, 1);
+    ZkPumpMessages();
+    EXPECT_EQ(g_dialogMessages, c.dialogMessages) << c.key;
+    int command = 0;
+    for (const Command& cmd : g_commands)
+      if (cmd.id == IDOK) command = IDOK;
+    EXPECT_EQ(command, c.commandId) << c.key;
+    EXPECT_EQ(Text(edit), c.text) << c.key;
+    DestroyWindow(edit);
+  }
+  // Outside a dialog the same keys are text.
+  HWND edit = Make(ES_MULTILINE);
+  Type(edit, "a\tb\r");
+  EXPECT_EQ(Text(edit), "a\tb\r\n");
 }
 
 TEST_F(EditTest, KeysMoveTheCaretAndShiftSelects) {
