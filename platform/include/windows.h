@@ -45,5 +45,7 @@
 #include "platform/wincommdlg.h"
 #include "platform/winversion.h"
 #include "platform/ctledit.h"
+#include "platform/ctllistbox.h"
+#include "platform/ctlcombo.h"
 
 #endif

@@ -35,7 +35,6 @@ struct ComboState {
 };
 
 ComboState* StateOf(HWND hwnd) { return (ComboState*)GetWindowLongPtrA(hwnd, 0); }
-DWORD StyleOf(HWND hwnd) { return (DWORD)GetWindowLongA(hwnd, GWL_STYLE); }
 
 void Notify(HWND hwnd, int code) {
   HWND parent = GetParent(hwnd);
@@ -434,6 +433,12 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTCHARS | DLGC_WANTARROWS;
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+      return s.Edit ? SendMessageA(s.Edit, message, wParam, lParam) : CB_ERR;
     case WM_SETFOCUS:
       if (s.Edit) {
         SetFocus(s.Edit);
