@@ -44,5 +44,8 @@
 #include "platform/windlg.h"
 #include "platform/wincommdlg.h"
 #include "platform/winversion.h"
+#include "platform/ctledit.h"
+#include "platform/ctllistbox.h"
+#include "platform/ctlcombo.h"
 
 #endif
