@@ -516,4 +516,52 @@ TEST_F(TreeViewTest, TheSelectionIsHighlightedAndTheParentMayColourAnItem) {
   EXPECT_EQ(Text(a), "asked");
 }
 
+TEST_F(TreeViewTest, TheStandardEditEditsALabelTypedByTheUser) {
+  // A tree of module 0 gets the layer's own "Edit" as its label editor.
+  HWND tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE | TVS_EDITLABELS, 0, 0, 200, 160, parent_,
+                              (HMENU)6, 0, 0);
+  TVINSERTSTRUCTA in = {};
+  in.hParent = TVI_ROOT;
+  in.hInsertAfter = TVI_LAST;
+  in.item.mask = TVIF_TEXT;
+  in.item.pszText = (LPSTR) "Old";
+  HTREEITEM item = (HTREEITEM)SendMessageA(tree, TVM_INSERTITEMA, 0, (LPARAM)&in);
+  HWND edit = (HWND)SendMessageA(tree, TVM_EDITLABELA, 0, (LPARAM)item);
+  ASSERT_NE(edit, (HWND)0);
+  char name[16] = "";
+  GetClassNameA(edit, name, sizeof name);
+  EXPECT_STREQ(name, "Edit");
+  EXPECT_EQ(GetFocus(), edit);
+  // The whole text is selected, so typing replaces it.
+  for (char c : std::string("xy")) {
+    ZkInjectKeyChar((UINT)(c - 'a' + 'A'), TRUE, (WCHAR)c);
+    ZkInjectKeyChar((UINT)(c - 'a' + 'A'), FALSE, (WCHAR)c);
+  }
+  Pump();
+  char text[16] = "";
+  GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ(text, "xy");
+  Key(VK_RETURN);
+  EXPECT_FALSE(IsWindow(edit));
+  char buffer[16] = "";
+  TVITEMA tv = {};
+  tv.mask = TVIF_TEXT | TVIF_HANDLE;
+  tv.hItem = item;
+  tv.pszText = buffer;
+  tv.cchTextMax = sizeof buffer;
+  ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&tv));
+  EXPECT_STREQ(buffer, "xy");
+  EXPECT_EQ(LastText(TVN_ENDLABELEDITA), "xy");
+
+  // Moving the focus away ends the edit keeping what was typed.
+  edit = (HWND)SendMessageA(tree, TVM_EDITLABELA, 0, (LPARAM)item);
+  ASSERT_NE(edit, (HWND)0);
+  SetWindowTextA(edit, "kept");
+  SetFocus(parent_);
+  Pump();
+  EXPECT_FALSE(IsWindow(edit));
+  ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&tv));
+  EXPECT_STREQ(buffer, "kept");
+}
+
 }  // namespace
