@@ -564,4 +564,35 @@ TEST_F(TreeViewTest, TheStandardEditEditsALabelTypedByTheUser) {
   EXPECT_STREQ(buffer, "kept");
 }
 
+TEST_F(TreeViewTest, RowsScrollToKeepAnItemInView) {
+  std::vector<HTREEITEM> items;
+  for (int i = 0; i < 20; ++i) items.push_back(Insert(TVI_ROOT, TVI_LAST, ("Item" + std::to_string(i)).c_str()));
+  EXPECT_TRUE(GetWindowLongA(tree_, GWL_STYLE) & WS_VSCROLL) << "20 rows in a view of 10";
+  EXPECT_TRUE(SendMessageA(tree_, TVM_ENSUREVISIBLE, 0, (LPARAM)items[15]));
+  EXPECT_EQ(Next(TVGN_FIRSTVISIBLE, 0), items[6]);
+  RECT r = ItemInRect(items[15]);
+  ASSERT_TRUE(SendMessageA(tree_, TVM_GETITEMRECT, FALSE, (LPARAM)&r));
+  EXPECT_EQ(r.top, 9 * 16);
+  struct Step {
+    UINT message;
+    WPARAM wParam;
+    int first;
+  } steps[] = {
+      {WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 3},   {WM_VSCROLL, SB_LINEDOWN, 4}, {WM_VSCROLL, SB_PAGEDOWN, 10},
+      {WM_VSCROLL, SB_LINEDOWN, 10},            {WM_VSCROLL, SB_TOP, 0},      {WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 7), 7},
+      {WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)-240), 10},
+  };
+  for (const Step& step : steps) {
+    SendMessageA(tree_, step.message, step.wParam, 0);
+    EXPECT_EQ(Next(TVGN_FIRSTVISIBLE, 0), items[(size_t)step.first]) << step.message << " " << step.wParam;
+  }
+  // Selecting an item above the view brings it to the top.
+  SendMessageA(tree_, TVM_SELECTITEM, TVGN_CARET, (LPARAM)items[2]);
+  EXPECT_EQ(Next(TVGN_FIRSTVISIBLE, 0), items[2]);
+  // Removing rows pulls the view back so that it stays filled.
+  for (int i = 19; i >= 8; --i) SendMessageA(tree_, TVM_DELETEITEM, 0, (LPARAM)items[(size_t)i]);
+  EXPECT_EQ(Next(TVGN_FIRSTVISIBLE, 0), items[0]);
+  EXPECT_FALSE(GetWindowLongA(tree_, GWL_STYLE) & WS_VSCROLL);
+}
+
 }  // namespace
