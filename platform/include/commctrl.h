@@ -41,8 +41,10 @@
 #define TVN_LAST (0u - 499u)
 #define TTN_FIRST (0u - 520u)
 #define TTN_LAST (0u - 549u)
-#define DTN_FIRST (0u - 760u)
-#define DTN_LAST (0u - 799u)
+#define DTN_FIRST (0u - 740u)
+#define DTN_LAST (0u - 745u)
+#define DTN_FIRST2 (0u - 753u)
+#define DTN_LAST2 (0u - 799u)
 
 // Custom draw: the stage being drawn (dwDrawStage) ...
 #define CDDS_PREPAINT 0x00000001u
@@ -581,5 +583,63 @@ typedef struct tagNMTVCUSTOMDRAW {
   COLORREF clrTextBk;
   int iLevel;
 } NMTVCUSTOMDRAW, *LPNMTVCUSTOMDRAW;
+
+// ---- Date and time picker ("SysDateTimePick32") -----------------------------
+// One line of date or time fields laid out by a format ("dd/MM/yyyy",
+// "HH:mm", ...). The user picks a field and changes it with the arrows,
+// digits or the spin buttons; every change the user makes is reported
+// with DTN_DATETIMECHANGE, changes by message are not. With DTS_SHOWNONE a
+// check box in front says whether the control holds a value at all.
+#define DATETIMEPICK_CLASSA "SysDateTimePick32"
+
+#ifndef ZELK_SYSTEMTIME_DEFINED
+#define ZELK_SYSTEMTIME_DEFINED
+// A calendar date and time of day; wDayOfWeek 0 is Sunday.
+typedef struct _SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDayOfWeek;
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+} SYSTEMTIME, *PSYSTEMTIME, *LPSYSTEMTIME;
+#endif
+
+#define DTS_SHORTDATEFORMAT 0x0000u
+#define DTS_UPDOWN 0x0001u
+#define DTS_SHOWNONE 0x0002u
+#define DTS_LONGDATEFORMAT 0x0004u
+#define DTS_TIMEFORMAT 0x0009u
+#define DTS_SHORTDATECENTURYFORMAT 0x000Cu
+#define DTS_APPCANPARSE 0x0010u
+#define DTS_RIGHTALIGN 0x0020u
+
+#define GDT_ERROR (-1)
+#define GDT_VALID 0
+#define GDT_NONE 1
+
+#define GDTR_MIN 0x0001u
+#define GDTR_MAX 0x0002u
+
+#define DTM_FIRST 0x1000u
+#define DTM_GETSYSTEMTIME (DTM_FIRST + 1u)
+#define DTM_SETSYSTEMTIME (DTM_FIRST + 2u)
+#define DTM_GETRANGE (DTM_FIRST + 3u)
+#define DTM_SETRANGE (DTM_FIRST + 4u)
+#define DTM_SETFORMATA (DTM_FIRST + 5u)
+#define DTM_SETFORMATW (DTM_FIRST + 50u)
+#define DTM_SETFORMAT DTM_SETFORMATA
+
+#define DTN_CLOSEUP (DTN_FIRST2 - 0u)
+#define DTN_DROPDOWN (DTN_FIRST2 - 1u)
+#define DTN_DATETIMECHANGE (DTN_FIRST2 - 6u)
+
+typedef struct tagNMDATETIMECHANGE {
+  NMHDR nmhdr;
+  DWORD dwFlags;   // GDT_VALID or GDT_NONE
+  SYSTEMTIME st;   // the new value when GDT_VALID
+} NMDATETIMECHANGE, *LPNMDATETIMECHANGE;
 
 #endif

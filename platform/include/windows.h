@@ -48,5 +48,8 @@
 #include "platform/ctlstatic.h"
 #include "platform/ctlscroll.h"
 #include "platform/wingl.h"
+#include "platform/ctledit.h"
+#include "platform/ctllistbox.h"
+#include "platform/ctlcombo.h"
 
 #endif

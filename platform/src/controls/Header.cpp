@@ -252,7 +252,10 @@ void ButtonDown(HWND hwnd, HeaderState& s, POINT p) {
   HitTest(hwnd, s, &hit);
   if (hit.flags & HHT_ONDIVIDER) {
     int width = s.items[(size_t)hit.iItem].width;
+    size_t count = s.items.size();
     if (NotifyWidth(hwnd, HDN_BEGINTRACK, hit.iItem, width)) return;  // refused
+    // The parent may have changed the items while it was asked.
+    if (s.items.size() != count || s.items[(size_t)hit.iItem].width != width) return;
     s.drag = HeaderState::Drag::Divider;
     s.dragItem = hit.iItem;
     s.grabOffset = p.x - (LeftOf(s, hit.iItem) + width);
@@ -278,11 +281,13 @@ void MouseMove(HWND hwnd, HeaderState& s, POINT p) {
     if (width == s.trackWidth) return;
     s.trackWidth = width;
     NotifyWidth(hwnd, HDN_TRACK, s.dragItem, width);
+    // A deletion while the parent heard of it ends the drag.
+    if (s.drag != HeaderState::Drag::Divider || s.dragItem < 0 || s.dragItem >= (int)s.items.size()) return;
     if (GetWindowLongA(hwnd, GWL_STYLE) & HDS_FULLDRAG) {
       s.items[(size_t)s.dragItem].width = width;
       InvalidateRect(hwnd, nullptr, TRUE);
     }
-  } else if (s.drag == HeaderState::Drag::Button) {
+  } else if (s.drag == HeaderState::Drag::Button && s.dragItem >= 0 && s.dragItem < (int)s.items.size()) {
     RECT r = ItemRect(hwnd, s, s.dragItem);
     bool inside = PtInRect(&r, p) != FALSE;
     if (inside != s.pressedInside) {
@@ -295,7 +300,7 @@ void MouseMove(HWND hwnd, HeaderState& s, POINT p) {
 void ButtonUp(HWND hwnd, HeaderState& s, POINT p) {
   if (s.drag == HeaderState::Drag::Divider) {
     int index = s.dragItem;
-    int width = TrackedWidth(s, p);
+    int width = index >= 0 && index < (int)s.items.size() ? TrackedWidth(s, p) : 0;
     EndDrag(hwnd, s);
     NotifyWidth(hwnd, HDN_ENDTRACK, index, width);
     if (index < (int)s.items.size()) {

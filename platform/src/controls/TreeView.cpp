@@ -163,8 +163,10 @@ bool Expand(HWND hwnd, State& s, Item& target, UINT code, UINT action) {
   if (what == TVE_TOGGLE) what = expanded ? TVE_COLLAPSE : TVE_EXPAND;
   if (what == TVE_EXPAND) {
     if (expanded) return true;
-    if (!HasChildren(hwnd, s, target) && target.children.empty()) return false;
-    if (NotifyTree(hwnd, s, TVN_ITEMEXPANDING, TVE_EXPAND, nullptr, &target)) return false;
+    if (!HasChildren(hwnd, s, target)) return false;
+    Item* asked = Find(s, h);  // the parent was asked; the item may be gone
+    if (!asked) return false;
+    if (NotifyTree(hwnd, s, TVN_ITEMEXPANDING, TVE_EXPAND, nullptr, asked)) return false;
     Item* item = Find(s, h);
     if (!item || item->children.empty()) return false;  // nothing came to show
     item->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;

@@ -21,6 +21,7 @@ struct Note {
 
 std::vector<Note> g_notes;
 bool g_refuseTrack = false;
+bool g_deleteOnTrack = false;
 int g_customDraw = 0;  // 0 default, 1 ask per item and paint item 1 red on yellow
 std::vector<DWORD> g_stages;
 
@@ -42,6 +43,7 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     int width = nm->pitem && (nm->pitem->mask & HDI_WIDTH) ? nm->pitem->cxy : -1;
     g_notes.push_back({hdr->code, nm->iItem, width});
     if (hdr->code == HDN_BEGINTRACK) return g_refuseTrack ? TRUE : FALSE;
+    if (hdr->code == HDN_TRACK && g_deleteOnTrack) SendMessageA(hdr->hwndFrom, HDM_DELETEITEM, 0, 0);
     return 0;
   }
   return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -77,6 +79,7 @@ class HeaderTest : public ::testing::Test {
     g_notes.clear();
     g_stages.clear();
     g_refuseTrack = false;
+    g_deleteOnTrack = false;
     g_customDraw = 0;
     ZkResetInput();
     parent_ = CreateWindowExA(0, "HeaderTestParent", "", WS_POPUP | WS_VISIBLE, 100, 100, 300, 100, 0, 0, 0, 0);
@@ -225,6 +228,18 @@ TEST_F(HeaderTest, ARefusedBeginTrackStartsNoDrag) {
   ASSERT_EQ(g_notes.size(), 1u);
   EXPECT_EQ(g_notes[0].code, (UINT)HDN_BEGINTRACK);
   EXPECT_EQ(Width(0), 50);
+  EXPECT_EQ(GetCapture(), (HWND)0);
+}
+
+TEST_F(HeaderTest, ItemsDeletedDuringADragEndTheDrag) {
+  SetWindowLongA(header_, GWL_STYLE, WS_CHILD | WS_VISIBLE | HDS_FULLDRAG);
+  g_deleteOnTrack = true;
+  Press(50, 5);
+  MoveTo(60, 5);
+  MoveTo(70, 5);
+  Release(70, 5);
+  EXPECT_EQ(SendMessageA(header_, HDM_GETITEMCOUNT, 0, 0), 1);
+  EXPECT_EQ(Width(0), 40) << "the item left keeps its width";
   EXPECT_EQ(GetCapture(), (HWND)0);
 }
 

@@ -343,4 +343,29 @@ TEST_F(ToolTipsTest, TheTipIsDrawnInTheInfoColoursWithAFrame) {
   EXPECT_EQ(PixelAt(tip_, 1, 1), 0x0000FFu);
 }
 
+TEST_F(ToolTipsTest, ACentredTipSitsUnderItsToolAndStaysOnTheScreen) {
+  // The child tool spans screen x 300-350, y 200-250.
+  ASSERT_TRUE(Add(Info(owner_, (UINT_PTR)child_, TTF_IDISHWND | TTF_CENTERTIP, "centred")));
+  MoveTo(210, 110);
+  ZkAdvanceClock(500);
+  ASSERT_TRUE(Shown());
+  RECT r;
+  GetWindowRect(tip_, &r);
+  int width = 7 * 6 + 8;
+  EXPECT_EQ(r.left, 300 + (50 - width) / 2);
+  EXPECT_EQ(r.top, 250);
+  SendMessageA(tip_, TTM_POP, 0, 0);
+  EXPECT_FALSE(Shown());
+
+  // Near the screen's right and bottom edges the tip moves inside.
+  SetWindowPos(owner_, 0, 900, 700, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(Add(Info(owner_, 8, 0, "a rather long tip text", {0, 0, 300, 200})));
+  MoveTo(100, 60);  // screen (1000, 760)
+  ZkAdvanceClock(500);
+  ASSERT_TRUE(Shown());
+  GetWindowRect(tip_, &r);
+  EXPECT_EQ(r.right, 1024);
+  EXPECT_EQ(r.bottom, 760) << "above the pointer when there is no room below";
+}
+
 }  // namespace

@@ -102,6 +102,13 @@ std::string LastText(UINT code) {
   return "(never)";
 }
 
+// TVM_GETITEMRECT takes the item in the rectangle it fills.
+RECT ItemInRect(HTREEITEM item) {
+  RECT r = {};
+  std::memcpy(&r, &item, sizeof item);
+  return r;
+}
+
 int Count(UINT code) {
   int n = 0;
   for (const Note& note : g_notes) n += note.code == code;
@@ -341,8 +348,7 @@ TEST_F(TreeViewTest, RowsAndHitTestsFollowTheIndentAndTheFont) {
       {b, FALSE, {0, 32, 200, 48}},
   };
   for (const RectCase& c : rects) {
-    RECT r;
-    *(HTREEITEM*)&r = c.item;
+    RECT r = ItemInRect(c.item);
     ASSERT_TRUE(SendMessageA(tree_, TVM_GETITEMRECT, c.textOnly, (LPARAM)&r));
     EXPECT_EQ(r, c.expected);
   }
@@ -366,8 +372,7 @@ TEST_F(TreeViewTest, RowsAndHitTestsFollowTheIndentAndTheFont) {
   }
   // A collapsed branch's child has no rectangle.
   SendMessageA(tree_, TVM_EXPAND, TVE_COLLAPSE, (LPARAM)a);
-  RECT r;
-  *(HTREEITEM*)&r = a1;
+  RECT r = ItemInRect(a1);
   EXPECT_FALSE(SendMessageA(tree_, TVM_GETITEMRECT, TRUE, (LPARAM)&r));
 }
 
@@ -386,8 +391,11 @@ TEST_F(TreeViewTest, TheMouseSelectsTogglesAndReportsClicks) {
   Click(25, 40);  // b's label (row 2 now)
   EXPECT_EQ(Next(TVGN_CARET, 0), b);
   ASSERT_EQ(Count(TVN_SELCHANGED), 1);
-  for (const Note& n : g_notes)
-    if (n.code == TVN_SELCHANGED) EXPECT_EQ(n.action, (UINT)TVC_BYMOUSE);
+  for (const Note& n : g_notes) {
+    if (n.code == TVN_SELCHANGED) {
+      EXPECT_EQ(n.action, (UINT)TVC_BYMOUSE);
+    }
+  }
   ZkResetInput();
 
   g_notes.clear();
@@ -506,6 +514,85 @@ TEST_F(TreeViewTest, TheSelectionIsHighlightedAndTheParentMayColourAnItem) {
   tv.pszText = LPSTR_TEXTCALLBACKA;
   SendMessageA(tree_, TVM_SETITEMA, 0, (LPARAM)&tv);
   EXPECT_EQ(Text(a), "asked");
+}
+
+TEST_F(TreeViewTest, TheStandardEditEditsALabelTypedByTheUser) {
+  // A tree of module 0 gets the layer's own "Edit" as its label editor.
+  HWND tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE | TVS_EDITLABELS, 0, 0, 200, 160, parent_,
+                              (HMENU)6, 0, 0);
+  TVINSERTSTRUCTA in = {};
+  in.hParent = TVI_ROOT;
+  in.hInsertAfter = TVI_LAST;
+  in.item.mask = TVIF_TEXT;
+  in.item.pszText = (LPSTR) "Old";
+  HTREEITEM item = (HTREEITEM)SendMessageA(tree, TVM_INSERTITEMA, 0, (LPARAM)&in);
+  HWND edit = (HWND)SendMessageA(tree, TVM_EDITLABELA, 0, (LPARAM)item);
+  ASSERT_NE(edit, (HWND)0);
+  char name[16] = "";
+  GetClassNameA(edit, name, sizeof name);
+  EXPECT_STREQ(name, "Edit");
+  EXPECT_EQ(GetFocus(), edit);
+  // The whole text is selected, so typing replaces it.
+  for (char c : std::string("xy")) {
+    ZkInjectKeyChar((UINT)(c - 'a' + 'A'), TRUE, (WCHAR)c);
+    ZkInjectKeyChar((UINT)(c - 'a' + 'A'), FALSE, (WCHAR)c);
+  }
+  Pump();
+  char text[16] = "";
+  GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ(text, "xy");
+  Key(VK_RETURN);
+  EXPECT_FALSE(IsWindow(edit));
+  char buffer[16] = "";
+  TVITEMA tv = {};
+  tv.mask = TVIF_TEXT | TVIF_HANDLE;
+  tv.hItem = item;
+  tv.pszText = buffer;
+  tv.cchTextMax = sizeof buffer;
+  ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&tv));
+  EXPECT_STREQ(buffer, "xy");
+  EXPECT_EQ(LastText(TVN_ENDLABELEDITA), "xy");
+
+  // Moving the focus away ends the edit keeping what was typed.
+  edit = (HWND)SendMessageA(tree, TVM_EDITLABELA, 0, (LPARAM)item);
+  ASSERT_NE(edit, (HWND)0);
+  SetWindowTextA(edit, "kept");
+  SetFocus(parent_);
+  Pump();
+  EXPECT_FALSE(IsWindow(edit));
+  ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&tv));
+  EXPECT_STREQ(buffer, "kept");
+}
+
+TEST_F(TreeViewTest, RowsScrollToKeepAnItemInView) {
+  std::vector<HTREEITEM> items;
+  for (int i = 0; i < 20; ++i) items.push_back(Insert(TVI_ROOT, TVI_LAST, ("Item" + std::to_string(i)).c_str()));
+  EXPECT_TRUE(GetWindowLongA(tree_, GWL_STYLE) & WS_VSCROLL) << "20 rows in a view of 10";
+  EXPECT_TRUE(SendMessageA(tree_, TVM_ENSUREVISIBLE, 0, (LPARAM)items[15]));
+  EXPECT_EQ(Next(TVGN_FIRSTVISIBLE, 0), items[6]);
+  RECT r = ItemInRect(items[15]);
+  ASSERT_TRUE(SendMessageA(tree_, TVM_GETITEMRECT, FALSE, (LPARAM)&r));
+  EXPECT_EQ(r.top, 9 * 16);
+  struct Step {
+    UINT message;
+    WPARAM wParam;
+    int first;
+  } steps[] = {
+      {WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 3},   {WM_VSCROLL, SB_LINEDOWN, 4}, {WM_VSCROLL, SB_PAGEDOWN, 10},
+      {WM_VSCROLL, SB_LINEDOWN, 10},            {WM_VSCROLL, SB_TOP, 0},      {WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 7), 7},
+      {WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)-240), 10},
+  };
+  for (const Step& step : steps) {
+    SendMessageA(tree_, step.message, step.wParam, 0);
+    EXPECT_EQ(Next(TVGN_FIRSTVISIBLE, 0), items[(size_t)step.first]) << step.message << " " << step.wParam;
+  }
+  // Selecting an item above the view brings it to the top.
+  SendMessageA(tree_, TVM_SELECTITEM, TVGN_CARET, (LPARAM)items[2]);
+  EXPECT_EQ(Next(TVGN_FIRSTVISIBLE, 0), items[2]);
+  // Removing rows pulls the view back so that it stays filled.
+  for (int i = 19; i >= 8; --i) SendMessageA(tree_, TVM_DELETEITEM, 0, (LPARAM)items[(size_t)i]);
+  EXPECT_EQ(Next(TVGN_FIRSTVISIBLE, 0), items[0]);
+  EXPECT_FALSE(GetWindowLongA(tree_, GWL_STYLE) & WS_VSCROLL);
 }
 
 }  // namespace
