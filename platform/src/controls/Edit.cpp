@@ -620,6 +620,7 @@ LRESULT EditMessage(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM
       int room = s.Limit - (t.Length() - (t.End() - t.Start()));
       if ((int)text.size() > std::max(0, room)) {
         text.resize((size_t)std::max(0, room));
+        if (!text.empty() && text.back() == '\r') text.pop_back();  // never half a line break
         Notify(hwnd, EN_MAXTEXT);
       }
       t.ReplaceSelection(text, wParam != 0);

@@ -364,6 +364,7 @@ LRESULT ListMessage(HWND hwnd, ListState& s, UINT message, WPARAM wParam, LPARAM
       if (!multi) return LB_ERR;
       int n = 0;
       int* out = (int*)lParam;
+      if (!out) return index > 0 ? LB_ERR : 0;
       for (int i = 0; i < items.Count() && n < index; ++i)
         if (items[i].Selected) out[n++] = i;
       return n;
@@ -414,6 +415,7 @@ LRESULT ListMessage(HWND hwnd, ListState& s, UINT message, WPARAM wParam, LPARAM
       RECT client;
       GetClientRect(hwnd, &client);
       RECT* r = (RECT*)lParam;
+      if (!r) return LB_ERR;
       *r = RECT{client.left, (index - s.Top) * s.ItemHeight, client.right, (index - s.Top + 1) * s.ItemHeight};
       return 1;
     }

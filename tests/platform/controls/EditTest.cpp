@@ -524,6 +524,27 @@ TEST_F(EditTest, AWordBreakProcedureDecidesTheWords) {
   EXPECT_EQ(e, 3u);
 }
 
+TEST_F(EditTest, TheSelectionIsHighlightedWhileFocusedOrWithNoHideSel) {
+  struct Case {
+    DWORD style;
+    bool focused;
+    bool highlighted;
+  } cases[] = {{ES_AUTOHSCROLL, true, true}, {ES_AUTOHSCROLL, false, false}, {ES_AUTOHSCROLL | ES_NOHIDESEL, false, true}};
+  for (const Case& c : cases) {
+    HWND edit = Make(c.style, "WWWW", 100, 20);
+    SendMessageA(edit, EM_SETSEL, 1, 3);
+    SetFocus(c.focused ? edit : parent_);
+    ZkPumpMessages();
+    UpdateWindow(edit);
+    // Characters 1 and 2 take pixels 7-18 of the client; the cell's last
+    // row is background in the layer's font.
+    uint32_t inside = PixelAt(parent_, 10 + 8, 10 + 12), outside = PixelAt(parent_, 10 + 30, 10 + 12);
+    EXPECT_EQ(inside, c.highlighted ? 0x000080u : 0xFFFFFFu) << std::hex << c.style << " " << c.focused;
+    EXPECT_EQ(outside, 0xFFFFFFu);
+    DestroyWindow(edit);
+  }
+}
+
 TEST_F(EditTest, PaintingUsesTheParentsBrushAndShowsPasswordsAsStars) {
   g_editBrush = CreateSolidBrush(RGB(0, 0, 255));
   HWND edit = Make(ES_AUTOHSCROLL, "", 100, 20);
