@@ -400,6 +400,28 @@ TEST_F(EditTest, PositionsAndScrolling) {
   EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
 }
 
+TEST_F(EditTest, AScrollingFieldKeepsTheCaretInViewAndAFixedOneDoesNotScroll) {
+  HWND edit = Make(ES_AUTOHSCROLL, "", 60, 20);
+  Type(edit, "abcdefghijklmnopqrst");
+  EXPECT_EQ(Text(edit), "abcdefghijklmnopqrst");
+  RECT format = {};
+  SendMessageA(edit, EM_GETRECT, 0, (LPARAM)&format);
+  LRESULT caret = SendMessageA(edit, EM_POSFROMCHAR, 20, 0);
+  EXPECT_GE((short)LOWORD(caret), format.left);
+  EXPECT_LT((short)LOWORD(caret), format.right);
+  EXPECT_LT((short)LOWORD(SendMessageA(edit, EM_POSFROMCHAR, 0, 0)), 0);  // scrolled off to the left
+  EXPECT_GT(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);       // a single line answers its first character
+  SendMessageA(edit, EM_SETSEL, 0, 0);
+  SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+  EXPECT_EQ(SendMessageA(edit, EM_POSFROMCHAR, 0, 0), MAKELRESULT(1, 0));
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  // Without ES_AUTOHSCROLL the field takes 9 characters and never scrolls.
+  HWND fixed = Make(0, "", 60, 20);
+  Type(fixed, "abcdefghijklmnopqrst");
+  EXPECT_EQ(Text(fixed), "abcdefghi");
+  EXPECT_EQ(SendMessageA(fixed, EM_POSFROMCHAR, 0, 0), MAKELRESULT(1, 0));
+}
+
 TEST_F(EditTest, DialogCodesAndFocusNotifications) {
   HWND single = Make(0), multi = Make(ES_MULTILINE | ES_WANTRETURN);
   EXPECT_EQ(SendMessageA(single, WM_GETDLGCODE, 0, 0), (LRESULT)(DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS));
