@@ -13,6 +13,7 @@
 #include <string>
 
 #include "controls/ListBoxPrivate.h"
+#include "controls/ControlState.h"
 #include "controls/StandardControls.h"
 #include "platform/ctlcombo.h"
 #include "platform/ctllistbox.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int kButtonWidth = 16;
 
-struct ComboState {
+struct ComboState : HeldState {
   HWND Edit = 0;
   HWND List = 0;
   int Kind = 1;
@@ -207,6 +208,7 @@ LRESULT CALLBACK ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
   HWND combo = GetParent(edit);
   ComboState* s = combo ? StateOf(combo) : nullptr;
   if (s && s->Edit == edit && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)) {
+    StateHold<ComboState> hold(s);
     bool alt = (lParam & (1 << 29)) != 0;
     if ((message == WM_KEYDOWN && wParam == VK_F4) || (alt && (wParam == VK_UP || wParam == VK_DOWN))) {
       ShowDropDown(combo, *s, !s->Dropped);
@@ -397,6 +399,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   }
   ComboState* state = StateOf(hwnd);
   if (!state) return DefWindowProcA(hwnd, message, wParam, lParam);
+  StateHold<ComboState> hold(state);
   ComboState& s = *state;
   if (message >= CB_GETEDITSEL && message <= CB_INITSTORAGE) {
     if (!s.List) return CB_ERR;
@@ -408,7 +411,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     case WM_NCDESTROY:
       if (s.List && s.Kind != 1) DestroyWindow(s.List);
       SetWindowLongPtrA(hwnd, 0, 0);
-      delete state;
+      s.Dead = true;  // freed when the outermost message of this control ends
       return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_SIZE: {
       if (s.Kind != 1 && !s.Resizing && HIWORD(lParam) != s.EditHeight) {

@@ -12,13 +12,14 @@
 
 #include "controls/ListBoxPrivate.h"
 #include "controls/ListItems.h"
+#include "controls/ControlState.h"
 #include "controls/StandardControls.h"
 #include "platform/ctllistbox.h"
 
 namespace zk::controls {
 namespace {
 
-struct ListState {
+struct ListState : HeldState {
   ListItems Items;
   int Current = -1;  // a single-selection list's selected item
   int Caret = 0;     // the item with the focus rectangle
@@ -470,6 +471,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   }
   ListState* state = StateOf(hwnd);
   if (!state) return DefWindowProcA(hwnd, message, wParam, lParam);
+  StateHold<ListState> hold(state);
   ListState& s = *state;
   if ((message >= LB_ADDSTRING && message <= LB_ITEMFROMPOINT) || message == LB_ZK_SETNOTIFY)
     return ListMessage(hwnd, s, message, wParam, lParam);
@@ -479,7 +481,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
     case WM_NCDESTROY:
       SetWindowLongPtrA(hwnd, 0, 0);
-      delete state;
+      s.Dead = true;  // freed when the outermost message of this control ends
       return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_SETFONT:
       s.Font = (HFONT)wParam;

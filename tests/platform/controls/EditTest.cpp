@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controls/EditText.h"
+#include "platform/ctlcombo.h"
 #include "platform/ctledit.h"
 #include "platform/testhooks.h"
 #include "platform/zkwindowsurface.h"
@@ -265,6 +266,55 @@ TEST_F(EditTest, EveryTextChangeNotifiesTheParentAndSetTextClearsTheModifiedFlag
   Type(edit, "\x08\x08");
   EXPECT_EQ(Text(edit), "ab");
   EXPECT_EQ(g_commands.size(), 4u);
+}
+
+// A parent that destroys the control that tells it of a change, as a
+// script may when it handles the notification.
+HWND g_destroyOn = 0;
+int g_destroyCode = 0;
+LRESULT CALLBACK DestroyingParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && (HWND)lParam == g_destroyOn && HIWORD(wParam) == g_destroyCode) {
+    g_destroyOn = 0;
+    DestroyWindow((HWND)lParam);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST_F(EditTest, AControlDestroyedByItsParentInsideANotificationFinishesSafely) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DestroyingParentProc;
+  wc.lpszClassName = "EDITTESTDESTROYER";
+  RegisterClassA(&wc);
+  struct Case {
+    const char* cls;
+    DWORD style;
+    int code;
+  } cases[] = {
+      {"Edit", ES_AUTOHSCROLL, EN_UPDATE},
+      {"Edit", ES_AUTOHSCROLL, EN_MAXTEXT},
+      {"ComboBox", CBS_DROPDOWN, CBN_EDITUPDATE},
+      {"ComboBox", CBS_DROPDOWNLIST, CBN_SELCHANGE},
+  };
+  for (const Case& c : cases) {
+    HWND host = CreateWindowExA(0, "EDITTESTDESTROYER", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, 0, 0, 0, nullptr);
+    HWND control = CreateWindowExA(0, c.cls, "", WS_CHILD | WS_VISIBLE | c.style, 0, 0, 150, 80, host, (HMENU)3, 0,
+                                   nullptr);
+    ASSERT_NE(control, (HWND)0);
+    SendMessageA(control, c.code == EN_MAXTEXT ? EM_LIMITTEXT : WM_NULL, 1, 0);
+    SendMessageA(control, CB_ADDSTRING, 0, (LPARAM)"item");
+    if (c.code == EN_MAXTEXT) SendMessageA(control, WM_CHAR, 'a', 1);
+    g_destroyOn = control;
+    g_destroyCode = c.code;
+    if (c.code == CBN_SELCHANGE) {
+      SendMessageA(control, WM_KEYDOWN, VK_DOWN, 1);
+    } else {
+      HWND target = c.code == CBN_EDITUPDATE ? GetDlgItem(control, 1001) : control;
+      SendMessageA(target, WM_CHAR, 'b', 1);
+    }
+    EXPECT_FALSE(IsWindow(control)) << c.cls << " " << c.code;
+    DestroyWindow(host);
+  }
 }
 
 TEST_F(EditTest, TheLimitCutsTypingAndPastingWithMaxText) {
