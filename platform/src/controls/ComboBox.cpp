@@ -9,9 +9,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "controls/ListBoxPrivate.h"
+#include "controls/ControlState.h"
 #include "controls/StandardControls.h"
 #include "platform/ctlcombo.h"
 #include "platform/ctllistbox.h"
@@ -21,7 +23,7 @@ namespace {
 
 constexpr int kButtonWidth = 16;
 
-struct ComboState {
+struct ComboState : HeldState {
   HWND Edit = 0;
   HWND List = 0;
   int Kind = 1;
@@ -35,6 +37,9 @@ struct ComboState {
 };
 
 ComboState* StateOf(HWND hwnd) { return (ComboState*)GetWindowLongPtrA(hwnd, 0); }
+
+// The edit class's own procedure, under the combo box's keys.
+std::atomic<WNDPROC> gEditProc{nullptr};
 
 void Notify(HWND hwnd, int code) {
   HWND parent = GetParent(hwnd);
@@ -185,6 +190,44 @@ void Paint(HWND hwnd, ComboState& s) {
   EndPaint(hwnd, &ps);
 }
 
+// Moves the selection one item up or down as a user choice.
+void StepSelection(HWND hwnd, ComboState& s, int step) {
+  int count = (int)SendMessageA(s.List, LB_GETCOUNT, 0, 0);
+  if (count == 0) return;
+  int index = (int)SendMessageA(s.List, LB_GETCURSEL, 0, 0);
+  int target = index < 0 ? 0 : std::max(0, std::min(index + step, count - 1));
+  if (target == index) return;
+  SendMessageA(s.List, LB_SETCURSEL, target, 0);
+  UserChose(hwnd, s, false);
+}
+
+// The combo box's keys reach it from its edit: Up and Down choose, F4 and
+// Alt+Up/Down drop the list down or close it, Enter and Escape close it.
+LRESULT CALLBACK ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+  WNDPROC base = gEditProc.load();
+  HWND combo = GetParent(edit);
+  ComboState* s = combo ? StateOf(combo) : nullptr;
+  if (s && s->Edit == edit && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)) {
+    StateHold<ComboState> hold(s);
+    bool alt = (lParam & (1 << 29)) != 0;
+    if ((message == WM_KEYDOWN && wParam == VK_F4) || (alt && (wParam == VK_UP || wParam == VK_DOWN))) {
+      ShowDropDown(combo, *s, !s->Dropped);
+      InvalidateRect(combo, nullptr, TRUE);
+      return 0;
+    }
+    if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN)) {
+      StepSelection(combo, *s, wParam == VK_UP ? -1 : 1);
+      return 0;
+    }
+    if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE) && s->Dropped) {
+      Notify(combo, wParam == VK_RETURN ? CBN_SELENDOK : CBN_SELENDCANCEL);
+      ShowDropDown(combo, *s, false);
+      return 0;
+    }
+  }
+  return base ? CallWindowProcA(base, edit, message, wParam, lParam) : DefWindowProcA(edit, message, wParam, lParam);
+}
+
 int Create(HWND hwnd, ComboState& s, const CREATESTRUCTA* cs) {
   DWORD style = cs->style;
   s.Kind = (int)(style & 3);
@@ -200,6 +243,8 @@ int Create(HWND hwnd, ComboState& s, const CREATESTRUCTA* cs) {
     s.Edit = CreateWindowExA(0, "Edit", "", editStyle, 0, 0, cs->cx, s.EditHeight, hwnd,
                              (HMENU)(INT_PTR)ZK_COMBO_EDIT_ID, instance, nullptr);
     if (!s.Edit) return -1;
+    WNDPROC previous = (WNDPROC)SetWindowLongPtrA(s.Edit, GWLP_WNDPROC, (LONG_PTR)ComboEditProc);
+    if (previous != ComboEditProc) gEditProc.store(previous);
   }
   DWORD listStyle = WS_BORDER | LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT;
   if (style & CBS_SORT) listStyle |= LBS_SORT;
@@ -285,8 +330,9 @@ UINT ListMessageFor(UINT message) {
 LRESULT ComboMessage(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
   if (UINT listMessage = ListMessageFor(message)) return SendMessageA(s.List, listMessage, wParam, lParam);
   switch (message) {
-    case CB_RESETCONTENT:
+    case CB_RESETCONTENT:  // the items and the edit's text
       SendMessageA(s.List, LB_RESETCONTENT, 0, 0);
+      SetEditText(s, std::string());
       InvalidateRect(hwnd, nullptr, TRUE);
       return CB_OKAY;
     case CB_SETCURSEL: {
@@ -353,6 +399,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   }
   ComboState* state = StateOf(hwnd);
   if (!state) return DefWindowProcA(hwnd, message, wParam, lParam);
+  StateHold<ComboState> hold(state);
   ComboState& s = *state;
   if (message >= CB_GETEDITSEL && message <= CB_INITSTORAGE) {
     if (!s.List) return CB_ERR;
@@ -364,7 +411,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     case WM_NCDESTROY:
       if (s.List && s.Kind != 1) DestroyWindow(s.List);
       SetWindowLongPtrA(hwnd, 0, 0);
-      delete state;
+      s.Dead = true;  // freed when the outermost message of this control ends
       return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_SIZE: {
       if (s.Kind != 1 && !s.Resizing && HIWORD(lParam) != s.EditHeight) {
@@ -466,13 +513,15 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
       }
       if (message == WM_SYSKEYDOWN) return DefWindowProcA(hwnd, message, wParam, lParam);
-      if (s.Kind == 3 && (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_HOME || wParam == VK_END)) {
+      if (s.Kind == 3 && (wParam == VK_UP || wParam == VK_DOWN)) {
+        StepSelection(hwnd, s, wParam == VK_UP ? -1 : 1);
+        return 0;
+      }
+      if (s.Kind == 3 && (wParam == VK_HOME || wParam == VK_END)) {
         int count = (int)SendMessageA(s.List, LB_GETCOUNT, 0, 0);
         if (count == 0) return 0;
         int index = (int)SendMessageA(s.List, LB_GETCURSEL, 0, 0);
-        int target = wParam == VK_HOME ? 0 : wParam == VK_END ? count - 1
-                     : index < 0 ? 0 : index + (wParam == VK_UP ? -1 : 1);
-        target = std::max(0, std::min(target, count - 1));
+        int target = wParam == VK_HOME ? 0 : count - 1;
         if (target != index) {
           SendMessageA(s.List, LB_SETCURSEL, target, 0);
           UserChose(hwnd, s, false);

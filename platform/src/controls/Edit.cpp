@@ -12,13 +12,14 @@
 #include <string>
 
 #include "controls/EditText.h"
+#include "controls/ControlState.h"
 #include "controls/StandardControls.h"
 #include "platform/ctledit.h"
 
 namespace zk::controls {
 namespace {
 
-struct EditState {
+struct EditState : HeldState {
   EditText Model;
   HFONT Font = 0;
   int CharWidth = 6;
@@ -620,6 +621,7 @@ LRESULT EditMessage(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM
       int room = s.Limit - (t.Length() - (t.End() - t.Start()));
       if ((int)text.size() > std::max(0, room)) {
         text.resize((size_t)std::max(0, room));
+        if (!text.empty() && text.back() == '\r') text.pop_back();  // never half a line break
         Notify(hwnd, EN_MAXTEXT);
       }
       t.ReplaceSelection(text, wParam != 0);
@@ -719,6 +721,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   }
   EditState* state = StateOf(hwnd);
   if (!state) return DefWindowProcA(hwnd, message, wParam, lParam);
+  StateHold<EditState> hold(state);
   EditState& s = *state;
   if (message >= EM_GETSEL && message <= EM_CHARFROMPOS) return EditMessage(hwnd, s, message, wParam, lParam);
   switch (message) {
@@ -731,7 +734,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_NCDESTROY:
       SetWindowLongPtrA(hwnd, 0, 0);
-      delete state;
+      s.Dead = true;  // freed when the outermost message of this control ends
       return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_SETTEXT: {
       s.Model.SetText(lParam ? (const char*)lParam : "");

@@ -12,13 +12,14 @@
 
 #include "controls/ListBoxPrivate.h"
 #include "controls/ListItems.h"
+#include "controls/ControlState.h"
 #include "controls/StandardControls.h"
 #include "platform/ctllistbox.h"
 
 namespace zk::controls {
 namespace {
 
-struct ListState {
+struct ListState : HeldState {
   ListItems Items;
   int Current = -1;  // a single-selection list's selected item
   int Caret = 0;     // the item with the focus rectangle
@@ -364,6 +365,7 @@ LRESULT ListMessage(HWND hwnd, ListState& s, UINT message, WPARAM wParam, LPARAM
       if (!multi) return LB_ERR;
       int n = 0;
       int* out = (int*)lParam;
+      if (!out) return index > 0 ? LB_ERR : 0;
       for (int i = 0; i < items.Count() && n < index; ++i)
         if (items[i].Selected) out[n++] = i;
       return n;
@@ -414,6 +416,7 @@ LRESULT ListMessage(HWND hwnd, ListState& s, UINT message, WPARAM wParam, LPARAM
       RECT client;
       GetClientRect(hwnd, &client);
       RECT* r = (RECT*)lParam;
+      if (!r) return LB_ERR;
       *r = RECT{client.left, (index - s.Top) * s.ItemHeight, client.right, (index - s.Top + 1) * s.ItemHeight};
       return 1;
     }
@@ -468,6 +471,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   }
   ListState* state = StateOf(hwnd);
   if (!state) return DefWindowProcA(hwnd, message, wParam, lParam);
+  StateHold<ListState> hold(state);
   ListState& s = *state;
   if ((message >= LB_ADDSTRING && message <= LB_ITEMFROMPOINT) || message == LB_ZK_SETNOTIFY)
     return ListMessage(hwnd, s, message, wParam, lParam);
@@ -477,7 +481,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
     case WM_NCDESTROY:
       SetWindowLongPtrA(hwnd, 0, 0);
-      delete state;
+      s.Dead = true;  // freed when the outermost message of this control ends
       return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_SETFONT:
       s.Font = (HFONT)wParam;

@@ -151,6 +151,9 @@ TEST_F(ComboBoxTest, ListMessagesReachTheListAndTheSelectionFillsTheEdit) {
   EXPECT_EQ(Text(GetDlgItem(combo, ZK_COMBO_EDIT_ID)), "fig");
   EXPECT_EQ(SendMessageA(combo, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)"p"), 2);
   EXPECT_EQ(Text(combo), "pear");
+  EXPECT_EQ(SendMessageA(combo, CB_RESETCONTENT, 0, 0), CB_OKAY);  // the edit empties too
+  EXPECT_EQ(Text(combo), "");
+  EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 0);
   EXPECT_TRUE(g_commands.empty());  // messages report nothing
 }
 
@@ -221,6 +224,61 @@ TEST_F(ComboBoxTest, TheDropDownListKindSelectsByTextKeysAndCharacters) {
   EXPECT_EQ(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
   SendMessageA(combo, WM_KEYDOWN, VK_F4, 1);
   EXPECT_EQ(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
+}
+
+TEST_F(ComboBoxTest, KeysInTheEditChooseAndDropTheList) {
+  HWND combo = Make(CBS_DROPDOWN | CBS_AUTOHSCROLL);
+  HWND edit = GetDlgItem(combo, ZK_COMBO_EDIT_ID);
+  SetFocus(combo);
+  EXPECT_EQ(GetFocus(), edit);
+  EXPECT_EQ(Codes(), (std::vector<int>{CBN_SETFOCUS}));
+  g_commands.clear();
+  struct Step {
+    UINT message, key;
+    LPARAM flags;
+    const char* text;
+    int selected;
+    BOOL dropped;
+  } steps[] = {
+      {WM_KEYDOWN, VK_DOWN, 1, "apple", 0, FALSE},
+      {WM_KEYDOWN, VK_DOWN, 1, "banana", 1, FALSE},
+      {WM_KEYDOWN, VK_UP, 1, "apple", 0, FALSE},
+      {WM_KEYDOWN, VK_UP, 1, "apple", 0, FALSE},  // already the first: nothing
+      {WM_KEYDOWN, VK_F4, 1, "apple", 0, TRUE},
+      {WM_KEYDOWN, VK_ESCAPE, 1, "apple", 0, FALSE},
+      {WM_SYSKEYDOWN, VK_DOWN, 1 | (1 << 29), "apple", 0, TRUE},
+      {WM_KEYDOWN, VK_RETURN, 1, "apple", 0, FALSE},
+  };
+  for (const Step& step : steps) {
+    SendMessageA(edit, step.message, step.key, step.flags);
+    EXPECT_EQ(Text(combo), step.text) << step.key;
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), step.selected) << step.key;
+    EXPECT_EQ(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0), step.dropped) << step.key;
+  }
+  EXPECT_EQ(Codes(), (std::vector<int>{CBN_SELCHANGE, CBN_SELCHANGE, CBN_SELCHANGE, CBN_DROPDOWN, CBN_SELENDCANCEL,
+                                       CBN_CLOSEUP, CBN_DROPDOWN, CBN_SELENDOK, CBN_CLOSEUP}));
+  g_commands.clear();
+  SetFocus(parent_);
+  EXPECT_EQ(Codes(), (std::vector<int>{CBN_KILLFOCUS}));
+}
+
+TEST_F(ComboBoxTest, ANewHeightOfADropDownKindIsItsDroppedHeight) {
+  HWND combo = Make(CBS_DROPDOWNLIST);
+  SetWindowPos(combo, 0, 0, 0, 140, 150, SWP_NOMOVE | SWP_NOZORDER);
+  RECT r, dropped;
+  GetWindowRect(combo, &r);
+  EXPECT_EQ(r.right - r.left, 140);
+  EXPECT_EQ(r.bottom - r.top, 19);
+  SendMessageA(combo, CB_GETDROPPEDCONTROLRECT, 0, (LPARAM)&dropped);
+  EXPECT_EQ(dropped.bottom - dropped.top, 150);
+  // The dropped list takes the rest under the combo box.
+  SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  POINT below = {20, 19 + 20 + 5};  // screen: the combo box starts at (10,10)
+  HWND list = WindowFromPoint(below);
+  ASSERT_NE(list, (HWND)0);
+  GetWindowRect(list, &r);
+  EXPECT_EQ(r.top, 29);
+  EXPECT_EQ(r.bottom, 29 + 150 - 19);
 }
 
 TEST_F(ComboBoxTest, TheChildrensColourRequestsReachTheParentAndPaint) {

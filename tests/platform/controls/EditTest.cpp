@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controls/EditText.h"
+#include "platform/ctlcombo.h"
 #include "platform/ctledit.h"
 #include "platform/testhooks.h"
 #include "platform/zkwindowsurface.h"
@@ -267,6 +268,55 @@ TEST_F(EditTest, EveryTextChangeNotifiesTheParentAndSetTextClearsTheModifiedFlag
   EXPECT_EQ(g_commands.size(), 4u);
 }
 
+// A parent that destroys the control that tells it of a change, as a
+// script may when it handles the notification.
+HWND g_destroyOn = 0;
+int g_destroyCode = 0;
+LRESULT CALLBACK DestroyingParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && (HWND)lParam == g_destroyOn && HIWORD(wParam) == g_destroyCode) {
+    g_destroyOn = 0;
+    DestroyWindow((HWND)lParam);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST_F(EditTest, AControlDestroyedByItsParentInsideANotificationFinishesSafely) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DestroyingParentProc;
+  wc.lpszClassName = "EDITTESTDESTROYER";
+  RegisterClassA(&wc);
+  struct Case {
+    const char* cls;
+    DWORD style;
+    int code;
+  } cases[] = {
+      {"Edit", ES_AUTOHSCROLL, EN_UPDATE},
+      {"Edit", ES_AUTOHSCROLL, EN_MAXTEXT},
+      {"ComboBox", CBS_DROPDOWN, CBN_EDITUPDATE},
+      {"ComboBox", CBS_DROPDOWNLIST, CBN_SELCHANGE},
+  };
+  for (const Case& c : cases) {
+    HWND host = CreateWindowExA(0, "EDITTESTDESTROYER", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, 0, 0, 0, nullptr);
+    HWND control = CreateWindowExA(0, c.cls, "", WS_CHILD | WS_VISIBLE | c.style, 0, 0, 150, 80, host, (HMENU)3, 0,
+                                   nullptr);
+    ASSERT_NE(control, (HWND)0);
+    SendMessageA(control, c.code == EN_MAXTEXT ? EM_LIMITTEXT : WM_NULL, 1, 0);
+    SendMessageA(control, CB_ADDSTRING, 0, (LPARAM)"item");
+    if (c.code == EN_MAXTEXT) SendMessageA(control, WM_CHAR, 'a', 1);
+    g_destroyOn = control;
+    g_destroyCode = c.code;
+    if (c.code == CBN_SELCHANGE) {
+      SendMessageA(control, WM_KEYDOWN, VK_DOWN, 1);
+    } else {
+      HWND target = c.code == CBN_EDITUPDATE ? GetDlgItem(control, 1001) : control;
+      SendMessageA(target, WM_CHAR, 'b', 1);
+    }
+    EXPECT_FALSE(IsWindow(control)) << c.cls << " " << c.code;
+    DestroyWindow(host);
+  }
+}
+
 TEST_F(EditTest, TheLimitCutsTypingAndPastingWithMaxText) {
   HWND edit = Make(ES_AUTOHSCROLL);
   SendMessageA(edit, EM_LIMITTEXT, 4, 0);
@@ -400,6 +450,28 @@ TEST_F(EditTest, PositionsAndScrolling) {
   EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
 }
 
+TEST_F(EditTest, AScrollingFieldKeepsTheCaretInViewAndAFixedOneDoesNotScroll) {
+  HWND edit = Make(ES_AUTOHSCROLL, "", 60, 20);
+  Type(edit, "abcdefghijklmnopqrst");
+  EXPECT_EQ(Text(edit), "abcdefghijklmnopqrst");
+  RECT format = {};
+  SendMessageA(edit, EM_GETRECT, 0, (LPARAM)&format);
+  LRESULT caret = SendMessageA(edit, EM_POSFROMCHAR, 20, 0);
+  EXPECT_GE((short)LOWORD(caret), format.left);
+  EXPECT_LT((short)LOWORD(caret), format.right);
+  EXPECT_LT((short)LOWORD(SendMessageA(edit, EM_POSFROMCHAR, 0, 0)), 0);  // scrolled off to the left
+  EXPECT_GT(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);       // a single line answers its first character
+  SendMessageA(edit, EM_SETSEL, 0, 0);
+  SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+  EXPECT_EQ(SendMessageA(edit, EM_POSFROMCHAR, 0, 0), MAKELRESULT(1, 0));
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  // Without ES_AUTOHSCROLL the field takes 9 characters and never scrolls.
+  HWND fixed = Make(0, "", 60, 20);
+  Type(fixed, "abcdefghijklmnopqrst");
+  EXPECT_EQ(Text(fixed), "abcdefghi");
+  EXPECT_EQ(SendMessageA(fixed, EM_POSFROMCHAR, 0, 0), MAKELRESULT(1, 0));
+}
+
 TEST_F(EditTest, DialogCodesAndFocusNotifications) {
   HWND single = Make(0), multi = Make(ES_MULTILINE | ES_WANTRETURN);
   EXPECT_EQ(SendMessageA(single, WM_GETDLGCODE, 0, 0), (LRESULT)(DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS));
@@ -522,6 +594,27 @@ TEST_F(EditTest, AWordBreakProcedureDecidesTheWords) {
   SendMessageA(edit, EM_GETSEL, (WPARAM)&s, (LPARAM)&e);
   EXPECT_EQ(s, 2u);
   EXPECT_EQ(e, 3u);
+}
+
+TEST_F(EditTest, TheSelectionIsHighlightedWhileFocusedOrWithNoHideSel) {
+  struct Case {
+    DWORD style;
+    bool focused;
+    bool highlighted;
+  } cases[] = {{ES_AUTOHSCROLL, true, true}, {ES_AUTOHSCROLL, false, false}, {ES_AUTOHSCROLL | ES_NOHIDESEL, false, true}};
+  for (const Case& c : cases) {
+    HWND edit = Make(c.style, "WWWW", 100, 20);
+    SendMessageA(edit, EM_SETSEL, 1, 3);
+    SetFocus(c.focused ? edit : parent_);
+    ZkPumpMessages();
+    UpdateWindow(edit);
+    // Characters 1 and 2 take pixels 7-18 of the client; the cell's last
+    // row is background in the layer's font.
+    uint32_t inside = PixelAt(parent_, 10 + 8, 10 + 12), outside = PixelAt(parent_, 10 + 30, 10 + 12);
+    EXPECT_EQ(inside, c.highlighted ? 0x000080u : 0xFFFFFFu) << std::hex << c.style << " " << c.focused;
+    EXPECT_EQ(outside, 0xFFFFFFu);
+    DestroyWindow(edit);
+  }
 }
 
 TEST_F(EditTest, PaintingUsesTheParentsBrushAndShowsPasswordsAsStars) {

@@ -271,6 +271,33 @@ TEST_F(ListBoxTest, KeysMoveTheSelectionAndFocusIsReported) {
   EXPECT_EQ(g_commands.back().code, LBN_KILLFOCUS);
 }
 
+TEST_F(ListBoxTest, KeysInAnExtendedSelectionExtendWithShiftAndMoveTheCaretWithCtrl) {
+  HWND list = Make(LBS_NOTIFY | LBS_MULTIPLESEL | LBS_EXTENDEDSEL, {"a", "b", "c", "d", "e"});
+  SetFocus(list);
+  auto press = [](std::vector<UINT> keys) {
+    for (UINT k : keys) ZkInjectKey(k, TRUE);
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) ZkInjectKey(*it, FALSE);
+    ZkPumpMessages();
+  };
+  struct Step {
+    std::vector<UINT> keys;
+    std::vector<int> selected;
+    int caret;
+  } steps[] = {
+      {{VK_DOWN}, {1}, 1},
+      {{VK_SHIFT, VK_DOWN}, {1, 2}, 2},
+      {{VK_SHIFT, VK_DOWN}, {1, 2, 3}, 3},
+      {{VK_CONTROL, VK_DOWN}, {1, 2, 3}, 4},  // the caret alone
+      {{VK_CONTROL, VK_SPACE}, {1, 2, 3, 4}, 4},
+      {{VK_HOME}, {0}, 0},
+  };
+  for (const Step& step : steps) {
+    press(step.keys);
+    EXPECT_EQ(Selected(list), step.selected) << step.keys.back();
+    EXPECT_EQ(SendMessageA(list, LB_GETCARETINDEX, 0, 0), step.caret) << step.keys.back();
+  }
+}
+
 TEST_F(ListBoxTest, ScrollingShowsTheItemsAndTheExtentIsKept) {
   HWND list = Make(WS_VSCROLL, {"0", "1", "2", "3", "4", "5", "6", "7"});
   // 65 pixels: five items of 13.
