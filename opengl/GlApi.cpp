@@ -11,15 +11,16 @@
 
 namespace {
 
-// A stub for an entry point of type R(*)(A...): does nothing, answers 0.
+// The stand-in for an entry point of type R(*)(A...) that a backend lacks:
+// it does nothing and answers 0.
 template <class F>
-struct Stub;
+struct DoNothing;
 template <class R, class... A>
-struct Stub<R (*)(A...)> {
+struct DoNothing<R (*)(A...)> {
   static R Call(A...) { return R(); }
 };
 template <class... A>
-struct Stub<void (*)(A...)> {
+struct DoNothing<void (*)(A...)> {
   static void Call(A...) {}
 };
 
@@ -32,7 +33,7 @@ std::atomic<const GlApi*> g_testTable{nullptr};
 
 template <class F>
 void Take(F& entry, void* found) {
-  entry = found ? reinterpret_cast<F>(found) : &Stub<F>::Call;
+  entry = found ? reinterpret_cast<F>(found) : &DoNothing<F>::Call;
 }
 
 void Fill(GlApi& api, int backend) {

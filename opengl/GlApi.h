@@ -7,7 +7,7 @@
 // rendering backend of the platform layer: GL entries from the backend's
 // own look-up (ZkGlGetProcAddress, which asks OSMesa or GLX), GLU entries
 // from the GLU library the module links. An entry the backend cannot give
-// is a do-nothing stub of the same type, so a missing function is as
+// is a do-nothing function of the same type, so a missing function is as
 // harmless as a call without a current context.
 //
 // Tests put a table of their own in place (SetGlApiForTesting) to record
