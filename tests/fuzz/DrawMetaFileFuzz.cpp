@@ -27,7 +27,8 @@ const std::string& ScratchFile() {
 
 void Exercise(MMetaFile& m, uint8_t mode) {
   if (!m.HasPicture()) return;
-  const int32_t values[3] = {-int32_t(mode), 70000, int32_t(mode) * 3};
+  // As many values as the largest count below (1 + 3) asks for.
+  const int32_t values[4] = {-int32_t(mode), 70000, int32_t(mode) * 3, int32_t(mode) << 20};
   for (uint16_t function : {uint16_t(0x020B), uint16_t(0x020C)})
     if (HMETAFILE patched = MMetaFile::PatchMetaRecord(m.GetMetaFile(), function, values, 1 + (mode >> 6)))
       DeleteMetaFile(patched);

@@ -50,9 +50,12 @@ void Check(const std::vector<uint8_t>& bytes, bool proportional) {
   layout.OnSize(SIZE_RESTORED, 333, 222);
   layout.Layout();
   // The arithmetic alone, with the records' ids as extreme rectangles.
+  // The sides wrap as 32-bit values do, so that every bit pattern occurs.
+  auto wrap = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
   for (const gui::GlueRecord& r : records) {
-    const int32_t a = r.thisId * 65536 + r.thatId, b = r.thatId * -65536;
-    const gui::GlueSides sides = {{a, b, -a, -b}, {b, a, a, b}, {0, a, b, 0}, {a, 0, 0, b}};
+    const int32_t a = wrap(int64_t(r.thisId) * 65536 + r.thatId), b = wrap(int64_t(r.thatId) * -65536);
+    const int32_t na = wrap(-int64_t(a)), nb = wrap(-int64_t(b));
+    const gui::GlueSides sides = {{a, b, na, nb}, {b, a, a, b}, {0, a, b, 0}, {a, 0, 0, b}};
     gui::ApplyGlueRelation(r.relation, proportional, sides);
   }
 }

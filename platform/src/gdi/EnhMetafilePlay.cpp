@@ -109,8 +109,10 @@ int RoundToInt(double v) {
   return int(r);
 }
 
+// Device coordinates are held to less than 2^30 either way, so that the
+// width or height between two of them (b.x - a.x) is an int too.
 int DeviceCoord(double v) {
-  const int kLimit = 0x40000000;
+  const int kLimit = 0x3FFFFFFF;
   int r = RoundToInt(v);
   return r > kLimit ? kLimit : r < -kLimit ? -kLimit : r;
 }
