@@ -13,6 +13,7 @@ jobs="$(nproc)"
 # hands what it does not serve on to the sanitizer's.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}:allow_user_segv_handler=1"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-system-libraries.supp:print_suppressions=0}"
 
 status=0
 run_suite() {

@@ -128,14 +128,16 @@ int QuietIOError(Display*) { return 0; }
 
 // The X window of each shown window, for a rendering backend that draws
 // into it from another thread over a connection of its own: kept beside
-// the presenter's own records under a lock of its own.
+// the presenter's own records under a lock of its own. Both live as long
+// as the process: the presenter's thread may still forget a window while
+// the process runs its exit handlers.
 std::mutex& XidLock() {
-  static std::mutex lock;
-  return lock;
+  static std::mutex* lock = new std::mutex;
+  return *lock;
 }
 std::map<HWND, unsigned long>& Xids() {
-  static std::map<HWND, unsigned long> xids;
-  return xids;
+  static auto* xids = new std::map<HWND, unsigned long>;
+  return *xids;
 }
 void RecordXid(HWND hwnd, ::Window xid) {
   std::lock_guard<std::mutex> guard(XidLock());

@@ -59,6 +59,8 @@ TEST_F(FontTableTest, TheDescriptionOfAHandleIsTheValueThatMadeIt) {
   ASSERT_NE(object, nullptr);
   EXPECT_STREQ(object->GetClassName(), "MFont");
   EXPECT_EQ(GFontTable::FindFontDesc(font, 3), nullptr);
+  GFontTable::ReleaseFont(font);
+  EXPECT_EQ(Entries(), 0);
 }
 
 TEST_F(FontTableTest, ReleasingAnUnknownHandleDoesNothing) {
