@@ -211,12 +211,12 @@ void PaintPushLike(HWND hwnd, HDC hdc, const ButtonState& state, DWORD style) {
   }
 }
 
-// The tick of a check box, 7 x 7 pixels from (x, y).
+// The tick of a check box, 7 x 7 pixels from (x, y); "#" marks an inked pixel.
 void DrawTick(HDC hdc, int x, int y, COLORREF ink) {
-  static const char* const kTick[7] = {"......X", ".....XX", "X...XXX", "XX.XXX.", "XXXXX..", ".XXX...", "..X...."};
+  static const char* const kTick[7] = {"......#", ".....##", "#...###", "##.###.", "#####..", ".###...", "..#...."};
   for (int row = 0; row < 7; ++row)
     for (int column = 0; column < 7; ++column)
-      if (kTick[row][column] == 'X') SetPixelV(hdc, x + column, y + row, ink);
+      if (kTick[row][column] == '#') SetPixelV(hdc, x + column, y + row, ink);
 }
 
 void PaintBox(HWND hwnd, HDC hdc, const ButtonState& state, DWORD style) {
