@@ -22,6 +22,7 @@
 #include <windows.h>
 
 #include "FrmWndTemplate.h"
+#include "GlueLayout.h"
 #include "Variable.h"
 #include "platform/afxwin.h"
 
@@ -75,6 +76,9 @@ class GFrmWnd : public CDialog {
   void SetWndFgColor(COLORREF colour) { m_fgColor = colour; }
   void SetWndBgColor(COLORREF colour);
 
+  // The window's glue pairs; their window is set once the handle exists.
+  gui::GlueLayout& Glue() { return m_glue; }
+
   BOOL OnEraseBkgnd(HDC hDC) override;
   // Asked before a description's dialog is made; false keeps it from
   // being made (the refusal is reported by the override).
@@ -98,6 +102,7 @@ class GFrmWnd : public CDialog {
   HBRUSH m_bgBrush = 0;
   std::string m_modalName;
   zk::gui::WndTemplateFields m_templateFields;
+  gui::GlueLayout m_glue;
   // Reads the fields of the template resource of the name.
   void ReadResourceFields(const std::string& templateName);  // keeps the resource template's name for the modal loop
 };
