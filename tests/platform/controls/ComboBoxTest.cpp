@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "ParentWindowSupport.h"
 #include "platform/ctlcombo.h"
 #include "platform/ctllistbox.h"
 #include "platform/testhooks.h"
 #include "platform/zkwindowsurface.h"
 
 namespace {
+
+using controltest::PixelAt;
 
 struct Command {
   int id, code;
@@ -40,35 +43,15 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-uint32_t PixelAt(HWND top, int x, int y) {
-  uint32_t value = 0xDEADBEEF;
-  RECT r{x, y, x + 1, y + 1};
-  zk::ReadSurfacePixels(top, r, &value, 1);
-  return value;
-}
-
 class ComboBoxTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = ParentProc;
-    wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-    wc.lpszClassName = "COMBOTESTPARENT";
-    RegisterClassA(&wc);
-  }
+  static void SetUpTestSuite() { controltest::RegisterParentClass("COMBOTESTPARENT", ParentProc); }
   void SetUp() override {
-    ZkUseVirtualClock(TRUE);
-    parent_ = CreateWindowExA(0, "COMBOTESTPARENT", "p", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, 0, 0, 0, nullptr);
-    ASSERT_NE(parent_, (HWND)0);
-    SetActiveWindow(parent_);
-    ZkPumpMessages();
+    ASSERT_NO_FATAL_FAILURE(controltest::OpenActiveParent("COMBOTESTPARENT", &parent_));
     g_colorRequests.clear();
   }
   void TearDown() override {
-    DestroyWindow(parent_);
-    ZkResetInput();
-    ZkPumpMessages();
-    ZkUseVirtualClock(FALSE);
+    controltest::CloseActiveParent(parent_);
     if (g_brush) DeleteObject(g_brush);
     g_brush = 0;
   }

@@ -5,18 +5,13 @@
 #include <string>
 
 #include "../WindowTestSupport.h"
+#include "ParentWindowSupport.h"
 #include "platform/afxctlcommon.h"
 #include "platform/testhooks.h"
 
 namespace {
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
+using controltest::Pump;
 
 class Owner : public CWnd {};
 
@@ -39,10 +34,7 @@ class CommonControlObjectsTest : public ::testing::Test {
   void SetUp() override {
     static bool registered = false;
     if (!registered) {
-      WNDCLASSA wc = {};
-      wc.lpfnWndProc = DefWindowProcA;
-      wc.lpszClassName = "CcObjectsWindow";
-      RegisterClassA(&wc);
+      controltest::RegisterParentClass("CcObjectsWindow", DefWindowProcA, 0);
       registered = true;
     }
     ZkResetInput();

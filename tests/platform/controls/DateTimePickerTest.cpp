@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "../WindowTestSupport.h"
+#include "ParentWindowSupport.h"
 #include "controls/DateTimeFormat.h"
 #include "platform/testhooks.h"
 
 namespace {
+
+using controltest::Pump;
 
 namespace dt = zk::controls::datetime;
 
@@ -101,23 +104,12 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
 class DateTimePickerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static bool registered = false;
     if (!registered) {
-      WNDCLASSA wc = {};
-      wc.lpfnWndProc = ParentProc;
-      wc.lpszClassName = "PickerTestParent";
-      RegisterClassA(&wc);
+      controltest::RegisterParentClass("PickerTestParent", ParentProc, 0);
       registered = true;
     }
     g_changes.clear();

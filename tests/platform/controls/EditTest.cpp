@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ParentWindowSupport.h"
 #include "controls/EditText.h"
 #include "platform/ctlcombo.h"
 #include "platform/ctledit.h"
@@ -15,6 +16,7 @@
 
 namespace {
 
+using controltest::PixelAt;
 using zk::controls::EditMetrics;
 using zk::controls::EditText;
 
@@ -132,36 +134,16 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-uint32_t PixelAt(HWND top, int x, int y) {
-  uint32_t value = 0xDEADBEEF;
-  RECT r{x, y, x + 1, y + 1};
-  zk::ReadSurfacePixels(top, r, &value, 1);
-  return value;
-}
-
 class EditTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = ParentProc;
-    wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-    wc.lpszClassName = "EDITTESTPARENT";
-    RegisterClassA(&wc);
-  }
+  static void SetUpTestSuite() { controltest::RegisterParentClass("EDITTESTPARENT", ParentProc); }
   void SetUp() override {
-    ZkUseVirtualClock(TRUE);
-    parent_ = CreateWindowExA(0, "EDITTESTPARENT", "p", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, 0, 0, 0, nullptr);
-    ASSERT_NE(parent_, (HWND)0);
-    SetActiveWindow(parent_);
-    ZkPumpMessages();
+    ASSERT_NO_FATAL_FAILURE(controltest::OpenActiveParent("EDITTESTPARENT", &parent_));
     g_commands.clear();
     g_editBrush = 0;
   }
   void TearDown() override {
-    DestroyWindow(parent_);
-    ZkResetInput();
-    ZkPumpMessages();
-    ZkUseVirtualClock(FALSE);
+    controltest::CloseActiveParent(parent_);
     if (g_editBrush) DeleteObject(g_editBrush);
     g_editBrush = 0;
   }

@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "../WindowTestSupport.h"
+#include "ParentWindowSupport.h"
 #include "platform/testhooks.h"
 #include "platform/zkwindowsurface.h"
 
 namespace {
+
+using controltest::PixelAt;
+using controltest::Pump;
 
 struct Note {
   UINT code;
@@ -49,31 +53,12 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
-uint32_t PixelAt(HWND top, int x, int y) {
-  uint32_t value = 0xDEADBEEF;
-  RECT r{x, y, x + 1, y + 1};
-  zk::ReadSurfacePixels(top, r, &value, 1);
-  return value;
-}
-
 class HeaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static bool registered = false;
     if (!registered) {
-      WNDCLASSA wc = {};
-      wc.lpfnWndProc = ParentProc;
-      wc.lpszClassName = "HeaderTestParent";
-      wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-      RegisterClassA(&wc);
+      controltest::RegisterParentClass("HeaderTestParent", ParentProc);
       registered = true;
     }
     g_notes.clear();

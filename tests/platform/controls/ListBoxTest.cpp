@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ParentWindowSupport.h"
 #include "controls/ListItems.h"
 #include "platform/ctllistbox.h"
 #include "platform/testhooks.h"
@@ -13,6 +14,7 @@
 
 namespace {
 
+using controltest::PixelAt;
 using zk::controls::ListItems;
 
 ListItems Of(std::vector<std::string> texts) {
@@ -65,34 +67,14 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-uint32_t PixelAt(HWND top, int x, int y) {
-  uint32_t value = 0xDEADBEEF;
-  RECT r{x, y, x + 1, y + 1};
-  zk::ReadSurfacePixels(top, r, &value, 1);
-  return value;
-}
-
 class ListBoxTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = ParentProc;
-    wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-    wc.lpszClassName = "LISTTESTPARENT";
-    RegisterClassA(&wc);
-  }
+  static void SetUpTestSuite() { controltest::RegisterParentClass("LISTTESTPARENT", ParentProc); }
   void SetUp() override {
-    ZkUseVirtualClock(TRUE);
-    parent_ = CreateWindowExA(0, "LISTTESTPARENT", "p", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, 0, 0, 0, nullptr);
-    ASSERT_NE(parent_, (HWND)0);
-    SetActiveWindow(parent_);
-    ZkPumpMessages();
+    ASSERT_NO_FATAL_FAILURE(controltest::OpenActiveParent("LISTTESTPARENT", &parent_));
   }
   void TearDown() override {
-    DestroyWindow(parent_);
-    ZkResetInput();
-    ZkPumpMessages();
-    ZkUseVirtualClock(FALSE);
+    controltest::CloseActiveParent(parent_);
   }
   HWND Make(DWORD style, std::vector<const char*> texts) {
     HWND list = CreateWindowExA(0, "ListBox", "", WS_CHILD | WS_VISIBLE | style, 10, 10, 100, 65, parent_,

@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "../WindowTestSupport.h"
+#include "ParentWindowSupport.h"
 #include "platform/testhooks.h"
 #include "platform/zkwindowsurface.h"
 
 namespace {
+
+using controltest::PixelAt;
+using controltest::Pump;
 
 struct Heard {
   HWND to;
@@ -46,21 +50,6 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
-uint32_t PixelAt(HWND top, int x, int y) {
-  uint32_t value = 0xDEADBEEF;
-  RECT r{x, y, x + 1, y + 1};
-  zk::ReadSurfacePixels(top, r, &value, 1);
-  return value;
-}
-
 TOOLINFOA Info(HWND hwnd, UINT_PTR id, UINT flags = 0, const char* text = nullptr, RECT rect = {}) {
   TOOLINFOA ti = {};
   ti.cbSize = sizeof ti;
@@ -77,11 +66,7 @@ class ToolTipsTest : public ::testing::Test {
   void SetUp() override {
     static bool registered = false;
     if (!registered) {
-      WNDCLASSA wc = {};
-      wc.lpfnWndProc = OwnerProc;
-      wc.lpszClassName = "ToolTipOwner";
-      wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-      RegisterClassA(&wc);
+      controltest::RegisterParentClass("ToolTipOwner", OwnerProc);
       registered = true;
     }
     g_heard.clear();

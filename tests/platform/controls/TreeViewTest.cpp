@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "../WindowTestSupport.h"
+#include "ParentWindowSupport.h"
 #include "platform/testhooks.h"
 #include "platform/zkwindowsurface.h"
 
 namespace {
+
+using controltest::PixelAt;
+using controltest::Pump;
 
 struct Note {
   UINT code;
@@ -81,21 +85,6 @@ LRESULT CALLBACK StubEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 
 const HINSTANCE kModule = (HINSTANCE)0x7100;
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
-uint32_t PixelAt(HWND top, int x, int y) {
-  uint32_t value = 0xDEADBEEF;
-  RECT r{x, y, x + 1, y + 1};
-  zk::ReadSurfacePixels(top, r, &value, 1);
-  return value;
-}
-
 std::string LastText(UINT code) {
   for (auto it = g_notes.rbegin(); it != g_notes.rend(); ++it)
     if (it->code == code) return it->text;
@@ -120,11 +109,7 @@ class TreeViewTest : public ::testing::Test {
   void SetUp() override {
     static bool registered = false;
     if (!registered) {
-      WNDCLASSA wc = {};
-      wc.lpfnWndProc = ParentProc;
-      wc.lpszClassName = "TreeTestParent";
-      wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-      RegisterClassA(&wc);
+      controltest::RegisterParentClass("TreeTestParent", ParentProc);
       WNDCLASSA edit = {};
       edit.lpfnWndProc = StubEditProc;
       edit.lpszClassName = "Edit";
