@@ -15,18 +15,8 @@ const char kText[] = "ZELK Support DLL v3.7 |ZELK version:4.62.12";
 TEST(DrawExports, IdentificationTextIsCopiedAsStrncpyDoes) {
   ASSERT_NE(Library(), HMODULE(0));
   ASSERT_EQ(strlen(kText), 43u);
-  const struct {
-    int size;
-    size_t copied;  // characters of the text
-    int zeros;      // zero bytes after them
-  } cases[] = {{64, 43, 21}, {10, 10, 0}, {43, 43, 0}, {44, 43, 1}};
-  for (const auto& c : cases) {
-    std::vector<char> buffer(80, 'X');
-    EXPECT_EQ(Ordinal<IdentificationCall>(2)(buffer.data(), c.size), buffer.data());
-    EXPECT_EQ(std::string(buffer.data(), c.copied), std::string(kText, c.copied)) << c.size;
-    for (int i = 0; i < c.zeros; ++i) EXPECT_EQ(buffer[c.copied + i], 0) << c.size << " at " << i;
-    EXPECT_EQ(buffer[c.size], 'X') << c.size;  // nothing past the size
-  }
+  exttest::ExpectBoundedCopies(Ordinal<IdentificationCall>(2), kText,
+                               {{64, 43, 21}, {10, 10, 0}, {43, 43, 0}, {44, 43, 1}}, 80);
 }
 
 TEST(DrawExports, ErrorTable) {

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "../common/ExtensionLoader.h"
 #include "ProcessorHarness.h"
 #include "ZelkBind.h"
 #include "ZelkError.h"
@@ -22,26 +23,17 @@ typedef const ZkErrorRecord* (*ErrorTableCall)();
 typedef const CFuncDef* (*BindingTableCall)(Processor*);
 typedef void (*InitHookCall)(Processor*);
 
-inline HMODULE Library() {
-  static HMODULE module = LoadLibraryA("drawlib");
-  return module;
-}
+inline constexpr char kModuleName[] = "drawlib";
+using Module = exttest::Extension<kModuleName>;
 
+// The extension's look-ups under the names its tests use.
+inline HMODULE Library() { return Module::Library(); }
 template <class T>
 T Ordinal(int n) {
-  return reinterpret_cast<T>(GetProcAddress(Library(), ZK_ORDINAL(n)));
+  return Module::Ordinal<T>(n);
 }
-
-inline const CFuncDef* Table() { return Ordinal<BindingTableCall>(3)(nullptr); }
-
-// The record of the signature (exact text); a failure when there is none.
-inline const CFuncDef& Binding(const char* signature) {
-  static const CFuncDef none = {nullptr, nullptr};
-  for (const CFuncDef* at = Table(); at->Handler; ++at)
-    if (strcmp(at->Signature, signature) == 0) return *at;
-  ADD_FAILURE() << "no binding " << signature;
-  return none;
-}
+inline const CFuncDef* Table() { return Module::Table(); }
+inline const CFuncDef& Binding(const char* signature) { return Module::Binding(signature); }
 
 // A processor that has loaded the library module Canvas (and so drawlib,
 // its constants and its brush patterns).

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/ExtensionLoader.h"
 #include "ProcessorHarness.h"
 #include "ZelkBind.h"
 #include "ZelkError.h"
@@ -27,49 +28,20 @@ struct ErrorRecord {
 
 typedef char* (*VersionText)(char*, int);
 typedef const ErrorRecord* (*ErrorTable)();
-typedef const CFuncDef* (*MethodTable)(Processor*);
 
-HMODULE Library() {
-  static HMODULE module = LoadLibraryA("bigint");
-  return module;
-}
-
-template <class T>
-T Ordinal(int n) {
-  return reinterpret_cast<T>(GetProcAddress(Library(), ZK_ORDINAL(n)));
-}
-
-const CFuncDef* Table() { return Ordinal<MethodTable>(3)(nullptr); }
-
-const CFuncDef& Binding(const char* signature) {
-  static const CFuncDef none = {nullptr, nullptr};
-  for (const CFuncDef* at = Table(); at->Handler; ++at)
-    if (strcmp(at->Signature, signature) == 0) return *at;
-  ADD_FAILURE() << "no binding " << signature;
-  return none;
-}
+constexpr char kModuleName[] = "bigint";
+using Module = exttest::Extension<kModuleName>;
 
 const char kText[] = "ZELK Support DLL v3.7 |ZELK version:4.62.12";
 
 TEST(BigintExports, IdentificationTextIsCopiedAsStrncpyDoes) {
-  ASSERT_NE(Library(), HMODULE(0));
+  ASSERT_NE(Module::Library(), HMODULE(0));
   ASSERT_EQ(strlen(kText), 43u);
-  const struct {
-    int size;
-    size_t copied;    // characters of the text
-    int zeros;        // zero bytes after them
-  } cases[] = {{43, 43, 0}, {44, 43, 1}, {50, 43, 7}, {10, 10, 0}};
-  for (const auto& c : cases) {
-    std::vector<char> buffer(64, 'X');
-    EXPECT_EQ(Ordinal<VersionText>(2)(buffer.data(), c.size), buffer.data());
-    EXPECT_EQ(std::string(buffer.data(), c.copied), std::string(kText, c.copied)) << c.size;
-    for (int i = 0; i < c.zeros; ++i) EXPECT_EQ(buffer[c.copied + i], 0) << c.size;
-    EXPECT_EQ(buffer[c.size], 'X') << c.size;  // nothing past the size
-  }
+  exttest::ExpectBoundedCopies(Module::Ordinal<VersionText>(2), kText, {{43, 43, 0}, {44, 43, 1}, {50, 43, 7}, {10, 10, 0}});
 }
 
 TEST(BigintExports, ErrorTable) {
-  const ErrorRecord* table = Ordinal<ErrorTable>(4)();
+  const ErrorRecord* table = Module::Ordinal<ErrorTable>(4)();
   EXPECT_EQ(table[0].Code, 2);
   EXPECT_STREQ(table[0].Text, "Qnumber : Bad parameters");
   EXPECT_STREQ(table[0].Name, "QNUMBER_BAD_PARAMETERS");
@@ -81,7 +53,7 @@ TEST(BigintExports, ErrorTable) {
 }
 
 TEST(BigintExports, BindingTableHolds141RecordsIn140Handlers) {
-  const CFuncDef* table = Table();
+  const CFuncDef* table = Module::Table();
   std::vector<std::string> signatures;
   std::set<ZelkHandler> handlers;
   for (const CFuncDef* at = table; at->Handler || at->Signature; ++at) {
@@ -113,7 +85,7 @@ TEST(BigintExports, BindingTableHolds141RecordsIn140Handlers) {
   EXPECT_EQ(signatures[6], "Qnumber :: GetCPPClassSize(void)");
   EXPECT_EQ(signatures[64], "BitArray::GetCPPClassSize(void)");
   EXPECT_EQ(signatures[140], "Zelk :: <=( number, refer object Integer )");
-  EXPECT_EQ(Table(), table);  // the same table on every call
+  EXPECT_EQ(Module::Table(), table);  // the same table on every call
 }
 
 // Without a registered error base (here: no processor at all) a failure is
@@ -124,7 +96,7 @@ TEST(BigintExports, ReporterWithoutBaseWritesTheDebuggerLine) {
   args[1].GetVar() = 0;
   VarRegister result;
   ::testing::internal::CaptureStderr();
-  Binding("Qnumber :: Qnumber( double )").Handler(result, args, 2, nullptr);
+  Module::Binding("Qnumber :: Qnumber( double )").Handler(result, args, 2, nullptr);
   std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(printed,
             "Qnumber ERROR: 1 at line 43 in file ZK_qnumber massage : Invalid parameters : in function Q :: Q( "
@@ -140,7 +112,7 @@ class BigintHandlerTest : public ProcessorFixture<> {
   uint16_t Call(const char* signature, VarRegister* args, int count) {
     P->ClearErrorStatus();
     VarRegister result;
-    Binding(signature).Handler(result, args, count, static_cast<Engine*>(P));
+    Module::Binding(signature).Handler(result, args, count, static_cast<Engine*>(P));
     uint16_t code = Error();
     result.Clear();
     P->ClearErrorStatus();

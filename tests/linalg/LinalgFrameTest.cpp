@@ -26,18 +26,8 @@ const char kText[] = "ZELK Support DLL v3.7 |ZELK version:4.62.12";
 TEST(LinalgExports, IdentificationTextIsCopiedAsStrncpyDoes) {
   ASSERT_NE(Library(), HMODULE(0));
   ASSERT_EQ(strlen(kText), 43u);
-  const struct {
-    int size;
-    size_t copied;  // characters of the text
-    int zeros;      // zero bytes after them
-  } cases[] = {{10, 10, 0}, {43, 43, 0}, {44, 43, 1}, {48, 43, 5}};
-  for (const auto& c : cases) {
-    std::vector<char> buffer(64, 'X');
-    EXPECT_EQ(Ordinal<VersionText>(2)(buffer.data(), c.size), buffer.data());
-    EXPECT_EQ(std::string(buffer.data(), c.copied), std::string(kText, c.copied)) << c.size;
-    for (int i = 0; i < c.zeros; ++i) EXPECT_EQ(buffer[c.copied + i], 0) << c.size;
-    EXPECT_EQ(buffer[c.size], 'X') << c.size;  // nothing past the size, no terminator at 10
-  }
+  // No terminator at 10.
+  exttest::ExpectBoundedCopies(Ordinal<VersionText>(2), kText, {{10, 10, 0}, {43, 43, 0}, {44, 43, 1}, {48, 43, 5}});
 }
 
 TEST(LinalgExports, ErrorTableInOrderWithExactTexts) {

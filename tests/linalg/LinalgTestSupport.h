@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/ExtensionLoader.h"
 #include "ProcessorHarness.h"
 #include "ZelkBind.h"
 #include "ZelkError.h"
@@ -27,26 +28,19 @@
 
 namespace linalgtest {
 
-typedef const CFuncDef* (*BindingTableExport)(Processor*);
+inline constexpr char kModuleName[] = "linalg";
+using Module = exttest::Extension<kModuleName>;
 
-inline HMODULE Library() {
-  static HMODULE module = LoadLibraryA("linalg");
-  return module;
-}
-
+// The extension's look-ups under the names its tests use.
+inline HMODULE Library() { return Module::Library(); }
 template <class T>
 T Ordinal(int n) {
-  return reinterpret_cast<T>(GetProcAddress(Library(), ZK_ORDINAL(n)));
+  return Module::Ordinal<T>(n);
 }
+inline const CFuncDef* Table() { return Module::Table(); }
 
-inline const CFuncDef* Table() { return Ordinal<BindingTableExport>(3)(nullptr); }
-
-inline ZelkHandler Handler(const char* signature) {
-  for (const CFuncDef* at = Table(); at->Handler; ++at)
-    if (strcmp(at->Signature, signature) == 0) return at->Handler;
-  ADD_FAILURE() << "no binding " << signature;
-  return nullptr;
-}
+// The handler of the signature (exact text); a failure and null when there is none.
+inline ZelkHandler Handler(const char* signature) { return Module::Binding(signature).Handler; }
 
 inline std::string Number(const char* format, double d) {
   char text[64];

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../common/ExtensionLoader.h"
 #include "ProcessorHarness.h"
 #include "ZelkBind.h"
 #include "ZelkError.h"
@@ -27,50 +28,21 @@ struct ErrorRecord {
 
 typedef char* (*VersionText)(char*, int);
 typedef const ErrorRecord* (*ErrorTable)();
-typedef const CFuncDef* (*MethodTable)(Processor*);
 typedef void (*InitHook)(Processor*);
 
-HMODULE Library() {
-  static HMODULE module = LoadLibraryA("grammarkit");
-  return module;
-}
-
-template <class T>
-T Ordinal(int n) {
-  return reinterpret_cast<T>(GetProcAddress(Library(), ZK_ORDINAL(n)));
-}
-
-const CFuncDef* Table() { return Ordinal<MethodTable>(3)(nullptr); }
-
-const CFuncDef& Binding(const char* signature) {
-  static const CFuncDef none = {nullptr, nullptr};
-  for (const CFuncDef* at = Table(); at->Handler; ++at)
-    if (strcmp(at->Signature, signature) == 0) return *at;
-  ADD_FAILURE() << "no binding " << signature;
-  return none;
-}
+constexpr char kModuleName[] = "grammarkit";
+using Module = exttest::Extension<kModuleName>;
 
 const char kText[] = "ZELK Support DLL v3.7 |ZELK version:4.62.12";
 
 TEST(GrammarkitExports, IdentificationTextIsABoundedCopy) {
-  ASSERT_NE(Library(), HMODULE(0));
-  const struct {
-    int size;
-    size_t copied;
-    int zeros;
-  } cases[] = {{10, 10, 0}, {43, 43, 0}, {44, 43, 1}, {50, 43, 7}};
-  for (const auto& c : cases) {
-    std::vector<char> buffer(64, 'X');
-    EXPECT_EQ(Ordinal<VersionText>(2)(buffer.data(), c.size), buffer.data());
-    EXPECT_EQ(std::string(buffer.data(), c.copied), std::string(kText, c.copied)) << c.size;
-    for (int i = 0; i < c.zeros; ++i) EXPECT_EQ(buffer[c.copied + i], 0) << c.size;
-    EXPECT_EQ(buffer[c.size], 'X') << c.size;
-  }
-  Ordinal<InitHook>(5)(nullptr);  // does nothing
+  ASSERT_NE(Module::Library(), HMODULE(0));
+  exttest::ExpectBoundedCopies(Module::Ordinal<VersionText>(2), kText, {{10, 10, 0}, {43, 43, 0}, {44, 43, 1}, {50, 43, 7}});
+  Module::Ordinal<InitHook>(5)(nullptr);  // does nothing
 }
 
 TEST(GrammarkitExports, ErrorTableInStoredOrder) {
-  const ErrorRecord* table = Ordinal<ErrorTable>(4)();
+  const ErrorRecord* table = Module::Ordinal<ErrorTable>(4)();
   const struct {
     uint16_t code;
     const char* text;
@@ -91,7 +63,7 @@ TEST(GrammarkitExports, ErrorTableInStoredOrder) {
 }
 
 TEST(GrammarkitExports, BindingTableHolds63RecordsIn58Handlers) {
-  const CFuncDef* table = Table();
+  const CFuncDef* table = Module::Table();
   std::vector<std::string> signatures;
   std::set<ZelkHandler> handlers;
   for (const CFuncDef* at = table; at->Handler || at->Signature; ++at) {
@@ -119,7 +91,7 @@ TEST(GrammarkitExports, BindingTableHolds63RecordsIn58Handlers) {
   // The shared handlers: both forms of these five.
   const size_t pairs[][2] = {{3, 4}, {5, 6}, {10, 11}, {12, 13}, {44, 45}};
   for (const auto& p : pairs) EXPECT_EQ(table[p[0]].Handler, table[p[1]].Handler) << signatures[p[0]];
-  EXPECT_EQ(Table(), table);
+  EXPECT_EQ(Module::Table(), table);
 }
 
 // A processor whose modules have no error base: the reporter writes the
@@ -139,7 +111,7 @@ class GrammarkitHandlerTest : public ProcessorFixture<> {
   uint16_t Call(const char* signature, VarRegister* args, int count, VarRegister* result = nullptr) {
     P->ClearErrorStatus();
     VarRegister own;
-    Binding(signature).Handler(result ? *result : own, args, count, static_cast<Engine*>(P));
+    Module::Binding(signature).Handler(result ? *result : own, args, count, static_cast<Engine*>(P));
     uint16_t code = Error();
     own.Clear();
     P->ClearErrorStatus();
@@ -161,7 +133,7 @@ TEST_F(GrammarkitHandlerTest, NoObjectIsError40ThenError43WithTheWord) {
     P->ClearOutput();
     P->ClearErrorStatus();
     VarRegister result;
-    Binding(c.signature).Handler(result, &number, 1, static_cast<Engine*>(P));
+    Module::Binding(c.signature).Handler(result, &number, 1, static_cast<Engine*>(P));
     // The run time keeps the first error: 40 (the second, 43, follows it).
     EXPECT_EQ(Error(), ERR_NON_OBJECT) << c.signature;
     Variable plain;
