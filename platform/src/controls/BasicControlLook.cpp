@@ -18,20 +18,6 @@ BackgroundBrush::~BackgroundBrush() {
   if (owned_) DeleteObject(brush_);
 }
 
-void FillSolid(HDC hdc, const RECT& r, COLORREF color) {
-  if (r.left >= r.right || r.top >= r.bottom) return;
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(hdc, &r, brush);
-  DeleteObject(brush);
-}
-
-void Ring(HDC hdc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
-  FillSolid(hdc, RECT{r.left, r.top, r.right - 1, r.top + 1}, topLeft);
-  FillSolid(hdc, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, topLeft);
-  FillSolid(hdc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
-  FillSolid(hdc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
-}
-
 RECT Inset(const RECT& r, int by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
 
 void Edge3D(HDC hdc, const RECT& r, bool sunken) {

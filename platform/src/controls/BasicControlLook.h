@@ -16,6 +16,8 @@
 
 #include <windows.h>
 
+#include "win/SolidFill.h"
+
 namespace zk::controls {
 
 // The brush that paints a control's background for one paint: the
@@ -37,11 +39,10 @@ class BackgroundBrush {
   bool owned_ = false;
 };
 
-// A solid rectangle of one colour; nothing for an empty one.
-void FillSolid(HDC hdc, const RECT& r, COLORREF color);
-// A one-pixel ring just inside r: top and left in topLeft, bottom and
-// right in bottomRight.
-void Ring(HDC hdc, const RECT& r, COLORREF topLeft, COLORREF bottomRight);
+// A solid rectangle of one colour, and a one-pixel ring just inside r: top
+// and left in topLeft, bottom and right in bottomRight.
+using zk::win::FillSolid;
+using zk::win::Ring;
 // Two rings: raised (light outside top-left) or sunken.
 void Edge3D(HDC hdc, const RECT& r, bool sunken);
 RECT Inset(const RECT& r, int by);

@@ -5,19 +5,9 @@
 namespace zk::controls {
 
 inline namespace common_look {
-void FillSolid(HDC hdc, const RECT& r, COLORREF color) {
-  if (r.right <= r.left || r.bottom <= r.top) return;
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(hdc, &r, brush);
-  DeleteObject(brush);
-}
-
 void Ring(HDC hdc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
   if (r.right - r.left < 2 || r.bottom - r.top < 2) return;
-  FillSolid(hdc, {r.left, r.top, r.right - 1, r.top + 1}, topLeft);
-  FillSolid(hdc, {r.left, r.top, r.left + 1, r.bottom - 1}, topLeft);
-  FillSolid(hdc, {r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
-  FillSolid(hdc, {r.right - 1, r.top, r.right, r.bottom}, bottomRight);
+  ::zk::win::Ring(hdc, r, topLeft, bottomRight);
 }
 }  // namespace common_look
 

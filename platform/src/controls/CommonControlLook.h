@@ -12,12 +12,16 @@
 
 #include <string>
 
+#include "win/SolidFill.h"
+
 namespace zk::controls {
 
-// The basic controls have fill and ring helpers of the same names; these
-// live in a namespace of their own so that both sets link into the layer.
+// A solid rectangle of one colour; nothing for an empty one.
+using zk::win::FillSolid;
+// The basic controls' ring draws the lines a thin rectangle has room for;
+// this one draws nothing in a rectangle under two pixels across, so it
+// lives in a namespace of its own.
 inline namespace common_look {
-void FillSolid(HDC hdc, const RECT& r, COLORREF color);
 // One ring: top and left lines in one colour, bottom and right in another.
 void Ring(HDC hdc, const RECT& r, COLORREF topLeft, COLORREF bottomRight);
 }  // namespace common_look

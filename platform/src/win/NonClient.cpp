@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "Painting.h"
+#include "SolidFill.h"
 
 namespace zk {
 namespace win {
@@ -87,21 +88,10 @@ Layout LayoutOf(const Window& window) {
   return l;
 }
 
-void Fill(HDC hdc, const RECT& r, COLORREF color) {
-  if (r.left >= r.right || r.top >= r.bottom) return;
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(hdc, &r, brush);
-  DeleteObject(brush);
-}
-
-// One ring of an edge: the top and left lines in `topLeft`, the bottom and
-// right ones in `bottomRight` (which own the corners they share).
-void Ring(HDC hdc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
+// One ring of an edge; nothing at all for an empty rectangle.
+void EdgeRing(HDC hdc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
   if (r.right - r.left < 1 || r.bottom - r.top < 1) return;
-  Fill(hdc, RECT{r.left, r.top, r.right - 1, r.top + 1}, topLeft);
-  Fill(hdc, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, topLeft);
-  Fill(hdc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
-  Fill(hdc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
+  Ring(hdc, r, topLeft, bottomRight);
 }
 
 RECT Inset(const RECT& r, int by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
@@ -109,8 +99,8 @@ RECT Inset(const RECT& r, int by) { return RECT{r.left + by, r.top + by, r.right
 COLORREF Sys(int index) { return GetSysColor(index); }
 
 void RaisedEdge(HDC hdc, const RECT& r) {
-  Ring(hdc, r, Sys(COLOR_3DLIGHT), Sys(COLOR_3DDKSHADOW));
-  Ring(hdc, Inset(r, 1), Sys(COLOR_3DHILIGHT), Sys(COLOR_3DSHADOW));
+  EdgeRing(hdc, r, Sys(COLOR_3DLIGHT), Sys(COLOR_3DDKSHADOW));
+  EdgeRing(hdc, Inset(r, 1), Sys(COLOR_3DHILIGHT), Sys(COLOR_3DSHADOW));
 }
 
 void PaintFrame(HDC hdc, const Layout& l) {
@@ -118,9 +108,9 @@ void PaintFrame(HDC hdc, const Layout& l) {
   if (l.thick || l.dialog) {
     RaisedEdge(hdc, all);
     COLORREF rest = l.thick ? Sys(l.active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER) : Sys(COLOR_3DFACE);
-    for (int i = 2; i < l.outer; ++i) Ring(hdc, Inset(all, i), rest, rest);
+    for (int i = 2; i < l.outer; ++i) EdgeRing(hdc, Inset(all, i), rest, rest);
   } else if (l.border) {
-    Ring(hdc, all, Sys(COLOR_WINDOWFRAME), Sys(COLOR_WINDOWFRAME));
+    EdgeRing(hdc, all, Sys(COLOR_WINDOWFRAME), Sys(COLOR_WINDOWFRAME));
   }
   if (l.clientEdge) {
     // Around the client area and its scroll bars.
@@ -128,8 +118,8 @@ void PaintFrame(HDC hdc, const Layout& l) {
     if (l.style & WS_VSCROLL) inner.right += 16;
     if (l.style & WS_HSCROLL) inner.bottom += 16;
     RECT edge = Inset(inner, -l.clientEdge);
-    Ring(hdc, edge, Sys(COLOR_3DSHADOW), Sys(COLOR_3DHILIGHT));
-    if (l.clientEdge == 2) Ring(hdc, Inset(edge, 1), Sys(COLOR_3DDKSHADOW), Sys(COLOR_3DLIGHT));
+    EdgeRing(hdc, edge, Sys(COLOR_3DSHADOW), Sys(COLOR_3DHILIGHT));
+    if (l.clientEdge == 2) EdgeRing(hdc, Inset(edge, 1), Sys(COLOR_3DDKSHADOW), Sys(COLOR_3DLIGHT));
   }
 }
 
@@ -140,22 +130,22 @@ void ButtonGlyph(HDC hdc, const RECT& b, UINT hit) {
   switch (hit) {
     case HTCLOSE:
       for (int i = 0; i < 7; ++i) {
-        Fill(hdc, RECT{x + 4 + i, y + 3 + i, x + 6 + i, y + 4 + i}, ink);
-        Fill(hdc, RECT{x + 10 - i, y + 3 + i, x + 12 - i, y + 4 + i}, ink);
+        FillSolid(hdc, RECT{x + 4 + i, y + 3 + i, x + 6 + i, y + 4 + i}, ink);
+        FillSolid(hdc, RECT{x + 10 - i, y + 3 + i, x + 12 - i, y + 4 + i}, ink);
       }
       break;
     case HTMAXBUTTON:
-      Fill(hdc, RECT{x + 3, y + 2, x + 12, y + 4}, ink);
-      Ring(hdc, RECT{x + 3, y + 2, x + 12, y + 11}, ink, ink);
+      FillSolid(hdc, RECT{x + 3, y + 2, x + 12, y + 4}, ink);
+      EdgeRing(hdc, RECT{x + 3, y + 2, x + 12, y + 11}, ink, ink);
       break;
     default:  // HTMINBUTTON
-      Fill(hdc, RECT{x + 4, y + 9, x + 10, y + 11}, ink);
+      FillSolid(hdc, RECT{x + 4, y + 9, x + 10, y + 11}, ink);
       break;
   }
 }
 
 void CaptionButton(HDC hdc, const RECT& b, UINT hit) {
-  Fill(hdc, b, Sys(COLOR_3DFACE));
+  FillSolid(hdc, b, Sys(COLOR_3DFACE));
   RaisedEdge(hdc, b);
   ButtonGlyph(hdc, b, hit);
 }
@@ -164,8 +154,8 @@ void PaintCaption(HDC hdc, const Layout& l) {
   const RECT& c = l.caption;
   if (c.top >= c.bottom) return;
   COLORREF band = Sys(l.active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
-  Fill(hdc, RECT{c.left, c.top, c.right, c.bottom - 1}, band);
-  Fill(hdc, RECT{c.left, c.bottom - 1, c.right, c.bottom}, Sys(COLOR_3DFACE));
+  FillSolid(hdc, RECT{c.left, c.top, c.right, c.bottom - 1}, band);
+  FillSolid(hdc, RECT{c.left, c.bottom - 1, c.right, c.bottom}, Sys(COLOR_3DFACE));
   int right = c.right;
   if (l.style & WS_SYSMENU) {
     int buttonHeight = c.bottom - c.top - 5;
@@ -193,7 +183,7 @@ void PaintCaption(HDC hdc, const Layout& l) {
 void PaintMenuBar(HDC hdc, const Layout& l) {
   const RECT& m = l.menu;
   if (m.top >= m.bottom) return;
-  Fill(hdc, m, Sys(COLOR_MENU));
+  FillSolid(hdc, m, Sys(COLOR_MENU));
   int count = GetMenuItemCount(l.menuBar);
   int x = m.left;
   SetBkMode(hdc, TRANSPARENT);
@@ -207,7 +197,7 @@ void PaintMenuBar(HDC hdc, const Layout& l) {
     RECT item{x, m.top, x + 6 + (size.right - size.left) + 6, m.bottom};
     // The item a menu tracker has selected stands out.
     bool selected = (state & MF_HILITE) != 0;
-    if (selected) Fill(hdc, item, Sys(COLOR_HIGHLIGHT));
+    if (selected) FillSolid(hdc, item, Sys(COLOR_HIGHLIGHT));
     SetTextColor(hdc, Sys(selected ? COLOR_HIGHLIGHTTEXT
                                    : (state & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
     DrawTextW(hdc, text, n, &item, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

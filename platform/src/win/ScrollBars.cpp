@@ -30,6 +30,7 @@
 
 #include "../LastError.h"
 #include "Painting.h"
+#include "SolidFill.h"
 #include "ScriptedAnswers.h"
 #include "VirtualClock.h"
 
@@ -61,22 +62,8 @@ bool NeedsScrolling(const ScrollBarState& s) {
 
 COLORREF Sys(int index) { return GetSysColor(index); }
 
-void Fill(HDC hdc, const RECT& r, COLORREF color) {
-  if (r.left >= r.right || r.top >= r.bottom) return;
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(hdc, &r, brush);
-  DeleteObject(brush);
-}
-
-void Ring(HDC hdc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
-  Fill(hdc, RECT{r.left, r.top, r.right - 1, r.top + 1}, topLeft);
-  Fill(hdc, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, topLeft);
-  Fill(hdc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
-  Fill(hdc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
-}
-
 void Raised(HDC hdc, const RECT& r) {
-  Fill(hdc, r, Sys(COLOR_3DFACE));
+  FillSolid(hdc, r, Sys(COLOR_3DFACE));
   Ring(hdc, r, Sys(COLOR_3DLIGHT), Sys(COLOR_3DDKSHADOW));
   Ring(hdc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, Sys(COLOR_3DHILIGHT), Sys(COLOR_3DSHADOW));
 }
@@ -88,10 +75,10 @@ void Arrow(HDC hdc, const RECT& b, int direction, bool enabled) {
   int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
   for (int i = 0; i < 4; ++i) {
     switch (direction) {
-      case 0: Fill(hdc, RECT{cx - i - 1, cy - 2 + i, cx + i, cy - 1 + i}, ink); break;
-      case 1: Fill(hdc, RECT{cx - 4 + i, cy - 1 + i, cx + 3 - i, cy + i}, ink); break;
-      case 2: Fill(hdc, RECT{cx - 2 + i, cy - i - 1, cx - 1 + i, cy + i}, ink); break;
-      default: Fill(hdc, RECT{cx - 1 + i, cy - 4 + i, cx + i, cy + 3 - i}, ink); break;
+      case 0: FillSolid(hdc, RECT{cx - i - 1, cy - 2 + i, cx + i, cy - 1 + i}, ink); break;
+      case 1: FillSolid(hdc, RECT{cx - 4 + i, cy - 1 + i, cx + 3 - i, cy + i}, ink); break;
+      case 2: FillSolid(hdc, RECT{cx - 2 + i, cy - i - 1, cx - 1 + i, cy + i}, ink); break;
+      default: FillSolid(hdc, RECT{cx - 1 + i, cy - 4 + i, cx + i, cy + 3 - i}, ink); break;
     }
   }
 }
@@ -134,7 +121,7 @@ void PaintBar(HDC hdc, const RECT& r, bool vertical, const ScrollBarState& s, HB
   if (trackBrush) {
     if (track.left < track.right && track.top < track.bottom) FillRect(hdc, &track, trackBrush);
   } else {
-    Fill(hdc, track, Sys(COLOR_SCROLLBAR));
+    FillSolid(hdc, track, Sys(COLOR_SCROLLBAR));
   }
   int offset, length;
   int trackLength = vertical ? track.bottom - track.top : track.right - track.left;
@@ -393,7 +380,7 @@ void PaintScrollBars(HWND hwnd, HDC hdc) {
   if (has[SB_HORZ]) PaintBar(hdc, bars[SB_HORZ], false, states[SB_HORZ]);
   if (has[SB_VERT]) PaintBar(hdc, bars[SB_VERT], true, states[SB_VERT]);
   if (has[SB_HORZ] && has[SB_VERT])
-    Fill(hdc, RECT{bars[SB_VERT].left, bars[SB_HORZ].top, bars[SB_VERT].right, bars[SB_HORZ].bottom},
+    FillSolid(hdc, RECT{bars[SB_VERT].left, bars[SB_HORZ].top, bars[SB_VERT].right, bars[SB_HORZ].bottom},
          Sys(COLOR_3DFACE));
 }
 
