@@ -14,6 +14,7 @@
 
 #include "controls/ListBoxPrivate.h"
 #include "controls/ControlState.h"
+#include "controls/TextFont.h"
 #include "controls/StandardControls.h"
 #include "platform/ctlcombo.h"
 #include "platform/ctllistbox.h"
@@ -46,15 +47,7 @@ void Notify(HWND hwnd, int code) {
   if (parent) SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), (LPARAM)hwnd);
 }
 
-int LineHeight(ComboState& s, HWND hwnd) {
-  HDC dc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(dc, s.Font ? (HGDIOBJ)s.Font : GetStockObject(SYSTEM_FONT));
-  TEXTMETRICA tm = {};
-  GetTextMetricsA(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  return std::max(1, (int)tm.tmHeight);
-}
+int LineHeight(ComboState& s, HWND hwnd) { return MeasureFont(hwnd, s.Font).Height; }
 
 // Places the children for the combo box's size.
 void Layout(HWND hwnd, ComboState& s) {
@@ -147,7 +140,7 @@ void Paint(HWND hwnd, ComboState& s) {
   RECT client;
   GetClientRect(hwnd, &client);
   if (s.Kind != 1) {
-    HGDIOBJ oldFont = SelectObject(dc, s.Font ? (HGDIOBJ)s.Font : GetStockObject(SYSTEM_FONT));
+    HGDIOBJ oldFont = SelectTextFont(dc, s.Font);
     if (s.Kind == 3) {
       // The face: the selected item's text, highlighted while focused.
       RECT face = {client.left, client.top, client.right - kButtonWidth, client.top + s.EditHeight};
@@ -392,15 +385,7 @@ LRESULT ComboMessage(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPAR
   }
 }
 
-LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    SetWindowLongPtrA(hwnd, 0, (LONG_PTR) new ComboState());
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-  }
-  ComboState* state = StateOf(hwnd);
-  if (!state) return DefWindowProcA(hwnd, message, wParam, lParam);
-  StateHold<ComboState> hold(state);
-  ComboState& s = *state;
+LRESULT ComboWindowMessage(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message >= CB_GETEDITSEL && message <= CB_INITSTORAGE) {
     if (!s.List) return CB_ERR;
     return ComboMessage(hwnd, s, message, wParam, lParam);
@@ -580,7 +565,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 const bool kRegistered =
-    AddStandardClass({"ComboBox", ComboBoxProc, CS_DBLCLKS | CS_PARENTDC, (int)sizeof(void*), IDC_ARROW, 0});
+    AddStandardClass({"ComboBox", HeldStateProc<ComboState, ComboWindowMessage>, CS_DBLCLKS | CS_PARENTDC,
+                      (int)sizeof(void*), IDC_ARROW, 0});
 
 }  // namespace
 }  // namespace zk::controls

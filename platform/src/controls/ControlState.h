@@ -5,6 +5,8 @@
 #ifndef ZELK_PLATFORM_CONTROLS_CONTROLSTATE_H
 #define ZELK_PLATFORM_CONTROLS_CONTROLSTATE_H
 
+#include <windows.h>
+
 namespace zk::controls {
 
 // The fields a state needs for StateHold.
@@ -26,6 +28,22 @@ class StateHold {
  private:
   State* State_;
 };
+
+// The window procedure of a control whose state hangs on its window's
+// first extra bytes: WM_NCCREATE makes the state, a message that comes
+// before it or after WM_NCDESTROY gets the default processing, and every
+// other message goes to Handle with the state held while it runs.
+template <class State, LRESULT (*Handle)(HWND, State&, UINT, WPARAM, LPARAM)>
+LRESULT CALLBACK HeldStateProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    SetWindowLongPtrA(hwnd, 0, (LONG_PTR) new State());
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+  State* state = (State*)GetWindowLongPtrA(hwnd, 0);
+  if (!state) return DefWindowProcA(hwnd, message, wParam, lParam);
+  StateHold<State> hold(state);
+  return Handle(hwnd, *state, message, wParam, lParam);
+}
 
 }  // namespace zk::controls
 

@@ -13,6 +13,7 @@
 
 #include "controls/EditText.h"
 #include "controls/ControlState.h"
+#include "controls/TextFont.h"
 #include "controls/StandardControls.h"
 #include "platform/ctledit.h"
 
@@ -42,7 +43,6 @@ struct EditState : HeldState {
   bool DialogMode = false;
 };
 
-EditState* StateOf(HWND hwnd) { return (EditState*)GetWindowLongPtrA(hwnd, 0); }
 DWORD StyleOf(HWND hwnd) { return (DWORD)GetWindowLongA(hwnd, GWL_STYLE); }
 bool Multiline(HWND hwnd) { return (StyleOf(hwnd) & ES_MULTILINE) != 0; }
 bool Wraps(HWND hwnd) {
@@ -74,16 +74,9 @@ int VisibleLines(HWND hwnd, const EditState& s) {
 }
 
 void Measure(HWND hwnd, EditState& s) {
-  HDC dc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(dc, s.Font ? (HGDIOBJ)s.Font : GetStockObject(SYSTEM_FONT));
-  TEXTMETRICA tm = {};
-  GetTextMetricsA(dc, &tm);
-  SIZE w = {};
-  GetTextExtentPoint32A(dc, "W", 1, &w);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  s.CharWidth = std::max(1, (int)w.cx);
-  s.LineHeight = std::max(1, (int)tm.tmHeight);
+  FontCell cell = MeasureFont(hwnd, s.Font);
+  s.CharWidth = cell.CharWidth;
+  s.LineHeight = cell.Height;
 }
 
 void Relayout(HWND hwnd, EditState& s) {
@@ -452,7 +445,7 @@ void Char(HWND hwnd, EditState& s, unsigned char c) {
 void Paint(HWND hwnd, EditState& s) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
-  HGDIOBJ oldFont = SelectObject(dc, s.Font ? (HGDIOBJ)s.Font : GetStockObject(SYSTEM_FONT));
+  HGDIOBJ oldFont = SelectTextFont(dc, s.Font);
   bool disabled = !IsWindowEnabled(hwnd);
   bool asStatic = disabled || ReadOnly(hwnd);
   SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
@@ -714,15 +707,7 @@ LRESULT EditMessage(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM
   }
 }
 
-LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    SetWindowLongPtrA(hwnd, 0, (LONG_PTR) new EditState());
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-  }
-  EditState* state = StateOf(hwnd);
-  if (!state) return DefWindowProcA(hwnd, message, wParam, lParam);
-  StateHold<EditState> hold(state);
-  EditState& s = *state;
+LRESULT EditWindowMessage(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message >= EM_GETSEL && message <= EM_CHARFROMPOS) return EditMessage(hwnd, s, message, wParam, lParam);
   switch (message) {
     case WM_CREATE: {
@@ -860,8 +845,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   }
 }
 
-const bool kRegistered = AddStandardClass(
-    {"Edit", EditProc, CS_DBLCLKS | CS_PARENTDC, (int)sizeof(void*), IDC_IBEAM, 0});
+const bool kRegistered =
+    AddStandardClass({"Edit", HeldStateProc<EditState, EditWindowMessage>, CS_DBLCLKS | CS_PARENTDC,
+                      (int)sizeof(void*), IDC_IBEAM, 0});
 
 }  // namespace
 

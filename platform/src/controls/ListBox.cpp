@@ -13,6 +13,7 @@
 #include "controls/ListBoxPrivate.h"
 #include "controls/ListItems.h"
 #include "controls/ControlState.h"
+#include "controls/TextFont.h"
 #include "controls/StandardControls.h"
 #include "platform/ctllistbox.h"
 
@@ -35,7 +36,6 @@ struct ListState : HeldState {
   HWND NotifyTarget = 0;  // 0: the parent
 };
 
-ListState* StateOf(HWND hwnd) { return (ListState*)GetWindowLongPtrA(hwnd, 0); }
 DWORD StyleOf(HWND hwnd) { return (DWORD)GetWindowLongA(hwnd, GWL_STYLE); }
 bool MultiSelect(HWND hwnd) { return (StyleOf(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
 bool Extended(HWND hwnd) { return (StyleOf(hwnd) & LBS_EXTENDEDSEL) != 0; }
@@ -194,7 +194,7 @@ void KeyDown(HWND hwnd, ListState& s, UINT vk) {
 void Paint(HWND hwnd, ListState& s) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
-  HGDIOBJ oldFont = SelectObject(dc, s.Font ? (HGDIOBJ)s.Font : GetStockObject(SYSTEM_FONT));
+  HGDIOBJ oldFont = SelectTextFont(dc, s.Font);
   bool disabled = !IsWindowEnabled(hwnd);
   SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
   SetBkColor(dc, GetSysColor(COLOR_WINDOW));
@@ -250,16 +250,9 @@ void Paint(HWND hwnd, ListState& s) {
 }
 
 void Measure(HWND hwnd, ListState& s) {
-  HDC dc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(dc, s.Font ? (HGDIOBJ)s.Font : GetStockObject(SYSTEM_FONT));
-  TEXTMETRICA tm = {};
-  GetTextMetricsA(dc, &tm);
-  SIZE w = {};
-  GetTextExtentPoint32A(dc, "W", 1, &w);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  s.ItemHeight = std::max(1, (int)tm.tmHeight);
-  s.CharWidth = std::max(1, (int)w.cx);
+  FontCell cell = MeasureFont(hwnd, s.Font);
+  s.ItemHeight = cell.Height;
+  s.CharWidth = cell.CharWidth;
 }
 
 std::string TextArgument(LPARAM lParam) { return lParam ? std::string((const char*)lParam) : std::string(); }
@@ -464,15 +457,7 @@ LRESULT ListMessage(HWND hwnd, ListState& s, UINT message, WPARAM wParam, LPARAM
   }
 }
 
-LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    SetWindowLongPtrA(hwnd, 0, (LONG_PTR) new ListState());
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-  }
-  ListState* state = StateOf(hwnd);
-  if (!state) return DefWindowProcA(hwnd, message, wParam, lParam);
-  StateHold<ListState> hold(state);
-  ListState& s = *state;
+LRESULT ListWindowMessage(HWND hwnd, ListState& s, UINT message, WPARAM wParam, LPARAM lParam) {
   if ((message >= LB_ADDSTRING && message <= LB_ITEMFROMPOINT) || message == LB_ZK_SETNOTIFY)
     return ListMessage(hwnd, s, message, wParam, lParam);
   switch (message) {
@@ -581,7 +566,8 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 const bool kRegistered =
-    AddStandardClass({"ListBox", ListBoxProc, CS_DBLCLKS | CS_PARENTDC, (int)sizeof(void*), IDC_ARROW, 0});
+    AddStandardClass({"ListBox", HeldStateProc<ListState, ListWindowMessage>, CS_DBLCLKS | CS_PARENTDC,
+                      (int)sizeof(void*), IDC_ARROW, 0});
 
 }  // namespace
 }  // namespace zk::controls
