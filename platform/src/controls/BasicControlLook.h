@@ -47,6 +47,16 @@ using zk::win::Ring;
 void Edge3D(HDC hdc, const RECT& r, bool sunken);
 RECT Inset(const RECT& r, int by);
 
+// WM_PAINT of a control: paint(hdc) between BeginPaint and EndPaint, left
+// out when there is no device context to paint on.
+template <class Painter>
+void PaintControl(HWND hwnd, Painter paint) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  if (hdc) paint(hdc);
+  EndPaint(hwnd, &ps);
+}
+
 // Tells the parent a notification code by WM_COMMAND (the control's id in
 // the low word, the code in the high word, the control in lParam).
 void NotifyParent(HWND control, int code);

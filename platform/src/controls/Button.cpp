@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include "controls/BasicControlLook.h"
+#include "controls/ControlState.h"
 #include "controls/StandardControls.h"
 #include "platform/ctlbutton.h"
 
@@ -345,21 +346,15 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   UINT type = TypeOf(hwnd);
   switch (message) {
     case WM_NCDESTROY:
-      SetWindowLongPtrA(hwnd, 0, 0);
-      delete state;
-      return DefWindowProcA(hwnd, message, wParam, lParam);
+      return FreeState(hwnd, state, message, wParam, lParam);
     case WM_GETDLGCODE: return DialogCode(type);
     case WM_NCHITTEST:
       if (type == BS_GROUPBOX) return HTTRANSPARENT;
       break;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc) Paint(hwnd, hdc, *state);
-      EndPaint(hwnd, &ps);
+    case WM_PAINT:
+      PaintControl(hwnd, [&](HDC hdc) { Paint(hwnd, hdc, *state); });
       return 0;
-    }
     case WM_LBUTTONDBLCLK:
       if ((GetWindowLongA(hwnd, GWL_STYLE) & BS_NOTIFY) || IsRadioType(type) || type == BS_OWNERDRAW) {
         NotifyParent(hwnd, BN_DOUBLECLICKED);

@@ -29,6 +29,16 @@ class StateHold {
   State* State_;
 };
 
+// WM_NCDESTROY of a control that owns its state outright (no message of
+// its own can outlive the window): unhooks and frees the state, then the
+// default processing.
+template <class State>
+LRESULT FreeState(HWND hwnd, State* state, UINT message, WPARAM wParam, LPARAM lParam) {
+  SetWindowLongPtrA(hwnd, 0, 0);
+  delete state;
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
 // The window procedure of a control whose state hangs on its window's
 // first extra bytes: WM_NCCREATE makes the state, a message that comes
 // before it or after WM_NCDESTROY gets the default processing, and every

@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "controls/CommonControlLook.h"
+#include "controls/ControlState.h"
 #include "controls/DateTimeFormat.h"
 #include "controls/StandardControls.h"
 
 namespace {
 
 namespace dt = zk::controls::datetime;
+using zk::controls::FreeState;
 
 const int kButtonWidth = 16;
 const int kCheckBox = 13;
@@ -555,9 +557,7 @@ LRESULT CALLBACK PickerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       }
       return 0;
     case WM_NCDESTROY:
-      SetWindowLongPtrA(hwnd, 0, 0);
-      delete sp;
-      return DefWindowProcA(hwnd, message, wParam, lParam);
+      return FreeState(hwnd, sp, message, wParam, lParam);
     case WM_CREATE:
       Reparse(hwnd, s);
       return 0;

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "controls/CommonControlLook.h"
+#include "controls/ControlState.h"
 #include "controls/StandardControls.h"
 
 namespace {
 
+using zk::controls::FreeState;
 using zk::controls::NotifyParent;
 
 const int kDividerGrab = 3;  // pixels on each side of a divider
@@ -325,11 +327,8 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     SetWindowLongPtrA(hwnd, 0, (LONG_PTR)s);
   }
   switch (message) {
-    case WM_NCDESTROY: {
-      SetWindowLongPtrA(hwnd, 0, 0);
-      delete s;
-      return DefWindowProcA(hwnd, message, wParam, lParam);
-    }
+    case WM_NCDESTROY:
+      return FreeState(hwnd, s, message, wParam, lParam);
     case WM_PAINT:
       Paint(hwnd, *s);
       return 0;

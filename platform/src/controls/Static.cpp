@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include "controls/BasicControlLook.h"
+#include "controls/ControlState.h"
 #include "controls/StandardControls.h"
 #include "platform/ctlstatic.h"
 
@@ -179,21 +180,15 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     }
     case WM_NCDESTROY:
       DropOwnedImage(*state);
-      SetWindowLongPtrA(hwnd, 0, 0);
-      delete state;
-      return DefWindowProcA(hwnd, message, wParam, lParam);
+      return FreeState(hwnd, state, message, wParam, lParam);
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_NCHITTEST:
       if (!Notifies(hwnd)) return HTTRANSPARENT;
       break;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc) Paint(hwnd, hdc, *state);
-      EndPaint(hwnd, &ps);
+    case WM_PAINT:
+      PaintControl(hwnd, [&](HDC hdc) { Paint(hwnd, hdc, *state); });
       return 0;
-    }
     case WM_LBUTTONDOWN:
       if (Notifies(hwnd)) NotifyParent(hwnd, STN_CLICKED);
       return 0;

@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "controls/CommonControlLook.h"
+#include "controls/ControlState.h"
 #include "controls/StandardControls.h"
 
 namespace {
 
+using zk::controls::FreeState;
 using zk::controls::NotifyParent;
 
 const UINT_PTR kInitialTimer = 1;
@@ -397,9 +399,7 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   }
   switch (message) {
     case WM_NCDESTROY:
-      SetWindowLongPtrA(hwnd, 0, 0);
-      delete s;
-      return DefWindowProcA(hwnd, message, wParam, lParam);
+      return FreeState(hwnd, s, message, wParam, lParam);
     case WM_PAINT:
       Paint(hwnd, *s);
       return 0;

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "controls/CommonControlLook.h"
+#include "controls/ControlState.h"
 #include "controls/StandardControls.h"
 
 namespace zk::controls::tree {
@@ -604,9 +605,7 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   State& s = *sp;
   switch (message) {
     case WM_NCDESTROY:
-      SetWindowLongPtrA(hwnd, 0, 0);
-      delete sp;
-      return DefWindowProcA(hwnd, message, wParam, lParam);
+      return FreeState(hwnd, sp, message, wParam, lParam);
     case WM_DESTROY:
       if (s.edit) EndEdit(hwnd, s, true);
       return 0;
