@@ -311,6 +311,49 @@ BOOL FileDialog<OFN, C>::Run() {
   return chosen;
 }
 
+// How a font or colour dialog ended.
+enum class ChooserEnd { Failed, Cancelled, Chosen };
+
+// The font and colour dialogs on the scripted answers: a cancel ends the
+// dialog, a help presses its help button and waits for the next answer, and
+// the hook may refuse OK; `take` stores an answer that stands and answers
+// the text logged for it. Failed (with the extended error set) when the
+// dialog could not be made.
+template <typename Take>
+ChooserEnd RunChooser(HWND owner, const char16_t* title, LPARAM param, DLGPROC hook, bool wide, ScriptedKind kind,
+                      Take take, std::u16string* logged) {
+  Running running;
+  running.Hook = hook;
+  running.Wide = wide;
+  Running* outer = tRunning;
+  tRunning = &running;
+  bool chosen = false;
+  {
+    Frame frame(owner, title, CommonProc, param, wide);
+    if (!frame.Dialog) {
+      tRunning = outer;
+      CommonDialogError() = CDERR_DIALOGFAILURE;
+      return ChooserEnd::Failed;
+    }
+    frame.Pump();
+    ScriptedAnswer answer;
+    while (!chosen && !frame.Quit && IsWindow(frame.Dialog) && TakeScriptedAnswer(kind, &answer)) {
+      if (answer.Value == kDialogCancel) break;
+      if (answer.Value == kDialogHelp) {
+        SendMessageW(frame.Dialog, WM_COMMAND, MAKEWPARAM(pshHelp, BN_CLICKED), 0);
+        frame.Pump();
+        continue;
+      }
+      // The hook may refuse OK.
+      if (running.Hook && running.Hook(frame.Dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0)) continue;
+      *logged = take(answer);
+      chosen = true;
+    }
+  }
+  tRunning = outer;
+  return chosen ? ChooserEnd::Chosen : ChooserEnd::Cancelled;
+}
+
 // ---------------------------------------------------------------- fonts
 
 struct FontChoice {
@@ -385,63 +428,41 @@ BOOL RunFont(CF* cf, bool wide) {
     CommonDialogError() = CDERR_INITIALIZATION;
     return FALSE;
   }
-  Running running;
-  running.Hook = (cf->Flags & CF_ENABLEHOOK) ? (DLGPROC)cf->lpfnHook : nullptr;
-  running.Wide = wide;
-  Running* outer = tRunning;
-  tRunning = &running;
-  bool chosen = false;
+  DLGPROC hook = (cf->Flags & CF_ENABLEHOOK) ? (DLGPROC)cf->lpfnHook : nullptr;
   std::u16string logged;
-  {
-    Frame frame(cf->hwndOwner, u"Font", CommonProc, (LPARAM)cf, wide);
-    if (!frame.Dialog) {
-      tRunning = outer;
-      CommonDialogError() = CDERR_DIALOGFAILURE;
-      return FALSE;
-    }
-    frame.Pump();
-    ScriptedAnswer answer;
-    while (!chosen && !frame.Quit && IsWindow(frame.Dialog) && TakeScriptedAnswer(ScriptedKind::Font, &answer)) {
-      if (answer.Value == kDialogCancel) break;
-      if (answer.Value == kDialogHelp) {
-        SendMessageW(frame.Dialog, WM_COMMAND, MAKEWPARAM(pshHelp, BN_CLICKED), 0);
-        frame.Pump();
-        continue;
+  ChooserEnd end = RunChooser(cf->hwndOwner, u"Font", (LPARAM)cf, hook, wide, ScriptedKind::Font,
+                              [&](const ScriptedAnswer& answer) {
+    LF* font = (LF*)cf->lpLogFont;
+    if (answer.Value == kDialogKeep) {
+      if (!(cf->Flags & CF_INITTOLOGFONTSTRUCT)) {
+        LF plain = {};
+        plain.lfHeight = -MulDiv(8, 96, 72);
+        plain.lfWeight = FW_NORMAL;
+        FaceInto(&plain, u"MS Sans Serif");
+        *font = plain;
       }
-      // The hook may refuse OK.
-      if (running.Hook && running.Hook(frame.Dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0)) continue;
-      LF* font = (LF*)cf->lpLogFont;
-      if (answer.Value == kDialogKeep) {
-        if (!(cf->Flags & CF_INITTOLOGFONTSTRUCT)) {
-          LF plain = {};
-          plain.lfHeight = -MulDiv(8, 96, 72);
-          plain.lfWeight = FW_NORMAL;
-          FaceInto(&plain, u"MS Sans Serif");
-          *font = plain;
-        }
-        int height = font->lfHeight < 0 ? -font->lfHeight : font->lfHeight;
-        cf->iPointSize = MulDiv(height, 720, 96);
-      } else {
-        FontChoice choice = ParseFont(answer.Text);
-        LF made = {};
-        made.lfHeight = -MulDiv(choice.Tenths, 96, 720);
-        made.lfWeight = choice.Bold ? FW_BOLD : FW_NORMAL;
-        made.lfItalic = choice.Italic;
-        made.lfUnderline = choice.Underline;
-        made.lfStrikeOut = choice.StrikeOut;
-        made.lfCharSet = (cf->Flags & CF_INITTOLOGFONTSTRUCT) ? font->lfCharSet : 0;
-        FaceInto(&made, choice.Face);
-        *font = made;
-        cf->iPointSize = choice.Tenths;
-        if (choice.HasColor && (cf->Flags & CF_EFFECTS)) cf->rgbColors = choice.Color;
-      }
-      cf->nFontType = (WORD)(SCREEN_FONTTYPE | (font->lfWeight >= FW_BOLD ? BOLD_FONTTYPE : REGULAR_FONTTYPE) |
-                             (font->lfItalic ? ITALIC_FONTTYPE : 0));
-      logged = answer.Value == kDialogKeep ? u"ok" : Widen(answer.Text.c_str());
-      chosen = true;
+      int height = font->lfHeight < 0 ? -font->lfHeight : font->lfHeight;
+      cf->iPointSize = MulDiv(height, 720, 96);
+    } else {
+      FontChoice choice = ParseFont(answer.Text);
+      LF made = {};
+      made.lfHeight = -MulDiv(choice.Tenths, 96, 720);
+      made.lfWeight = choice.Bold ? FW_BOLD : FW_NORMAL;
+      made.lfItalic = choice.Italic;
+      made.lfUnderline = choice.Underline;
+      made.lfStrikeOut = choice.StrikeOut;
+      made.lfCharSet = (cf->Flags & CF_INITTOLOGFONTSTRUCT) ? font->lfCharSet : 0;
+      FaceInto(&made, choice.Face);
+      *font = made;
+      cf->iPointSize = choice.Tenths;
+      if (choice.HasColor && (cf->Flags & CF_EFFECTS)) cf->rgbColors = choice.Color;
     }
-  }
-  tRunning = outer;
+    cf->nFontType = (WORD)(SCREEN_FONTTYPE | (font->lfWeight >= FW_BOLD ? BOLD_FONTTYPE : REGULAR_FONTTYPE) |
+                           (font->lfItalic ? ITALIC_FONTTYPE : 0));
+    return answer.Value == kDialogKeep ? std::u16string(u"ok") : Widen(answer.Text.c_str());
+  }, &logged);
+  if (end == ChooserEnd::Failed) return FALSE;
+  bool chosen = end == ChooserEnd::Chosen;
   LogUi("dialog", u"Font", logged, cf->Flags, chosen ? IDOK : IDCANCEL);
   return chosen;
 }
@@ -455,41 +476,19 @@ BOOL RunColor(CC* cc, bool wide) {
     CommonDialogError() = CDERR_STRUCTSIZE;
     return FALSE;
   }
-  Running running;
-  running.Hook = (cc->Flags & CC_ENABLEHOOK) ? (DLGPROC)cc->lpfnHook : nullptr;
-  running.Wide = wide;
-  Running* outer = tRunning;
-  tRunning = &running;
-  bool chosen = false;
+  DLGPROC hook = (cc->Flags & CC_ENABLEHOOK) ? (DLGPROC)cc->lpfnHook : nullptr;
   std::u16string logged;
-  {
-    Frame frame(cc->hwndOwner, u"Color", CommonProc, (LPARAM)cc, wide);
-    if (!frame.Dialog) {
-      tRunning = outer;
-      CommonDialogError() = CDERR_DIALOGFAILURE;
-      return FALSE;
+  ChooserEnd end = RunChooser(cc->hwndOwner, u"Color", (LPARAM)cc, hook, wide, ScriptedKind::Color,
+                              [&](const ScriptedAnswer& answer) {
+    if (answer.Value == kDialogKeep) {
+      if (!(cc->Flags & CC_RGBINIT)) cc->rgbResult = 0;
+      return std::u16string(u"ok");
     }
-    frame.Pump();
-    ScriptedAnswer answer;
-    while (!chosen && !frame.Quit && IsWindow(frame.Dialog) && TakeScriptedAnswer(ScriptedKind::Color, &answer)) {
-      if (answer.Value == kDialogCancel) break;
-      if (answer.Value == kDialogHelp) {
-        SendMessageW(frame.Dialog, WM_COMMAND, MAKEWPARAM(pshHelp, BN_CLICKED), 0);
-        frame.Pump();
-        continue;
-      }
-      if (running.Hook && running.Hook(frame.Dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0)) continue;
-      if (answer.Value == kDialogKeep) {
-        if (!(cc->Flags & CC_RGBINIT)) cc->rgbResult = 0;
-        logged = u"ok";
-      } else {
-        cc->rgbResult = ParseColor(answer.Text);
-        logged = Widen(answer.Text.c_str());
-      }
-      chosen = true;
-    }
-  }
-  tRunning = outer;
+    cc->rgbResult = ParseColor(answer.Text);
+    return Widen(answer.Text.c_str());
+  }, &logged);
+  if (end == ChooserEnd::Failed) return FALSE;
+  bool chosen = end == ChooserEnd::Chosen;
   LogUi("dialog", u"Color", logged, cc->Flags, chosen ? IDOK : IDCANCEL);
   return chosen;
 }
