@@ -33,6 +33,18 @@ class Locked {
   T* Data;
 };
 
+// Readies the kept dialog data for a new request of either Open; false,
+// after the out-of-memory error, when the block cannot be locked.
+bool ReadyRequest(Locked<PRINTDLGA>& pd) {
+  if (!pd) {
+    ZelkError(ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  pd->lStructSize = sizeof(PRINTDLGA);
+  pd->hDC = 0;
+  return true;
+}
+
 bool SameNameIgnoringCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
     unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
@@ -178,12 +190,7 @@ int MPrinter::Open(int32_t orientation, bool dialog, HWND owner) {
   if (Hnd) Close();
   ClearJobFlags();
   Locked<PRINTDLGA> pd(DialogData);
-  if (!pd) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return 0;
-  }
-  pd->lStructSize = sizeof(PRINTDLGA);
-  pd->hDC = 0;
+  if (!ReadyRequest(pd)) return 0;
   pd->Flags = PD_RETURNDC;
   pd->hwndOwner = 0;
   bool made = false;
@@ -217,12 +224,7 @@ int MPrinter::Open(const char* name, int32_t orientation) {
   if (Hnd) Close();
   ClearJobFlags();
   Locked<PRINTDLGA> pd(DialogData);
-  if (!pd) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return 0;
-  }
-  pd->lStructSize = sizeof(PRINTDLGA);
-  pd->hDC = 0;
+  if (!ReadyRequest(pd)) return 0;
   if (pd->hDevNames) {
     PrinterNames kept = ReadNames(pd->hDevNames);
     if (!kept.read) ZelkError(ERR_OUT_OF_MEMORY);
