@@ -306,11 +306,8 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT 
   bool topLevel;
   {
     Hold hold(S().Lock);
-    Window* window = FindWindowRecord(hwnd);
-    if (!window) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    Window* window = CheckedWindow(hwnd);
+    if (!window) return FALSE;
     if (flags & SWP_NOMOVE) {
       x = window->Rect.left;
       y = window->Rect.top;
@@ -387,11 +384,8 @@ BOOL ShowWindowImpl(HWND hwnd, int command) {
   RECT normal;
   {
     Hold hold(S().Lock);
-    Window* window = FindWindowRecord(hwnd);
-    if (!window) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    Window* window = CheckedWindow(hwnd);
+    if (!window) return FALSE;
     wasVisible = (window->Style & WS_VISIBLE) != 0;
     minimized = (window->Style & WS_MINIMIZE) != 0;
     maximized = (window->Style & WS_MAXIMIZE) != 0;
@@ -549,11 +543,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   bool wasDisabled;
   {
     Hold hold(S().Lock);
-    Window* window = FindWindowRecord(hwnd);
-    if (!window) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    Window* window = CheckedWindow(hwnd);
+    if (!window) return FALSE;
     wasDisabled = (window->Style & WS_DISABLED) != 0;
     if (wasDisabled == !enable) return wasDisabled;
     if (enable)
@@ -592,11 +583,8 @@ BOOL GetWindowRect(HWND hwnd, LPRECT out) {
     return TRUE;
   }
   Hold hold(S().Lock);
-  Window* window = FindWindowRecord(hwnd);
-  if (!window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* window = CheckedWindow(hwnd);
+  if (!window) return FALSE;
   *out = ScreenRect(*window);
   return TRUE;
 }
@@ -608,11 +596,8 @@ BOOL GetClientRect(HWND hwnd, LPRECT out) {
     return TRUE;
   }
   Hold hold(S().Lock);
-  Window* window = FindWindowRecord(hwnd);
-  if (!window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* window = CheckedWindow(hwnd);
+  if (!window) return FALSE;
   *out = RECT{0, 0, window->Client.right - window->Client.left, window->Client.bottom - window->Client.top};
   return TRUE;
 }
@@ -620,11 +605,8 @@ BOOL GetClientRect(HWND hwnd, LPRECT out) {
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* out) {
   if (!out) return FALSE;
   Hold hold(S().Lock);
-  Window* window = FindWindowRecord(hwnd);
-  if (!window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* window = CheckedWindow(hwnd);
+  if (!window) return FALSE;
   out->length = sizeof *out;
   out->flags = window->RestoreToMaximized ? WPF_RESTORETOMAXIMIZED : 0;
   out->showCmd = (window->Style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
@@ -644,11 +626,8 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
   bool normalNow;
   {
     Hold hold(S().Lock);
-    Window* window = FindWindowRecord(hwnd);
-    if (!window) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    Window* window = CheckedWindow(hwnd);
+    if (!window) return FALSE;
     window->Normal = placement->rcNormalPosition;
     if (placement->flags & WPF_SETMINPOSITION) window->MinPos = placement->ptMinPosition;
     window->MaxPos = placement->ptMaxPosition;
@@ -687,19 +666,13 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
   Hold hold(S().Lock);
   POINT a = {0, 0}, b = {0, 0};
   if (from && from != kDesktop) {
-    Window* window = FindWindowRecord(from);
-    if (!window) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
+    Window* window = CheckedWindow(from);
+    if (!window) return 0;
     a = ClientOrigin(*window);
   }
   if (to && to != kDesktop) {
-    Window* window = FindWindowRecord(to);
-    if (!window) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
+    Window* window = CheckedWindow(to);
+    if (!window) return 0;
     b = ClientOrigin(*window);
   }
   int dx = a.x - b.x, dy = a.y - b.y;

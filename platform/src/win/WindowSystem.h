@@ -207,6 +207,8 @@ const HMONITOR kMonitor = 0x3FFFFFF1u;
 
 // Lock held for all of these.
 Window* FindWindowRecord(HWND hwnd);
+// The same, with ERROR_INVALID_WINDOW_HANDLE set when there is no such window.
+Window* CheckedWindow(HWND hwnd);
 std::shared_ptr<Queue> FindQueue(DWORD threadID);
 std::shared_ptr<Queue> OwnQueue();
 // Notes an arrival: wakes the queue's thread and any MsgWaitForMultipleObjects.

@@ -379,11 +379,8 @@ HWND CreateWindowImpl(const CreateRequest& request) {
     HWND parent = request.Parent == kDesktop ? 0 : request.Parent;
     HWND owner = 0;
     if (parent && parent != HWND_MESSAGE) {
-      Window* parentRecord = FindWindowRecord(parent);
-      if (!parentRecord) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-      }
+      Window* parentRecord = CheckedWindow(parent);
+      if (!parentRecord) return 0;
       if (!(style & WS_CHILD)) {
         owner = RootOf(parent);
         parent = 0;
@@ -589,13 +586,13 @@ void SetCreationHook(CreationHook hook, void* data) {
 
 // ------------------------------------------------------------- window longs
 
-namespace {
-
 Window* CheckedWindow(HWND hwnd) {
   Window* window = FindWindowRecord(hwnd);
   if (!window) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return window;
 }
+
+namespace {
 
 bool ExtraSlot(const std::vector<uint8_t>& extra, int index, size_t size) {
   if (index < 0 || (size_t)index + size > extra.size()) {
@@ -863,71 +860,53 @@ BOOL FillClassInfo(HINSTANCE instance, Text name, Info* out, bool wide) {
   return TRUE;
 }
 
+// RegisterClass: the A and W forms differ only in their text types.
+template <typename Class>
+ATOM RegisterFrom(const Class* wc, bool wide) {
+  if (!wc) return 0;
+  ClassRecord record;
+  record.Style = wc->style;
+  record.Proc = wc->lpfnWndProc;
+  record.ClsExtra = wc->cbClsExtra;
+  record.WndExtra = wc->cbWndExtra;
+  record.Instance = wc->hInstance;
+  record.Icon = wc->hIcon;
+  record.Cursor = wc->hCursor;
+  record.Background = wc->hbrBackground;
+  if (wc->lpszMenuName) SetMenuName(record, wc->lpszMenuName, wide);
+  return Register(record, wc->lpszClassName, wide);
+}
+
+// RegisterClassEx: the plain registration of its form, then the small icon
+// on the record that registration made.
+template <typename ClassEx, typename Class>
+ATOM RegisterExFrom(const ClassEx* wc, ATOM (*registerPlain)(const Class*)) {
+  if (!wc || wc->cbSize != sizeof(ClassEx)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Class plain = {wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance,
+                 wc->hIcon, wc->hCursor,     wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName};
+  ATOM atom = registerPlain(&plain);
+  if (atom) {
+    Hold hold(S().Lock);
+    for (auto& record : S().Classes)
+      if (record->Atom == atom && record->Instance == wc->hInstance) record->IconSmall = wc->hIconSm;
+  }
+  return atom;
+}
+
 }  // namespace
 
 extern "C" {
 
-ATOM RegisterClassA(const WNDCLASSA* wc) {
-  if (!wc) return 0;
-  ClassRecord record;
-  record.Style = wc->style;
-  record.Proc = wc->lpfnWndProc;
-  record.ClsExtra = wc->cbClsExtra;
-  record.WndExtra = wc->cbWndExtra;
-  record.Instance = wc->hInstance;
-  record.Icon = wc->hIcon;
-  record.Cursor = wc->hCursor;
-  record.Background = wc->hbrBackground;
-  if (wc->lpszMenuName) SetMenuName(record, wc->lpszMenuName, false);
-  return Register(record, wc->lpszClassName, false);
-}
+ATOM RegisterClassA(const WNDCLASSA* wc) { return RegisterFrom(wc, false); }
 
-ATOM RegisterClassW(const WNDCLASSW* wc) {
-  if (!wc) return 0;
-  ClassRecord record;
-  record.Style = wc->style;
-  record.Proc = wc->lpfnWndProc;
-  record.ClsExtra = wc->cbClsExtra;
-  record.WndExtra = wc->cbWndExtra;
-  record.Instance = wc->hInstance;
-  record.Icon = wc->hIcon;
-  record.Cursor = wc->hCursor;
-  record.Background = wc->hbrBackground;
-  if (wc->lpszMenuName) SetMenuName(record, wc->lpszMenuName, true);
-  return Register(record, wc->lpszClassName, true);
-}
+ATOM RegisterClassW(const WNDCLASSW* wc) { return RegisterFrom(wc, true); }
 
-ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
-  if (!wc || wc->cbSize != sizeof(WNDCLASSEXA)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  WNDCLASSA plain = {wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance,
-                     wc->hIcon, wc->hCursor,     wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName};
-  ATOM atom = RegisterClassA(&plain);
-  if (atom) {
-    Hold hold(S().Lock);
-    for (auto& record : S().Classes)
-      if (record->Atom == atom && record->Instance == wc->hInstance) record->IconSmall = wc->hIconSm;
-  }
-  return atom;
-}
+ATOM RegisterClassExA(const WNDCLASSEXA* wc) { return RegisterExFrom<WNDCLASSEXA, WNDCLASSA>(wc, RegisterClassA); }
 
-ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
-  if (!wc || wc->cbSize != sizeof(WNDCLASSEXW)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  WNDCLASSW plain = {wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance,
-                     wc->hIcon, wc->hCursor,     wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName};
-  ATOM atom = RegisterClassW(&plain);
-  if (atom) {
-    Hold hold(S().Lock);
-    for (auto& record : S().Classes)
-      if (record->Atom == atom && record->Instance == wc->hInstance) record->IconSmall = wc->hIconSm;
-  }
-  return atom;
-}
+ATOM RegisterClassExW(const WNDCLASSEXW* wc) { return RegisterExFrom<WNDCLASSEXW, WNDCLASSW>(wc, RegisterClassW); }
 
 BOOL UnregisterClassA(LPCSTR name, HINSTANCE instance) { return Unregister(name, false, instance); }
 
@@ -1007,11 +986,8 @@ BOOL DestroyWindow(HWND hwnd) {
   bool child;
   {
     Hold hold(S().Lock);
-    Window* window = FindWindowRecord(hwnd);
-    if (!window) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    Window* window = CheckedWindow(hwnd);
+    if (!window) return FALSE;
     if (window->ThreadID != GetCurrentThreadId()) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
