@@ -25,13 +25,17 @@ void SunkenEdge(HDC hdc, const RECT& r) {
 
 HFONT FontOrDefault(HFONT font) { return font ? font : (HFONT)GetStockObject(DEFAULT_GUI_FONT); }
 
+LRESULT SendNotify(HWND to, HWND from, UINT_PTR id, UINT code, NMHDR* hdr) {
+  hdr->hwndFrom = from;
+  hdr->idFrom = id;
+  hdr->code = code;
+  return SendMessageA(to, WM_NOTIFY, hdr->idFrom, (LPARAM)hdr);
+}
+
 LRESULT NotifyParent(HWND control, UINT code, NMHDR* hdr) {
   HWND parent = GetParent(control);
   if (!parent) return 0;
-  hdr->hwndFrom = control;
-  hdr->idFrom = (UINT_PTR)GetDlgCtrlID(control);
-  hdr->code = code;
-  return SendMessageA(parent, WM_NOTIFY, hdr->idFrom, (LPARAM)hdr);
+  return SendNotify(parent, control, (UINT_PTR)GetDlgCtrlID(control), code, hdr);
 }
 
 std::string Narrow(const WCHAR* text) {

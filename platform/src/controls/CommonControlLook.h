@@ -33,6 +33,8 @@ void SunkenEdge(HDC hdc, const RECT& r);
 // The font a control draws with: the one it was given, else the stock font.
 HFONT FontOrDefault(HFONT font);
 
+// Fills hdr's hwndFrom, idFrom and code and sends it to `to` as WM_NOTIFY.
+LRESULT SendNotify(HWND to, HWND from, UINT_PTR id, UINT code, NMHDR* hdr);
 // Sends WM_NOTIFY with `hdr` (whose hwndFrom/idFrom/code are filled here)
 // to the control's parent; 0 when there is none.
 LRESULT NotifyParent(HWND control, UINT code, NMHDR* hdr);

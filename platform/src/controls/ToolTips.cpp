@@ -157,10 +157,7 @@ int ToolAt(HWND tip, const TipState& s, POINT screen, HWND fallback) {
 LRESULT NotifyTool(HWND tip, const Tool& tool, UINT code, NMHDR* hdr) {
   HWND target = tool.hwnd;
   if (!target || !IsWindow(target)) return 0;
-  hdr->hwndFrom = tip;
-  hdr->idFrom = tool.id;
-  hdr->code = code;
-  return SendMessageA(target, WM_NOTIFY, hdr->idFrom, (LPARAM)hdr);
+  return zk::controls::SendNotify(target, tip, tool.id, code, hdr);
 }
 
 std::string TextOf(HWND tip, TipState& s, int index) {
