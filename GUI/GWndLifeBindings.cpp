@@ -6,6 +6,7 @@
 // windows with MakeScriptWindow.
 #include <string>
 
+#include "CONTROL.h"
 #include "GUICORE.h"
 #include "GuiBindings.h"
 #include "GWndBindingSupport.h"
@@ -200,6 +201,37 @@ void WndEnableWString(VarRegister&, VarRegister* args, int count, void*) {
   wnd->EnableWString(flag.IsTrue() != 0);
 }
 
+// EnableWString(int, any): the item's own wide-string mode; an empty value
+// makes it follow the window again.
+void WndEnableItemWString(VarRegister&, VarRegister* args, int count, void*) {
+  GWnd* wnd = GWndOf(args[count - 1]);
+  if (!CheckGUIObject(wnd)) return;
+  if (!wnd->m_hWnd) {
+    wnd->QueueCall("EnableWString", args, count);
+    return;
+  }
+  const int32_t id = args[0].GetVar().GetLongNumb();
+  HWND child = GetDlgItem(wnd->m_hWnd, id);
+  if (!child) {
+    GUIErrorUndefinedItem(__LINE__, __FILE__, id);
+    return;
+  }
+  GControl* part = GControl::FromWnd(CWnd::FromHandlePermanent(child));
+  if (!part) {
+    GUIErrorWrongItemType(__LINE__, __FILE__, id);
+    return;
+  }
+  const Variable& mode = *args[1].GetVar().FollowIndirect();
+  if (mode.GetType() == ZV_EMPTY) {
+    part->SetWideMode(2);
+  } else if (mode.GetType() == ZV_BOOLEAN) {
+    part->SetWideMode(mode.IsTrue() ? 1 : 0);
+  } else {
+    ZelkError(ERR_MUST_BE_BOOLEAN);
+    part->SetWideMode(0);
+  }
+}
+
 // No item of a window is a GUI control yet, so there is no description to
 // answer.
 void WndGetIDFromFrm(VarRegister&, VarRegister* args, int count, void*) {
@@ -233,6 +265,7 @@ const CFuncDef kRecords[] = {
     {WndReleaseTimer, "GWnd::ReleaseTimer(int)"},
     {WndWantInput, "GWnd::WantInput(int)"},
     {WndEnableWString, "GWnd::EnableWString(boolean)"},
+    {WndEnableItemWString, "GWnd::EnableWString(int, any)"},
     {WndGetIDFromFrm, "GWnd::_GetIDFromFrm(int)"},
 };
 

@@ -30,16 +30,7 @@ GWnd::~GWnd() {
   m_deletion = 2;
   if (m_hWnd) ::DestroyWindow(m_hWnd);
   BreakJoint();
-}
-
-// The per-window resources taken by the template name.
-void GWnd::TakeResources() {
-  HMODULE module = GetModuleFromName(m_libraryName);
-  m_cursor = 0;
-  if (LPCSTR system = zk::gui::SystemCursorForName(m_templateName)) m_cursor = LoadCursorA(0, system);
-  if (!m_cursor) m_cursor = LoadCursorA(0, IDC_ARROW);
-  COLORREF colour;
-  if (!m_templateName.empty() && zk::gui::LoadBgColor(module, m_templateName, colour)) SetWndBgColor(colour);
+  ReleaseResources();
 }
 
 void GWnd::JoinScript(Variable& object) {
@@ -220,6 +211,7 @@ BOOL GWnd::OnInitDialog() {
     SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
   }
   PlaceFromDescription();
+  ApplyMenuAndIcon();
   if (m_parent && m_parent == ThreadMainWindow()) {
     RECT at = {TemplateFields().X, TemplateFields().Y, 0, 0};
     MapDialogRect(m_hWnd, &at);
@@ -383,6 +375,7 @@ void GWnd::OnNcDestroy() {
     VarRegister ignored;
     RunHook("Cleanup", nullptr, 0, ignored, true);
   }
+  ForgetGlobalAccel();
   GFrmWnd::OnNcDestroy();
 }
 
