@@ -16,7 +16,7 @@ namespace {
 const char kDefaultTemplate[] = "GUI_DEFAULT_WINDOW";
 
 // The thread's main window, as a CWnd, or null.
-CWnd* ThreadMainWindow() { return AfxGetMainWnd(); }
+CWnd* ThreadMainWindow() { return GuiThreadMainWindow(); }
 
 }  // namespace
 
@@ -354,7 +354,10 @@ void GWnd::OnDestroy() {
   while (PeekMessageA(&msg, m_hWnd, zk::gui::kPostedCommand, zk::gui::kPostedCommand, PM_REMOVE))
     DispatchMessageA(&msg);
   if (!m_closing) CanClose();
-  if (m_deletion == 0 && m_placementLoaded) SavePlacement(true);
+  if (m_deletion == 0) {
+    if (m_placementLoaded) SavePlacement(true);
+    ForgetTaskbarIcons();
+  }
   GFrmWnd::OnDestroy();
 }
 

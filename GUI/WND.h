@@ -175,6 +175,8 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   // The menu bar of the menu name (keeping the client area's size) and the
   // class icon, at initialisation.
   void ApplyMenuAndIcon();
+  // The taskbar icons of this window no longer reach their scripts.
+  void ForgetTaskbarIcons();
   void ForgetGlobalAccel();
 
   // Dispatch.
@@ -224,6 +226,12 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   int m_lastEventCode = 2;
   int32_t m_lastEventResult = 0;
 };
+
+// The calling thread's main window: the host's main window on the thread
+// that runs it; on another script thread, which has none of its own, that
+// thread's hidden window (the windows of the thread hang there). Null when
+// neither exists.
+CWnd* GuiThreadMainWindow();
 
 // Whether the window is the one a drop at the screen point is meant for:
 // the window under the point (or one of its children), or a window further

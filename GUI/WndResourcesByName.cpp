@@ -4,10 +4,13 @@
 // own, and the translation of key messages through a window's tables.
 #include "FrmWndResolvers.h"
 #include "GUICORE.h"
+#include "GZelkAss.h"
+#include "TaskbarIconHook.h"
 #include "Interpreter.h"
 #include "Token.h"
 #include "WND.h"
 #include "WndResources.h"
+#include "ZVConnect.h"
 
 namespace {
 
@@ -86,6 +89,15 @@ GWnd* GlobalAccelOwner(GUIData* data) {
 }
 
 }  // namespace
+
+CWnd* GuiThreadMainWindow() {
+  if (CWnd* main = AfxGetMainWnd()) return main;
+  ZVConnect* registry = GetConnector();
+  if (!registry || registry->GetMainThreadID() == GetCurrentThreadId()) return nullptr;
+  Interpreter* interpreter = dynamic_cast<Interpreter*>(GetOwner());
+  HWND thread = interpreter ? interpreter->GetZelkWnd() : HWND(0);
+  return thread ? CWnd::FromHandle(thread) : nullptr;
+}
 
 void GWnd::TakeResources() {
   // A window built from a description names no menu in its template, so
@@ -188,6 +200,16 @@ void GWnd::ForgetGlobalAccel() {
   ReleaseAccel(AsAccel(data->GetGlobalAccelTable()));
   data->SetGlobalAccelTable(0);
   data->SetGlobalAccelWnd(0);
+}
+
+void GWnd::ForgetTaskbarIcons() {
+  Variable icons;
+  GZelkAss::GetObjectList(icons, GZA_TASKBAR_ICON);
+  for (int32_t i = 0; i < icons.GetDim(); ++i) {
+    ZObject* object = icons[i].GetZObject();
+    auto* icon = dynamic_cast<GuiTaskbarIconHook*>(object ? ZkPartnerOfObject(object) : nullptr);
+    if (icon && icon->TaskbarIconWindow() == m_hWnd) icon->ClearTaskbarScriptValue();
+  }
 }
 
 void GWnd::SetClassIcon(HICON icon) {

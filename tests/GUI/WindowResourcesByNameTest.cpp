@@ -23,6 +23,7 @@
 #include "ProcessorHarness.h"
 #include "WND.h"
 #include "WndResources.h"
+#include "WndClassNames.h"
 #include "WndStoredPlacement.h"
 #include "platform/testhooks.h"
 
@@ -453,6 +454,35 @@ TEST_F(WindowResourcesTest, IsTopNeedsAnOpenWindowAndAnswersABoolean) {
                          std::to_string(r.bottom - 3) + ";";
   EXPECT_EQ(Eval(at + " return w->IsTop(p) == TRUE;"), 1) << P->Err;
   EXPECT_EQ(Eval("p.x = -5000; p.y = -5000; return w->IsTop(p) == FALSE;"), 1) << P->Err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowResourcesTest, RegisteredClassNamesAreListedOnce) {
+  ASSERT_EQ(Run("global d = instance FrmWnd(); d.Name = \"Listed\"; d.Type = \"popup\"; Frm().WndList ,= d;"
+                "global w = instance W(\"Listed\"); w->Open(); w->Close(); w->Open();"
+                "global c = instance W(\"Listed\"); c->Open();"),
+            0)
+      << P->Err;
+  Variable* names = GUIRegisteredClassNames();
+  ASSERT_NE(names, nullptr);
+  ASSERT_TRUE(names->IsVector());
+  int listed = 0;
+  for (int32_t i = 0; i < names->GetDim(); ++i)
+    if (std::string((*names)[i].GetData()) == "NOOWNDC_ZELK_Listed") ++listed;
+  EXPECT_EQ(listed, 1);
+}
+
+TEST(ThreadMainWindow, TheHostsMainWindowOnItsThread) {
+  EXPECT_EQ(GuiThreadMainWindow(), nullptr);
+  CWnd main;
+  ASSERT_TRUE(main.CreateEx(0, "Static", "main", WS_POPUP, 0, 0, 10, 10, 0, 0));
+  AfxSetMainWnd(&main);
+  EXPECT_EQ(GuiThreadMainWindow(), &main);
+  AfxSetMainWnd(nullptr);
+  main.DestroyWindow();
 }
 
 }  // namespace
