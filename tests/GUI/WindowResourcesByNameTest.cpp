@@ -486,3 +486,54 @@ TEST(ThreadMainWindow, TheHostsMainWindowOnItsThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's live state into a new description, kept in the global r.
+void WriteBack(Processor* p, HWND hwnd) {
+  GFrmWnd* window = static_cast<GFrmWnd*>(CWnd::FromHandlePermanent(hwnd));
+  ASSERT_NE(window, nullptr);
+  Variable made;
+  ASSERT_TRUE(NewWndDescription(*window, made));
+  Variable* r = p->GetGlobalVar("r");
+  ASSERT_NE(r, nullptr);
+  r->Move(made);
+}
+
+TEST_F(WindowResourcesTest, AWindowWritesItsStateIntoANewDescription) {
+  ASSERT_EQ(Run("global r; global d = instance FrmWnd(); d.Name = \"Pop\"; d.Type = \"popup\"; d.HasBorder = TRUE;"
+                "d.Caption = \"Hello\"; d.IsResizable = TRUE; d.HasSysMenu = TRUE;"
+                "d.left = 10; d.top = 20; d.right = 210; d.bottom = 120; Frm().WndList ,= d;"
+                "global w = instance W(\"Pop\"); w->Open();"),
+            0)
+      << P->Err;
+  WriteBack(P, Handle());
+  const struct {
+    const char* check;
+  } cases[] = {
+      {"typeof(r) == \"FrmWnd\""},
+      {"r.left == 10 && r.top == 20 && r.right == 210 && r.bottom == 120"},
+      {"r.Name == \"Pop\" && r.Locale == \"\" && r.LibName == \"\""},
+      {"r.Type == \"popup\" && r.HasBorder == TRUE && r.Caption == \"Hello\" && r.IsResizable == TRUE"},
+      {"r.HasSysMenu == TRUE && r.HasMinButton == FALSE && r.HasMaxButton == FALSE"},
+      {"r.IsVisible == FALSE && r.IsDisabled == FALSE && r.IsWString == FALSE"},
+      {"r.HasVScroll == FALSE && r.HasHScroll == FALSE && r.ToClipChildren == FALSE && r.ToClipSiblings == FALSE"},
+      {"r.HasOwnDC == FALSE && typeof(r.Font) == \"empty\""},
+      {"typeof(r.FgColor) == \"ColorRef\" && typeof(r.BgColor) == \"ColorRef\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(std::string("return ") + c.check + ";"), 1) << c.check << P->Err;
+}
+
+TEST_F(WindowResourcesTest, ABorderWithoutCaptionBarStillGivesTheWindowText) {
+  ASSERT_EQ(Run("global r; global d = instance FrmWnd(); d.Name = \"Boxed\"; d.Type = \"popup\"; d.HasBorder = TRUE;"
+                "Frm().WndList ,= d; global w = instance W(\"Boxed\"); w->Open();"),
+            0)
+      << P->Err;
+  HWND hwnd = Handle();
+  ASSERT_EQ(static_cast<uint32_t>(GetWindowLongA(hwnd, GWL_STYLE)) & WS_CAPTION, static_cast<uint32_t>(WS_BORDER));
+  SetWindowTextA(hwnd, "typed");
+  WriteBack(P, hwnd);
+  EXPECT_EQ(Eval("return r.Caption == \"typed\" && r.HasBorder == TRUE;"), 1) << P->Err;
+}
+
+}  // namespace
