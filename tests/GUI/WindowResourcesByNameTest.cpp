@@ -562,3 +562,28 @@ TEST_F(WindowResourcesTest, BitmapsComeFromADescriptionElseFromTheModule) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowResourcesTest, ResourcesAreTakenAgainAfterTheModuleChanged) {
+  ASSERT_EQ(Run("global w = instance W(\"Plain\", \"wndtestres\"); w->Open();"), 0) << P->Err;
+  HWND hwnd = Handle();
+  GWnd* wnd = WindowObject(hwnd);
+  HMENU before = GetMenu(hwnd);
+  ASSERT_NE(before, HMENU(0));
+  RECT client;
+  GetClientRect(hwnd, &client);
+  wnd->ReloadResources();
+  HMENU after = GetMenu(hwnd);
+  ASSERT_NE(after, HMENU(0));
+  EXPECT_NE(after, before);
+  EXPECT_FALSE(IsMenu(before));
+  EXPECT_EQ(MenuText(after, 0), "Go");
+  RECT again;
+  GetClientRect(hwnd, &again);
+  EXPECT_EQ(again.bottom, client.bottom);
+  EXPECT_EQ(wnd->MenuName(), "Plain");
+  EXPECT_TRUE(wnd->HasContextMenu());
+}
+
+}  // namespace
