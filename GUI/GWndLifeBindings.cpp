@@ -6,11 +6,13 @@
 // windows with MakeScriptWindow.
 #include <string>
 
+#include "CONTROL.h"
 #include "GUICORE.h"
 #include "GuiBindings.h"
 #include "GWndBindingSupport.h"
 #include "Token.h"
 #include "WND.h"
+#include "WndItems.h"
 #include "ZObject.h"
 
 namespace {
@@ -200,11 +202,62 @@ void WndEnableWString(VarRegister&, VarRegister* args, int count, void*) {
   wnd->EnableWString(flag.IsTrue() != 0);
 }
 
-// No item of a window is a GUI control yet, so there is no description to
-// answer.
-void WndGetIDFromFrm(VarRegister&, VarRegister* args, int count, void*) {
+// EnableWString(int, any): the item's own wide-string mode; an empty value
+// makes it follow the window again.
+void WndEnableItemWString(VarRegister&, VarRegister* args, int count, void*) {
   GWnd* wnd = GWndOf(args[count - 1]);
-  CheckGUIObject(wnd);
+  if (!CheckGUIObject(wnd)) return;
+  if (!wnd->m_hWnd) {
+    wnd->QueueCall("EnableWString", args, count);
+    return;
+  }
+  const int32_t id = args[0].GetVar().GetLongNumb();
+  HWND child = GetDlgItem(wnd->m_hWnd, id);
+  if (!child) {
+    GUIErrorUndefinedItem(__LINE__, __FILE__, id);
+    return;
+  }
+  GControl* part = GetControlPartChecked(*wnd, CWnd::FromHandle(child));
+  if (!part) return;
+  const Variable& mode = *args[1].GetVar().FollowIndirect();
+  if (mode.GetType() == ZV_EMPTY) {
+    part->SetWideMode(2);
+  } else if (mode.GetType() == ZV_BOOLEAN) {
+    part->SetWideMode(mode.IsTrue() ? 1 : 0);
+  } else {
+    ZelkError(ERR_MUST_BE_BOOLEAN);
+    part->SetWideMode(0);
+  }
+}
+
+// The script object of the custom control made for the item, as a
+// pointer.
+void WndGetCustomControl(VarRegister& result, VarRegister* args, int count, void*) {
+  GWnd* wnd = OpenGWndOf(args[count - 1]);
+  if (!wnd) return;
+  const int32_t id = args[0].GetVar().GetLongNumb();
+  HWND child = ::GetDlgItem(wnd->m_hWnd, id);
+  if (!child) {
+    GUIErrorUndefinedItem(__LINE__, __FILE__, id);
+    return;
+  }
+  GCustomControlPart* part = wnd->CustomControls().Find(CWnd::FromHandle(child));
+  Object* object = part ? part->ScriptObject().GetObject() : nullptr;
+  if (!object) {
+    GUIErrorWrongItemType(__LINE__, __FILE__, id);
+    return;
+  }
+  Variable pointer(object);
+  result.GetVar().Move(pointer);
+}
+
+// The ID member of the item's description as the description holds it;
+// nothing for a closed window or an item that is no GUI control.
+void WndGetIDFromFrm(VarRegister& result, VarRegister* args, int count, void*) {
+  GWnd* wnd = GWndOf(args[count - 1]);
+  if (!CheckGUIObject(wnd) || !wnd->m_hWnd) return;
+  Variable id;
+  if (GetItemID(*wnd, id, args[0].GetVar().GetLongNumb())) result.GetVar().Move(id);
 }
 
 const CFuncDef kRecords[] = {
@@ -233,6 +286,8 @@ const CFuncDef kRecords[] = {
     {WndReleaseTimer, "GWnd::ReleaseTimer(int)"},
     {WndWantInput, "GWnd::WantInput(int)"},
     {WndEnableWString, "GWnd::EnableWString(boolean)"},
+    {WndEnableItemWString, "GWnd::EnableWString(int, any)"},
+    {WndGetCustomControl, "GWnd::GetCustomControl(int)"},
     {WndGetIDFromFrm, "GWnd::_GetIDFromFrm(int)"},
 };
 

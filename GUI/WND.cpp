@@ -6,6 +6,7 @@
 #include "GUICORE.h"
 #include "Interpreter.h"
 #include "Processor.h"
+#include "WndItems.h"
 #include "WndResources.h"
 #include "ZObject.h"
 #include "ZelkError.h"
@@ -15,7 +16,7 @@ namespace {
 const char kDefaultTemplate[] = "GUI_DEFAULT_WINDOW";
 
 // The thread's main window, as a CWnd, or null.
-CWnd* ThreadMainWindow() { return AfxGetMainWnd(); }
+CWnd* ThreadMainWindow() { return GuiThreadMainWindow(); }
 
 }  // namespace
 
@@ -30,16 +31,7 @@ GWnd::~GWnd() {
   m_deletion = 2;
   if (m_hWnd) ::DestroyWindow(m_hWnd);
   BreakJoint();
-}
-
-// The per-window resources taken by the template name.
-void GWnd::TakeResources() {
-  HMODULE module = GetModuleFromName(m_libraryName);
-  m_cursor = 0;
-  if (LPCSTR system = zk::gui::SystemCursorForName(m_templateName)) m_cursor = LoadCursorA(0, system);
-  if (!m_cursor) m_cursor = LoadCursorA(0, IDC_ARROW);
-  COLORREF colour;
-  if (!m_templateName.empty() && zk::gui::LoadBgColor(module, m_templateName, colour)) SetWndBgColor(colour);
+  ReleaseResources();
 }
 
 void GWnd::JoinScript(Variable& object) {
@@ -169,27 +161,14 @@ void GWnd::PlaceFromDescription() {
   ::SetWindowPlacement(m_hWnd, &placement);
 }
 
-void GWnd::ApplyDescription() {
-  if (!HasDescription()) return;
-  Variable& d = Description();
-  Variable& fg = d("FgColor");
-  if (fg.GetType() != ZV_EMPTY) SetWndFgColor(static_cast<COLORREF>(fg("clrf").GetLongNumb()));
-  Variable& bg = d("BgColor");
-  if (bg.GetType() != ZV_EMPTY) SetWndBgColor(static_cast<COLORREF>(bg("clrf").GetLongNumb()));
-  Variable& caption = d("Caption");
-  if (caption.GetType() != ZV_EMPTY) {
-    string_t<char> text;
-    if (const char* got = GetStrArg(text, caption)) SetWindowText(got);
-  }
-  if (GetErrorStatus()) return;
-  // The items: no control class is made by this library yet, so every
-  // item description is refused as an unknown kind, and the first stops
-  // the rest.
-  if (d.IsVector() && d.GetDim() > 0) {
-    Variable& item = d[0];
-    Variable& id = item.GetZObject() ? item("ID") : item;
-    GUIErrorWrongItemType(__LINE__, __FILE__, id.GetType() == ZV_EMPTY ? 0 : GetIDArg(id));
-  }
+void GWnd::ApplyDescription() { InitItems(); }
+
+void GWnd::AddCustomControl(int32_t id, CWnd* control) { m_customControlList.emplace_back(id, control); }
+
+CWnd* GWnd::ListedCustomControl(int32_t id) const {
+  for (auto at = m_customControlList.rbegin(); at != m_customControlList.rend(); ++at)
+    if (at->first == id) return at->second;
+  return nullptr;
 }
 
 void GWnd::CollapsePending(UINT message) {
@@ -220,6 +199,7 @@ BOOL GWnd::OnInitDialog() {
     SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
   }
   PlaceFromDescription();
+  ApplyMenuAndIcon();
   if (m_parent && m_parent == ThreadMainWindow()) {
     RECT at = {TemplateFields().X, TemplateFields().Y, 0, 0};
     MapDialogRect(m_hWnd, &at);
@@ -232,6 +212,7 @@ BOOL GWnd::OnInitDialog() {
   if (HasDescription()) visible = visible || DescriptionFlag(Description(), "IsVisible");
   if (visible) LoadPlacement(true);
   RunDeferredCalls();
+  CreateControlFilters(*this, ScriptObject());
   m_initialised = true;
   CollapsePending(WM_MOVE);
   CollapsePending(WM_SIZE);
@@ -373,7 +354,10 @@ void GWnd::OnDestroy() {
   while (PeekMessageA(&msg, m_hWnd, zk::gui::kPostedCommand, zk::gui::kPostedCommand, PM_REMOVE))
     DispatchMessageA(&msg);
   if (!m_closing) CanClose();
-  if (m_deletion == 0 && m_placementLoaded) SavePlacement(true);
+  if (m_deletion == 0) {
+    if (m_placementLoaded) SavePlacement(true);
+    ForgetTaskbarIcons();
+  }
   GFrmWnd::OnDestroy();
 }
 
@@ -383,6 +367,7 @@ void GWnd::OnNcDestroy() {
     VarRegister ignored;
     RunHook("Cleanup", nullptr, 0, ignored, true);
   }
+  ForgetGlobalAccel();
   GFrmWnd::OnNcDestroy();
 }
 
