@@ -257,10 +257,19 @@ void FollowWindowSize(Context& c) {
   int width = 0, height = 0;
   if (!dc || !WindowDcSize(*dc, &width, &height) || width <= 0 || height <= 0) return;
   if (width == c.backWidth && height == c.backHeight) return;
-  if (!SizeBack(c, width, height)) return;
-  if (!lib->makeCurrent(c.native, c.back.data(), kUnsignedByte, width, height)) return;
+  // The old buffer stays OSMesa's until the new one is taken.
+  std::vector<uint32_t> bigger;
+  try {
+    bigger.assign(static_cast<size_t>(width) * height, 0);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  if (!lib->makeCurrent(c.native, bigger.data(), kUnsignedByte, width, height)) return;
   lib->pixelStore(kOsMesaRowLength, width);
   lib->pixelStore(kOsMesaYUp, 0);
+  c.back.swap(bigger);
+  c.backWidth = width;
+  c.backHeight = height;
 }
 
 BOOL Swap(HDC hdc, void* context) {
