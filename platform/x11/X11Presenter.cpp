@@ -177,7 +177,8 @@ class Presenter {
   void Create(const ZkPresentedWindow& entry);
   void Place(Shown& shown, const RECT& rect);
   void SetTitle(Shown& shown, const std::string& title);
-  void Put(Shown& shown, RECT rect);
+  void Put(Shown& shown, const RECT& rect);
+  void PutPart(Shown& shown, RECT rect);
   void Handle(XEvent& event);
   void HandleClipboard(XEvent& event);
   void SyncClipboard();
@@ -458,7 +459,15 @@ void Presenter::SetTitle(Shown& shown, const std::string& title) {
   }
 }
 
-void Presenter::Put(Shown& shown, RECT rect) {
+// Only the parts the layer paints: where OpenGL draws the window itself,
+// its client area stays as GL left it.
+void Presenter::Put(Shown& shown, const RECT& rect) {
+  RECT parts[kDamageBatch];
+  int n = host_->PaintedParts(shown.Handle, &rect, parts, kDamageBatch);
+  for (int i = 0; i < n; i++) PutPart(shown, parts[i]);
+}
+
+void Presenter::PutPart(Shown& shown, RECT rect) {
   int width = shown.Rect.right - shown.Rect.left, height = shown.Rect.bottom - shown.Rect.top;
   rect.left = std::max<LONG>(rect.left, 0);
   rect.top = std::max<LONG>(rect.top, 0);

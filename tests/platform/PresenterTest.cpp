@@ -336,3 +336,53 @@ TEST_F(PresenterTest, AnUnattendedProcessShowsNothingAndTakesNoInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where OpenGL draws a window on the display itself, the presenter puts from
+// the surface only the frame around the client area and the visible child
+// windows; a window is so marked once for each context current on it.
+TEST_F(PresenterTest, AWindowGlDrawsIsPutOnlyAroundItsClientAreaAndAtItsChildren) {
+  HWND hwnd = Make(u"gl", WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE, 0, 0, 120, 90);
+  HWND shown = Make(u"", WS_CHILD | WS_VISIBLE, 10, 5, 20, 10, hwnd);
+  Make(u"", WS_CHILD, 40, 5, 20, 10, hwnd);  // hidden: GL's
+  ASSERT_NE(0u, shown);
+  RECT window, client;
+  GetWindowRect(hwnd, &window);
+  GetClientRect(hwnd, &client);
+  MapWindowPoints(hwnd, 0, reinterpret_cast<POINT*>(&client), 2);
+  OffsetRect(&client, -window.left, -window.top);
+  ASSERT_TRUE(client.left > 0 && client.top > 0 && client.right < 120 && client.bottom < 90);
+  auto parts = [&](RECT rect) {
+    std::vector<RECT> out(8);
+    out.resize(host_->PaintedParts(hwnd, &rect, out.data(), (int)out.size()));
+    return out;
+  };
+  const RECT all = {0, 0, 120, 90};
+  const RECT inside = {client.left + 50, client.top + 20, client.left + 60, client.top + 30};
+  EXPECT_EQ(parts(all), std::vector<RECT>{all});
+  EXPECT_EQ(parts(inside), std::vector<RECT>{inside});
+
+  ZkSetGlDrawsWindow(hwnd, TRUE);
+  ZkSetGlDrawsWindow(hwnd, TRUE);
+  const std::vector<RECT> around = {
+      {0, 0, 120, client.top},
+      {0, client.bottom, 120, 90},
+      {0, client.top, client.left, client.bottom},
+      {client.right, client.top, 120, client.bottom},
+      {client.left + 10, client.top + 5, client.left + 30, client.top + 15},
+  };
+  EXPECT_EQ(parts(all), around);
+  EXPECT_EQ(parts(inside), std::vector<RECT>());
+  // A part of the child: only that part.
+  const RECT corner = {client.left, client.top, client.left + 15, client.top + 8};
+  EXPECT_EQ(parts(corner), (std::vector<RECT>{{client.left + 10, client.top + 5, client.left + 15, client.top + 8}}));
+  ZkSetGlDrawsWindow(hwnd, FALSE);
+  EXPECT_EQ(parts(inside), std::vector<RECT>()) << "one context is still current there";
+  ZkSetGlDrawsWindow(hwnd, FALSE);
+  EXPECT_EQ(parts(all), std::vector<RECT>{all});
+  ZkSetGlDrawsWindow(hwnd, FALSE);  // one too many is harmless
+  EXPECT_EQ(parts(inside), std::vector<RECT>{inside});
+}
+
+}  // namespace

@@ -130,6 +130,13 @@ int ZkGlCurrentBackend(void);
 // A GL entry point of a backend (null when it has none or cannot load).
 void* ZkGlGetProcAddress(int backend, const char* name);
 
+// A backend that draws a top-level window on the display itself (GLX)
+// says so while one of its contexts is current on the window (draws TRUE
+// once for each, FALSE as each lets go): the presenter then leaves the
+// window's client area to it and puts only the rest of the window and its
+// child windows from the window's surface.
+void ZkSetGlDrawsWindow(HWND hwnd, BOOL draws);
+
 }  // extern "C"
 
 #endif

@@ -20,6 +20,12 @@
 // module flushes or finishes (the backend hands out glFlush and glFinish
 // of its own that finish and then put the picture on the DC), a
 // double-buffered one at SwapBuffers.
+//
+// A window changes size under its context: before a clear, and after its
+// picture was put on the DC at a flush or a swap, an indirect context whose
+// window's client area no longer has the buffer's size gets a buffer of the
+// new size and is made current on it again; the OSMesa context, with all
+// its state (lights, lists), stays.
 #include "OsMesaBackend.h"
 
 #include <dlfcn.h>
@@ -53,6 +59,7 @@ struct OsMesaLibrary {
   void* (*getProcAddress)(const char* name) = nullptr;
   void (*finish)() = nullptr;
   void (*colorMask)(unsigned char, unsigned char, unsigned char, unsigned char) = nullptr;
+  void (*clear)(unsigned mask) = nullptr;
   bool loaded = false;
 };
 
@@ -77,6 +84,7 @@ const OsMesaLibrary* Library() {
     {
       library.finish = reinterpret_cast<void (*)()>(library.getProcAddress("glFinish"));
       library.colorMask = reinterpret_cast<decltype(library.colorMask)>(library.getProcAddress("glColorMask"));
+      library.clear = reinterpret_cast<decltype(library.clear)>(library.getProcAddress("glClear"));
     }
     library.loaded = library.createContextExt && library.destroyContext && library.makeCurrent &&
                      library.pixelStore && library.getProcAddress && library.finish;
@@ -241,6 +249,29 @@ BOOL MakeCurrent(HDC hdc, void* context) {
   return TRUE;
 }
 
+// Follows the window's client size (see the top of the file).
+void FollowWindowSize(Context& c) {
+  const OsMesaLibrary* lib = Library();
+  if (!lib || !c.indirect || !c.dc) return;
+  auto dc = gdi::LookupDc(c.dc);
+  int width = 0, height = 0;
+  if (!dc || !WindowDcSize(*dc, &width, &height) || width <= 0 || height <= 0) return;
+  if (width == c.backWidth && height == c.backHeight) return;
+  // The old buffer stays OSMesa's until the new one is taken.
+  std::vector<uint32_t> bigger;
+  try {
+    bigger.assign(static_cast<size_t>(width) * height, 0);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  if (!lib->makeCurrent(c.native, bigger.data(), kUnsignedByte, width, height)) return;
+  lib->pixelStore(kOsMesaRowLength, width);
+  lib->pixelStore(kOsMesaYUp, 0);
+  c.back.swap(bigger);
+  c.backWidth = width;
+  c.backHeight = height;
+}
+
 BOOL Swap(HDC hdc, void* context) {
   const OsMesaLibrary* lib = Library();
   Context* c = static_cast<Context*>(context);
@@ -249,6 +280,7 @@ BOOL Swap(HDC hdc, void* context) {
   if (!c->doubleBuffered) return TRUE;
   if (c->indirect || !c->surface.hold) {
     PutOnDc(*c);
+    if (c == t_current) FollowWindowSize(*c);
     return TRUE;
   }
   const ZkDcSurface& s = c->surface;
@@ -279,13 +311,26 @@ void FlushAndShow() {
   if (!lib) return;
   lib->finish();
   Context* c = t_current;
-  if (c && c->indirect && !c->doubleBuffered && c->dc) PutOnDc(*c);
+  if (c && c->indirect && !c->doubleBuffered && c->dc) {
+    PutOnDc(*c);
+    FollowWindowSize(*c);
+  }
+}
+
+// glClear as the module gets it: a clear begins a picture, on the whole of
+// the window as it is now.
+void ClearWholeWindow(unsigned mask) {
+  const OsMesaLibrary* lib = Library();
+  if (!lib || !lib->clear) return;
+  if (t_current) FollowWindowSize(*t_current);
+  lib->clear(mask);
 }
 
 void* GetProcAddress(const char* name) {
   const OsMesaLibrary* lib = Library();
   if (!lib || !name) return nullptr;
   if (strcmp(name, "glFlush") == 0 || strcmp(name, "glFinish") == 0) return reinterpret_cast<void*>(&FlushAndShow);
+  if (strcmp(name, "glClear") == 0) return reinterpret_cast<void*>(&ClearWholeWindow);
   return lib->getProcAddress(name);
 }
 

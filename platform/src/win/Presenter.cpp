@@ -41,6 +41,7 @@ struct PresentationState {
   std::map<HWND, std::vector<RECT>> Damage;
   std::map<HWND, SIZE> Shown;        // windows listed last time, with their sizes
   std::map<HWND, RECT> PendingPlace; // a place the desktop gave, not yet applied
+  std::map<HWND, int> GlDrawn;       // top-level windows OpenGL draws on the display, with how many contexts
 };
 
 PresentationState& P() {
@@ -300,6 +301,41 @@ void Configure(HWND hwnd, int x, int y, int width, int height) {
   PostMessageW(hwnd, kPresenterMessage, kConfigure, 0);
 }
 
+int PaintedParts(HWND hwnd, const RECT* rect, RECT* out, int max) {
+  if (!rect || !out || max <= 0) return 0;
+  {
+    std::lock_guard<std::mutex> own(P().Lock);
+    if (!P().GlDrawn.count(hwnd)) {
+      out[0] = *rect;
+      return 1;
+    }
+  }
+  Hold hold(S().Lock);
+  Window* window = FindWindowRecord(hwnd);
+  if (!window) return 0;
+  // OpenGL owns the client area: what lies around it (caption, borders)
+  // and the child windows, which the layer draws, are the surface's.
+  const RECT client = window->Client;
+  int count = 0;
+  auto add = [&](const RECT& part) {
+    RECT clipped;
+    if (count < max && IntersectRect(&clipped, &part, rect)) out[count++] = clipped;
+  };
+  add(RECT{rect->left, rect->top, rect->right, client.top});
+  add(RECT{rect->left, client.bottom, rect->right, rect->bottom});
+  add(RECT{rect->left, client.top, client.left, client.bottom});
+  add(RECT{client.right, client.top, rect->right, client.bottom});
+  for (HWND childHandle : window->Children) {
+    Window* child = FindWindowRecord(childHandle);
+    if (!child || child->Destroying || !(child->Style & WS_VISIBLE)) continue;
+    RECT place = child->Rect;
+    OffsetRect(&place, client.left, client.top);
+    RECT inClient;
+    if (IntersectRect(&inClient, &place, &client)) add(inClient);
+  }
+  return count;
+}
+
 void Close(HWND hwnd) { PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 void Restore(HWND hwnd) {
@@ -307,7 +343,8 @@ void Restore(HWND hwnd) {
 }
 
 const ZkPresenterHost kHost = {ZK_PRESENTER_VERSION, ListWindows, TakeDamage, ReadPixels, CurrentCursor,
-                               Key, MouseMove, MouseButton, MouseWheel, Focus, Configure, Close, Restore};
+                               Key, MouseMove, MouseButton, MouseWheel, Focus, Configure, Close, Restore,
+                               PaintedParts};
 
 // ---------------------------------------------------------------- the loader
 
@@ -460,6 +497,18 @@ BOOL ZkIsPresenting(void) {
   const ZkPresenter* presenter = zk::win::gPresenter.load();
   bool running = presenter && (!presenter->Running || presenter->Running());
   return running && !zk::win::gUnattended.load() ? TRUE : FALSE;
+}
+
+void ZkSetGlDrawsWindow(HWND hwnd, BOOL draws) {
+  if (!hwnd) return;
+  std::lock_guard<std::mutex> own(zk::win::P().Lock);
+  auto& drawn = zk::win::P().GlDrawn;
+  if (draws) {
+    drawn[hwnd]++;
+    return;
+  }
+  auto it = drawn.find(hwnd);
+  if (it != drawn.end() && --it->second <= 0) drawn.erase(it);
 }
 
 }  // extern "C"

@@ -30,7 +30,7 @@
 
 extern "C" {
 
-#define ZK_PRESENTER_VERSION 1
+#define ZK_PRESENTER_VERSION 2
 
 // A top-level window as the presenter shows it.
 typedef struct ZkPresentedWindow {
@@ -72,6 +72,12 @@ typedef struct ZkPresenterHost {
   void (*Close)(HWND window);
   // The desktop restored an iconic window.
   void (*Restore)(HWND window);
+  // The parts of a rectangle (window coordinates) that the presenter puts
+  // from the window's surface: all of it, unless OpenGL draws the window's
+  // client area straight on the display; then the rest of the window and
+  // the visible child windows (drawn by the layer), never the client area
+  // around them. Answers how many parts it gave (at most max).
+  int (*PaintedParts)(HWND window, const RECT* rect, RECT* out, int max);
 } ZkPresenterHost;
 
 // The presenter's side. The fields after Stop may be null (a presenter
