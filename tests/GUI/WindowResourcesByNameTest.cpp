@@ -255,17 +255,19 @@ TEST_F(WindowResourcesTest, TheGlobalTableBelongsToItsWindowUntilThatWindowGoes)
   EXPECT_EQ(data->GetGlobalAccelTable(), 0u);
 }
 
-// The items of a description; the description's own vector part is what
-// the list lookup hands over, so a plain vector of items stands for it.
+// The items of a description: its vector part, filled with `,=`.
 TEST_F(WindowResourcesTest, AcceleratorDescriptionsBecomeEntries) {
   ASSERT_EQ(Run("Frm().IDs = << << \"IDM_SAVE\", 1001 >> >>;"
-                "global a = << >>;"
+                "global a = instance FrmAccel(); a.Name = \"Keys\";"
                 "new i = instance FrmAccelItem(); i.Key = 65; i.Modifiers = << 17, 16 >>; i.ID = 7; a ,= i;"
                 "i = instance FrmAccelItem(); i.Key = \"40+2\"; i.Modifiers = << 18 >>; i.ID = \"IDM_SAVE\"; a ,= i;"
                 "i = instance FrmAccelItem(); i.Key = 112; i.Modifiers = << 99 >>; i.ID = 9; a ,= i;"
                 "i = instance FrmAccelItem(); i.Key = 113; i.ID = 10; a ,= i;"),
             0)
       << P->Err;
+  P->ClearOutput();
+  ASSERT_EQ(Run("trace typeof(a), \" \", a->Len(), \" \", a.Name;"), 0) << P->Err;
+  EXPECT_EQ(P->Out, "FrmAccel 4 Keys");
   std::vector<ACCEL> entries;
   ASSERT_TRUE(BuildAccelEntries(*P->GetGlobalVar("a"), entries)) << P->Err;
   const ACCEL expected[] = {
