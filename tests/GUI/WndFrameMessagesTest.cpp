@@ -423,3 +423,60 @@ TEST_F(WndFrameMessages, AClickLeftOfTheWindowReachesItWhileItHoldsTheCapture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host's loop step: the GUI's hook first, through winkit's export.
+void PumpThroughHook() {
+  HMODULE winkit = GetModuleHandleA("winkit");
+  auto hook = reinterpret_cast<int (*)(MSG*)>(GetProcAddress(winkit, "GUI_PreTranslateMessage"));
+  ASSERT_NE(hook, nullptr);
+  MSG msg;
+  while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
+    if (hook(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+TEST_F(WndFrameMessages, ARectangleToolOfTheWindowShowsWithTheWindowsFont) {
+  HWND hwnd = OpenDescribed("Tipped", kResizable);
+  GWnd* wnd = Native(hwnd);
+  ASSERT_NE(wnd, nullptr);
+  ASSERT_EQ(Run("global t = instance GWndToolTip(4, w); t->Create(\"Hello\"); trace t->IsExist(), \" \", t->GetText();"), 0)
+      << P->Err;
+  EXPECT_EQ(P->Out, "TRUE Hello");
+  HWND tip = wnd->ToolTipControl().m_hWnd;
+  ASSERT_TRUE(IsWindow(tip));
+  EXPECT_EQ(GetWindow(tip, GW_OWNER), hwnd);
+  EXPECT_FALSE(IsWindowVisible(tip));
+  const LRESULT font = SendMessageA(hwnd, WM_GETFONT, 0, 0);
+  ASSERT_NE(font, 0);
+  ZkUseVirtualClock(TRUE);
+  ShowWindow(hwnd, SW_SHOW);
+  PumpThroughHook();
+  POINT at = {30, 30};
+  ClientToScreen(hwnd, &at);
+  // The mouse rests over the tool: the hook relays the moves, and after
+  // the delay the tip shows, having taken the window's font.
+  ZkInjectMouseMove(at.x, at.y);
+  PumpThroughHook();
+  ZkInjectMouseMove(at.x + 1, at.y);
+  PumpThroughHook();
+  ZkAdvanceClock(2000);
+  PumpThroughHook();
+  EXPECT_TRUE(IsWindowVisible(tip));
+  EXPECT_EQ(SendMessageA(tip, WM_GETFONT, 0, 0), font);
+  ZkUseVirtualClock(FALSE);
+  ZkResetInput();
+  Run("t = 0;");
+  // Closing the window takes its tool-tip control with it; a reopened
+  // window makes a new one with its first tool.
+  ASSERT_EQ(Run("w->Close(); w->Open(); global t = instance GWndToolTip(4, w); trace \" \", t->IsExist(); t->Create(\"Again\");"
+                " trace \" \", t->IsExist(), \" \", t->GetText(); t = 0;"),
+            0)
+      << P->Err;
+  EXPECT_EQ(P->Out, "TRUE HelloCanClose  FALSE TRUE Again");
+}
+
+}  // namespace
