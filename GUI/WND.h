@@ -32,6 +32,8 @@
 #include <deque>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <windows.h>
 
@@ -148,7 +150,18 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   void OnHScroll(UINT nSBCode, UINT nPos, HWND hScrollBar) override;
   void OnVScroll(UINT nSBCode, UINT nPos, HWND hScrollBar) override;
 
+  // ---- items: the script object custom controls are made with, and the
+  // controls that paint themselves through the window
+  Variable* ItemScriptObject() override { return ScriptObject(); }
+  // Appends [id, control] to the custom-control list.
+  void AddCustomControl(int32_t id, CWnd* control);
+  // The control registered last with the id, or null.
+  CWnd* ListedCustomControl(int32_t id) const;
+
  private:
+  // ---- items
+  std::vector<std::pair<int32_t, CWnd*>> m_customControlList;
+
   // The live script object: joined, or the remembered one; null when gone.
   Variable* ScriptObject(bool remembered = false);
   // Runs a hook on the script object with the accumulator set aside;

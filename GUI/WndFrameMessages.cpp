@@ -12,6 +12,7 @@
 #include "Processor.h"
 #include "WND.h"
 #include "WaitCursor.h"
+#include "WndItems.h"
 
 using namespace zk::gui;
 
@@ -53,13 +54,6 @@ bool IsTreeControl(HWND window) {
   char name[32] = {};
   ::GetClassNameA(window, name, sizeof name);
   return strcmp(name, WC_TREEVIEWA) == 0 && GControl::FromWnd(CWnd::FromHandlePermanent(window)) != nullptr;
-}
-
-// The control part of a permanent child; GUI error 12 when it has none.
-GControl* ControlPartOf(CWnd* child) {
-  GControl* part = GControl::FromWnd(child);
-  if (!part) GUIErrorWrongItemType(__LINE__, __FILE__, child->GetDlgCtrlID());
-  return part;
 }
 
 }  // namespace
@@ -184,7 +178,7 @@ void GWnd::DeliverToControlObjects(WPARAM wParam, LPARAM lParam) {
   if (!control) return;
   CWnd* child = CWnd::FromHandlePermanent(control);
   if (!child) return;
-  GControl* part = ControlPartOf(child);
+  GControl* part = GetControlPartChecked(*this, child);
   if (!part) return;
   Processor* processor = GUIProcessor();
   Variable* own = ScriptObject();
