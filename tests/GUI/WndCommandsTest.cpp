@@ -63,7 +63,7 @@ class WndCommandsTest : public ProcessorFixture<> {
     P->ClearErrorStatus();
     if (Control) {
       Control->BreakJoint();
-      Control->DestroyWindow();
+      if (Control->m_hWnd) Control->DestroyWindow();
       delete Control;
     }
     if (Wnd) Wnd->DeleteFromScript();
@@ -107,6 +107,49 @@ TEST_F(WndCommandsTest, TheWindowsHandlerAnsweringKeepsTheControlsObjectsFromIt)
     Command(42, 1, Control->m_hWnd);
     EXPECT_EQ(P->Out, c.Out) << c.Answer;
   }
+}
+
+TEST_F(WndCommandsTest, APostedCommandIsHandledAsACommand) {
+  Control->JoinScriptObject(P->GetGlobalVar("c"));
+  struct Case {
+    const char* Answer;
+    LRESULT Result;
+    const char* Out;
+  } cases[] = {
+      {"0", 0, "window 42 3 "},
+      {"9", 9, "window 42 3 "},
+      // Declined: the answer of the window's own command routing, which
+      // knows no id 42.
+      {"-1", 0, "window 42 3 c Host 42 3 "},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run((std::string("h.answer = ") + c.Answer + ";").c_str()), 0);
+    P->ClearOutput();
+    EXPECT_EQ(SendMessageA(Wnd->m_hWnd, 1034, MAKEWPARAM(42, 3), static_cast<LPARAM>(Control->m_hWnd)), c.Result)
+        << c.Answer;
+    EXPECT_EQ(P->Out, c.Out) << c.Answer;
+  }
+  // 1035 closes the window.
+  SendMessageA(Wnd->m_hWnd, 1035, 0, 0);
+  EXPECT_EQ(Wnd->m_hWnd, HWND(0));
+  EXPECT_EQ(Control->m_hWnd, HWND(0));
+}
+
+TEST_F(WndCommandsTest, TheInPlaceEditOfATreeIsNoCommandOfTheWindow) {
+  CommandControl tree;
+  ASSERT_TRUE(tree.CreateEx(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE, 50, 6, 100, 80, Wnd->m_hWnd,
+                            static_cast<HMENU>(43)));
+  HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 2, 2, 60, 16, tree.m_hWnd, static_cast<HMENU>(1), 0,
+                              nullptr);
+  ASSERT_TRUE(IsWindow(edit));
+  EXPECT_EQ(Command(1, EN_CHANGE, edit), 0);
+  EXPECT_EQ(P->Out, "");
+  // The same edit in the window itself reports as usual.
+  HWND own = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 2, 2, 60, 16, Wnd->m_hWnd, static_cast<HMENU>(44), 0,
+                             nullptr);
+  Command(44, EN_CHANGE, own);
+  EXPECT_EQ(P->Out, "window 44 " + std::to_string(EN_CHANGE) + " ");
+  tree.DestroyWindow();
 }
 
 TEST_F(WndCommandsTest, APermanentChildWithoutControlPartIsReported) {
