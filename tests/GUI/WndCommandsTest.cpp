@@ -37,7 +37,8 @@ class WndCommandsTest : public ProcessorFixture<> {
     ProcessorFixture::SetUp();
     // The window's script object makes no window of the module: the test
     // joins one it made itself, with a control whose script object is c.
-    ASSERT_EQ(Run("Zelk->Load(\"Frm\");\n"
+    // The hosts load the base module (RECT) before any script.
+    ASSERT_EQ(Run("Zelk->Load(\"basemod\"); Zelk->Load(\"Frm\");\n"
                   "class Host : GWnd { answer; };\n"
                   "new Host::Host(void) = <| .answer = -1; |>;\n"
                   "new Host::OnCmd(int, int) = <| param id, code; trace \"window \", id, \" \", code, \" \"; return .answer; |>;\n"
