@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <windows.h>
 
@@ -151,6 +153,37 @@ TEST_F(WndCommandsTest, TheInPlaceEditOfATreeIsNoCommandOfTheWindow) {
   Command(44, EN_CHANGE, own);
   EXPECT_EQ(P->Out, "window 44 " + std::to_string(EN_CHANGE) + " ");
   tree.DestroyWindow();
+}
+
+// Where the context-menu seam was asked to show a menu.
+std::vector<std::pair<GWnd*, POINT>> gShown;
+bool RecordShown(GWnd& window, POINT screen) {
+  gShown.push_back({&window, screen});
+  return true;
+}
+
+TEST_F(WndCommandsTest, ARightButtonReleaseShowsTheContextMenuOfAWindowThatHasOne) {
+  ASSERT_EQ(Run("Zelk->Load(\"wndtestres\"); global p = instance Host();"), 0) << P->Err;
+  GWnd* plain = new GWnd("Plain", nullptr, "wndtestres", false);
+  plain->JoinScript(*P->GetGlobalVar("p"));
+  plain->Open();
+  ASSERT_TRUE(IsWindow(plain->m_hWnd)) << P->Err;
+  ASSERT_TRUE(plain->HasContextMenu());
+  ASSERT_FALSE(Wnd->HasContextMenu());
+  GWnd::SetContextMenuShower(RecordShown);
+  gShown.clear();
+  SendMessageA(Wnd->m_hWnd, WM_RBUTTONUP, 0, MAKELPARAM(5, 7));
+  EXPECT_TRUE(gShown.empty());
+  SendMessageA(plain->m_hWnd, WM_RBUTTONUP, 0, MAKELPARAM(5, 7));
+  ASSERT_EQ(gShown.size(), 1u);
+  POINT expected = {5, 7};
+  ClientToScreen(plain->m_hWnd, &expected);
+  EXPECT_EQ(gShown[0].first, plain);
+  EXPECT_EQ(gShown[0].second.x, expected.x);
+  EXPECT_EQ(gShown[0].second.y, expected.y);
+  GWnd::SetContextMenuShower(nullptr);
+  plain->DeleteFromScript();
+  Run("p = 0;");
 }
 
 TEST_F(WndCommandsTest, APermanentChildWithoutControlPartIsReported) {
