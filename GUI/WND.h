@@ -239,7 +239,16 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   Variable m_parentValue;      // the parent's script value given to the constructor
   int32_t m_rememberedID = 0;  // the script object's ID, kept past the join
   Variable m_queue;            // the deferred-call queue, a Vector
-  std::deque<Variable> m_posted;  // argument vectors of posted events, oldest first
+  // Argument vectors of posted events, oldest first, each under the
+  // identity its message carries in lParam: an event sent while another
+  // waits, or one whose message went with its window, takes no arguments
+  // that are not its own.
+  struct PostedArgs {
+    uint32_t Identity;
+    Variable Args;
+  };
+  std::deque<PostedArgs> m_posted;
+  uint32_t m_lastPostedIdentity = 0;
   std::set<uint32_t> m_allowed;
   // Resources taken by the template name (WndResourcesByName.cpp).
   std::string m_menuName;         // the template's named menu, else the template name

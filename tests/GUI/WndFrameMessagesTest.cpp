@@ -527,3 +527,28 @@ TEST_F(WndFrameMessages, TheTaskbarCallbackComesBackAsItsNotification) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WndFrameMessages, EveryScriptEventTakesItsOwnArguments) {
+  OpenDescribed("Queue", kResizable);
+  ASSERT_EQ(Run("new W::OnPosted(int) = <| param n; trace \"posted \", n, \" \"; return 0; |>;"
+                "new W::OnSent(int) = <| param n; trace \"sent \", n, \" \"; return 0; |>;"
+                "event 1200, W::OnPosted; event 1300, W::OnSent;"),
+            0)
+      << P->Err;
+  // An event sent while a posted one still waits gets its own arguments.
+  P->ClearOutput();
+  ASSERT_EQ(Run("w->PostEvent(1200, 1); w->SendEvent(1300, 9);"), 0) << P->Err;
+  EXPECT_EQ(P->Out, "sent 9 ");
+  ZkPumpMessages();
+  EXPECT_EQ(P->Out, "sent 9 posted 1 ");
+  // The arguments of a posted event whose window closed before it arrived
+  // go with the window: the next opening's events get their own.
+  P->ClearOutput();
+  ASSERT_EQ(Run("w->PostEvent(1200, 1); w->Close(); w->Open(); w->PostEvent(1200, 2);"), 0) << P->Err;
+  ZkPumpMessages();
+  EXPECT_EQ(P->Out, "CanClose posted 2 ");
+}
+
+}  // namespace
