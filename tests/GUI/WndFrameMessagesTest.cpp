@@ -552,3 +552,40 @@ TEST_F(WndFrameMessages, EveryScriptEventTakesItsOwnArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WndFrameMessages, TheDialogCodeFollowsTheInputFlags) {
+  HWND hwnd = OpenDescribed("Keys", kResizable);
+  struct Case {
+    const char* Flags;
+    LRESULT Code;
+  } cases[] = {{"1", DLGC_WANTTAB}, {"0", 0}, {"3", DLGC_WANTTAB}, {"2", 0}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run((std::string("w->WantInput(") + c.Flags + ");").c_str()), 0) << P->Err;
+    EXPECT_EQ(SendMessageA(hwnd, WM_GETDLGCODE, 0, 0), c.Code) << c.Flags;
+  }
+}
+
+TEST_F(WndFrameMessages, APressOnTheCaptionOrABorderCountsAsAClick) {
+  HWND first = OpenDescribed("Front", kResizable);
+  HWND second = OpenDescribed("Back", kResizable, "v");
+  // Maximised, the window layer starts no move or size loop of its own
+  // for the press.
+  ShowWindow(first, SW_MAXIMIZE);
+  struct Case {
+    WPARAM Hit;
+    bool Brings;
+  } cases[] = {{HTCAPTION, true}, {HTLEFT, true}, {HTBOTTOMRIGHT, true}, {HTBORDER, true}, {HTVSCROLL, false},
+               {HTNOWHERE, false}};
+  for (const Case& c : cases) {
+    SetWindowPos(second, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetFocus(second);
+    ASSERT_TRUE(IsAbove(second, first));
+    SendMessageA(first, WM_NCLBUTTONDOWN, c.Hit, MAKELPARAM(0, 0));
+    EXPECT_EQ(GetFocus() == first, c.Brings) << c.Hit;
+    EXPECT_EQ(IsAbove(first, second), c.Brings) << c.Hit;
+  }
+}
+
+}  // namespace
