@@ -22,9 +22,8 @@ namespace {
 const int kHorizontalBarId = 65537;
 const int kVerticalBarId = 65538;
 
-// The largest tracking size the window layer is asked to allow on desktops
-// narrower than it, so that a window may still be made wider than the
-// screen.
+// On a desktop smaller than this a window may still be sized up to it (plus
+// its frame), beyond the screen.
 const int kLargestTrackedSide = 3000;
 
 GWnd::ContextMenuShower gContextMenuShower = nullptr;
@@ -56,6 +55,16 @@ bool IsTreeControl(HWND window) {
   return strcmp(name, WC_TREEVIEWA) == 0 && GControl::FromWnd(CWnd::FromHandlePermanent(window)) != nullptr;
 }
 
+// The glue layout at a new client size; an unsettled layout is reported
+// with the window's template name.
+void LayOut(GWnd& window, UINT type, int width, int height) {
+  gui::GlueLayout& glue = window.Glue();
+  glue.SetWindow(window.m_hWnd);
+  glue.OnSize(type, width, height);
+  if (glue.State() == gui::kGlueUnsettled) GUIWarning(GUI_CANT_ADJUST_GLUE_ITEMS, window.TemplateName().c_str());
+  if (type != SIZE_MINIMIZED && gFrameDragBack) gFrameDragBack(window, width, height);
+}
+
 }  // namespace
 
 void GWnd::SetContextMenuShower(ContextMenuShower shower) { gContextMenuShower = shower; }
@@ -63,16 +72,6 @@ void GWnd::SetContextMenuShower(ContextMenuShower shower) { gContextMenuShower =
 void GWnd::SetFrameDragBack(FrameDragBack dragBack) { gFrameDragBack = dragBack; }
 
 // ---------------------------------------------------------------- layout
-
-// The glue layout at a new client size; an unsettled layout is reported
-// with the window's template name.
-static void LayOut(GWnd& window, UINT type, int width, int height) {
-  gui::GlueLayout& glue = window.Glue();
-  glue.SetWindow(window.m_hWnd);
-  glue.OnSize(type, width, height);
-  if (glue.State() == gui::kGlueUnsettled) GUIWarning(GUI_CANT_ADJUST_GLUE_ITEMS, window.TemplateName().c_str());
-  if (type != SIZE_MINIMIZED && gFrameDragBack) gFrameDragBack(window, width, height);
-}
 
 void GWnd::OnSize(UINT nType, int cx, int cy) {
   GFrmWnd::OnSize(nType, cx, cy);
@@ -117,10 +116,16 @@ void GWnd::SizingEvent(WPARAM edge, RECT* rect) {
   args[1] = static_cast<int>(edge);
   RunEvent(WM_SIZING, args, 2);
   delete[] args;
-  rect->left = object("RECT", "left").GetLongNumb();
-  rect->top = object("RECT", "top").GetLongNumb();
-  rect->right = object("RECT", "right").GetLongNumb();
-  rect->bottom = object("RECT", "bottom").GetLongNumb();
+  // The handler may have put another value in the RECT's place, or a
+  // member that is no number: what it left unusable keeps its edge.
+  const char* cls = object.GetType() == ZV_OBJECT ? object.GetClassName() : nullptr;
+  if (!cls || strcmp(cls, "RECT") != 0) return;
+  LONG* edges[4] = {&rect->left, &rect->top, &rect->right, &rect->bottom};
+  const char* names[4] = {"left", "top", "right", "bottom"};
+  for (int i = 0; i < 4; ++i) {
+    Variable& member = object("RECT", names[i]);
+    if (member.IsNumber()) *edges[i] = member.GetLongNumb();
+  }
 }
 
 // ---------------------------------------------------------------- scroll bars

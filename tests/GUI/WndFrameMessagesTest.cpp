@@ -589,3 +589,38 @@ TEST_F(WndFrameMessages, APressOnTheCaptionOrABorderCountsAsAClick) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WndFrameMessages, WhatTheSizingHandlerLeftUnusableKeepsItsEdge) {
+  ASSERT_EQ(Run("class S : W { mode; };\n"
+                "new S::S(object String) = <| param n; self->W(n); |>;\n"
+                "new S::OnSizing(refer object RECT, int) = <|\n"
+                "  param r, edge;\n"
+                "  if (.mode == 1) { r.right = \"wide\"; r.bottom = r.bottom + 5; }\n"
+                "  if (.mode == 2) r = 0;\n"
+                "  return -1;\n"
+                "|>;\n"
+                "event 532, S::OnSizing;\n"
+                "global d = instance FrmWnd(); d.Name = \"Odd\"; d.Type = \"popup\"; d.HasBorder = TRUE;"
+                " d.IsResizable = TRUE; d.left = 10; d.top = 10; d.right = 250; d.bottom = 200; Frm().WndList ,= d;\n"
+                "global w = instance S(\"Odd\"); w->Open(); w->AllowEvent(532);"),
+            0)
+      << P->Err;
+  HWND hwnd = static_cast<HWND>(Eval("return w->GetID();"));
+  struct Case {
+    int Mode;
+    RECT After;
+  } cases[] = {{1, {10, 20, 110, 125}}, {2, {10, 20, 110, 120}}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run(("w.mode = " + std::to_string(c.Mode) + ";").c_str()), 0);
+    RECT rect = {10, 20, 110, 120};
+    SendMessageA(hwnd, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&rect));
+    EXPECT_EQ(rect.left, c.After.left) << c.Mode;
+    EXPECT_EQ(rect.top, c.After.top) << c.Mode;
+    EXPECT_EQ(rect.right, c.After.right) << c.Mode;
+    EXPECT_EQ(rect.bottom, c.After.bottom) << c.Mode;
+  }
+}
+
+}  // namespace
