@@ -530,6 +530,14 @@ TEST_F(WndItemsTest, ATemplateSubclassesItsCheckBoxOnlyAndTakesItsGlue) {
   EXPECT_EQ(GetControlPartChecked(*Wnd, CWnd::FromHandle(Item(101))), nullptr);
   EXPECT_EQ(Error(), Base() + 12) << P->Err;
   EXPECT_NE(P->Err.find("ID = 101"), std::string::npos) << P->Err;
+  // A window object without a window: the error has no text.
+  P->ClearErrorStatus();
+  P->ClearOutput();
+  CWnd none;
+  EXPECT_EQ(GetControlPartChecked(*Wnd, &none), nullptr);
+  EXPECT_EQ(Error(), Base() + 12);
+  EXPECT_EQ(P->Err.find("'ID ="), std::string::npos) << P->Err;
+  EXPECT_NE(P->Err.find("Wrong type of window item"), std::string::npos) << P->Err;
   // One fixed pair (the record after it has relation 0) and one
   // proportional pair.
   EXPECT_EQ(Wnd->Glue().PairCount(), 2u);
