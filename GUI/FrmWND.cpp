@@ -179,11 +179,13 @@ void GFrmWnd::InitItems() {
       string_t<char> text;
       if (const char* got = GetStrArg(text, caption)) SetWindowText(got);
     }
+    // Items and glue pairs only when the window's own members read well;
+    // an item that fails stops the items after it, not the pairs.
     if (!GetErrorStatus()) {
       const int32_t count = d.IsVector() ? d.GetDim() : 0;
       for (int32_t i = 0; i < count && !GetErrorStatus(); ++i) CreateItem(*this, d[i], kAfterLastItem);
       Variable& pairs = d("GluePairs");
-      if (!GetErrorStatus() && pairs.IsVector()) {
+      if (pairs.IsVector()) {
         for (int32_t i = 0; i < pairs.GetDim(); ++i) {
           Variable& pair = pairs[i];
           bool proportional = false;

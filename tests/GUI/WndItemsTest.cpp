@@ -390,8 +390,10 @@ TEST_F(WndItemsTest, PredecessorsPlaceNewItemsAndAnUnknownOneIsReported) {
 
 TEST_F(WndItemsTest, AnUnknownDescriptionClassStopsTheItems) {
   // FrmButton has no control class yet; the text after it is not made.
-  const std::string items =
-      Text(5, "made", 10) + "{ new b = instance FrmButton(); b.ID = 7; d ,= b; }" + Text(8, "not made", 40);
+  const std::string items = Text(5, "made", 10) + "{ new b = instance FrmButton(); b.ID = 7; d ,= b; }" +
+                            Text(8, "not made", 40) +
+                            " d.GluePairs = << instance FrmGluePair(5, -1, 0x0A0A, FALSE),"
+                            " instance FrmGluePair(8, -1, 0x0A0A, FALSE) >>;";
   ASSERT_EQ(Run(Describe(items.c_str()).c_str()), 0) << P->Err;
   Open("Items");
   EXPECT_EQ(Error(), Base() + 12) << P->Err;
@@ -400,6 +402,8 @@ TEST_F(WndItemsTest, AnUnknownDescriptionClassStopsTheItems) {
   EXPECT_TRUE(IsWindow(Item(5)));
   EXPECT_FALSE(IsWindow(Item(7)));
   EXPECT_FALSE(IsWindow(Item(8)));
+  // The glue pairs are still added, for the items that exist.
+  EXPECT_EQ(Wnd->Glue().PairCount(), 1u);
 }
 
 TEST_F(WndItemsTest, FontAndColoursReachTheChildren) {
