@@ -113,13 +113,19 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   static void ClearGlobalAccel();
   // The window class's icon, when the window exists and it differs.
   void SetClassIcon(HICON icon);
+  // After the resource module changed: the resources are taken by name
+  // again (an open window gets its menu bar and class icon again), and a
+  // minimised window's frame is redrawn.
+  void ReloadResources();
+  void RedrawIconicFrame();
   // A key message through the table: true when it became a command that
   // a handler did not decline; a tab item asks its parent window.
   bool TranslateWndAccel(HACCEL table, MSG* message);
 
   // ---- what the message hook and the tool tips ask of a script window
-  // The window's own accelerator table.
-  bool HookTranslateAccel(MSG* message) override { return m_accel && TranslateWndAccel(m_accel, message); }
+  // The window's own accelerator table (a tab item without one still asks
+  // its parent).
+  bool HookTranslateAccel(MSG* message) override { return TranslateWndAccel(m_accel, message); }
   // The handler's answer of the last event delivered; -1 when the last
   // message reached no handler.
   int32_t HookLastEventResult() const override { return m_lastEventCode == 0 ? m_lastEventResult : -1; }

@@ -537,3 +537,53 @@ TEST_F(WindowResourcesTest, ABorderWithoutCaptionBarStillGivesTheWindowText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowResourcesTest, BitmapsComeFromADescriptionElseFromTheModule) {
+  ASSERT_EQ(Run("global b; class BmpDesc { Name; Locale; LibName; };"
+                "new BmpDesc::GetBmp(refer object ColorRef) = <| param c; return c.clrf + 1; |>;"
+                "new e = instance BmpDesc(); e.Name = \"Swatch\"; Frm().BmpList ,= e;"),
+            0)
+      << P->Err;
+  Variable* b = P->GetGlobalVar("b");
+  ASSERT_NE(b, nullptr);
+  // A description answers through its GetBmp with the background colour.
+  Variable made;
+  ASSERT_TRUE(GetBmpFromList(made, "Swatch", "", RGB(1, 2, 3)));
+  b->Move(made);
+  EXPECT_EQ(Eval("return b;"), static_cast<int32_t>(RGB(1, 2, 3)) + 1) << P->Err;
+  // None of the name: the library's bitmap, as 24-bit rows.
+  ASSERT_TRUE(GetBmpFromList(made, "EXPAND_EDIT_BUTTON", "winkit.dll", RGB(10, 20, 30))) << P->Err;
+  b->Move(made);
+  EXPECT_EQ(Eval("return typeof(b) == \"MBmp\" && b->GetWidth() == 4 && b->GetHeight() == 7;"), 1) << P->Err;
+  EXPECT_FALSE(GetBmpFromList(made, "NO_SUCH_BITMAP", "winkit.dll", RGB(10, 20, 30)));
+  EXPECT_EQ(made.GetType(), ZV_EMPTY);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowResourcesTest, ResourcesAreTakenAgainAfterTheModuleChanged) {
+  ASSERT_EQ(Run("global w = instance W(\"Plain\", \"wndtestres\"); w->Open();"), 0) << P->Err;
+  HWND hwnd = Handle();
+  GWnd* wnd = WindowObject(hwnd);
+  HMENU before = GetMenu(hwnd);
+  ASSERT_NE(before, HMENU(0));
+  RECT client;
+  GetClientRect(hwnd, &client);
+  wnd->ReloadResources();
+  HMENU after = GetMenu(hwnd);
+  ASSERT_NE(after, HMENU(0));
+  EXPECT_NE(after, before);
+  EXPECT_FALSE(IsMenu(before));
+  EXPECT_EQ(MenuText(after, 0), "Go");
+  RECT again;
+  GetClientRect(hwnd, &again);
+  EXPECT_EQ(again.bottom, client.bottom);
+  EXPECT_EQ(wnd->MenuName(), "Plain");
+  EXPECT_TRUE(wnd->HasContextMenu());
+}
+
+}  // namespace
