@@ -162,8 +162,11 @@ void GFrmWnd::SetWndFont(Variable& font) {
 }
 
 void GFrmWnd::InitItems() {
-  // Pairs of an earlier opening tie windows that are gone.
+  // Pairs and custom controls of an earlier opening belong to windows that
+  // are gone: the custom controls' objects go now rather than piling up
+  // with every opening.
   m_glue.RemoveAllPairs();
+  m_customControls.DeleteAll();
   m_glue.SetWindow(m_hWnd);
   if (HasDescription()) {
     Variable& d = m_description;
@@ -177,11 +180,13 @@ void GFrmWnd::InitItems() {
       string_t<char> text;
       if (const char* got = GetStrArg(text, caption)) SetWindowText(got);
     }
+    // Items and glue pairs only when the window's own members read well;
+    // an item that fails stops the items after it, not the pairs.
     if (!GetErrorStatus()) {
       const int32_t count = d.IsVector() ? d.GetDim() : 0;
       for (int32_t i = 0; i < count && !GetErrorStatus(); ++i) CreateItem(*this, d[i], kAfterLastItem);
       Variable& pairs = d("GluePairs");
-      if (!GetErrorStatus() && pairs.IsVector()) {
+      if (pairs.IsVector()) {
         for (int32_t i = 0; i < pairs.GetDim(); ++i) {
           Variable& pair = pairs[i];
           bool proportional = false;

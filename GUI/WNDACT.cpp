@@ -55,10 +55,13 @@ uint32_t GWnd::EncodeEvent(uint32_t code, VarRegister* args, int count, WPARAM& 
         copy = args[i].GetVar();
         arguments.vMoveAppend(copy);
       }
+      // Identities skip 0, which no queued entry has.
+      if (++m_lastPostedIdentity == 0) ++m_lastPostedIdentity;
       m_posted.emplace_back();
-      m_posted.back().Move(arguments);
+      m_posted.back().Identity = m_lastPostedIdentity;
+      m_posted.back().Args.Move(arguments);
       wParam = kPostedEventMark;
-      lParam = 0;
+      lParam = static_cast<LPARAM>(m_lastPostedIdentity);
       return code;
     }
     case EventRoute::Packed:
@@ -92,12 +95,15 @@ int GWnd::TranslateEvent(UINT message, WPARAM wParam, LPARAM lParam, VarRegister
   args = nullptr;
   count = 0;
   if (message >= kFirstUserEvent) {
-    if (wParam == kPostedEventMark && !m_posted.empty()) {
-      Variable& oldest = m_posted.front();
-      count = oldest.GetDim();
+    auto entry = m_posted.begin();
+    if (wParam == kPostedEventMark)
+      while (entry != m_posted.end() && entry->Identity != static_cast<uint32_t>(lParam)) ++entry;
+    if (wParam == kPostedEventMark && entry != m_posted.end()) {
+      Variable& own = entry->Args;
+      count = own.GetDim();
       args = new VarRegister[count > 0 ? count : 1];
-      for (int i = 0; i < count; ++i) args[i].GetVar() = oldest[i];
-      m_posted.pop_front();
+      for (int i = 0; i < count; ++i) args[i].GetVar() = own[i];
+      m_posted.erase(entry);
     } else {
       args = new VarRegister[1];
     }
@@ -208,13 +214,19 @@ LRESULT GWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
-    case WM_COMMAND:
+    case WM_COMMAND: {
+      LRESULT taken = 0;
+      if (CommandTakenByControl(wParam, lParam, taken)) return taken;
       if ((LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) && (GetStyle() & WS_CHILD)) {
         SendWndEvent(WM_COMMAND, wParam, lParam);
         if (dynamic_cast<GFrmWnd*>(GetParent())) GetParent()->SendMessage(WM_COMMAND, wParam, 0);
       } else {
         SendWndEvent(WM_COMMAND, wParam, lParam);
       }
+      break;
+    }
+    case WM_SIZING:
+      if (IsAllowed(message)) SizingEvent(wParam, reinterpret_cast<RECT*>(lParam));
       break;
     case WM_HSCROLL:
     case WM_VSCROLL:
@@ -228,6 +240,11 @@ LRESULT GWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case kCloseSelf:
       Close(IDCANCEL);
       return 0;
+    case WM_NCDESTROY:
+      // The messages of posted events go with the window; so do their
+      // arguments.
+      m_posted.clear();
+      break;
     case WM_GETDLGCODE:
       return (m_inputFlags & 1) ? DLGC_WANTTAB : 0;
     default:
@@ -236,6 +253,8 @@ LRESULT GWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (m_lastEventCode == 0 && m_lastEventResult != -1) return m_lastEventResult;
   if (!m_hWnd) return 0;
+  LRESULT own = 0;
+  if (FrameMessage(message, wParam, lParam, own)) return own;
   return GFrmWnd::WindowProc(message, wParam, lParam);
 }
 
@@ -254,7 +273,9 @@ BOOL GWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     CloseRequest(IDCANCEL);
     return TRUE;
   }
-  return GFrmWnd::OnCommand(wParam, lParam);
+  const BOOL routed = GFrmWnd::OnCommand(wParam, lParam);
+  DeliverToControlObjects(wParam, lParam);
+  return routed;
 }
 
 BOOL GWnd::OnMouseWheel(UINT, short zDelta, POINT) {
@@ -275,14 +296,6 @@ BOOL GWnd::OnMouseWheel(UINT, short zDelta, POINT) {
   ::SetScrollPos(m_hWnd, bar, position, TRUE);
   SendMessage(vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, position), 0);
   return TRUE;
-}
-
-BOOL GWnd::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
-  if (nHitTest == HTCLIENT && pWnd == this && m_cursor) {
-    ::SetCursor(m_cursor);
-    return TRUE;
-  }
-  return GFrmWnd::OnSetCursor(pWnd, nHitTest, message);
 }
 
 void GWnd::OnPaint() {

@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include "CustomControl.h"
+#include "GUICORE.h"
 #include "GuiSet.h"
 #include "Owner.h"
 #include "ProcessorHarness.h"
@@ -322,6 +323,49 @@ TEST_F(WndItemsTest, ItemsAreMadeInOrderWithGroupAndClientEdge) {
   EXPECT_FALSE(GetItemID(*Wnd, id, 99));
 }
 
+TEST_F(WndItemsTest, ItemDescriptionsAreReadBackFromTheControls) {
+  ASSERT_EQ(Run(Describe(Text(5, "first", 10).c_str()).c_str()), 0) << P->Err;
+  Open("Items");
+  ASSERT_TRUE(IsWindow(Item(5))) << P->Err;
+  ASSERT_EQ(Run("global out;"), 0);
+  Variable& out = *P->GetGlobalVar("out");
+  ASSERT_TRUE(GetItemDescription(*Wnd, out, CWnd::FromHandle(Item(5)))) << P->Err;
+  P->ClearOutput();
+  ASSERT_EQ(Run("trace typeof(out), \" \", out.ID, \" \", out.left, \" \", out.top, \" \", out.right, \" \", out.bottom,"
+                " \" \", out.IsVisible;"),
+            0)
+      << P->Err;
+  EXPECT_EQ(P->Out, "FrmText 5 10 10 90 30 TRUE");
+  // A child the window did not make reads as a custom control.
+  CWnd stranger;
+  ASSERT_TRUE(stranger.CreateEx(0, GUIControlClassName(), "", WS_CHILD, 3, 4, 20, 10, Wnd->m_hWnd,
+                                static_cast<HMENU>(77)));
+  ASSERT_TRUE(GetItemDescription(*Wnd, out, &stranger)) << P->Err;
+  P->ClearOutput();
+  ASSERT_EQ(Run("trace typeof(out), \" \", out.ID, \" \", out.left, \" \", out.IsVisible, \" \", typeof(out.ClassName);"), 0)
+      << P->Err;
+  EXPECT_EQ(P->Out, "FrmCustomControl 77 3 FALSE empty");
+  EXPECT_EQ(GetControlPart(*Wnd, &stranger), nullptr);
+  stranger.DestroyWindow();
+}
+
+TEST_F(WndItemsTest, GluePairsOfTheDescriptionAreAdded) {
+  ASSERT_EQ(Run("Frm().IDs = << << \"IDC_SIX\", 6 >> >>;"), 0) << P->Err;
+  const std::string items = Text(5, "a", 10) + Text(6, "b", 40) +
+                            " d.GluePairs = << instance FrmGluePair(5, -1, 0x0A0A, FALSE),"
+                            " instance FrmGluePair(\"IDC_SIX\", 5, 0x0909, TRUE),"
+                            " instance FrmGluePair(42, -1, 0x0A0A, FALSE), instance FrmGluePair(6, -1, 0x0070, FALSE) >>;"
+                            " d.GluePairs[3].IsProportional = 1;";
+  ASSERT_EQ(Run(Describe(items.c_str()).c_str()), 0) << P->Err;
+  Open("Items");
+  ASSERT_TRUE(IsWindow(Item(6))) << P->Err;
+  // The pair naming no child adds nothing; the flag that is no boolean is
+  // reported and its pair added as fixed.
+  EXPECT_EQ(Error(), ERR_MUST_BE_BOOLEAN) << P->Err;
+  EXPECT_EQ(Wnd->Glue().PairCount(), 3u);
+  EXPECT_EQ(Wnd->Glue().Window(), Wnd->m_hWnd);
+}
+
 TEST_F(WndItemsTest, PredecessorsPlaceNewItemsAndAnUnknownOneIsReported) {
   ASSERT_EQ(Run(Describe((Text(5, "a", 10) + Text(6, "b", 40)).c_str()).c_str()), 0) << P->Err;
   Open("Items");
@@ -346,8 +390,10 @@ TEST_F(WndItemsTest, PredecessorsPlaceNewItemsAndAnUnknownOneIsReported) {
 
 TEST_F(WndItemsTest, AnUnknownDescriptionClassStopsTheItems) {
   // FrmButton has no control class yet; the text after it is not made.
-  const std::string items =
-      Text(5, "made", 10) + "{ new b = instance FrmButton(); b.ID = 7; d ,= b; }" + Text(8, "not made", 40);
+  const std::string items = Text(5, "made", 10) + "{ new b = instance FrmButton(); b.ID = 7; d ,= b; }" +
+                            Text(8, "not made", 40) +
+                            " d.GluePairs = << instance FrmGluePair(5, -1, 0x0A0A, FALSE),"
+                            " instance FrmGluePair(8, -1, 0x0A0A, FALSE) >>;";
   ASSERT_EQ(Run(Describe(items.c_str()).c_str()), 0) << P->Err;
   Open("Items");
   EXPECT_EQ(Error(), Base() + 12) << P->Err;
@@ -356,6 +402,8 @@ TEST_F(WndItemsTest, AnUnknownDescriptionClassStopsTheItems) {
   EXPECT_TRUE(IsWindow(Item(5)));
   EXPECT_FALSE(IsWindow(Item(7)));
   EXPECT_FALSE(IsWindow(Item(8)));
+  // The glue pairs are still added, for the items that exist.
+  EXPECT_EQ(Wnd->Glue().PairCount(), 1u);
 }
 
 TEST_F(WndItemsTest, FontAndColoursReachTheChildren) {
@@ -403,6 +451,55 @@ TEST_F(WndItemsTest, FontAndColoursReachTheChildren) {
   EXPECT_EQ(Wnd->FgColor(), GetSysColor(COLOR_WINDOWTEXT));
   EXPECT_EQ(Wnd->BgColor(), GetSysColor(COLOR_BTNFACE));
   EXPECT_EQ(Part(5)->GetFgColor(), GetSysColor(COLOR_WINDOWTEXT));
+  // Closed, the window gives its font entry back.
+  Wnd->Close();
+  EXPECT_FALSE(IsWindow(Wnd->m_hWnd));
+  EXPECT_EQ(Wnd->WndFont(), HFONT(0));
+}
+
+TEST_F(WndItemsTest, ACustomControlWhoseObjectIsNotMadeStopsTheItems) {
+  ASSERT_EQ(Run("class Broken : GCustomControl {};\n"
+                "new Broken::Broken(refer object GWnd) = <| param w; self->GCustomControl(w); .NoSuchMember = 1; |>;"),
+            0)
+      << P->Err;
+  const std::string items =
+      "{ new c = instance FrmCustomControl(); c.ID = 21; c.ClassName = \"Broken\"; c->SetRect(0, 0, 10, 10); d ,= c; }" +
+      Text(22, "after", 40);
+  ASSERT_EQ(Run(Describe(items.c_str()).c_str()), 0) << P->Err;
+  Open("Items");
+  EXPECT_EQ(Error(), Base() + 13) << P->Err;
+  EXPECT_NE(P->Err.find("ID = 21"), std::string::npos) << P->Err;
+  ASSERT_TRUE(IsWindow(Wnd->m_hWnd));
+  EXPECT_EQ(GetWindow(Wnd->m_hWnd, GW_CHILD), HWND(0));
+  EXPECT_EQ(Wnd->CustomControls().Size(), 0);
+}
+
+TEST_F(WndItemsTest, AnIconicChildErasesWithItsParentsBrush) {
+  ASSERT_EQ(Run(Describe("", "d.BgColor = instance ColorRef(0, 128, 0);").c_str()), 0) << P->Err;
+  Open("Items");
+  ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
+  // A frame window made child of the description window, and a popup.
+  struct Frame : GFrmWnd {};
+  Frame child, popup;
+  ASSERT_TRUE(child.CreateEx(0, GUIControlClassName(), "", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, Wnd->m_hWnd, 0));
+  ASSERT_TRUE(popup.CreateEx(0, GUIControlClassName(), "", WS_POPUP, 0, 0, 20, 20, 0, 0));
+  HDC screen = GetDC(0);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 50, 50);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  RECT all = {0, 0, 50, 50};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 255, 255));
+  EXPECT_EQ(SendMessageA(child.m_hWnd, WM_ICONERASEBKGND, static_cast<WPARAM>(dc), 0), 1);
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 128, 0));
+  EXPECT_EQ(SendMessageA(popup.m_hWnd, WM_ICONERASEBKGND, static_cast<WPARAM>(dc), 0),
+            DefWindowProcA(popup.m_hWnd, WM_ICONERASEBKGND, static_cast<WPARAM>(dc), 0));
+  SelectObject(dc, previous);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(0, screen);
+  child.DestroyWindow();
+  popup.DestroyWindow();
 }
 
 TEST_F(WndItemsTest, FiltersOfTheItemsAreCollected) {
@@ -421,6 +518,18 @@ TEST_F(WndItemsTest, FiltersOfTheItemsAreCollected) {
   EXPECT_EQ(P->Out, "<< << 5, empty >>, << 7, empty >> >>");
 }
 
+TEST_F(WndItemsTest, TheListOfSelfPaintingControlsAnswersTheLastOfAnId) {
+  Wnd = new GWnd("", nullptr, "", false);
+  CWnd first, second, other;
+  EXPECT_EQ(Wnd->ListedCustomControl(5), nullptr);
+  Wnd->AddCustomControl(5, &first);
+  Wnd->AddCustomControl(6, &other);
+  Wnd->AddCustomControl(5, &second);
+  EXPECT_EQ(Wnd->ListedCustomControl(5), &second);
+  EXPECT_EQ(Wnd->ListedCustomControl(6), &other);
+  EXPECT_EQ(Wnd->ListedCustomControl(7), nullptr);
+}
+
 TEST_F(WndItemsTest, ATemplateSubclassesItsCheckBoxOnlyAndTakesItsGlue) {
   Open("Boxes", "wndtestres");
   ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
@@ -437,6 +546,14 @@ TEST_F(WndItemsTest, ATemplateSubclassesItsCheckBoxOnlyAndTakesItsGlue) {
   EXPECT_EQ(GetControlPartChecked(*Wnd, CWnd::FromHandle(Item(101))), nullptr);
   EXPECT_EQ(Error(), Base() + 12) << P->Err;
   EXPECT_NE(P->Err.find("ID = 101"), std::string::npos) << P->Err;
+  // A window object without a window: the error has no text.
+  P->ClearErrorStatus();
+  P->ClearOutput();
+  CWnd none;
+  EXPECT_EQ(GetControlPartChecked(*Wnd, &none), nullptr);
+  EXPECT_EQ(Error(), Base() + 12);
+  EXPECT_EQ(P->Err.find("'ID ="), std::string::npos) << P->Err;
+  EXPECT_NE(P->Err.find("Wrong type of window item"), std::string::npos) << P->Err;
   // One fixed pair (the record after it has relation 0) and one
   // proportional pair.
   EXPECT_EQ(Wnd->Glue().PairCount(), 2u);
