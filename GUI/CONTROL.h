@@ -111,6 +111,8 @@ class GControl : public GZelkAss {
   void SetFontHandle(HFONT handle);
   // A new background colour and its solid brush.
   void SetBgColorRef(COLORREF color);
+  // A new text colour (the window's, for a control without its own).
+  void SetFgColorRef(COLORREF color) { fgColor = color; }
   // 1 when the window has WS_EX_CLIENTEDGE.
   int IsClientEdge() const;
   // Stores a text as a String or a WString by the effective wide mode.

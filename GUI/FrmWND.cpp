@@ -4,11 +4,14 @@
 
 #include <string.h>
 
+#include "CONTROL.h"
 #include "DefaultFont.h"
+#include "FONTTAB.h"
 #include "FrmWndTemplate.h"
 #include "GUICORE.h"
 #include "Processor.h"
 #include "ZVConnect.h"
+#include "WndItems.h"
 #include "ZelkError.h"
 
 namespace {
@@ -99,6 +102,9 @@ GFrmWnd::GFrmWnd() : m_fgColor(GetSysColor(COLOR_WINDOWTEXT)), m_bgColor(GetSysC
 
 GFrmWnd::~GFrmWnd() {
   if (m_bgBrush) DeleteObject(m_bgBrush);
+  // The custom controls' script objects go before the window's names.
+  m_customControls.DeleteAll();
+  ReleaseWndFont();
 }
 
 void GFrmWnd::InitNames(const std::string& name, const std::string& libName) {
@@ -117,6 +123,156 @@ void GFrmWnd::SetWndBgColor(COLORREF colour) {
   HBRUSH fresh = CreateSolidBrush(colour);
   if (m_bgBrush) DeleteObject(m_bgBrush);
   m_bgBrush = fresh;
+}
+
+namespace {
+
+// Calls `each` with the part of every child control, in z-order.
+template <class F>
+void ForEachChildPart(GFrmWnd& window, F each) {
+  if (!window.m_hWnd) return;
+  for (HWND child = ::GetWindow(window.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    if (GControl* part = GetControlPart(window, CWnd::FromHandle(child))) each(*part);
+}
+
+}  // namespace
+
+void GFrmWnd::SetWndFgColor(COLORREF colour) {
+  m_fgColor = colour;
+  ForEachChildPart(*this, [&](GControl& part) {
+    Variable* own = GUIMember(part.GetRscValue(), "FgColor");
+    if (!own || own->GetType() == ZV_EMPTY) part.SetFgColorRef(colour);
+  });
+}
+
+void GFrmWnd::ReleaseWndFont() {
+  if (m_font) GFontTable::ReleaseFont(m_font);
+  m_font = 0;
+}
+
+void GFrmWnd::SetWndFont(Variable& font) {
+  const HFONT made = GFontTable::AddRefFont(font);
+  if (!made) return;
+  ReleaseWndFont();
+  m_font = made;
+  ForEachChildPart(*this, [&](GControl& part) {
+    if (part.IsOwnFont()) part.SetFontHandle(m_font);
+  });
+}
+
+void GFrmWnd::InitItems() {
+  // Pairs of an earlier opening tie windows that are gone.
+  m_glue.RemoveAllPairs();
+  m_glue.SetWindow(m_hWnd);
+  if (HasDescription()) {
+    Variable& d = m_description;
+    Variable& font = d("Font");
+    if (font.GetType() != ZV_EMPTY) SetWndFont(font);
+    COLORREF colour;
+    if (GUIReadColor(d, "FgColor", colour)) SetWndFgColor(colour);
+    if (GUIReadColor(d, "BgColor", colour)) SetWndBgColor(colour);
+    Variable& caption = d("Caption");
+    if (caption.GetType() != ZV_EMPTY) {
+      string_t<char> text;
+      if (const char* got = GetStrArg(text, caption)) SetWindowText(got);
+    }
+    if (!GetErrorStatus()) {
+      const int32_t count = d.IsVector() ? d.GetDim() : 0;
+      for (int32_t i = 0; i < count && !GetErrorStatus(); ++i) CreateItem(*this, d[i], kAfterLastItem);
+      Variable& pairs = d("GluePairs");
+      if (!GetErrorStatus() && pairs.IsVector()) {
+        for (int32_t i = 0; i < pairs.GetDim(); ++i) {
+          Variable& pair = pairs[i];
+          bool proportional = false;
+          if (Variable* flag = GUIMember(pair, "IsProportional")) {
+            if (flag->GetType() == ZV_BOOLEAN) {
+              proportional = flag->IsTrue() != 0;
+            } else {
+              ZelkError(ERR_MUST_BE_BOOLEAN, "IsProportional");
+            }
+          }
+          Variable* relation = GUIMember(pair, "Relation");
+          Variable* that = GUIMember(pair, "ThatID");
+          Variable* self = GUIMember(pair, "ThisID");
+          const int32_t rel = relation ? GetNumberArg(*relation) : 0;
+          const int32_t thatId = that ? GetIDArg(*that) : 0;
+          const int32_t thisId = self ? GetIDArg(*self) : 0;
+          m_glue.AddPair(thisId, thatId, static_cast<uint16_t>(rel), proportional);
+        }
+      }
+    }
+  } else {
+    // The template's controls, in z-order; the next one is found before a
+    // control is subclassed.
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;) {
+      HWND next = ::GetWindow(child, GW_HWNDNEXT);
+      SubclassTemplateControl(*this, child);
+      child = next;
+    }
+  }
+  // The glue of the template's name, fixed pairs first.
+  HMODULE module = AfxGetResourceHandle();
+  const char* types[2] = {"GLUE", "GLUE_PROP"};
+  for (int kind = 0; kind < 2 && !m_name.empty(); ++kind) {
+    std::string bytes;
+    if (gui::LoadResourceBytes(module, m_name.c_str(), types[kind], bytes))
+      m_glue.AddRecords(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kind == 1);
+  }
+}
+
+LRESULT GFrmWnd::OnCtlColor(UINT message, HDC dc, HWND child) {
+  LRESULT answer = CDialog::WindowProc(message, static_cast<WPARAM>(dc), static_cast<LPARAM>(child));
+  GControl* part = child ? GetControlPart(*this, CWnd::FromHandle(child)) : nullptr;
+  if (!part) return answer;
+  HBRUSH brush = 0;
+  if (part->GetFgColor() != kNoColor) SetTextColor(dc, part->GetFgColor());
+  if (part->GetBgColor() != kNoColor) {
+    SetBkColor(dc, part->GetBgColor());
+    brush = part->GetBgBrush();
+  } else {
+    brush = CtlColorFallback(*part, dc);
+  }
+  if (!brush) return answer;
+  UnrealizeObject(brush);
+  SetBrushOrgEx(dc, 0, 0, nullptr);
+  return static_cast<LRESULT>(brush);
+}
+
+LRESULT GFrmWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      return OnCtlColor(message, static_cast<HDC>(wParam), static_cast<HWND>(lParam));
+    case WM_ICONERASEBKGND: {
+      CWnd* parent = (GetStyle() & WS_CHILD) ? CWnd::FromHandlePermanent(::GetParent(m_hWnd)) : nullptr;
+      GFrmWnd* frame = dynamic_cast<GFrmWnd*>(parent);
+      if (!frame || !frame->BgBrush()) break;
+      RECT client;
+      GetClientRect(&client);
+      FillRect(static_cast<HDC>(wParam), &client, frame->BgBrush());
+      return 1;
+    }
+    case WM_SYSCOLORCHANGE:
+      SetWndFgColor(GetSysColor(COLOR_WINDOWTEXT));
+      SetWndBgColor(GetSysColor(COLOR_BTNFACE));
+      break;
+    case WM_GETFONT:
+      if (m_font) return static_cast<LRESULT>(m_font);
+      break;
+    default:
+      break;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void GFrmWnd::OnDestroy() {
+  if (HasDescription()) ReleaseWndFont();
+  CDialog::OnDestroy();
 }
 
 BOOL GFrmWnd::OnEraseBkgnd(HDC hDC) {

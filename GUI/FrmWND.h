@@ -21,6 +21,7 @@
 
 #include <windows.h>
 
+#include "CustomControl.h"
 #include "FrmWndTemplate.h"
 #include "GlueLayout.h"
 #include "Variable.h"
@@ -73,13 +74,34 @@ class GFrmWnd : public CDialog {
   COLORREF FgColor() const { return m_fgColor; }
   COLORREF BgColor() const { return m_bgColor; }
   HBRUSH BgBrush() const { return m_bgBrush; }
-  void SetWndFgColor(COLORREF colour) { m_fgColor = colour; }
+  // The colour is kept and given as text colour to every child control
+  // whose description has no FgColor.
+  void SetWndFgColor(COLORREF colour);
+  // The colour is kept with a new solid brush of it.
   void SetWndBgColor(COLORREF colour);
 
   // The window's glue pairs; their window is set once the handle exists.
   gui::GlueLayout& Glue() { return m_glue; }
 
   BOOL OnEraseBkgnd(HDC hDC) override;
+
+  // ---- items (WndItems.h): the custom controls, the window's font, the
+  // colour requests of the children
+  CustomControlSet& CustomControls() { return m_customControls; }
+  // The font of the font value from the font table: the previous entry is
+  // released and every child control that follows the window's font shows
+  // the new one. Nothing changes when the table gives none.
+  void SetWndFont(Variable& font);
+  HFONT WndFont() const { return m_font; }
+  // The items step of the initialisation: font, colours and caption of the
+  // description, its items and glue pairs; without a description the
+  // template's controls are subclassed; then the glue resources.
+  void InitItems();
+  // The script object of the window, which custom controls are made with
+  // and filters are asked for; null when none.
+  virtual Variable* ItemScriptObject() { return nullptr; }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnDestroy() override;
   // Asked before a description's dialog is made; false keeps it from
   // being made (the refusal is reported by the override).
   virtual bool CanCreateWithStyle(uint32_t style, CWnd* parent) { return true; }
@@ -103,6 +125,11 @@ class GFrmWnd : public CDialog {
   std::string m_modalName;
   zk::gui::WndTemplateFields m_templateFields;
   gui::GlueLayout m_glue;
+  // ---- items
+  CustomControlSet m_customControls;
+  HFONT m_font = 0;  // the window's font entry of the font table, 0 when none
+  LRESULT OnCtlColor(UINT message, HDC dc, HWND child);
+  void ReleaseWndFont();
   // Reads the fields of the template resource of the name.
   void ReadResourceFields(const std::string& templateName);  // keeps the resource template's name for the modal loop
 };

@@ -11,6 +11,7 @@
 #include "GWndBindingSupport.h"
 #include "Token.h"
 #include "WND.h"
+#include "WndItems.h"
 #include "ZObject.h"
 
 namespace {
@@ -200,11 +201,34 @@ void WndEnableWString(VarRegister&, VarRegister* args, int count, void*) {
   wnd->EnableWString(flag.IsTrue() != 0);
 }
 
-// No item of a window is a GUI control yet, so there is no description to
-// answer.
-void WndGetIDFromFrm(VarRegister&, VarRegister* args, int count, void*) {
+// The script object of the custom control made for the item, as a
+// pointer.
+void WndGetCustomControl(VarRegister& result, VarRegister* args, int count, void*) {
+  GWnd* wnd = OpenGWndOf(args[count - 1]);
+  if (!wnd) return;
+  const int32_t id = args[0].GetVar().GetLongNumb();
+  HWND child = ::GetDlgItem(wnd->m_hWnd, id);
+  if (!child) {
+    GUIErrorUndefinedItem(__LINE__, __FILE__, id);
+    return;
+  }
+  GCustomControlPart* part = wnd->CustomControls().Find(CWnd::FromHandle(child));
+  Object* object = part ? part->ScriptObject().GetObject() : nullptr;
+  if (!object) {
+    GUIErrorWrongItemType(__LINE__, __FILE__, id);
+    return;
+  }
+  Variable pointer(object);
+  result.GetVar().Move(pointer);
+}
+
+// The ID member of the item's description as the description holds it;
+// nothing for a closed window or an item that is no GUI control.
+void WndGetIDFromFrm(VarRegister& result, VarRegister* args, int count, void*) {
   GWnd* wnd = GWndOf(args[count - 1]);
-  CheckGUIObject(wnd);
+  if (!CheckGUIObject(wnd) || !wnd->m_hWnd) return;
+  Variable id;
+  if (GetItemID(*wnd, id, args[0].GetVar().GetLongNumb())) result.GetVar().Move(id);
 }
 
 const CFuncDef kRecords[] = {
@@ -233,6 +257,7 @@ const CFuncDef kRecords[] = {
     {WndReleaseTimer, "GWnd::ReleaseTimer(int)"},
     {WndWantInput, "GWnd::WantInput(int)"},
     {WndEnableWString, "GWnd::EnableWString(boolean)"},
+    {WndGetCustomControl, "GWnd::GetCustomControl(int)"},
     {WndGetIDFromFrm, "GWnd::_GetIDFromFrm(int)"},
 };
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "GuiString.h"
@@ -38,6 +39,24 @@ class set_t {
     return true;
   }
   bool contains(const T& value) const { return std::binary_search(items.begin(), items.end(), value); }
+  // The position of the element equal to the value, -1 when there is none.
+  int32_t find(const T& value) const {
+    auto at = std::lower_bound(items.begin(), items.end(), value);
+    if (at == items.end() || value < *at) return -1;
+    return static_cast<int32_t>(at - items.begin());
+  }
+  // Room for `count` elements without growing (sets that grow by a fixed
+  // step set their room themselves).
+  void reserve(int32_t count) {
+    try {
+      items.reserve(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+      throw set_exception(set_exception::OUT_OF_MEMORY);
+    } catch (const std::length_error&) {
+      throw set_exception(set_exception::OUT_OF_MEMORY);
+    }
+  }
+  int32_t capacity() const { return static_cast<int32_t>(items.capacity()); }
   int32_t size() const { return static_cast<int32_t>(items.size()); }
   void clear() { items.clear(); }
   // The element at a position of the sorted order.

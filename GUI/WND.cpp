@@ -6,6 +6,7 @@
 #include "GUICORE.h"
 #include "Interpreter.h"
 #include "Processor.h"
+#include "WndItems.h"
 #include "WndResources.h"
 #include "ZObject.h"
 #include "ZelkError.h"
@@ -169,27 +170,14 @@ void GWnd::PlaceFromDescription() {
   ::SetWindowPlacement(m_hWnd, &placement);
 }
 
-void GWnd::ApplyDescription() {
-  if (!HasDescription()) return;
-  Variable& d = Description();
-  Variable& fg = d("FgColor");
-  if (fg.GetType() != ZV_EMPTY) SetWndFgColor(static_cast<COLORREF>(fg("clrf").GetLongNumb()));
-  Variable& bg = d("BgColor");
-  if (bg.GetType() != ZV_EMPTY) SetWndBgColor(static_cast<COLORREF>(bg("clrf").GetLongNumb()));
-  Variable& caption = d("Caption");
-  if (caption.GetType() != ZV_EMPTY) {
-    string_t<char> text;
-    if (const char* got = GetStrArg(text, caption)) SetWindowText(got);
-  }
-  if (GetErrorStatus()) return;
-  // The items: no control class is made by this library yet, so every
-  // item description is refused as an unknown kind, and the first stops
-  // the rest.
-  if (d.IsVector() && d.GetDim() > 0) {
-    Variable& item = d[0];
-    Variable& id = item.GetZObject() ? item("ID") : item;
-    GUIErrorWrongItemType(__LINE__, __FILE__, id.GetType() == ZV_EMPTY ? 0 : GetIDArg(id));
-  }
+void GWnd::ApplyDescription() { InitItems(); }
+
+void GWnd::AddCustomControl(int32_t id, CWnd* control) { m_customControlList.emplace_back(id, control); }
+
+CWnd* GWnd::ListedCustomControl(int32_t id) const {
+  for (auto at = m_customControlList.rbegin(); at != m_customControlList.rend(); ++at)
+    if (at->first == id) return at->second;
+  return nullptr;
 }
 
 void GWnd::CollapsePending(UINT message) {
@@ -232,6 +220,7 @@ BOOL GWnd::OnInitDialog() {
   if (HasDescription()) visible = visible || DescriptionFlag(Description(), "IsVisible");
   if (visible) LoadPlacement(true);
   RunDeferredCalls();
+  CreateControlFilters(*this, ScriptObject());
   m_initialised = true;
   CollapsePending(WM_MOVE);
   CollapsePending(WM_SIZE);

@@ -32,6 +32,8 @@
 #include <deque>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <windows.h>
 
@@ -116,7 +118,50 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   void OnPaint() override;
   bool CanCreateWithStyle(uint32_t style, CWnd* parent) override;
 
+  // ---- the frame's own messages and services (WndFrameMessages.cpp)
+  // Runs the WM_SIZE processing with the current client size unless the
+  // window is minimised; for scripts that add, remove or move items.
+  void RecalcLayout();
+  // Keeps the enabled state of the window bars' arrows that the wheel
+  // reads: SB_HORZ, SB_VERT or SB_BOTH with an ESB_ value.
+  void SetScrollBarArrows(int bar, UINT arrows);
+  bool IsScrollBarEnabled(int bar) const { return bar == SB_VERT ? m_vScrollEnabled : m_hScrollEnabled; }
+  // Gives the focus to the window and marks the focus as set by script in
+  // the other open script windows (and in this one with `self`).
+  void TakeFocusFromScript(bool self);
+  void MarkFocusSet() { m_focusSet = true; }
+  bool IsFocusSet() const { return m_focusSet; }
+  // The cursor the window shows over its client area.
+  HCURSOR ClientCursor() const { return m_cursor; }
+  // Shows the context menu of the window at a screen point; false when it
+  // has none. Menus come with their own classes, which set the seam.
+  using ContextMenuShower = bool (*)(GWnd& window, POINT screen);
+  static void SetContextMenuShower(ContextMenuShower shower);
+  // Brings child splitter frames that lie too close to the client edges
+  // back inside after a resize; the frame class sets the seam.
+  using FrameDragBack = void (*)(GWnd& window, int width, int height);
+  static void SetFrameDragBack(FrameDragBack dragBack);
+  void OnSize(UINT nType, int cx, int cy) override;
+  void OnGetMinMaxInfo(MINMAXINFO* lpMMI) override;
+  void OnShowWindow(BOOL bShow, UINT nStatus) override;
+  void OnLButtonDown(UINT nFlags, POINT point) override;
+  void OnRButtonDown(UINT nFlags, POINT point) override;
+  void OnRButtonUp(UINT nFlags, POINT point) override;
+  void OnHScroll(UINT nSBCode, UINT nPos, HWND hScrollBar) override;
+  void OnVScroll(UINT nSBCode, UINT nPos, HWND hScrollBar) override;
+
+  // ---- items: the script object custom controls are made with, and the
+  // controls that paint themselves through the window
+  Variable* ItemScriptObject() override { return ScriptObject(); }
+  // Appends [id, control] to the custom-control list.
+  void AddCustomControl(int32_t id, CWnd* control);
+  // The control registered last with the id, or null.
+  CWnd* ListedCustomControl(int32_t id) const;
+
  private:
+  // ---- items
+  std::vector<std::pair<int32_t, CWnd*>> m_customControlList;
+
   // The live script object: joined, or the remembered one; null when gone.
   Variable* ScriptObject(bool remembered = false);
   // Runs a hook on the script object with the accumulator set aside;
@@ -140,6 +185,20 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   bool IsAllowed(UINT message) const { return m_allowed.count(message) != 0; }
   bool ScrollEvent(UINT message, WPARAM wParam, LPARAM lParam, VarRegister*& args, int& count, int& code);
   LRESULT PostedCommand(WPARAM wParam, LPARAM lParam);
+
+  // The frame's own messages the class library has no handler for; true
+  // with the answer when the message was taken.
+  bool FrameMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& answer);
+  // WM_COMMAND's answer before any event: true (with the answer) for a
+  // tree's in-place edit and for a control that handles the command itself.
+  bool CommandTakenByControl(WPARAM wParam, LPARAM lParam, LRESULT& answer);
+  // WM_SIZING: the rectangle through a RECT script object, written back.
+  void SizingEvent(WPARAM edge, RECT* rect);
+  // 273 to every script object of the control that sent the command.
+  void DeliverToControlObjects(WPARAM wParam, LPARAM lParam);
+  void ClickActivate();
+  void RunPaletteChanged(bool own);
+  bool m_minimisedWithOwner = false;  // hidden with its minimised owner while minimised itself
 
   std::string m_templateName;
   std::string m_libraryName;

@@ -208,13 +208,19 @@ LRESULT GWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
-    case WM_COMMAND:
+    case WM_COMMAND: {
+      LRESULT taken = 0;
+      if (CommandTakenByControl(wParam, lParam, taken)) return taken;
       if ((LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) && (GetStyle() & WS_CHILD)) {
         SendWndEvent(WM_COMMAND, wParam, lParam);
         if (dynamic_cast<GFrmWnd*>(GetParent())) GetParent()->SendMessage(WM_COMMAND, wParam, 0);
       } else {
         SendWndEvent(WM_COMMAND, wParam, lParam);
       }
+      break;
+    }
+    case WM_SIZING:
+      if (IsAllowed(message)) SizingEvent(wParam, reinterpret_cast<RECT*>(lParam));
       break;
     case WM_HSCROLL:
     case WM_VSCROLL:
@@ -236,6 +242,8 @@ LRESULT GWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (m_lastEventCode == 0 && m_lastEventResult != -1) return m_lastEventResult;
   if (!m_hWnd) return 0;
+  LRESULT own = 0;
+  if (FrameMessage(message, wParam, lParam, own)) return own;
   return GFrmWnd::WindowProc(message, wParam, lParam);
 }
 
@@ -254,7 +262,9 @@ BOOL GWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     CloseRequest(IDCANCEL);
     return TRUE;
   }
-  return GFrmWnd::OnCommand(wParam, lParam);
+  const BOOL routed = GFrmWnd::OnCommand(wParam, lParam);
+  DeliverToControlObjects(wParam, lParam);
+  return routed;
 }
 
 BOOL GWnd::OnMouseWheel(UINT, short zDelta, POINT) {
@@ -275,14 +285,6 @@ BOOL GWnd::OnMouseWheel(UINT, short zDelta, POINT) {
   ::SetScrollPos(m_hWnd, bar, position, TRUE);
   SendMessage(vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, position), 0);
   return TRUE;
-}
-
-BOOL GWnd::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
-  if (nHitTest == HTCLIENT && pWnd == this && m_cursor) {
-    ::SetCursor(m_cursor);
-    return TRUE;
-  }
-  return GFrmWnd::OnSetCursor(pWnd, nHitTest, message);
 }
 
 void GWnd::OnPaint() {

@@ -1,0 +1,131 @@
+// Commands from the controls of a script window: after the window's own
+// routing, every script object joined to the control hears 273 with the
+// window's script object, the control id and the notification code; a
+// window handler that answers other than -1 keeps them from it, and a
+// permanent child without a control part is reported.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <windows.h>
+
+#include "CONTROL.h"
+#include "GUICORE.h"
+#include "Owner.h"
+#include "ProcessorHarness.h"
+#include "WND.h"
+#include "ZVConnect.h"
+#include "guictrl.h"
+#include "platform/testhooks.h"
+
+namespace {
+
+class CommandControl : public GUIControl {};
+
+class WndCommandsTest : public ProcessorFixture<> {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/zkcmdXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    Folder = folder;
+    Ini = Folder + "/zelk.ini";
+    Owner::SetIniFileName(Ini.c_str());
+    ProcessorFixture::SetUp();
+    // The window's script object makes no window of the module: the test
+    // joins one it made itself, with a control whose script object is c.
+    ASSERT_EQ(Run("Zelk->Load(\"Frm\");\n"
+                  "class Host : GWnd { answer; };\n"
+                  "new Host::Host(void) = <| .answer = -1; |>;\n"
+                  "new Host::OnCmd(int, int) = <| param id, code; trace \"window \", id, \" \", code, \" \"; return .answer; |>;\n"
+                  "event 273, Host::OnCmd;\n"
+                  "class K : GControl { name; };\n"
+                  "new K::K(object String) = <| param n; .name = n; |>;\n"
+                  "new K::OnCmd(any, int, int) = <| param w, id, code; trace .name, \" \", typeof(w), \" \", id, \" \", code, \" \"; return 5; |>;\n"
+                  "event 273, K::OnCmd;\n"
+                  "global h = instance Host(); global c = instance K(\"c\");"),
+              0)
+        << P->Err;
+    GuiBase = Eval("return ERR_WINDOW_MUST_BE_OPENED;");
+    Wnd = new GWnd("", nullptr, "", false);
+    Wnd->JoinScript(*P->GetGlobalVar("h"));
+    Wnd->Open();
+    ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
+    Control = new CommandControl;
+    ASSERT_TRUE(Control->CreateEx(0, GUIControlClassName(), "", WS_CHILD | WS_VISIBLE, 5, 6, 35, 24, Wnd->m_hWnd,
+                                  static_cast<HMENU>(42)));
+    P->ClearOutput();
+  }
+  void TearDown() override {
+    P->ClearErrorStatus();
+    if (Control) {
+      Control->BreakJoint();
+      Control->DestroyWindow();
+      delete Control;
+    }
+    if (Wnd) Wnd->DeleteFromScript();
+    Run("h = 0; c = 0;");
+    ZkPumpMessages();
+    P->ClearErrorStatus();
+    ProcessorFixture::TearDown();
+    Owner::SetIniFileName(nullptr);
+    remove(Ini.c_str());
+    rmdir(Folder.c_str());
+  }
+  LRESULT Command(WORD id, WORD code, HWND from) {
+    return SendMessageA(Wnd->m_hWnd, WM_COMMAND, MAKEWPARAM(id, code), static_cast<LPARAM>(from));
+  }
+  int32_t GuiBase = 0;
+  GWnd* Wnd = nullptr;
+  CommandControl* Control = nullptr;
+  std::string Folder, Ini;
+};
+
+TEST_F(WndCommandsTest, EveryScriptObjectOfTheControlHearsTheCommand) {
+  // Without script objects only the window hears it.
+  Command(42, 5, Control->m_hWnd);
+  EXPECT_EQ(P->Out, "window 42 5 ");
+  Control->JoinScriptObject(P->GetGlobalVar("c"));
+  P->ClearOutput();
+  Command(42, 5, Control->m_hWnd);
+  EXPECT_EQ(P->Out, "window 42 5 c Host 42 5 ");
+  EXPECT_EQ(P->Err, "");
+}
+
+TEST_F(WndCommandsTest, TheWindowsHandlerAnsweringKeepsTheControlsObjectsFromIt) {
+  Control->JoinScriptObject(P->GetGlobalVar("c"));
+  struct Case {
+    const char* Answer;
+    const char* Out;
+  } cases[] = {{"0", "window 42 1 "}, {"3", "window 42 1 "}, {"-1", "window 42 1 c Host 42 1 "}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run((std::string("h.answer = ") + c.Answer + ";").c_str()), 0);
+    P->ClearOutput();
+    Command(42, 1, Control->m_hWnd);
+    EXPECT_EQ(P->Out, c.Out) << c.Answer;
+  }
+}
+
+TEST_F(WndCommandsTest, APermanentChildWithoutControlPartIsReported) {
+  CWnd plain;
+  ASSERT_TRUE(plain.CreateEx(0, "Static", "", WS_CHILD, 0, 0, 10, 10, Wnd->m_hWnd, static_cast<HMENU>(17)));
+  P->ClearErrorStatus();
+  Command(17, 0, plain.m_hWnd);
+  EXPECT_EQ(P->Out, "window 17 0 ");
+  ASSERT_TRUE(P->GetErrorStatus());
+  EXPECT_EQ(P->GetLastError(), GuiBase + GUI_WRONG_TYPE_OF_ITEM);
+  EXPECT_NE(P->Err.find("ID = 17"), std::string::npos) << P->Err;
+  P->ClearErrorStatus();
+  // A window the library has no object for is no item of the window: no report.
+  HWND foreign = CreateWindowExA(0, "Static", "", WS_CHILD, 0, 0, 10, 10, Wnd->m_hWnd, static_cast<HMENU>(18), 0, nullptr);
+  P->ClearOutput();
+  Command(18, 0, foreign);
+  EXPECT_EQ(P->Out, "window 18 0 ");
+  EXPECT_FALSE(P->GetErrorStatus());
+  plain.DestroyWindow();
+}
+
+}  // namespace
