@@ -161,8 +161,11 @@ void GFrmWnd::SetWndFont(Variable& font) {
 }
 
 void GFrmWnd::InitItems() {
-  // Pairs of an earlier opening tie windows that are gone.
+  // Pairs and custom controls of an earlier opening belong to windows that
+  // are gone: the custom controls' objects go now rather than piling up
+  // with every opening.
   m_glue.RemoveAllPairs();
+  m_customControls.DeleteAll();
   m_glue.SetWindow(m_hWnd);
   if (HasDescription()) {
     Variable& d = m_description;

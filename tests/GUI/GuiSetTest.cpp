@@ -48,3 +48,22 @@ TEST(GuiSet, BeyondTheSetThrows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GuiSet, FindsPositionsAndKeepsTheRoomItWasGiven) {
+  set_t<int32_t> s;
+  for (int32_t v : {40, 10, 30, 20}) s.insert(v);
+  const struct {
+    int32_t value;
+    int32_t at;
+  } cases[] = {{10, 0}, {20, 1}, {30, 2}, {40, 3}, {5, -1}, {25, -1}, {45, -1}};
+  for (const auto& c : cases) EXPECT_EQ(s.find(c.value), c.at) << c.value;
+  s.reserve(64);
+  EXPECT_EQ(s.capacity(), 64);
+  s.clear();
+  EXPECT_EQ(s.find(10), -1);
+  EXPECT_EQ(s.capacity(), 64);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include "CustomControl.h"
+#include "GUICORE.h"
 #include "GuiSet.h"
 #include "Owner.h"
 #include "ProcessorHarness.h"
@@ -403,6 +404,55 @@ TEST_F(WndItemsTest, FontAndColoursReachTheChildren) {
   EXPECT_EQ(Wnd->FgColor(), GetSysColor(COLOR_WINDOWTEXT));
   EXPECT_EQ(Wnd->BgColor(), GetSysColor(COLOR_BTNFACE));
   EXPECT_EQ(Part(5)->GetFgColor(), GetSysColor(COLOR_WINDOWTEXT));
+  // Closed, the window gives its font entry back.
+  Wnd->Close();
+  EXPECT_FALSE(IsWindow(Wnd->m_hWnd));
+  EXPECT_EQ(Wnd->WndFont(), HFONT(0));
+}
+
+TEST_F(WndItemsTest, ACustomControlWhoseObjectIsNotMadeStopsTheItems) {
+  ASSERT_EQ(Run("class Broken : GCustomControl {};\n"
+                "new Broken::Broken(refer object GWnd) = <| param w; self->GCustomControl(w); .NoSuchMember = 1; |>;"),
+            0)
+      << P->Err;
+  const std::string items =
+      "{ new c = instance FrmCustomControl(); c.ID = 21; c.ClassName = \"Broken\"; c->SetRect(0, 0, 10, 10); d ,= c; }" +
+      Text(22, "after", 40);
+  ASSERT_EQ(Run(Describe(items.c_str()).c_str()), 0) << P->Err;
+  Open("Items");
+  EXPECT_EQ(Error(), Base() + 13) << P->Err;
+  EXPECT_NE(P->Err.find("ID = 21"), std::string::npos) << P->Err;
+  ASSERT_TRUE(IsWindow(Wnd->m_hWnd));
+  EXPECT_EQ(GetWindow(Wnd->m_hWnd, GW_CHILD), HWND(0));
+  EXPECT_EQ(Wnd->CustomControls().Size(), 0);
+}
+
+TEST_F(WndItemsTest, AnIconicChildErasesWithItsParentsBrush) {
+  ASSERT_EQ(Run(Describe("", "d.BgColor = instance ColorRef(0, 128, 0);").c_str()), 0) << P->Err;
+  Open("Items");
+  ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
+  // A frame window made child of the description window, and a popup.
+  struct Frame : GFrmWnd {};
+  Frame child, popup;
+  ASSERT_TRUE(child.CreateEx(0, GUIControlClassName(), "", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, Wnd->m_hWnd, 0));
+  ASSERT_TRUE(popup.CreateEx(0, GUIControlClassName(), "", WS_POPUP, 0, 0, 20, 20, 0, 0));
+  HDC screen = GetDC(0);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 50, 50);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  RECT all = {0, 0, 50, 50};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 255, 255));
+  EXPECT_EQ(SendMessageA(child.m_hWnd, WM_ICONERASEBKGND, static_cast<WPARAM>(dc), 0), 1);
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 128, 0));
+  EXPECT_EQ(SendMessageA(popup.m_hWnd, WM_ICONERASEBKGND, static_cast<WPARAM>(dc), 0),
+            DefWindowProcA(popup.m_hWnd, WM_ICONERASEBKGND, static_cast<WPARAM>(dc), 0));
+  SelectObject(dc, previous);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(0, screen);
+  child.DestroyWindow();
+  popup.DestroyWindow();
 }
 
 TEST_F(WndItemsTest, FiltersOfTheItemsAreCollected) {
