@@ -151,6 +151,8 @@ class GControl : public GZelkAss {
   COLORREF GetBgColor() const { return bgColor; }
   HBRUSH GetBgBrush() const { return bgBrush; }
   int GetWideMode() const { return wideMode; }
+  // 0 narrow, 1 wide, 2 as the owning window.
+  void SetWideMode(int mode) { wideMode = mode; }
 
   // The part of a control's window object; null for another window.
   static GControl* FromWnd(CWnd* window);

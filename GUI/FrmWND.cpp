@@ -12,6 +12,7 @@
 #include "Processor.h"
 #include "ZVConnect.h"
 #include "WndItems.h"
+#include "WndClassNames.h"
 #include "ZelkError.h"
 
 namespace {
@@ -295,7 +296,10 @@ bool GFrmWnd::RegisterWndClass() {
   wc.cbWndExtra = DLGWINDOWEXTRA;
   wc.hInstance = instance;
   wc.lpszClassName = m_className.c_str();
-  if (RegisterClassA(&wc)) return true;
+  if (RegisterClassA(&wc)) {
+    GUIRememberClassName(m_className.c_str());
+    return true;
+  }
   if (GetLastError() == ERROR_CLASS_ALREADY_EXISTS) return true;
   GUI_ERROR(GUI_CANT_REGISTER_WNDCLASS, m_className.c_str());
   return false;

@@ -41,6 +41,11 @@ bool DescriptionFlag(Variable& description, const char* member, bool writeBack =
 // for an empty name, else the loaded module of that name, or 0.
 HMODULE GetModuleFromName(const std::string& libName);
 
+class GFrmWnd;
+// A new FrmWnd description filled with the window's GetRsc; false after
+// an error.
+bool NewWndDescription(GFrmWnd& window, Variable& out);
+
 class GFrmWnd : public CDialog {
  public:
   GFrmWnd();
@@ -102,6 +107,11 @@ class GFrmWnd : public CDialog {
   virtual Variable* ItemScriptObject() { return nullptr; }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnDestroy() override;
+  // ---- write-back (FrmWndGetRsc.cpp): the window's live state into a
+  // FrmWnd description: placement, style flags, font, colours, names,
+  // caption, and the item descriptions of the children in z-order.
+  void GetRsc(Variable& description);
+
   // Asked before a description's dialog is made; false keeps it from
   // being made (the refusal is reported by the override).
   virtual bool CanCreateWithStyle(uint32_t style, CWnd* parent) { return true; }

@@ -6,6 +6,7 @@
 // windows with MakeScriptWindow.
 #include <string>
 
+#include "CONTROL.h"
 #include "GUICORE.h"
 #include "GuiBindings.h"
 #include "GWndBindingSupport.h"
@@ -201,6 +202,34 @@ void WndEnableWString(VarRegister&, VarRegister* args, int count, void*) {
   wnd->EnableWString(flag.IsTrue() != 0);
 }
 
+// EnableWString(int, any): the item's own wide-string mode; an empty value
+// makes it follow the window again.
+void WndEnableItemWString(VarRegister&, VarRegister* args, int count, void*) {
+  GWnd* wnd = GWndOf(args[count - 1]);
+  if (!CheckGUIObject(wnd)) return;
+  if (!wnd->m_hWnd) {
+    wnd->QueueCall("EnableWString", args, count);
+    return;
+  }
+  const int32_t id = args[0].GetVar().GetLongNumb();
+  HWND child = GetDlgItem(wnd->m_hWnd, id);
+  if (!child) {
+    GUIErrorUndefinedItem(__LINE__, __FILE__, id);
+    return;
+  }
+  GControl* part = GetControlPartChecked(*wnd, CWnd::FromHandle(child));
+  if (!part) return;
+  const Variable& mode = *args[1].GetVar().FollowIndirect();
+  if (mode.GetType() == ZV_EMPTY) {
+    part->SetWideMode(2);
+  } else if (mode.GetType() == ZV_BOOLEAN) {
+    part->SetWideMode(mode.IsTrue() ? 1 : 0);
+  } else {
+    ZelkError(ERR_MUST_BE_BOOLEAN);
+    part->SetWideMode(0);
+  }
+}
+
 // The script object of the custom control made for the item, as a
 // pointer.
 void WndGetCustomControl(VarRegister& result, VarRegister* args, int count, void*) {
@@ -257,6 +286,7 @@ const CFuncDef kRecords[] = {
     {WndReleaseTimer, "GWnd::ReleaseTimer(int)"},
     {WndWantInput, "GWnd::WantInput(int)"},
     {WndEnableWString, "GWnd::EnableWString(boolean)"},
+    {WndEnableItemWString, "GWnd::EnableWString(int, any)"},
     {WndGetCustomControl, "GWnd::GetCustomControl(int)"},
     {WndGetIDFromFrm, "GWnd::_GetIDFromFrm(int)"},
 };

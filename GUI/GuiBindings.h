@@ -43,4 +43,5 @@ ZkBindingGroup FrmWndBindings();            // FrmWnd: 1: GetDecorSize
 ZkBindingGroup FrmFileBindings();           // FrmFile: 2: MapBmpData, two overloads
 ZkBindingGroup GlobalFunctionBindings();    // global functions: 26: MessageBox to EnableProcessClose
 ZkBindingGroup ZelkResourceBindings();      // Zelk: 2: LoadResourceDLL, FreeResourceDLL
+ZkBindingGroup GWndFrmSupportBindings();    // GWnd: 3 internal: what the Frm library's placement hooks stand on
 

@@ -50,6 +50,7 @@ const CFuncDef* BindingTable() {
         FrmFileBindings(),
         GlobalFunctionBindings(),
         ZelkResourceBindings(),
+        GWndFrmSupportBindings(),
     };
     table.resize(static_cast<size_t>(ZkBindingCount(groups)) + 1);
     ZkAssembleBindings(table.data(), groups);

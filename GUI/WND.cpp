@@ -16,7 +16,7 @@ namespace {
 const char kDefaultTemplate[] = "GUI_DEFAULT_WINDOW";
 
 // The thread's main window, as a CWnd, or null.
-CWnd* ThreadMainWindow() { return AfxGetMainWnd(); }
+CWnd* ThreadMainWindow() { return GuiThreadMainWindow(); }
 
 }  // namespace
 
@@ -31,16 +31,7 @@ GWnd::~GWnd() {
   m_deletion = 2;
   if (m_hWnd) ::DestroyWindow(m_hWnd);
   BreakJoint();
-}
-
-// The per-window resources taken by the template name.
-void GWnd::TakeResources() {
-  HMODULE module = GetModuleFromName(m_libraryName);
-  m_cursor = 0;
-  if (LPCSTR system = zk::gui::SystemCursorForName(m_templateName)) m_cursor = LoadCursorA(0, system);
-  if (!m_cursor) m_cursor = LoadCursorA(0, IDC_ARROW);
-  COLORREF colour;
-  if (!m_templateName.empty() && zk::gui::LoadBgColor(module, m_templateName, colour)) SetWndBgColor(colour);
+  ReleaseResources();
 }
 
 void GWnd::JoinScript(Variable& object) {
@@ -208,6 +199,7 @@ BOOL GWnd::OnInitDialog() {
     SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
   }
   PlaceFromDescription();
+  ApplyMenuAndIcon();
   if (m_parent && m_parent == ThreadMainWindow()) {
     RECT at = {TemplateFields().X, TemplateFields().Y, 0, 0};
     MapDialogRect(m_hWnd, &at);
@@ -362,7 +354,10 @@ void GWnd::OnDestroy() {
   while (PeekMessageA(&msg, m_hWnd, zk::gui::kPostedCommand, zk::gui::kPostedCommand, PM_REMOVE))
     DispatchMessageA(&msg);
   if (!m_closing) CanClose();
-  if (m_deletion == 0 && m_placementLoaded) SavePlacement(true);
+  if (m_deletion == 0) {
+    if (m_placementLoaded) SavePlacement(true);
+    ForgetTaskbarIcons();
+  }
   GFrmWnd::OnDestroy();
 }
 
@@ -372,6 +367,7 @@ void GWnd::OnNcDestroy() {
     VarRegister ignored;
     RunHook("Cleanup", nullptr, 0, ignored, true);
   }
+  ForgetGlobalAccel();
   GFrmWnd::OnNcDestroy();
 }
 

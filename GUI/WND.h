@@ -90,9 +90,36 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   int32_t LastEventResult() const { return m_lastEventResult; }
   void SetInputFlags(int32_t flags) { m_inputFlags = flags; }
 
+  // ---- resources taken by the template name (WndResourcesByName.cpp):
+  // menu, context menu, icon, cursor and accelerators, and the global
+  // accelerator table a window can own.
+  const std::string& MenuName() const { return m_menuName; }
+  const std::string& ContextMenuName() const { return m_contextMenuName; }
+  // Whether a menu of the context-menu name exists; the context-menu
+  // object made for it belongs to the menu classes.
+  bool HasContextMenu() const { return m_hasContextMenu; }
+  HICON Icon() const { return m_icon; }
+  // The cursor shown over the client area; shared system cursors are
+  // never destroyed.
+  HCURSOR Cursor() const { return m_cursor; }
+  bool IsCursorShared() const { return m_cursorShared; }
+  HACCEL AccelTable() const { return m_accel; }
+  // Builds the table by name; when made, this window owns the global
+  // table, the previous one is released. Answers whether one was made.
+  bool SetGlobalAccelTable(const std::string& name, const std::string& libName);
+  // The owner of the global table builds it again from its stored names.
+  static void ReapplyGlobalAccel();
+  // The global table becomes none.
+  static void ClearGlobalAccel();
+  // The window class's icon, when the window exists and it differs.
+  void SetClassIcon(HICON icon);
+  // A key message through the table: true when it became a command that
+  // a handler did not decline; a tab item asks its parent window.
+  bool TranslateWndAccel(HACCEL table, MSG* message);
+
   // ---- what the message hook and the tool tips ask of a script window
-  // No accelerator table is kept yet: nothing is translated here.
-  bool HookTranslateAccel(MSG*) override { return false; }
+  // The window's own accelerator table.
+  bool HookTranslateAccel(MSG* message) override { return m_accel && TranslateWndAccel(m_accel, message); }
   // The handler's answer of the last event delivered; -1 when the last
   // message reached no handler.
   int32_t HookLastEventResult() const override { return m_lastEventCode == 0 ? m_lastEventResult : -1; }
@@ -176,6 +203,13 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   void PlaceFromDescription();
   void CollapsePending(UINT message);
   void TakeResources();
+  void ReleaseResources();
+  // The menu bar of the menu name (keeping the client area's size) and the
+  // class icon, at initialisation.
+  void ApplyMenuAndIcon();
+  // The taskbar icons of this window no longer reach their scripts.
+  void ForgetTaskbarIcons();
+  void ForgetGlobalAccel();
 
   // Dispatch.
   LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
@@ -209,7 +243,16 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   Variable m_queue;            // the deferred-call queue, a Vector
   std::deque<Variable> m_posted;  // argument vectors of posted events, oldest first
   std::set<uint32_t> m_allowed;
+  // Resources taken by the template name (WndResourcesByName.cpp).
+  std::string m_menuName;         // the template's named menu, else the template name
+  std::string m_contextMenuName;  // "CONTEXT_" + template name
+  bool m_hasContextMenu = false;
+  HICON m_icon = 0;               // the process's default icon when the name has none
   HCURSOR m_cursor = 0;
+  bool m_cursorShared = true;
+  HACCEL m_accel = 0;
+  std::string m_globalAccelName;  // the names of the last global table built
+  std::string m_globalAccelLib;
   GToolTipCtrl m_toolTip;      // the window's tool-tip control, made on first use
   bool m_modal;
 
@@ -229,6 +272,18 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   int m_lastEventCode = 2;
   int32_t m_lastEventResult = 0;
 };
+
+// The calling thread's main window: the host's main window on the thread
+// that runs it; on another script thread, which has none of its own, that
+// thread's hidden window (the windows of the thread hang there). Null when
+// neither exists.
+CWnd* GuiThreadMainWindow();
+
+// Whether the window is the one a drop at the screen point is meant for:
+// the window under the point (or one of its children), or a window further
+// down the z-order from it when the point lies inside it (left and top
+// inclusive, right and bottom exclusive).
+bool IsTopAtPoint(HWND self, POINT point);
 
 // The GWnd of a handler's object: core error 40 for a value that is no
 // object, then core error 43 when it has no window (null then).
