@@ -323,6 +323,49 @@ TEST_F(WndItemsTest, ItemsAreMadeInOrderWithGroupAndClientEdge) {
   EXPECT_FALSE(GetItemID(*Wnd, id, 99));
 }
 
+TEST_F(WndItemsTest, ItemDescriptionsAreReadBackFromTheControls) {
+  ASSERT_EQ(Run(Describe(Text(5, "first", 10).c_str()).c_str()), 0) << P->Err;
+  Open("Items");
+  ASSERT_TRUE(IsWindow(Item(5))) << P->Err;
+  ASSERT_EQ(Run("global out;"), 0);
+  Variable& out = *P->GetGlobalVar("out");
+  ASSERT_TRUE(GetItemDescription(*Wnd, out, CWnd::FromHandle(Item(5)))) << P->Err;
+  P->ClearOutput();
+  ASSERT_EQ(Run("trace typeof(out), \" \", out.ID, \" \", out.left, \" \", out.top, \" \", out.right, \" \", out.bottom,"
+                " \" \", out.IsVisible;"),
+            0)
+      << P->Err;
+  EXPECT_EQ(P->Out, "FrmText 5 10 10 90 30 TRUE");
+  // A child the window did not make reads as a custom control.
+  CWnd stranger;
+  ASSERT_TRUE(stranger.CreateEx(0, GUIControlClassName(), "", WS_CHILD, 3, 4, 20, 10, Wnd->m_hWnd,
+                                static_cast<HMENU>(77)));
+  ASSERT_TRUE(GetItemDescription(*Wnd, out, &stranger)) << P->Err;
+  P->ClearOutput();
+  ASSERT_EQ(Run("trace typeof(out), \" \", out.ID, \" \", out.left, \" \", out.IsVisible, \" \", typeof(out.ClassName);"), 0)
+      << P->Err;
+  EXPECT_EQ(P->Out, "FrmCustomControl 77 3 FALSE empty");
+  EXPECT_EQ(GetControlPart(*Wnd, &stranger), nullptr);
+  stranger.DestroyWindow();
+}
+
+TEST_F(WndItemsTest, GluePairsOfTheDescriptionAreAdded) {
+  ASSERT_EQ(Run("Frm().IDs = << << \"IDC_SIX\", 6 >> >>;"), 0) << P->Err;
+  const std::string items = Text(5, "a", 10) + Text(6, "b", 40) +
+                            " d.GluePairs = << instance FrmGluePair(5, -1, 0x0A0A, FALSE),"
+                            " instance FrmGluePair(\"IDC_SIX\", 5, 0x0909, TRUE),"
+                            " instance FrmGluePair(42, -1, 0x0A0A, FALSE), instance FrmGluePair(6, -1, 0x0070, FALSE) >>;"
+                            " d.GluePairs[3].IsProportional = 1;";
+  ASSERT_EQ(Run(Describe(items.c_str()).c_str()), 0) << P->Err;
+  Open("Items");
+  ASSERT_TRUE(IsWindow(Item(6))) << P->Err;
+  // The pair naming no child adds nothing; the flag that is no boolean is
+  // reported and its pair added as fixed.
+  EXPECT_EQ(Error(), ERR_MUST_BE_BOOLEAN) << P->Err;
+  EXPECT_EQ(Wnd->Glue().PairCount(), 3u);
+  EXPECT_EQ(Wnd->Glue().Window(), Wnd->m_hWnd);
+}
+
 TEST_F(WndItemsTest, PredecessorsPlaceNewItemsAndAnUnknownOneIsReported) {
   ASSERT_EQ(Run(Describe((Text(5, "a", 10) + Text(6, "b", 40)).c_str()).c_str()), 0) << P->Err;
   Open("Items");
@@ -487,6 +530,14 @@ TEST_F(WndItemsTest, ATemplateSubclassesItsCheckBoxOnlyAndTakesItsGlue) {
   EXPECT_EQ(GetControlPartChecked(*Wnd, CWnd::FromHandle(Item(101))), nullptr);
   EXPECT_EQ(Error(), Base() + 12) << P->Err;
   EXPECT_NE(P->Err.find("ID = 101"), std::string::npos) << P->Err;
+  // A window object without a window: the error has no text.
+  P->ClearErrorStatus();
+  P->ClearOutput();
+  CWnd none;
+  EXPECT_EQ(GetControlPartChecked(*Wnd, &none), nullptr);
+  EXPECT_EQ(Error(), Base() + 12);
+  EXPECT_EQ(P->Err.find("'ID ="), std::string::npos) << P->Err;
+  EXPECT_NE(P->Err.find("Wrong type of window item"), std::string::npos) << P->Err;
   // One fixed pair (the record after it has relation 0) and one
   // proportional pair.
   EXPECT_EQ(Wnd->Glue().PairCount(), 2u);
