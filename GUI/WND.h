@@ -158,10 +158,8 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   void TakeFocusFromScript(bool self);
   void MarkFocusSet() { m_focusSet = true; }
   bool IsFocusSet() const { return m_focusSet; }
-  // The cursor the window shows over its client area.
-  HCURSOR ClientCursor() const { return m_cursor; }
-  // Shows the context menu of the window at a screen point; false when it
-  // has none. Menus come with their own classes, which set the seam.
+  // Shows the window's context menu (HasContextMenu) at a screen point;
+  // false when it did not. The menu classes set the seam.
   using ContextMenuShower = bool (*)(GWnd& window, POINT screen);
   static void SetContextMenuShower(ContextMenuShower shower);
   // Brings child splitter frames that lie too close to the client edges

@@ -230,7 +230,7 @@ void GWnd::OnRButtonDown(UINT nFlags, POINT point) {
 void GWnd::OnRButtonUp(UINT nFlags, POINT point) {
   POINT screen = point;
   ClientToScreen(&screen);
-  if (gContextMenuShower && gContextMenuShower(*this, screen)) return;
+  if (HasContextMenu() && gContextMenuShower && gContextMenuShower(*this, screen)) return;
   GFrmWnd::OnRButtonUp(nFlags, point);
 }
 
@@ -297,8 +297,8 @@ BOOL GWnd::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
     ::SetCursor(::LoadCursorA(0, IDC_WAIT));
     return TRUE;
   }
-  if (nHitTest == HTCLIENT && pWnd == this && m_cursor) {
-    ::SetCursor(m_cursor);
+  if (nHitTest == HTCLIENT && pWnd == this && Cursor()) {
+    ::SetCursor(Cursor());
     return TRUE;
   }
   return GFrmWnd::OnSetCursor(pWnd, nHitTest, message);

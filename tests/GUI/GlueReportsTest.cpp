@@ -31,7 +31,9 @@ class GlueReports : public ProcessorFixture<> {
   }
   void TearDown() override {
     DestroyWindow(Window);
-    SetGUIInstance(0);
+    // Back to the module itself, as the lazy lookup gives it: 0 would
+    // leave the later tests of the program without their error base.
+    SetGUIInstance((HINSTANCE)GetModuleHandleA("winkit"));
     ProcessorFixture::TearDown();
   }
   int32_t Base = 0;

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <windows.h>
 
@@ -37,7 +39,8 @@ class WndCommandsTest : public ProcessorFixture<> {
     ProcessorFixture::SetUp();
     // The window's script object makes no window of the module: the test
     // joins one it made itself, with a control whose script object is c.
-    ASSERT_EQ(Run("Zelk->Load(\"Frm\");\n"
+    // The hosts load the base module (RECT) before any script.
+    ASSERT_EQ(Run("Zelk->Load(\"basemod\"); Zelk->Load(\"Frm\");\n"
                   "class Host : GWnd { answer; };\n"
                   "new Host::Host(void) = <| .answer = -1; |>;\n"
                   "new Host::OnCmd(int, int) = <| param id, code; trace \"window \", id, \" \", code, \" \"; return .answer; |>;\n"
@@ -63,7 +66,7 @@ class WndCommandsTest : public ProcessorFixture<> {
     P->ClearErrorStatus();
     if (Control) {
       Control->BreakJoint();
-      Control->DestroyWindow();
+      if (Control->m_hWnd) Control->DestroyWindow();
       delete Control;
     }
     if (Wnd) Wnd->DeleteFromScript();
@@ -107,6 +110,80 @@ TEST_F(WndCommandsTest, TheWindowsHandlerAnsweringKeepsTheControlsObjectsFromIt)
     Command(42, 1, Control->m_hWnd);
     EXPECT_EQ(P->Out, c.Out) << c.Answer;
   }
+}
+
+TEST_F(WndCommandsTest, APostedCommandIsHandledAsACommand) {
+  Control->JoinScriptObject(P->GetGlobalVar("c"));
+  struct Case {
+    const char* Answer;
+    LRESULT Result;
+    const char* Out;
+  } cases[] = {
+      {"0", 0, "window 42 3 "},
+      {"9", 9, "window 42 3 "},
+      // Declined: the answer of the window's own command routing, which
+      // knows no id 42.
+      {"-1", 0, "window 42 3 c Host 42 3 "},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run((std::string("h.answer = ") + c.Answer + ";").c_str()), 0);
+    P->ClearOutput();
+    EXPECT_EQ(SendMessageA(Wnd->m_hWnd, 1034, MAKEWPARAM(42, 3), static_cast<LPARAM>(Control->m_hWnd)), c.Result)
+        << c.Answer;
+    EXPECT_EQ(P->Out, c.Out) << c.Answer;
+  }
+  // 1035 closes the window.
+  SendMessageA(Wnd->m_hWnd, 1035, 0, 0);
+  EXPECT_EQ(Wnd->m_hWnd, HWND(0));
+  EXPECT_EQ(Control->m_hWnd, HWND(0));
+}
+
+TEST_F(WndCommandsTest, TheInPlaceEditOfATreeIsNoCommandOfTheWindow) {
+  CommandControl tree;
+  ASSERT_TRUE(tree.CreateEx(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE, 50, 6, 100, 80, Wnd->m_hWnd,
+                            static_cast<HMENU>(43)));
+  HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 2, 2, 60, 16, tree.m_hWnd, static_cast<HMENU>(1), 0,
+                              nullptr);
+  ASSERT_TRUE(IsWindow(edit));
+  EXPECT_EQ(Command(1, EN_CHANGE, edit), 0);
+  EXPECT_EQ(P->Out, "");
+  // The same edit in the window itself reports as usual.
+  HWND own = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 2, 2, 60, 16, Wnd->m_hWnd, static_cast<HMENU>(44), 0,
+                             nullptr);
+  Command(44, EN_CHANGE, own);
+  EXPECT_EQ(P->Out, "window 44 " + std::to_string(EN_CHANGE) + " ");
+  tree.DestroyWindow();
+}
+
+// Where the context-menu seam was asked to show a menu.
+std::vector<std::pair<GWnd*, POINT>> gShown;
+bool RecordShown(GWnd& window, POINT screen) {
+  gShown.push_back({&window, screen});
+  return true;
+}
+
+TEST_F(WndCommandsTest, ARightButtonReleaseShowsTheContextMenuOfAWindowThatHasOne) {
+  ASSERT_EQ(Run("Zelk->Load(\"wndtestres\"); global p = instance Host();"), 0) << P->Err;
+  GWnd* plain = new GWnd("Plain", nullptr, "wndtestres", false);
+  plain->JoinScript(*P->GetGlobalVar("p"));
+  plain->Open();
+  ASSERT_TRUE(IsWindow(plain->m_hWnd)) << P->Err;
+  ASSERT_TRUE(plain->HasContextMenu());
+  ASSERT_FALSE(Wnd->HasContextMenu());
+  GWnd::SetContextMenuShower(RecordShown);
+  gShown.clear();
+  SendMessageA(Wnd->m_hWnd, WM_RBUTTONUP, 0, MAKELPARAM(5, 7));
+  EXPECT_TRUE(gShown.empty());
+  SendMessageA(plain->m_hWnd, WM_RBUTTONUP, 0, MAKELPARAM(5, 7));
+  ASSERT_EQ(gShown.size(), 1u);
+  POINT expected = {5, 7};
+  ClientToScreen(plain->m_hWnd, &expected);
+  EXPECT_EQ(gShown[0].first, plain);
+  EXPECT_EQ(gShown[0].second.x, expected.x);
+  EXPECT_EQ(gShown[0].second.y, expected.y);
+  GWnd::SetContextMenuShower(nullptr);
+  plain->DeleteFromScript();
+  Run("p = 0;");
 }
 
 TEST_F(WndCommandsTest, APermanentChildWithoutControlPartIsReported) {

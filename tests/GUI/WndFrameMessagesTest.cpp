@@ -480,3 +480,50 @@ TEST_F(WndFrameMessages, ARectangleToolOfTheWindowShowsWithTheWindowsFont) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WndFrameMessages, RecalcLayoutPutsGluedControlsBackAtTheCurrentSize) {
+  HWND hwnd = OpenDescribed("Recalc", kResizable);
+  GWnd* wnd = Native(hwnd);
+  ASSERT_NE(wnd, nullptr);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  HWND button = CreateWindowExA(0, "Button", "ok", WS_CHILD | WS_VISIBLE, client.right - 70, client.bottom - 30, 60,
+                                20, hwnd, static_cast<HMENU>(5), 0, nullptr);
+  wnd->Glue().SetWindow(hwnd);
+  ASSERT_TRUE(wnd->Glue().AddPair(5, -1, 0x0A0A, false));
+  const RECT glued = ItemRect(button);
+  MoveWindow(button, 3, 4, 60, 20, FALSE);
+  // Minimised: nothing is laid out.
+  ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
+  wnd->RecalcLayout();
+  EXPECT_EQ(ItemRect(button).left, 3);
+  ShowWindow(hwnd, SW_RESTORE);
+  MoveWindow(button, 3, 4, 60, 20, FALSE);
+  wnd->RecalcLayout();
+  const RECT back = ItemRect(button);
+  EXPECT_EQ(back.left, glued.left);
+  EXPECT_EQ(back.top, glued.top);
+  EXPECT_EQ(back.right, glued.right);
+  EXPECT_EQ(back.bottom, glued.bottom);
+}
+
+TEST_F(WndFrameMessages, TheTaskbarCallbackComesBackAsItsNotification) {
+  HWND hwnd = OpenDescribed("Tray", kResizable);
+  ASSERT_EQ(Run("new W::OnTray(int) = <| param m; trace \"tray \", m, \" \"; return 0; |>; event 1036, W::OnTray;"), 0)
+      << P->Err;
+  P->ClearOutput();
+  SendMessageA(hwnd, 1037, 0, WM_LBUTTONDOWN);
+  ZkPumpMessages();
+  // Not allowed: nothing.
+  EXPECT_EQ(P->Out, "");
+  ASSERT_EQ(Run("w->AllowEvent(1036);"), 0);
+  SendMessageA(hwnd, 1037, 0, WM_LBUTTONDOWN);
+  SendMessageA(hwnd, 1037, 0, WM_LBUTTONUP);
+  EXPECT_EQ(P->Out, "");
+  ZkPumpMessages();
+  EXPECT_EQ(P->Out, "tray 513 tray 514 ");
+}
+
+}  // namespace
