@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sketch pad on a desktop: a virtual X server on a free display, the
 # application started as a user would start it, its captioned window
-# mapped there, then the program told to end.
+# mapped there at the description's size, then the program told to end.
 #
 #   xsmoke.sh ZKAPP PROJECT WORK_DIR
 #
@@ -64,6 +64,12 @@ for _ in $(seq 150); do
   sleep 0.1
 done
 [ -n "$window" ] || fail "no mapped window captioned '$CAPTION' on $DISPLAY: $(cat app.err)"
+# The X window is the whole window of the description, frame and caption
+# drawn by the window layer itself: 440 x 340.
+info=$(xwininfo -id "$window")
+width=$(echo "$info" | sed -n 's/^ *Width: *\([0-9]*\).*/\1/p')
+height=$(echo "$info" | sed -n 's/^ *Height: *\([0-9]*\).*/\1/p')
+[ "$width x $height" = "440 x 340" ] || fail "the window is $width x $height, not 440 x 340"
 
 # SIGTERM ends the application with the script's exit code (0).
 kill -TERM "$APP_PID"
