@@ -514,6 +514,18 @@ TEST_F(WndItemsTest, FiltersOfTheItemsAreCollected) {
   EXPECT_EQ(P->Out, "<< << 5, empty >>, << 7, empty >> >>");
 }
 
+TEST_F(WndItemsTest, TheListOfSelfPaintingControlsAnswersTheLastOfAnId) {
+  Wnd = new GWnd("", nullptr, "", false);
+  CWnd first, second, other;
+  EXPECT_EQ(Wnd->ListedCustomControl(5), nullptr);
+  Wnd->AddCustomControl(5, &first);
+  Wnd->AddCustomControl(6, &other);
+  Wnd->AddCustomControl(5, &second);
+  EXPECT_EQ(Wnd->ListedCustomControl(5), &second);
+  EXPECT_EQ(Wnd->ListedCustomControl(6), &other);
+  EXPECT_EQ(Wnd->ListedCustomControl(7), nullptr);
+}
+
 TEST_F(WndItemsTest, ATemplateSubclassesItsCheckBoxOnlyAndTakesItsGlue) {
   Open("Boxes", "wndtestres");
   ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
