@@ -8,6 +8,7 @@
 #include <new>
 
 #include "MemBuffer.h"
+#include "platform/afxwin.h"
 #include "Processor.h"
 #include "Token.h"
 #include "VarRegister.h"
@@ -279,7 +280,10 @@ void HostApp::Run() {
     if (m_bBatch && !PeekMessageA(&message, 0, 0, 0, PM_NOREMOVE) && !HasWorkSources()) break;
     BOOL got = GetMessageA(&message, 0, 0, 0);
     if (got <= 0) break;
-    if (!PreTranslateMessage(&message)) {
+    // After the hooks, the window objects of the message's window and its
+    // parents pre-translate it (a dialog runs its dialog manager there), as
+    // a modal loop does; only what none of them takes is dispatched.
+    if (!PreTranslateMessage(&message) && !AfxPreTranslateMessage(0, &message)) {
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }

@@ -116,3 +116,51 @@ TEST(HostMessageHook, ABatchRunWaitsForShownLibraryWindowsOnly) {
   EXPECT_FALSE(app.HasWorkSources());
   g_pfnGUIPreTranslate = nullptr;
 }
+
+namespace {
+
+// A modeless dialog whose Esc should reach its dialog manager in the
+// host's own loop; Cancel ends the loop.
+class Cancelling : public CDialog {
+ public:
+  void OnCancel() override {
+    Cancelled = true;
+    PostQuitMessage(0);
+  }
+  bool Cancelled = false;
+};
+
+}  // namespace
+
+// The host's loop lets the window objects of a message's window and its
+// parents pre-translate it after the hooks, as the class library's modal
+// loops do: a modeless dialog's dialog manager turns Esc into Cancel.
+TEST(HostMessageHook, TheMainLoopRunsTheDialogManagerOfAModelessDialog) {
+  HostConfig config;
+  HostApp app(config);
+  g_pfnGUIPreTranslate = GuiHook;
+  gSeen.clear();
+  zk::DialogTemplate tpl;
+  tpl.Style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+  tpl.Width = 80;
+  tpl.Height = 40;
+  std::vector<uint8_t> raw = zk::BuildDialogTemplate(tpl);
+  std::vector<uint32_t> words((raw.size() + 3) / 4, 0);
+  memcpy(words.data(), raw.data(), raw.size());
+  Cancelling dialog;
+  ASSERT_TRUE(dialog.CreateIndirect((LPCDLGTEMPLATEA)words.data()));
+  ZkResetInput();
+  ASSERT_EQ(GetFocus(), dialog.m_hWnd);
+  ZkInjectKey(VK_ESCAPE, TRUE);
+  ZkInjectKey(VK_ESCAPE, FALSE);
+  // Should the key be lost, the loop still ends.
+  UINT_PTR fallback = SetTimer(0, 0, 2000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); });
+  app.Run();
+  KillTimer(0, fallback);
+  EXPECT_TRUE(dialog.Cancelled);
+  EXPECT_EQ((std::vector<std::string>{"gui key 27"}), gSeen);
+  dialog.DestroyWindow();
+  g_pfnGUIPreTranslate = nullptr;
+  ZkResetInput();
+  ZkPumpMessages();
+}

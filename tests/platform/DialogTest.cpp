@@ -216,6 +216,31 @@ TEST_F(DialogTest, WithoutAFontNoSetFontAndAFalseInitDialogLeavesTheFocus) {
   EXPECT_NE(GetDlgItem(dialog_, 11), GetFocus());
 }
 
+// An activated dialog whose controls take no focus has the focus itself,
+// so that Esc and Enter reach the dialog manager; one with a tab stop
+// gives it to that control.
+TEST_F(DialogTest, AnActivatedDialogWithoutAFocusableControlTakesTheFocus) {
+  struct Case {
+    const char* Name;
+    std::vector<zk::DialogItem> Items;
+    int FocusID;  // 0: the dialog itself
+  } cases[] = {
+      {"no items", {}, 0},
+      {"a static only", {Item("TSTATIC", u"Label", 10, WS_VISIBLE)}, 0},
+      {"an edit", {Item("TSTATIC", u"Label", 10, WS_VISIBLE), Item("TEDIT", u"", 11, kVisibleStop)}, 11},
+  };
+  for (const Case& c : cases) {
+    gCommands.clear();
+    ASSERT_NE(0u, Make(Template(c.Items, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE))) << c.Name;
+    ASSERT_EQ(dialog_, GetActiveWindow()) << c.Name;
+    EXPECT_EQ(c.FocusID ? GetDlgItem(dialog_, c.FocusID) : dialog_, GetFocus()) << c.Name;
+    Press(VK_ESCAPE);
+    EXPECT_EQ(std::vector<WORD>{IDCANCEL}, gCommands) << c.Name;
+    DestroyWindow(dialog_);
+    dialog_ = 0;
+  }
+}
+
 TEST_F(DialogTest, DialogUnitsAndTheDialogClass) {
   // A 150 x 150 template: a client area of 225 x 244.
   ASSERT_NE(0u, Make(Template({Item("TEDIT", u"", 11, kVisibleStop, 10, 10)}, WS_POPUP | WS_CAPTION | WS_SYSMENU |

@@ -212,10 +212,16 @@ LRESULT DefaultHandling(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, b
       return 0;
     }
     case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE)
+      if (LOWORD(wParam) == WA_INACTIVE) {
         SaveFocus(hwnd);
-      else
+      } else {
         RestoreFocus(hwnd);
+        // A dialog without a control to focus takes the focus itself, as
+        // any activated window does, so that its keys (Esc, Enter) reach
+        // it rather than nobody.
+        HWND focus = GetFocus();
+        if (!HIWORD(wParam) && focus != hwnd && !IsInside(hwnd, focus)) SetFocus(hwnd);
+      }
       return 0;
     case WM_SETFOCUS:
       RestoreFocus(hwnd);

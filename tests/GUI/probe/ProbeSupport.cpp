@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "ProbeBindings.h"
+#include "platform/afxwin.h"
 #include "platform/winlibrary.h"
 #include "platform/winmodule.h"
 
@@ -69,7 +70,7 @@ int PumpUntilIdle(int limit) {
       break;
     }
     ++count;
-    if (!OfferToGuiHook(&message)) {
+    if (!OfferToGuiHook(&message) && !AfxPreTranslateMessage(0, &message)) {
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The sketch pad on a desktop: a virtual X server on a free display, the
+# application started as a user would start it, its captioned window
+# mapped there at the description's size, then the program told to end.
+#
+#   xsmoke.sh ZKAPP PROJECT WORK_DIR
+#
+# Exits 77 (skipped) when Xvfb or xwininfo is missing
+# (scripts/install-deps.sh installs both).
+set -u
+
+ZKAPP=$1
+PROJECT=$2
+WORK=$3
+CAPTION="Zelk Sketchpad"
+
+for tool in Xvfb xwininfo; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "sketchpad smoke test skipped: $tool is not installed (scripts/install-deps.sh installs it)"
+    exit 77
+  fi
+done
+
+fail() {
+  echo "sketchpad smoke test: $*" >&2
+  exit 1
+}
+
+rm -rf "$WORK"
+mkdir -p "$WORK/windows" || fail "cannot make $WORK"
+cd "$WORK" || fail "cannot enter $WORK"
+
+XVFB_PID=
+APP_PID=
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.log &
+XVFB_PID=$!
+for _ in $(seq 100); do
+  [ -s display.txt ] && break
+  sleep 0.1
+done
+number=$(tr -dc '0-9' <display.txt)
+[ -n "$number" ] || fail "Xvfb did not start: $(cat xvfb.log)"
+export DISPLAY=":$number"
+
+env -u ZELK_DISPLAY ZELK_WINDIR="$WORK/windows" "$ZKAPP" /HIDE "/p$PROJECT" sketch.txt >app.out 2>app.err &
+APP_PID=$!
+
+window=
+for _ in $(seq 150); do
+  window=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$CAPTION\"" | awk '{print $1}' | head -n 1)
+  if [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q "Map State: IsViewable"; then
+    break
+  fi
+  window=
+  kill -0 "$APP_PID" 2>/dev/null || fail "zkapp ended before its window was mapped: $(cat app.err)"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no mapped window captioned '$CAPTION' on $DISPLAY: $(cat app.err)"
+# The X window is the whole window of the description, frame and caption
+# drawn by the window layer itself: 440 x 340.
+info=$(xwininfo -id "$window")
+width=$(echo "$info" | sed -n 's/^ *Width: *\([0-9]*\).*/\1/p')
+height=$(echo "$info" | sed -n 's/^ *Height: *\([0-9]*\).*/\1/p')
+[ "$width x $height" = "440 x 340" ] || fail "the window is $width x $height, not 440 x 340"
+
+# SIGTERM ends the application with the script's exit code (0).
+kill -TERM "$APP_PID"
+for _ in $(seq 100); do
+  kill -0 "$APP_PID" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$APP_PID" 2>/dev/null && fail "zkapp did not end on SIGTERM"
+wait "$APP_PID"
+code=$?
+APP_PID=
+[ "$code" -eq 0 ] || fail "zkapp ended with $code: $(cat app.err)"
+echo "sketchpad smoke test passed: window $window captioned '$CAPTION' on $DISPLAY"
+exit 0
