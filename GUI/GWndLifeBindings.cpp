@@ -54,7 +54,7 @@ void MakeScriptWindow(VarRegister* args, int count, bool modal, const char* form
   // form: T template, P parent object, H parent handle, L library.
   std::string templateName, libName;
   CWnd* parent = nullptr;
-  Variable parentValue;
+  int32_t parentID = 0;
   int at = 0;
   for (const char* f = form; *f; ++f, ++at) {
     VarRegister& arg = args[at];
@@ -62,8 +62,10 @@ void MakeScriptWindow(VarRegister* args, int count, bool modal, const char* form
       case 'T': templateName = TextArg(arg); break;
       case 'L': libName = TextArg(arg); break;
       case 'P':
+        // The parent object is kept by its ID, never copied: script
+        // windows refuse copies, and GetParent answers a pointer to it.
         parent = ParentOfObject(arg);
-        parentValue = arg.GetVar();
+        if (ZObject* parentObject = ZkHandlerObjectQuiet(arg.GetVar())) parentID = parentObject->GetID();
         break;
       case 'H': parent = CWnd::FromHandle(static_cast<HWND>(arg.GetVar().GetLongNumb())); break;
     }
@@ -76,7 +78,7 @@ void MakeScriptWindow(VarRegister* args, int count, bool modal, const char* form
     ZelkError(ERR_OUT_OF_MEMORY, __LINE__, __FILE__, nullptr);
     return;
   }
-  wnd->ParentValue() = parentValue;
+  wnd->SetParentObjectID(parentID);
   wnd->JoinScript(object);
   if (modal) {
     if (ZObject* z = ZkHandlerObjectQuiet(object)) z->WasConstr(Token::GetNameID("GWnd"));
@@ -118,9 +120,9 @@ void WndIsOpen(VarRegister& result, VarRegister* args, int count, void*) {
 void WndGetParent(VarRegister& result, VarRegister* args, int count, void*) {
   GWnd* wnd = GWndOf(args[count - 1]);
   if (!CheckGUIObject(wnd)) return;
-  Variable& parent = wnd->ParentValue();
-  if (parent.GetType() == ZV_EMPTY) return;
-  result.GetVar() = parent;
+  Processor* processor = GUIProcessor();
+  if (!processor || !wnd->ParentObjectID()) return;
+  if (Variable* parent = processor->GetObject(wnd->ParentObjectID())) result.GetTemp() = parent;
 }
 
 void WndGetID(VarRegister& result, VarRegister* args, int count, void*) {

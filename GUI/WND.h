@@ -57,7 +57,10 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   bool IsModal() const { return m_modal; }
   const std::string& TemplateName() const { return m_templateName; }
   const std::string& LibraryName() const { return m_libraryName; }
-  Variable& ParentValue() { return m_parentValue; }
+  // The script object given as parent to the constructor, by its object
+  // ID (0: none); it is looked up alive each time it is asked for.
+  void SetParentObjectID(int32_t id) { m_parentObjectID = id; }
+  int32_t ParentObjectID() const { return m_parentObjectID; }
 
   // ---- life cycle
   // 0 for a modeless window (or one already open), the modal result.
@@ -242,7 +245,7 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   std::string m_libraryName;
   std::string m_modalTemplate;
   CWnd* m_parent;
-  Variable m_parentValue;      // the parent's script value given to the constructor
+  int32_t m_parentObjectID = 0;  // the parent's script object given to the constructor
   int32_t m_rememberedID = 0;  // the script object's ID, kept past the join
   Variable m_queue;            // the deferred-call queue, a Vector
   // Argument vectors of posted events, oldest first, each under the

@@ -326,6 +326,24 @@ TEST_F(ScriptWindowTest, TheWheelMovesTheVerticalBarByWholeStepsAndKeepsTheRest)
   ZkResetInput();
 }
 
+// A derived window hands the parent it was given on to its base; the
+// window keeps the parent object itself, never a copy (script windows
+// refuse copies), and GetParent answers a pointer to it while it lives.
+TEST_F(ScriptWindowTest, AParentPassedOnByADerivedWindowIsKeptAsItsObject) {
+  ASSERT_EQ(Run("class A : GModalWnd { tag; };\n"
+                "new A::A(refer object GWnd) = <| param p; self->GModalWnd(\"\", p); |>;\n"
+                "global w = instance W(); w.log = \"main\"; w->Open();\n"
+                "global a = instance A(w);"),
+            0)
+      << P->Err;
+  P->ClearOutput();
+  ASSERT_EQ(Run("new p = a->GetParent(); trace typeof(p), \" \", p.log;"), 0) << P->Err;
+  EXPECT_EQ(P->Out, "pointer main");
+  P->ClearOutput();
+  ASSERT_EQ(Run("global g = instance GWnd(); new q = g->GetParent(); trace typeof(q), \"|\";"), 0) << P->Err;
+  EXPECT_EQ(P->Out, "empty|");
+}
+
 TEST_F(ScriptWindowTest, AKeyReachesTheEnclosingWindowsInnermostFirst) {
   ASSERT_EQ(Run(Describe("Kid", "d.Type = \"child\"; d.IsVisible = TRUE; d.left = 0; d.top = 0; d.right = 50; d.bottom = 40;")
                     .c_str()),
