@@ -226,17 +226,16 @@ void Engine::CallCFunc(CFunc* function, VarRegister* first, int32_t n, int32_t p
 }
 
 void Engine::PrepareListedArguments(VarRegister* first, int32_t n, const char* referList) {
-  int32_t listLength = (int32_t)strlen(referList);
-  for (int32_t i = 0; i < n; i++) {
-    if (i < listLength) {
-      if (referList[i] == kTransferValue) first[i].ToTransfer();
-    } else {
-      // Arguments beyond the list are by value, unless the list ended with
-      // "the rest by reference".
-      if (listLength > 0 && referList[listLength - 1] == kTransferRest) break;
-      first[i].ToTransfer();
-    }
-  }
+  // The list is walked as far as the arguments go, without measuring it
+  // first: by value where it says so, by reference where it does not.
+  int32_t i = 0;
+  for (; i < n && referList[i]; i++)
+    if (referList[i] == kTransferValue) first[i].ToTransferInline();
+  // Arguments beyond the list are by value, unless the list ended with "the
+  // rest by reference" (an empty list, which callers do not pass, ends with
+  // nothing of the kind).
+  if (i >= n || (i > 0 && referList[i - 1] == kTransferRest)) return;
+  for (; i < n; i++) first[i].ToTransferInline();
 }
 
 // ---------------------------------------------------------------- the value stack

@@ -35,6 +35,7 @@
 #include "Buffer.h"
 #include "CodeGenerator.h"
 #include "FIELDTAB.h"
+#include "MessageCache.h"
 #include "TABLES.h"
 #include "VarRegister.h"
 #include "Variable.h"
@@ -736,6 +737,9 @@ class Engine : public CodeGenerator {
   struct SignatureWords;
   // Builds them from the call form's parameters; false after an error.
   bool BuildSignature(Tree& tree, SignatureWords& out);
+
+  // The methods this thread's message sends found (OPCALL.cpp).
+  MessageCache SentMethods;
 };
 
 // ---------------------------------------------------------------- handlers the main loop takes in
