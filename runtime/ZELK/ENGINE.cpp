@@ -26,6 +26,7 @@
 
 #include "Engine.h"
 #include "FrameHeader.h"
+#include "FrameSteps.h"
 #include "Func.h"
 #include "Method.h"
 #include "Object.h"
@@ -137,7 +138,7 @@ int Engine::RunZelkFunction(Variable& function, Object* object, int32_t n) {
   uint16_t type = value->GetType();
   Object* functionObject = IsObjRefType(type) ? value->GetObject() : nullptr;
   int32_t paramOffset = -(n + (object ? 1 : 0));
-  VarRegister* frame = PushFrame(functionObject, paramOffset, object);
+  VarRegister* frame = PushFrameInline(functionObject, paramOffset, object);
   VarRegister* first = frame + paramOffset;
 
   int32_t savedReturnStop = ReturnStop;
@@ -170,7 +171,7 @@ int Engine::RunZelkFunction(Variable& function, Object* object, int32_t n) {
     ReturnStop = 0;
   }
 
-  PopFrame(frame);
+  PopFrameInline(frame);
   return ErrorStatus ? 0 : 1;
 }
 
@@ -226,17 +227,16 @@ void Engine::CallCFunc(CFunc* function, VarRegister* first, int32_t n, int32_t p
 }
 
 void Engine::PrepareListedArguments(VarRegister* first, int32_t n, const char* referList) {
-  int32_t listLength = (int32_t)strlen(referList);
-  for (int32_t i = 0; i < n; i++) {
-    if (i < listLength) {
-      if (referList[i] == kTransferValue) first[i].ToTransfer();
-    } else {
-      // Arguments beyond the list are by value, unless the list ended with
-      // "the rest by reference".
-      if (listLength > 0 && referList[listLength - 1] == kTransferRest) break;
-      first[i].ToTransfer();
-    }
-  }
+  // The list is walked as far as the arguments go, without measuring it
+  // first: by value where it says so, by reference where it does not.
+  int32_t i = 0;
+  for (; i < n && referList[i]; i++)
+    if (referList[i] == kTransferValue) first[i].ToTransferInline();
+  // Arguments beyond the list are by value, unless the list ended with "the
+  // rest by reference" (an empty list, which callers do not pass, ends with
+  // nothing of the kind).
+  if (i >= n || (i > 0 && referList[i - 1] == kTransferRest)) return;
+  for (; i < n; i++) first[i].ToTransferInline();
 }
 
 // ---------------------------------------------------------------- the value stack
@@ -314,39 +314,10 @@ int Engine::CheckStack(int32_t n) {
 // ---------------------------------------------------------------- frames
 
 VarRegister* Engine::PushFrame(Object* function, int32_t paramOffset, Object* object) {
-  VarRegister* frame = Top + 1;
-  frame[kFrameFunction] = (int)AsNumber(function);
-  frame[kFrameIP] = 0;
-  frame[kFramePrevious] = (int)AsNumber(FrameBase);
-  frame[kFrameParamOffset] = (int)paramOffset;
-  frame[kFrameObject] = (int)AsNumber(object);
-  Top += kFrameHeader;
-  FrameBase = frame;
-  // The header names the function by its bare address, and walks over the
-  // frames (an error's line, a script error handler) read it until the frame
-  // is popped. The frame therefore keeps the function in use: a function
-  // whose value is replaced while it runs (a late constant makes the running
-  // file recompile) is then parked, not freed, until its frame is gone.
-  if (function) function->SetBusy();
-  return frame;
+  return PushFrameInline(function, paramOffset, object);
 }
 
-// Whatever the call left above its header goes with the frame; the header
-// registers hold plain numbers. The function is let go only after the
-// frame's values are released, since their destructors may report errors
-// that look at this frame.
-void Engine::PopFrame(VarRegister* frame) {
-  VarRegister* previous = PreviousFrame(frame);
-  Object* function = AsPointer<Object>(HeaderNumber(frame[kFrameFunction]));
-  // The frame lies above register 0, so no bottom test is needed; each
-  // register is still released while it is the top one.
-  while (Top >= frame) {
-    Top->Clear();
-    --Top;
-  }
-  FrameBase = previous;
-  if (function) ReleaseCalledFunction(function);
-}
+void Engine::PopFrame(VarRegister* frame) { PopFrameInline(frame); }
 
 VarRegister* Engine::GetFrameFromLevel(int32_t level) {
   VarRegister* frame = FrameBase;

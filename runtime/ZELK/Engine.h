@@ -35,6 +35,7 @@
 #include "Buffer.h"
 #include "CodeGenerator.h"
 #include "FIELDTAB.h"
+#include "MessageCache.h"
 #include "TABLES.h"
 #include "VarRegister.h"
 #include "Variable.h"
@@ -360,6 +361,12 @@ class Engine : public CodeGenerator {
   // Pops every register from the frame base up, releasing own values, and
   // makes the caller's frame the running one again.
   void PopFrame(VarRegister* frame);
+  // The bodies of PushFrame, PopFrame and FillFrame, taken into the calls
+  // of script functions (RunZelkFunction and the main loop's entry) so that
+  // a call does not pay three more calls for its frame (FrameSteps.h).
+  inline VarRegister* PushFrameInline(Object* function, int32_t paramOffset, Object* object);
+  inline void PopFrameInline(VarRegister* frame);
+  inline int FillFrameInline(BCode& code, Object* object);
   // Parses and generates the function into a new byte code that the caller
   // owns (null when none could be made); the error state tells whether it
   // compiled.
@@ -736,6 +743,9 @@ class Engine : public CodeGenerator {
   struct SignatureWords;
   // Builds them from the call form's parameters; false after an error.
   bool BuildSignature(Tree& tree, SignatureWords& out);
+
+  // The methods this thread's message sends found (OPCALL.cpp).
+  MessageCache SentMethods;
 };
 
 // ---------------------------------------------------------------- handlers the main loop takes in

@@ -20,6 +20,7 @@
 #include <windows.h>
 
 #include "Engine.h"
+#include "FrameSteps.h"
 #include "Func.h"
 #include "Object.h"
 #include "Token.h"
@@ -116,7 +117,7 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
     return;
   }
   PrepareArguments(first, n, function->GetReferList());
-  if (!FillFrame(*code, object)) {
+  if (!FillFrameInline(*code, object)) {
     FileName = savedFileName;
     return;
   }
@@ -269,27 +270,7 @@ void Engine::StopAt(int32_t& ip) {
 
 // ---------------------------------------------------------------- frames
 
-int Engine::FillFrame(BCode& code, Object* object) {
-  int32_t locals = code.GetLocal().Length();
-  int32_t names = code.GetGlobal().Length() + code.GetMember().Length();
-  int32_t pushes = code.GetnPush();
-  if (!StackBottom) {
-    ZelkError(ERR_OUT_OF_MEMORY);
-    return 0;
-  }
-  // The registers of the frame itself must fit into the block as well as
-  // the pushes; the call limit alone leaves room for only a few of them.
-  int32_t depth = GetDepth();
-  if (depth > kStackLimit - pushes || locals + names + pushes > kStackRegisters - 1 - depth) {
-    ZelkError(ERR_STACK_OVERFLOW);
-    return 0;
-  }
-  VarRegister* frame = Top + 1;
-  for (int32_t i = 0; i < locals; i++) frame[i].ClearVar();
-  BindFrameNames(frame + locals, code, object);
-  Top += locals + names;
-  return 1;
-}
+int Engine::FillFrame(BCode& code, Object* object) { return FillFrameInline(code, object); }
 
 // The places of the code's globals, found in the globals table once and
 // kept in the code while the table counts no change; null when there is no

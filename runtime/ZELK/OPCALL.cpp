@@ -348,6 +348,19 @@ void Engine::Message(int32_t count, int32_t classID, int32_t methodID) {
   const int32_t n = count - 1;
   VarRegister* args = n > 0 ? Top - n : nullptr;
   const bool run = owner->GetType() != ZV_CFUNC;
+  // A send whose answer this thread has kept for the current generation of
+  // the method tables runs it without the look-up.
+  uint32_t types = 0;
+  const bool keyed = MessageCache::ArgumentKey(args, n, types);
+  if (keyed) {
+    VarClass* cls = object->GetClass();
+    if (Variable* method = cls ? SentMethods.Find(cls, (uint16_t)methodID, (uint16_t)classID, n, types) : nullptr) {
+      RunOnObject(*method, object, n, run);
+      DropArguments(count);
+      vector.Clear();
+      return;
+    }
+  }
   for (int attempt = 0; attempt < 2; attempt++) {
     VarClass* cls = object->GetClass();
     Variable* method = nullptr;
@@ -356,6 +369,7 @@ void Engine::Message(int32_t count, int32_t classID, int32_t methodID) {
                        : cls->GetMethod((uint16_t)methodID, args, n);
     }
     if (method) {
+      if (keyed) SentMethods.Keep(cls, (uint16_t)methodID, (uint16_t)classID, n, types, method);
       RunOnObject(*method, object, n, run);
       break;
     }

@@ -23,6 +23,7 @@
 
 #include "BCODE.h"
 #include "Engine.h"
+#include "FrameSteps.h"
 #include "Func.h"
 #include "OPDEF.h"
 #include "RGenerator.h"
@@ -170,7 +171,7 @@ int RNative::DirectCall(Engine* e, int32_t count) {
 }
 
 int RNative::CallNative(Engine* e, Variable& value, VFunc* function, BCode* code, int32_t count) {
-  VarRegister* frame = e->PushFrame(value.GetObject(), -count, nullptr);
+  VarRegister* frame = e->PushFrameInline(value.GetObject(), -count, nullptr);
   VarRegister* first = frame - count;
   int32_t savedReturnStop = e->ReturnStop;
   e->ReturnStop = 0;
@@ -179,7 +180,7 @@ int RNative::CallNative(Engine* e, Variable& value, VFunc* function, BCode* code
   BCode* savedCode = e->CurCode;
   if (function->GetFileName()) e->FileName = function->GetFileName();
   e->PrepareArguments(first, count, function->GetReferList());
-  if (e->FillFrame(*code, nullptr)) {
+  if (e->FillFrameInline(*code, nullptr)) {
     function->SetBusy();
     int32_t savedExtraArgs = e->ExtraArgs;
     Object* savedThis = e->ThisObject;
@@ -204,7 +205,7 @@ int RNative::CallNative(Engine* e, Variable& value, VFunc* function, BCode* code
     e->StopRequest = 1;
     e->ReturnStop = 0;
   }
-  e->PopFrame(frame);
+  e->PopFrameInline(frame);
   e->Pop(count);
   return 0;
 }
