@@ -217,7 +217,13 @@ TEST_F(MessageCacheThreadTest, AMethodRedefinedOnAnotherThreadIsRunAtTheNextSend
   ASSERT_TRUE(Within(5000, [&] { return Global("twos") > 100; })) << Out.Errors;
   Eval("delete MT::get(int); new MT::get(int) = <| param a; return a * 3; |>;");
   ASSERT_TRUE(Within(20000, [&] { return Global("done") == 1; })) << Out.Errors;
-  EXPECT_EQ("", Out.Errors);
+  // The lock may pass to the worker between the delete and the new
+  // definition: a send then finds no method (error 31, counted as missing).
+  // No other error may appear.
+  const std::string errors = Out.Errors;
+  const std::string missing = "ZELK->ERROR: Error #31: 'MT::get(int)'  ";
+  for (size_t at = 0; (at = errors.find("ZELK->ERROR:", at)) != std::string::npos; ++at)
+    EXPECT_EQ(errors.compare(at, missing.size(), missing), 0) << errors;
   EXPECT_GE(Global("threes"), 100) << Global("ones") << " " << Global("twos") << " " << Global("others");
   EXPECT_EQ(0, Global("others"));
 }
