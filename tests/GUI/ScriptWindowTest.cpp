@@ -16,22 +16,19 @@
 
 #include "Interpreter.h"
 #include "Owner.h"
+#include "PrivateIni.h"
 #include "ProcessorHarness.h"
 #include "ZVConnect.h"
 #include "platform/testhooks.h"
 
 namespace {
 
-class ScriptWindowTest : public ProcessorFixture<> {
+class ScriptWindowTest : public ProcessorFixture<>, public PrivateIni {
  protected:
   void SetUp() override {
     // The windows' default font is kept in the run time's ini file: a
     // file of the test's own.
-    char folder[] = "/tmp/zkwndXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    Folder = folder;
-    Ini = Folder + "/zelk.ini";
-    Owner::SetIniFileName(Ini.c_str());
+    ASSERT_TRUE(MakeIni("zkwnd"));
     ProcessorFixture::SetUp();
     ASSERT_EQ(Run("Zelk->Load(\"Frm\");"), 0) << P->Err;
     ASSERT_EQ(Run("class W : GWnd { log; };\n"
@@ -58,17 +55,8 @@ class ScriptWindowTest : public ProcessorFixture<> {
     Run("w = 0;");
     ZkPumpMessages();
     ProcessorFixture::TearDown();
-    Owner::SetIniFileName(nullptr);
-    remove(Ini.c_str());
-    rmdir(Folder.c_str());
+    RemoveIni();
   }
-  std::string IniText() {
-    std::ifstream in(Ini, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
-  std::string Folder, Ini;
   int32_t Base() { return Eval("return ERR_WINDOW_MUST_BE_OPENED;"); }
   HWND Handle() { return static_cast<HWND>(Eval("return w->GetID();")); }
 };

@@ -20,6 +20,7 @@
 #include "GUICORE.h"
 #include "Interpreter.h"
 #include "Owner.h"
+#include "PrivateIni.h"
 #include "ProcessorHarness.h"
 #include "WND.h"
 #include "WndResources.h"
@@ -29,14 +30,10 @@
 
 namespace {
 
-class WindowResourcesTest : public ProcessorFixture<> {
+class WindowResourcesTest : public ProcessorFixture<>, public PrivateIni {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/zkwresXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    Folder = folder;
-    Ini = Folder + "/zelk.ini";
-    Owner::SetIniFileName(Ini.c_str());
+    ASSERT_TRUE(MakeIni("zkwres"));
     ProcessorFixture::SetUp();
     ASSERT_EQ(Run("Zelk->Load(\"Frm\"); Zelk->Load(\"wndtestres\");"), 0) << P->Err;
     ASSERT_EQ(Run("class W : GWnd { answer; };\n"
@@ -61,15 +58,7 @@ class WindowResourcesTest : public ProcessorFixture<> {
         data->PlacementModes()[0] = static_cast<int32_t>(0);
     }
     ProcessorFixture::TearDown();
-    Owner::SetIniFileName(nullptr);
-    remove(Ini.c_str());
-    rmdir(Folder.c_str());
-  }
-  std::string IniText() {
-    std::ifstream in(Ini, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
+    RemoveIni();
   }
   void SetDefaultPlacementMode(int32_t mode) {
     GUIData* data = GuiData();
@@ -83,7 +72,6 @@ class WindowResourcesTest : public ProcessorFixture<> {
   }
   // The window object behind an open window's handle.
   GWnd* WindowObject(HWND hwnd) { return static_cast<GWnd*>(CWnd::FromHandlePermanent(hwnd)); }
-  std::string Folder, Ini;
 };
 
 // The message loop of a host: the GUI's hook first.
@@ -350,7 +338,7 @@ TEST_F(WindowResourcesTest, TheModeSaysHowMuchOfTheStoredPlacementIsTaken) {
   };
   for (const auto& c : cases) {
     SetDefaultPlacementMode(c.mode);
-    WritePrivateProfileStringA("WindowPlacement", "Red", "77,66,327,216,3", Ini.c_str());
+    WritePrivateProfileStringA("WindowPlacement", "Red", "77,66,327,216,3", IniPath.c_str());
     ASSERT_EQ(Run("w->Open();"), 0) << P->Err;
     HWND hwnd = Handle();
     ZkPumpMessages();

@@ -18,6 +18,7 @@
 #include "CONTROL.h"
 #include "GUICORE.h"
 #include "Owner.h"
+#include "PrivateIni.h"
 #include "ProcessorHarness.h"
 #include "WND.h"
 #include "ZVConnect.h"
@@ -28,14 +29,10 @@ namespace {
 
 class CommandControl : public GUIControl {};
 
-class WndCommandsTest : public ProcessorFixture<> {
+class WndCommandsTest : public ProcessorFixture<>, public PrivateIni {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/zkcmdXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    Folder = folder;
-    Ini = Folder + "/zelk.ini";
-    Owner::SetIniFileName(Ini.c_str());
+    ASSERT_TRUE(MakeIni("zkcmd"));
     ProcessorFixture::SetUp();
     // The window's script object makes no window of the module: the test
     // joins one it made itself, with a control whose script object is c.
@@ -74,9 +71,7 @@ class WndCommandsTest : public ProcessorFixture<> {
     ZkPumpMessages();
     P->ClearErrorStatus();
     ProcessorFixture::TearDown();
-    Owner::SetIniFileName(nullptr);
-    remove(Ini.c_str());
-    rmdir(Folder.c_str());
+    RemoveIni();
   }
   LRESULT Command(WORD id, WORD code, HWND from) {
     return SendMessageA(Wnd->m_hWnd, WM_COMMAND, MAKEWPARAM(id, code), static_cast<LPARAM>(from));
@@ -84,7 +79,6 @@ class WndCommandsTest : public ProcessorFixture<> {
   int32_t GuiBase = 0;
   GWnd* Wnd = nullptr;
   CommandControl* Control = nullptr;
-  std::string Folder, Ini;
 };
 
 TEST_F(WndCommandsTest, EveryScriptObjectOfTheControlHearsTheCommand) {

@@ -16,6 +16,7 @@
 
 #include "Interpreter.h"
 #include "Owner.h"
+#include "PrivateIni.h"
 #include "ProcessorHarness.h"
 #include "WND.h"
 #include "WaitCursor.h"
@@ -24,14 +25,10 @@
 
 namespace {
 
-class WndFrameMessages : public ProcessorFixture<> {
+class WndFrameMessages : public ProcessorFixture<>, public PrivateIni {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/zkframeXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    Folder = folder;
-    Ini = Folder + "/zelk.ini";
-    Owner::SetIniFileName(Ini.c_str());
+    ASSERT_TRUE(MakeIni("zkframe"));
     ProcessorFixture::SetUp();
     // The hosts load the base module (RECT) before any script.
     ASSERT_EQ(Run("Zelk->Load(\"basemod\"); Zelk->Load(\"Frm\");"), 0) << P->Err;
@@ -54,9 +51,7 @@ class WndFrameMessages : public ProcessorFixture<> {
     Run("w = 0; v = 0;");
     ZkPumpMessages();
     ProcessorFixture::TearDown();
-    Owner::SetIniFileName(nullptr);
-    remove(Ini.c_str());
-    rmdir(Folder.c_str());
+    RemoveIni();
   }
   // Opens w, a window of a popup description with the members given.
   HWND OpenDescribed(const char* name, const char* members, const char* var = "w") {
@@ -85,7 +80,6 @@ class WndFrameMessages : public ProcessorFixture<> {
     GetWindowRect(hwnd, &r);
     return SIZE{r.right - r.left, r.bottom - r.top};
   }
-  std::string Folder, Ini;
 };
 
 const char kResizable[] = "d.HasBorder = TRUE; d.IsResizable = TRUE; d.HasSysMenu = TRUE; d.IsVisible = TRUE;"

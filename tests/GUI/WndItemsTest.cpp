@@ -18,6 +18,7 @@
 #include "GUICORE.h"
 #include "GuiSet.h"
 #include "Owner.h"
+#include "PrivateIni.h"
 #include "ProcessorHarness.h"
 #include "WND.h"
 #include "WndItems.h"
@@ -213,14 +214,10 @@ struct TestControlsRegistered {
   }
 };
 
-class WndItemsTest : public ProcessorFixture<> {
+class WndItemsTest : public ProcessorFixture<>, public PrivateIni {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/zkitemsXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    Folder = folder;
-    Ini = Folder + "/zelk.ini";
-    Owner::SetIniFileName(Ini.c_str());
+    ASSERT_TRUE(MakeIni("zkitems"));
     ProcessorFixture::SetUp();
     // The script object of the window: a GWnd whose constructor makes no
     // window of the module, so that the test joins one it made itself.
@@ -241,9 +238,7 @@ class WndItemsTest : public ProcessorFixture<> {
     ZkPumpMessages();
     P->ClearErrorStatus();
     ProcessorFixture::TearDown();
-    Owner::SetIniFileName(nullptr);
-    remove(Ini.c_str());
-    rmdir(Folder.c_str());
+    RemoveIni();
   }
   // Opens the window of the name, joined to the script object h.
   void Open(const char* name, const char* lib = "") {
@@ -265,7 +260,6 @@ class WndItemsTest : public ProcessorFixture<> {
 
   TestControlsRegistered Registered;
   GWnd* Wnd = nullptr;
-  std::string Folder, Ini;
 };
 
 // A description "Items" in Frm's window list with the item text before it
