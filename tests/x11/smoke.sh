@@ -17,31 +17,14 @@ ZKPACK=$2
 SOURCE=$3
 WORK=$4
 
-for tool in Xvfb xwd xwdtopnm ppmtoppm xdotool xwininfo; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "x11 smoke test skipped: $tool is not installed (scripts/install-deps.sh installs it)"
-    exit 77
-  fi
-done
-
-fail() {
-  echo "x11 smoke test: $*" >&2
-  exit 1
-}
+SMOKE="x11 smoke test"
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+need_tools Xvfb xwd xwdtopnm ppmtoppm xdotool xwininfo
 
 rm -rf "$WORK"
 mkdir -p "$WORK/dump" || fail "cannot make $WORK"
 cd "$WORK" || fail "cannot enter $WORK"
 "$ZKPACK" project show.prj "$SOURCE/show.zlk" >/dev/null || fail "cannot pack the project"
-
-XVFB_PID=
-APP_PID=
-cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
 
 # ---- 1. headless, closed by the UI script
 env -u DISPLAY ZELK_DISPLAY=headless ZELK_UI_SCRIPT="$SOURCE/close.ui" ZELK_DUMP_SURFACES="$WORK/dump" \
@@ -54,15 +37,7 @@ reference=$(ls dump/*-ZELKWINDOWMAIN.ppm 2>/dev/null | head -n 1)
 ppmtoppm <"$reference" >expected.ppm 2>/dev/null || fail "the dump is no PPM image"
 
 # ---- 2. on a virtual X server
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.log &
-XVFB_PID=$!
-for _ in $(seq 100); do
-  [ -s display.txt ] && break
-  sleep 0.1
-done
-number=$(tr -dc '0-9' <display.txt)
-[ -n "$number" ] || fail "Xvfb did not start: $(cat xvfb.log)"
-export DISPLAY=":$number"
+start_xvfb
 
 env -u ZELK_DISPLAY "$ZKAPP" /HIDE /pshow.prj >x11.out 2>x11.err &
 APP_PID=$!

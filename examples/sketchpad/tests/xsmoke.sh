@@ -14,41 +14,15 @@ PROJECT=$2
 WORK=$3
 CAPTION="Zelk Sketchpad"
 
-for tool in Xvfb xwininfo; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "sketchpad smoke test skipped: $tool is not installed (scripts/install-deps.sh installs it)"
-    exit 77
-  fi
-done
-
-fail() {
-  echo "sketchpad smoke test: $*" >&2
-  exit 1
-}
+SMOKE="sketchpad smoke test"
+source "$(dirname "${BASH_SOURCE[0]}")/../../../tests/x11/xvfb.sh"
+need_tools Xvfb xwininfo
 
 rm -rf "$WORK"
 mkdir -p "$WORK/windows" || fail "cannot make $WORK"
 cd "$WORK" || fail "cannot enter $WORK"
 
-XVFB_PID=
-APP_PID=
-cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.log &
-XVFB_PID=$!
-for _ in $(seq 100); do
-  [ -s display.txt ] && break
-  sleep 0.1
-done
-number=$(tr -dc '0-9' <display.txt)
-[ -n "$number" ] || fail "Xvfb did not start: $(cat xvfb.log)"
-export DISPLAY=":$number"
+start_xvfb
 
 env -u ZELK_DISPLAY ZELK_WINDIR="$WORK/windows" "$ZKAPP" /HIDE "/p$PROJECT" sketch.txt >app.out 2>app.err &
 APP_PID=$!
