@@ -16,6 +16,7 @@
 
 #include "Interpreter.h"
 #include "Owner.h"
+#include "GUICORE.h"
 #include "PrivateIni.h"
 #include "ProcessorHarness.h"
 #include "ZVConnect.h"
@@ -56,6 +57,8 @@ class ScriptWindowTest : public ProcessorFixture<>, public PrivateIni {
     ZkPumpMessages();
     ProcessorFixture::TearDown();
     RemoveIni();
+    // The next test builds a processor of its own: its Frm::GetID is not this one.
+    GUIForgetCachedFunctions();
   }
   int32_t Base() { return Eval("return ERR_WINDOW_MUST_BE_OPENED;"); }
   HWND Handle() { return static_cast<HWND>(Eval("return w->GetID();")); }

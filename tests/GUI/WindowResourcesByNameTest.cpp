@@ -59,6 +59,8 @@ class WindowResourcesTest : public ProcessorFixture<>, public PrivateIni {
     }
     ProcessorFixture::TearDown();
     RemoveIni();
+    // The next test builds a processor of its own: its Frm::GetID is not this one.
+    GUIForgetCachedFunctions();
   }
   void SetDefaultPlacementMode(int32_t mode) {
     GUIData* data = GuiData();

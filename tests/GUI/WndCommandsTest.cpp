@@ -72,6 +72,8 @@ class WndCommandsTest : public ProcessorFixture<>, public PrivateIni {
     P->ClearErrorStatus();
     ProcessorFixture::TearDown();
     RemoveIni();
+    // The next test builds a processor of its own: its Frm::GetID is not this one.
+    GUIForgetCachedFunctions();
   }
   LRESULT Command(WORD id, WORD code, HWND from) {
     return SendMessageA(Wnd->m_hWnd, WM_COMMAND, MAKEWPARAM(id, code), static_cast<LPARAM>(from));

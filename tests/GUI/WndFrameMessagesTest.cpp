@@ -16,6 +16,7 @@
 
 #include "Interpreter.h"
 #include "Owner.h"
+#include "GUICORE.h"
 #include "PrivateIni.h"
 #include "ProcessorHarness.h"
 #include "WND.h"
@@ -52,6 +53,8 @@ class WndFrameMessages : public ProcessorFixture<>, public PrivateIni {
     ZkPumpMessages();
     ProcessorFixture::TearDown();
     RemoveIni();
+    // The next test builds a processor of its own: its Frm::GetID is not this one.
+    GUIForgetCachedFunctions();
   }
   // Opens w, a window of a popup description with the members given.
   HWND OpenDescribed(const char* name, const char* members, const char* var = "w") {

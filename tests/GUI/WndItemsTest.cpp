@@ -239,6 +239,8 @@ class WndItemsTest : public ProcessorFixture<>, public PrivateIni {
     P->ClearErrorStatus();
     ProcessorFixture::TearDown();
     RemoveIni();
+    // The next test builds a processor of its own: its Frm::GetID is not this one.
+    GUIForgetCachedFunctions();
   }
   // Opens the window of the name, joined to the script object h.
   void Open(const char* name, const char* lib = "") {
