@@ -13,17 +13,6 @@ namespace {
 
 GControlToolTipHooks ToolTipHooks = {nullptr, nullptr};
 
-const Variable& Followed(const Variable& value) {
-  const Variable* at = &value;
-  for (int guard = 0; guard < 64 && IsIndirectType(at->GetType()); ++guard) {
-    Object* object = at->GetObject();
-    const Variable* next = object ? object->GetSelf() : nullptr;
-    if (!next || next == at) break;
-    at = next;
-  }
-  return *at;
-}
-
 void SetBoolMember(Variable& object, const char* name, bool value) {
   if (Variable* field = GUIMember(object, name)) {
     field->Clear();
@@ -54,7 +43,7 @@ const GControlToolTipHooks& ControlToolTipHooks() { return ToolTipHooks; }
 // ---------------------------------------------------------------- members
 
 Variable* GUIMember(Variable& object, const char* name) {
-  const Variable& target = Followed(object);
+  const Variable& target = GUIDesignated(object);
   if (target.GetType() != ZV_OBJECT) return nullptr;
   ZObject* zobject = target.GetZObject();
   return zobject ? (*zobject)(name) : nullptr;
@@ -63,7 +52,7 @@ Variable* GUIMember(Variable& object, const char* name) {
 int GUIReadBool(Variable& object, const char* name, int absent) {
   Variable* field = GUIMember(object, name);
   if (!field) return absent;
-  const Variable& value = Followed(*field);
+  const Variable& value = GUIDesignated(*field);
   if (value.GetType() == ZV_EMPTY) return absent;
   if (value.GetType() == ZV_BOOLEAN) return value.GetLong() ? 1 : 0;
   ZelkError(ERR_MUST_BE_BOOLEAN, __LINE__, __FILE__, name);
@@ -72,7 +61,7 @@ int GUIReadBool(Variable& object, const char* name, int absent) {
 
 bool GUIReadColor(Variable& object, const char* name, COLORREF& color) {
   Variable* field = GUIMember(object, name);
-  if (!field || Followed(*field).GetType() == ZV_EMPTY) return false;
+  if (!field || GUIDesignated(*field).GetType() == ZV_EMPTY) return false;
   Variable* clrf = GUIMember(*field, "clrf");
   color = clrf ? static_cast<COLORREF>(clrf->GetLongNumb()) : 0;
   return true;
@@ -102,9 +91,9 @@ const char* GControl::GetFrmClassName() { return "FrmControl"; }
 
 void GControl::SetRsc(Variable& description) {
   rsc.Clear();
-  rsc = Followed(description);
+  rsc = GUIDesignated(description);
   Variable* field = GUIMember(description, "IsWString");
-  const Variable* value = field ? &Followed(*field) : nullptr;
+  const Variable* value = field ? &GUIDesignated(*field) : nullptr;
   if (!value || value->GetType() == ZV_EMPTY) {
     wideMode = 2;
   } else if (value->GetType() == ZV_BOOLEAN) {
@@ -117,7 +106,7 @@ void GControl::SetRsc(Variable& description) {
 
 const char* GControl::GetRscText(string_t<char>& text, Variable& description) {
   Variable* field = GUIMember(description, "Text");
-  if (!field || Followed(*field).GetType() == ZV_EMPTY) return nullptr;
+  if (!field || GUIDesignated(*field).GetType() == ZV_EMPTY) return nullptr;
   return GetStrArg(text, *field);
 }
 
@@ -135,7 +124,7 @@ void GControl::GetRscRect(RECT& rect, Variable& description) {
   LONG* sides[] = {&rect.left, &rect.top, &rect.right, &rect.bottom};
   for (int i = 0; i < 4; ++i) {
     Variable* field = GUIMember(description, names[i]);
-    *sides[i] = field ? Followed(*field).GetLongNumb() : 0;
+    *sides[i] = field ? GUIDesignated(*field).GetLongNumb() : 0;
   }
 }
 
@@ -152,14 +141,14 @@ void GControl::SetRscColors(Variable& description, Variable& wndDescription) {
   COLORREF color;
   if (GUIReadColor(description, "FgColor", color))
     fgColor = color;
-  else if (Followed(wndDescription).GetType() != ZV_EMPTY && GUIReadColor(wndDescription, "FgColor", color))
+  else if (GUIDesignated(wndDescription).GetType() != ZV_EMPTY && GUIReadColor(wndDescription, "FgColor", color))
     fgColor = color;
   if (GUIReadColor(description, "BgColor", color)) SetBgColorRef(color);
 }
 
 void GControl::SetRscToolTip(Variable& description) {
   Variable* field = GUIMember(description, "ToolTip");
-  if (!field || Followed(*field).GetType() == ZV_EMPTY) return;
+  if (!field || GUIDesignated(*field).GetType() == ZV_EMPTY) return;
   if (!ToolTipHooks.Add || !wnd || !wnd->GetSafeHwnd()) return;
   Variable* id = GUIMember(description, "ID");
   string_t<char> text;

@@ -165,6 +165,10 @@ void SetStrResult(Variable& destination, const char* text, bool wide);
 // The same from a String value.
 void SetVarStrResult(Variable& destination, Variable& source, bool wide);
 
+// The value a pointer or reference designates, followed to its end; the
+// value itself when it is neither.
+const Variable& GUIDesignated(const Variable& value);
+
 // The cached Frm::GetID and Frm::GetStr are fetched again after this (tests
 // build a processor each).
 void GUIForgetCachedFunctions();

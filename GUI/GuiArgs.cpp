@@ -26,21 +26,10 @@ Variable CachedGetStr;
 bool HaveGetID = false;
 bool HaveGetStr = false;
 
-// The value a pointer or reference designates, followed to its end.
-const Variable& Designated(const Variable& value) {
-  const Variable* at = &value;
-  for (int guard = 0; guard < 64 && IsIndirectType(at->GetType()); ++guard) {
-    Object* object = at->GetObject();
-    const Variable* next = object ? object->GetSelf() : nullptr;
-    if (!next || next == at) break;
-    at = next;
-  }
-  return *at;
-}
 
 // Whether the value's class is `classID` or has it among its direct bases.
 bool IsClassOrDirectBase(const Variable& value, uint16_t classID) {
-  const Variable& target = Designated(value);
+  const Variable& target = GUIDesignated(value);
   if (target.GetClassID() == classID) return true;
   if (!IsOverloadableType(target.GetType())) return false;
   Object* object = target.GetObject();
@@ -66,7 +55,7 @@ bool FetchFunction(Processor* processor, const char* source, Variable& cache, bo
   if (!processor) return false;
   VarRegister result;
   processor->RunFunction(result, source, nullptr, 0);
-  cache = Designated(result.GetVar());
+  cache = GUIDesignated(result.GetVar());
   result.Clear();
   have = cache.GetType() != ZV_EMPTY;
   return have;
@@ -251,7 +240,7 @@ class NumberText {
     const std::string source = "return " + name + ";";
     VarRegister result;
     const int code = Scripts->RunFunction(result, source.c_str(), nullptr, 0);
-    const Variable& answer = Designated(result.GetVar());
+    const Variable& answer = GUIDesignated(result.GetVar());
     const bool ok = code == 0 && IsNumberType(answer.GetType());
     if (ok) v = answer.GetLongNumb();
     result.Clear();
@@ -265,6 +254,17 @@ class NumberText {
 
 }  // namespace
 
+const Variable& GUIDesignated(const Variable& value) {
+  const Variable* at = &value;
+  for (int guard = 0; guard < 64 && IsIndirectType(at->GetType()); ++guard) {
+    Object* object = at->GetObject();
+    const Variable* next = object ? object->GetSelf() : nullptr;
+    if (!next || next == at) break;
+    at = next;
+  }
+  return *at;
+}
+
 void GUIForgetCachedFunctions() {
   CachedGetID.Clear();
   CachedGetStr.Clear();
@@ -273,7 +273,7 @@ void GUIForgetCachedFunctions() {
 }
 
 bool IsTextArg(const Variable& value) {
-  const Variable& target = Designated(value);
+  const Variable& target = GUIDesignated(value);
   const uint16_t type = target.GetType();
   if (IsTextType(type) && target.GetData()) return true;
   if (type == ZV_OBJECT && target.IsString() && target.GetData()) return true;
@@ -286,14 +286,14 @@ int32_t GetIDArg(Variable& value) {
   if (!FetchFunction(GUIProcessor(), "return &Frm::GetID;", CachedGetID, HaveGetID)) return 0;
   VarRegister result;
   int32_t id = 0;
-  if (CallWithReference(CachedGetID, value, result)) id = Designated(result.GetVar()).GetLongNumb();
+  if (CallWithReference(CachedGetID, value, result)) id = GUIDesignated(result.GetVar()).GetLongNumb();
   result.Clear();
   return id;
 }
 
 int32_t GetNumberArg(Variable& value) {
   if (IsNumberValue(value)) return IntegerOf(value);
-  const Variable& target = Designated(value);
+  const Variable& target = GUIDesignated(value);
   if (target.IsString()) {
     const char* text = target.GetData();
     int32_t number = 0;
@@ -305,7 +305,7 @@ int32_t GetNumberArg(Variable& value) {
 }
 
 const char* GetStrArg(string_t<char>& out, Variable& value) {
-  Variable& target = const_cast<Variable&>(Designated(value));
+  Variable& target = const_cast<Variable&>(GUIDesignated(value));
   if (target.IsString()) {
     out.assign(target.GetData());
     return out.c_str();
@@ -318,7 +318,7 @@ const char* GetStrArg(string_t<char>& out, Variable& value) {
   VarRegister result;
   const char* answer = nullptr;
   if (CallWithReference(CachedGetStr, value, result)) {
-    Variable& text = const_cast<Variable&>(Designated(result.GetVar()));
+    Variable& text = const_cast<Variable&>(GUIDesignated(result.GetVar()));
     if (text.IsString()) {
       out.assign(text.GetData());
       answer = out.c_str();
@@ -332,7 +332,7 @@ const char* GetStrArg(string_t<char>& out, Variable& value) {
 }
 
 const char* CopyStrArg(Variable& destination, Variable& source) {
-  Variable& target = const_cast<Variable&>(Designated(source));
+  Variable& target = const_cast<Variable&>(GUIDesignated(source));
   if (target.IsString()) {
     destination = target;
     return destination.GetData();
@@ -357,7 +357,7 @@ void SetStrResult(Variable& destination, const char* text, bool wide) {
 }
 
 void SetVarStrResult(Variable& destination, Variable& source, bool wide) {
-  const Variable& target = Designated(source);
+  const Variable& target = GUIDesignated(source);
   if (!wide) {
     destination = target;
     return;

@@ -84,18 +84,6 @@ bool TypesTake(ButtonTypes types, DWORD style) {
 
 // ---------------------------------------------------------------- values
 
-// The value a reference or pointer designates, the value itself else.
-const Variable& Designated(const Variable& value) {
-  const Variable* at = &value;
-  for (int guard = 0; guard < 64 && IsIndirectType(at->GetType()); ++guard) {
-    Object* object = at->GetObject();
-    const Variable* next = object ? object->GetSelf() : nullptr;
-    if (!next || next == at) break;
-    at = next;
-  }
-  return *at;
-}
-
 // The name of a class ID.
 std::string NameOfClass(uint16_t id) { return Token::NameText(id); }
 
@@ -115,7 +103,7 @@ std::string KnownDescriptionClass(VarClass* cls, int depth = 0) {
 }
 
 std::string DescriptionClassOf(Variable& description) {
-  const Variable& target = Designated(description);
+  const Variable& target = GUIDesignated(description);
   if (target.GetType() != ZV_OBJECT) return std::string();
   Object* object = target.GetObject();
   return KnownDescriptionClass(object ? object->GetClass() : nullptr);
@@ -471,7 +459,7 @@ bool GetItemID(GFrmWnd& window, Variable& out, int32_t id) {
 void CreateControlFilters(GFrmWnd& window, Variable* scriptObject) {
   if (!scriptObject || !window.HasDescription()) return;
   Variable& d = window.Description();
-  Variable& items = const_cast<Variable&>(Designated(d));
+  Variable& items = const_cast<Variable&>(GUIDesignated(d));
   if (!items.IsVector()) return;
   for (int32_t i = 0; i < items.GetDim(); ++i) {
     if (GetErrorStatus()) break;
