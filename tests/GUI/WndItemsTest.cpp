@@ -1,11 +1,12 @@
 // Window items: the factory and subclassing tables, the custom-control
 // set, and the items a window makes from its description or takes from
-// its template. No control class of the extension registers a maker yet,
-// so the tests register control classes of their own.
+// its template. The tests register control classes of their own in place
+// of the extension's.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <memory>
@@ -20,6 +21,7 @@
 #include "Owner.h"
 #include "PrivateIni.h"
 #include "ProcessorHarness.h"
+#include "STATIC.h"
 #include "WND.h"
 #include "WndItems.h"
 #include "platform/afxwin.h"
@@ -87,8 +89,11 @@ TEST(WndItemTables, EachDescriptionClassNamesItsControlClass) {
       ASSERT_NE(got, nullptr) << row.description;
       EXPECT_STREQ(got, row.control) << row.description;
     }
-    // Until a control class registers itself no row has a maker.
-    EXPECT_EQ(FindItemMaker(row.description), nullptr) << row.description;
+    // The control classes linked in have registered their makers; the
+    // other rows have none yet.
+    ItemMaker registered = nullptr;
+    if (strcmp(row.description, "FrmText") == 0) registered = &MakeGStatic;
+    EXPECT_EQ(FindItemMaker(row.description), registered) << row.description;
   }
 }
 
@@ -115,6 +120,13 @@ TEST(WndItemTables, TemplateControlsBySubclassingTable) {
       {"BorBtn", ButtonTypes::kAny, Maker<6>},    {"BorCheck", ButtonTypes::kAny, Maker<7>},
       {"BorRadio", ButtonTypes::kAny, Maker<8>},  {"ScrollBar", ButtonTypes::kAny, Maker<9>},
   };
+  // The makers the control classes registered, given back at the end.
+  std::vector<ItemMaker> before;
+  for (const auto& row : rows) {
+    const DWORD probe = row.types == ButtonTypes::kCheck ? BS_CHECKBOX : BS_PUSHBUTTON;
+    before.push_back(FindTemplateControlMaker(row.windowClass, probe));
+  }
+  EXPECT_EQ(before[0], &MakeGStatic);
   for (const auto& row : rows) EXPECT_TRUE(RegisterTemplateControlMaker(row.windowClass, row.types, row.maker));
   EXPECT_FALSE(RegisterTemplateControlMaker("Button", ButtonTypes::kAny, Maker<10>));
   EXPECT_FALSE(RegisterTemplateControlMaker("SysTreeView32", ButtonTypes::kAny, Maker<10>));
@@ -150,6 +162,8 @@ TEST(WndItemTables, TemplateControlsBySubclassingTable) {
     EXPECT_EQ(FindTemplateControlMaker(c.windowClass, c.style), c.expected) << c.windowClass << " " << c.style;
   for (const auto& row : rows) RegisterTemplateControlMaker(row.windowClass, row.types, nullptr);
   EXPECT_EQ(FindTemplateControlMaker("Static", WS_CHILD), nullptr);
+  for (size_t i = 0; i < before.size(); ++i) RegisterTemplateControlMaker(rows[i].windowClass, rows[i].types, before[i]);
+  EXPECT_EQ(FindTemplateControlMaker("Static", WS_CHILD), &MakeGStatic);
 }
 
 // ---------------------------------------------------------------- the set
@@ -202,16 +216,23 @@ TEST(CustomControlSet, KeepsPartsByWindowObjectAndGrowsBySteps) {
 // ---------------------------------------------------------------- windows
 
 // The text control for FrmText items and the check box for template
-// check boxes, registered for one test.
+// check boxes, registered for one test, and template texts left as they
+// are; the makers the extension's own classes registered come back after.
 struct TestControlsRegistered {
-  TestControlsRegistered() {
+  TestControlsRegistered()
+      : Text(FindItemMaker("FrmText")),
+        Check(FindTemplateControlMaker("Button", BS_CHECKBOX)),
+        Static(FindTemplateControlMaker("Static", SS_LEFT)) {
     RegisterItemMaker("FrmText", MakeProbeText);
     RegisterTemplateControlMaker("Button", ButtonTypes::kCheck, MakeProbeCheck);
+    RegisterTemplateControlMaker("Static", ButtonTypes::kAny, nullptr);
   }
   ~TestControlsRegistered() {
-    RegisterItemMaker("FrmText", nullptr);
-    RegisterTemplateControlMaker("Button", ButtonTypes::kCheck, nullptr);
+    RegisterItemMaker("FrmText", Text);
+    RegisterTemplateControlMaker("Button", ButtonTypes::kCheck, Check);
+    RegisterTemplateControlMaker("Static", ButtonTypes::kAny, Static);
   }
+  ItemMaker Text, Check, Static;
 };
 
 class WndItemsTest : public ProcessorFixture<>, public PrivateIni {
