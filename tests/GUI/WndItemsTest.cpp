@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include "BMPCTRL.h"
 #include "CustomControl.h"
 #include "GUICORE.h"
 #include "GuiSet.h"
@@ -93,6 +94,7 @@ TEST(WndItemTables, EachDescriptionClassNamesItsControlClass) {
     // other rows have none yet.
     ItemMaker registered = nullptr;
     if (strcmp(row.description, "FrmText") == 0) registered = &MakeGStatic;
+    if (strcmp(row.description, "FrmBmpControl") == 0) registered = &MakeGBmpControl;
     EXPECT_EQ(FindItemMaker(row.description), registered) << row.description;
   }
 }
