@@ -22,6 +22,7 @@
 #include "Owner.h"
 #include "PrivateIni.h"
 #include "ProcessorHarness.h"
+#include "SBAR.h"
 #include "STATIC.h"
 #include "WND.h"
 #include "WndItems.h"
@@ -95,6 +96,7 @@ TEST(WndItemTables, EachDescriptionClassNamesItsControlClass) {
     ItemMaker registered = nullptr;
     if (strcmp(row.description, "FrmText") == 0) registered = &MakeGStatic;
     if (strcmp(row.description, "FrmBmpControl") == 0) registered = &MakeGBmpControl;
+    if (strcmp(row.description, "FrmScrollBar") == 0) registered = &MakeGCtlScrollBar;
     EXPECT_EQ(FindItemMaker(row.description), registered) << row.description;
   }
 }
@@ -129,6 +131,7 @@ TEST(WndItemTables, TemplateControlsBySubclassingTable) {
     before.push_back(FindTemplateControlMaker(row.windowClass, probe));
   }
   EXPECT_EQ(before[0], &MakeGStatic);
+  EXPECT_EQ(before[9], &MakeGCtlScrollBar);
   for (const auto& row : rows) EXPECT_TRUE(RegisterTemplateControlMaker(row.windowClass, row.types, row.maker));
   EXPECT_FALSE(RegisterTemplateControlMaker("Button", ButtonTypes::kAny, Maker<10>));
   EXPECT_FALSE(RegisterTemplateControlMaker("SysTreeView32", ButtonTypes::kAny, Maker<10>));
