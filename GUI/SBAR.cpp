@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "GUICORE.h"
+#include "WND.h"
 #include "WndItems.h"
 #include "ZelkError.h"
 
@@ -155,6 +156,67 @@ LRESULT GCtlScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
   }
   return answer;
+}
+
+// ---------------------------------------------------------------- the window's own bars
+
+GWndScrollBar::GWndScrollBar(GWnd& owner, int which) : window(owner), bar(which) {}
+
+const char* GWndScrollBar::GetFrmClassName() { return "FrmScrollBar"; }
+
+void GWndScrollBar::GetRsc(Variable& description) {
+  HWND hwnd = window.m_hWnd;
+  if (!hwnd) return;
+  RECT client = {0, 0, 0, 0};
+  ::GetClientRect(hwnd, &client);
+  const bool vertical = bar == SB_VERT;
+  RECT r = vertical ? RECT{client.right, 0, client.right + GetSystemMetrics(SM_CXVSCROLL), client.bottom}
+                    : RECT{0, client.bottom, client.right, client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+  const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+  const bool shown = (style & (vertical ? WS_VSCROLL : WS_HSCROLL)) != 0;
+  if (!shown) r = RECT{0, 0, 0, 0};
+  SetNumber(description, "left", r.left);
+  SetNumber(description, "top", r.top);
+  SetNumber(description, "right", r.right);
+  SetNumber(description, "bottom", r.bottom);
+  const struct {
+    const char* name;
+    bool value;
+  } flags[] = {{"IsVisible", shown}, {"IsDisabled", !IsEnabled()}, {"IsTabStop", false}, {"IsDefSize", true}};
+  for (const auto& f : flags)
+    if (Variable* field = GUIMember(description, f.name)) {
+      field->Clear();
+      field->SetBool(f.value ? 1 : 0);
+    }
+  SetNumber(description, "ID", vertical ? kVertScrollBarItem : kHorzScrollBarItem);
+  if (Variable* field = GUIMember(description, "Type")) {
+    field->Clear();
+    *field = vertical ? "vert" : "horz";
+  }
+  int min = 0, max = 0;
+  ::GetScrollRange(hwnd, bar, &min, &max);
+  SetNumber(description, "Min", min);
+  SetNumber(description, "Max", max);
+  SetNumber(description, "Pos", GetPos());
+}
+
+int GWndScrollBar::GetPos() { return window.m_hWnd ? ::GetScrollPos(window.m_hWnd, bar) : 0; }
+
+void GWndScrollBar::SetPos(int pos, bool redraw) {
+  if (window.m_hWnd) ::SetScrollPos(window.m_hWnd, bar, pos, redraw ? TRUE : FALSE);
+}
+
+void GWndScrollBar::SetRange(int min, int max, bool redraw) {
+  if (max <= min) max = min + 1;
+  if (window.m_hWnd) ::SetScrollRange(window.m_hWnd, bar, min, max, redraw ? TRUE : FALSE);
+}
+
+bool GWndScrollBar::IsEnabled() { return window.IsScrollBarEnabled(bar); }
+
+void GWndScrollBar::Enable(bool enable) {
+  const UINT arrows = enable ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH;
+  if (window.m_hWnd) ::EnableScrollBar(window.m_hWnd, bar, arrows);
+  window.SetScrollBarArrows(bar, arrows);
 }
 
 void GCtlScrollBar::PostNcDestroy() { delete this; }

@@ -62,4 +62,33 @@ class GCtlScrollBar : public CScrollBar, public GScrollBar {
   bool isDefSize;
 };
 
+// The part standing for one of a window's own scroll bars (SB_HORZ, the
+// item 65537, or SB_VERT, 65538); made as a temporary whenever the bar is
+// asked for as an item. It has no window object of its own.
+class GWnd;
+class GWndScrollBar : public GScrollBar {
+ public:
+  GWndScrollBar(GWnd& window, int bar);
+
+  const char* GetFrmClassName() override;
+  // The bar's rectangle beside the client area (all 0 and IsVisible FALSE
+  // when the window lacks the bar's style), IsDisabled, the fixed ID,
+  // Type, IsDefSize TRUE, Min, Max and Pos.
+  void GetRsc(Variable& description) override;
+
+  int GetPos() override;
+  void SetPos(int pos, bool redraw) override;
+  // max is raised to min + 1 when it is not above min.
+  void SetRange(int min, int max, bool redraw) override;
+  bool IsEnabled() override;
+  void Enable(bool enable) override;
+
+ private:
+  GWnd& window;
+  int bar;
+};
+
+const int32_t kHorzScrollBarItem = 65537;
+const int32_t kVertScrollBarItem = 65538;
+
 GControl* MakeGCtlScrollBar();

@@ -202,4 +202,64 @@ TEST_F(ScrollBarTest, TheValueFormsSetPositionAndRange) {
   EXPECT_EQ(max, 60);
 }
 
+TEST_F(ScrollBarTest, AWindowsOwnBarsStandAsItems) {
+  ASSERT_EQ(Run("global d = instance FrmWnd(); d.Name = \"Scrolled\"; d.Type = \"popup\"; d.HasVScroll = TRUE;"
+                " d.left = 0; d.top = 0; d.right = 200; d.bottom = 150; Frm().WndList ,= d;"),
+            0)
+      << P->Err;
+  Wnd = new GWnd("Scrolled", nullptr, "", false);
+  Wnd->JoinScript(Global("h"));
+  Wnd->Open();
+  ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
+  GWndScrollBar vertical(*Wnd, SB_VERT), horizontal(*Wnd, SB_HORZ);
+  // A range that is not above its minimum is raised to min + 1.
+  ASSERT_EQ(Run("v = << 65538, 0, 0 >>;"), 0);
+  vertical.SetValue(Global("v"));
+  EXPECT_EQ(Taken(), 0);
+  int min = -1, max = -1;
+  GetScrollRange(Wnd->m_hWnd, SB_VERT, &min, &max);
+  EXPECT_EQ(min, 0);
+  EXPECT_EQ(max, 1);
+  ASSERT_EQ(Run("v = << 65538, 5, 40, 12 >>;"), 0);
+  vertical.SetValue(Global("v"));
+  EXPECT_EQ(Taken(), 0);
+  EXPECT_EQ(GetScrollPos(Wnd->m_hWnd, SB_VERT), 12);
+  // The descriptions: the vertical bar beside the client area, the missing
+  // horizontal one empty and hidden.
+  RECT client;
+  GetClientRect(Wnd->m_hWnd, &client);
+  const struct {
+    GWndScrollBar* bar;
+    std::string expected;
+  } cases[] = {
+      {&vertical, "65538 vert " + std::to_string(client.right) + " 0 " +
+                      std::to_string(client.right + GetSystemMetrics(SM_CXVSCROLL)) + " " +
+                      std::to_string(client.bottom) + " TRUE FALSE FALSE TRUE 5 40 12"},
+      // A window bar never set has the range 0..100.
+      {&horizontal, "65537 horz 0 0 0 0 FALSE FALSE FALSE TRUE 0 100 0"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run("out = instance FrmScrollBar();"), 0);
+    c.bar->GetRsc(Global("out"));
+    P->ClearOutput();
+    ASSERT_EQ(Run("trace out.ID, \" \", out.Type, \" \", out.left, \" \", out.top, \" \", out.right, \" \", out.bottom,"
+                  " \" \", out.IsVisible, \" \", out.IsDisabled, \" \", out.IsTabStop, \" \", out.IsDefSize,"
+                  " \" \", out.Min, \" \", out.Max, \" \", out.Pos;"),
+              0)
+        << P->Err;
+    EXPECT_EQ(P->Out, c.expected);
+  }
+  // A disabled bar stays disabled when its range is set.
+  vertical.Enable(false);
+  ASSERT_EQ(Run("v = << 65538, 0, 20 >>;"), 0);
+  vertical.SetValue(Global("v"));
+  EXPECT_EQ(Taken(), 0);
+  EXPECT_FALSE(vertical.IsEnabled());
+  EXPECT_FALSE(Wnd->IsScrollBarEnabled(SB_VERT));
+  GetScrollRange(Wnd->m_hWnd, SB_VERT, &min, &max);
+  EXPECT_EQ(max, 20);
+  vertical.Enable(true);
+  EXPECT_TRUE(vertical.IsEnabled());
+}
+
 }  // namespace
