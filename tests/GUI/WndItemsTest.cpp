@@ -87,8 +87,10 @@ TEST(WndItemTables, EachDescriptionClassNamesItsControlClass) {
       ASSERT_NE(got, nullptr) << row.description;
       EXPECT_STREQ(got, row.control) << row.description;
     }
-    // Until a control class registers itself no row has a maker.
-    EXPECT_EQ(FindItemMaker(row.description), nullptr) << row.description;
+    // Only the control classes built so far have registered a maker.
+    const std::string name = row.description;
+    const bool built = name == "FrmButton" || name == "FrmFixButton" || name == "FrmRepeatButton";
+    EXPECT_EQ(FindItemMaker(row.description) != nullptr, built) << row.description;
   }
 }
 
@@ -115,6 +117,11 @@ TEST(WndItemTables, TemplateControlsBySubclassingTable) {
       {"BorBtn", ButtonTypes::kAny, Maker<6>},    {"BorCheck", ButtonTypes::kAny, Maker<7>},
       {"BorRadio", ButtonTypes::kAny, Maker<8>},  {"ScrollBar", ButtonTypes::kAny, Maker<9>},
   };
+  // The makers registered by the control classes, given back at the end.
+  std::vector<ItemMaker> registered;
+  const DWORD typical[] = {0, 0, 0, 0, BS_PUSHBUTTON, BS_CHECKBOX, 0, 0, 0, 0};
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i)
+    registered.push_back(FindTemplateControlMaker(rows[i].windowClass, WS_CHILD | typical[i]));
   for (const auto& row : rows) EXPECT_TRUE(RegisterTemplateControlMaker(row.windowClass, row.types, row.maker));
   EXPECT_FALSE(RegisterTemplateControlMaker("Button", ButtonTypes::kAny, Maker<10>));
   EXPECT_FALSE(RegisterTemplateControlMaker("SysTreeView32", ButtonTypes::kAny, Maker<10>));
@@ -150,6 +157,8 @@ TEST(WndItemTables, TemplateControlsBySubclassingTable) {
     EXPECT_EQ(FindTemplateControlMaker(c.windowClass, c.style), c.expected) << c.windowClass << " " << c.style;
   for (const auto& row : rows) RegisterTemplateControlMaker(row.windowClass, row.types, nullptr);
   EXPECT_EQ(FindTemplateControlMaker("Static", WS_CHILD), nullptr);
+  for (size_t i = 0; i < registered.size(); ++i)
+    RegisterTemplateControlMaker(rows[i].windowClass, rows[i].types, registered[i]);
 }
 
 // ---------------------------------------------------------------- the set
@@ -385,8 +394,8 @@ TEST_F(WndItemsTest, PredecessorsPlaceNewItemsAndAnUnknownOneIsReported) {
 }
 
 TEST_F(WndItemsTest, AnUnknownDescriptionClassStopsTheItems) {
-  // FrmButton has no control class yet; the text after it is not made.
-  const std::string items = Text(5, "made", 10) + "{ new b = instance FrmButton(); b.ID = 7; d ,= b; }" +
+  // FrmTree has no control class yet; the text after it is not made.
+  const std::string items = Text(5, "made", 10) + "{ new b = instance FrmTree(); b.ID = 7; d ,= b; }" +
                             Text(8, "not made", 40) +
                             " d.GluePairs = << instance FrmGluePair(5, -1, 0x0A0A, FALSE),"
                             " instance FrmGluePair(8, -1, 0x0A0A, FALSE) >>;";
