@@ -1,4 +1,4 @@
-// The push, fix and repeat buttons: the press cycle through the mouse and the keys, its
+// The push, fix and repeat buttons and the check box: the press cycle through the mouse and the keys, its
 // notifications, its description slots, and its painting pixel by pixel.
 // Each button is built from a FrmButton description as a window builds an
 // item, on a parent of the test's own that records the notifications.
@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include "BUTN.h"
+#include "CHECK.h"
 #include "FIXBUTN.h"
 #include "REPBUTN.h"
 #include "GUICORE.h"
@@ -659,6 +660,114 @@ TEST_F(ButtonTest, ARepeatButtonRepeatsItsPressUntilTheEndOfThePress) {
     for (int code : Notified) clicks += code == kButtonClicked;
     EXPECT_EQ(clicks, c.clicks) << c.name;
     DestroyWindow(h);
+  }
+}
+
+// ---------------------------------------------------------------- check boxes
+
+TEST_F(ButtonTest, ACheckBoxTakesItsStyleFromTheDescription) {
+  const struct {
+    const char* members;
+    DWORD type;      // the low byte of the style
+    const char* error;  // a text of the error reported, null for none
+  } cases[] = {
+      {"", BS_CHECKBOX, nullptr},
+      {"d.IsAuto = TRUE;", BS_AUTOCHECKBOX, nullptr},
+      {"d.IsAuto = TRUE; d.IsRadio = TRUE; d.Is3State = TRUE;", BS_AUTORADIOBUTTON, nullptr},
+      {"d.IsAuto = TRUE; d.Is3State = TRUE;", BS_AUTO3STATE, nullptr},
+      {"d.IsRadio = TRUE;", BS_RADIOBUTTON, nullptr},
+      {"d.Is3State = TRUE;", BS_3STATE, nullptr},
+      {"d.CheckAlign = \"left\";", BS_CHECKBOX, nullptr},
+      {"d.CheckAlign = \"right\";", BS_CHECKBOX | BS_LEFTTEXT, nullptr},
+      {"d.CheckAlign = \"middle\";", BS_CHECKBOX, "Error #3: 'CheckAlign'"},
+      {"d.IsRadio = 1;", BS_CHECKBOX, "Error #73"},
+  };
+  for (const auto& c : cases) {
+    const std::string members = std::string("d.Text = \"C\"; ") + c.members;
+    P->ClearErrorStatus();
+    P->ClearOutput();
+    GCheck* b = dynamic_cast<GCheck*>(Make(members.c_str(), 40, 20, "FrmCheck"));
+    ASSERT_NE(b, nullptr) << c.members << " " << P->Err;
+    char className[16] = {};
+    GetClassNameA(b->m_hWnd, className, sizeof className);
+    EXPECT_STREQ(className, "Button");
+    EXPECT_EQ(b->IsOwnerDrawn(), 0);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(b->m_hWnd, GWL_STYLE)) & 0xFF, c.type) << c.members;
+    if (c.error)
+      EXPECT_NE(P->Err.find(c.error), std::string::npos) << c.members << " " << P->Err;
+    else
+      EXPECT_EQ(P->Err, "") << c.members;
+    DestroyWindow(b->m_hWnd);
+  }
+  // An empty Is3State is written false into the description itself.
+  EXPECT_EQ(Eval("return typeof(d.Is3State) == \"boolean\" && d.Is3State == FALSE;"), 1) << P->Err;
+}
+
+TEST_F(ButtonTest, AThreeStateBoxReadsBackItsEmptyState) {
+  GCheck* b = dynamic_cast<GCheck*>(Make("d.Text = \"C\"; d.Is3State = TRUE; d.CheckAlign = \"right\";", 40, 20,
+                                         "FrmCheck"));
+  ASSERT_NE(b, nullptr) << P->Err;
+  ASSERT_EQ(Run("global e;"), 0);
+  const struct {
+    const char* value;
+    const char* error;
+    int state;  // -1 empty
+  } cases[] = {
+      {"[5, e]", nullptr, -1},        {"[5, FALSE]", nullptr, 0}, {"[5, TRUE, \"D\"]", nullptr, 1},
+      {"[5, e, \"E\"]", nullptr, -1}, {"[5, 7]", "Error #73", 0},  {"[5]", "Error #3 ", 0},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run(VectorScript(c.value).c_str()), 0) << c.value;
+    P->ClearOutput();
+    P->ClearErrorStatus();
+    b->SetValue(*P->GetGlobalVar("v"));
+    if (c.error)
+      EXPECT_NE(P->Err.find(c.error), std::string::npos) << c.value << " " << P->Err;
+    else
+      EXPECT_EQ(P->Err, "") << c.value;
+    Variable got;
+    b->GetValue(got);
+    if (c.state < 0) {
+      EXPECT_EQ(got.GetType(), ZV_EMPTY) << c.value;
+    } else {
+      EXPECT_EQ(got.GetType(), ZV_BOOLEAN) << c.value;
+      EXPECT_EQ(got.GetLongNumb(), c.state) << c.value;
+    }
+  }
+  char text[8] = {};
+  GetWindowTextA(b->m_hWnd, text, sizeof text);
+  EXPECT_STREQ(text, "E");
+  ASSERT_EQ(Run("global out = instance FrmCheck();"), 0);
+  b->GetRsc(*P->GetGlobalVar("out"));
+  P->ClearOutput();
+  ASSERT_EQ(Run("trace out.Text, \" \", out.CheckAlign, \" \", out.Is3State, \" \", out.IsRadio, \" \", out.IsAuto;"),
+            0);
+  EXPECT_EQ(P->Out, "E right TRUE FALSE FALSE");
+}
+
+TEST_F(ButtonTest, TheClickOfARadioBoxThatIsNotCheckedIsWithheld) {
+  const struct {
+    const char* members;
+    bool checked;
+    BOOL withheld;
+  } cases[] = {
+      {"d.IsRadio = TRUE;", false, TRUE},
+      {"d.IsRadio = TRUE;", true, FALSE},
+      {"d.IsRadio = FALSE;", false, FALSE},
+  };
+  for (const auto& c : cases) {
+    const std::string members = std::string("d.Text = \"C\"; ") + c.members;
+    GCheck* b = dynamic_cast<GCheck*>(Make(members.c_str(), 40, 20, "FrmCheck"));
+    ASSERT_NE(b, nullptr) << P->Err;
+    SendMessageA(b->m_hWnd, BM_SETCHECK, c.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    LRESULT result = 1;
+    EXPECT_EQ(b->OnChildNotify(WM_COMMAND, MAKEWPARAM(5, BN_CLICKED), static_cast<LPARAM>(b->m_hWnd), &result),
+              c.withheld)
+        << c.members << " " << c.checked;
+    // Other notifications go on.
+    EXPECT_EQ(b->OnChildNotify(WM_COMMAND, MAKEWPARAM(5, BN_SETFOCUS), static_cast<LPARAM>(b->m_hWnd), &result),
+              FALSE);
+    DestroyWindow(b->m_hWnd);
   }
 }
 

@@ -89,7 +89,8 @@ TEST(WndItemTables, EachDescriptionClassNamesItsControlClass) {
     }
     // Only the control classes built so far have registered a maker.
     const std::string name = row.description;
-    const bool built = name == "FrmButton" || name == "FrmFixButton" || name == "FrmRepeatButton";
+    const bool built =
+        name == "FrmButton" || name == "FrmFixButton" || name == "FrmRepeatButton" || name == "FrmCheck";
     EXPECT_EQ(FindItemMaker(row.description) != nullptr, built) << row.description;
   }
 }
@@ -213,14 +214,15 @@ TEST(CustomControlSet, KeepsPartsByWindowObjectAndGrowsBySteps) {
 // The text control for FrmText items and the check box for template
 // check boxes, registered for one test.
 struct TestControlsRegistered {
-  TestControlsRegistered() {
+  TestControlsRegistered() : check(FindTemplateControlMaker("Button", WS_CHILD | BS_CHECKBOX)) {
     RegisterItemMaker("FrmText", MakeProbeText);
     RegisterTemplateControlMaker("Button", ButtonTypes::kCheck, MakeProbeCheck);
   }
   ~TestControlsRegistered() {
     RegisterItemMaker("FrmText", nullptr);
-    RegisterTemplateControlMaker("Button", ButtonTypes::kCheck, nullptr);
+    RegisterTemplateControlMaker("Button", ButtonTypes::kCheck, check);
   }
+  ItemMaker check;  // the check box class's own maker, given back
 };
 
 class WndItemsTest : public ProcessorFixture<>, public PrivateIni {
