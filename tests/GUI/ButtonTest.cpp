@@ -14,10 +14,12 @@
 
 #include "BUTN.h"
 #include "CHECK.h"
+#include "FrmWndResolvers.h"
 #include "FIXBUTN.h"
 #include "REPBUTN.h"
 #include "GUICORE.h"
 #include "PrivateIni.h"
+#include "Token.h"
 #include "ProcessorHarness.h"
 #include "WndItems.h"
 #include "platform/afxwin.h"
@@ -71,6 +73,17 @@ std::string VectorScript(const std::string& value) {
     }
   }
   return script;
+}
+
+Variable& Followed(Variable& value) {
+  Variable* at = &value;
+  for (int guard = 0; guard < 64 && IsIndirectType(at->GetType()); ++guard) {
+    Object* object = at->GetObject();
+    Variable* next = object ? object->GetSelf() : nullptr;
+    if (!next || next == at) break;
+    at = next;
+  }
+  return *at;
 }
 
 LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
@@ -468,6 +481,111 @@ TEST_F(ButtonTest, ADisabledTextIsDrawnLightBelowRightAndGreyAbove) {
   }
   EXPECT_EQ(InkOf([&](int x, int y) { return off(x, y); }, grey).size(), text.size());
   EXPECT_FALSE(InkOf([&](int x, int y) { return off(x, y); }, hi).empty());
+}
+
+// The module's 4 x 7 image of the expanding edit as an MBmp, its greys
+// given a colour of their own; its pixels read through its handle.
+struct Image {
+  int w = 0, h = 0;
+  std::vector<COLORREF> pixels;
+  COLORREF operator()(int x, int y) const { return pixels[static_cast<size_t>(y * w + x)]; }
+};
+
+bool LoadImage(Processor& p, Variable& out, Image& image) {
+  if (!GetBmpFromList(out, "EXPAND_EDIT_BUTTON", "winkit.dll", RGB(1, 2, 3))) return false;
+  VarRegister r;
+  p.RunMethod(r, "GetWidth", nullptr, 0, out);
+  image.w = r.GetVar().GetLongNumb();
+  p.RunMethod(r, "GetHeight", nullptr, 0, out);
+  image.h = r.GetVar().GetLongNumb();
+  p.RunMethod(r, "GetID", nullptr, 0, out);
+  HBITMAP bitmap = static_cast<HBITMAP>(static_cast<uint32_t>(r.GetVar().GetLongNumb()));
+  r.Clear();
+  HDC screen = GetDC(0);
+  HDC dc = CreateCompatibleDC(screen);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  for (int y = 0; y < image.h; ++y)
+    for (int x = 0; x < image.w; ++x) image.pixels.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  ReleaseDC(0, screen);
+  return image.w == 4 && image.h == 7;
+}
+
+TEST_F(ButtonTest, AnImageIsCentredOrStretchedAndTheRestIsFace) {
+  ASSERT_EQ(Run("global img;"), 0);
+  Variable& img = *P->GetGlobalVar("img");
+  Image image;
+  ASSERT_TRUE(LoadImage(*P, img, image)) << P->Err;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const struct {
+    const char* name;
+    const char* members;
+    int width, height;
+    RECT drawn;     // where the image lands; the rest of the content is face
+    bool oneToOne;  // drawn at its own size: its pixels exactly
+  } cases[] = {
+      // content 32 x 12: (4 + 36 - 4 + 1) * 0.5 = 18, (4 + 16 - 7 + 1) * 0.5 = 7
+      {"centred", "", 40, 20, {18, 7, 22, 14}, true},
+      // content 4 x 32: sx 1 < sy, height 7 * 1, y = (4 + 36 - 7 + 1) * 0.5 = 17
+      {"stretched, wider in proportion", "d.ToStretch = TRUE;", 12, 40, {4, 17, 8, 24}, true},
+      // content 32 x 12: sy = 12 / 7 < sx, width 4 * sy = 6.857 -> 6, x = (4 + 36 - 6 + 1) * 0.5 = 17
+      {"stretched, taller in proportion", "d.ToStretch = TRUE;", 40, 20, {17, 4, 23, 16}, false},
+  };
+  for (const auto& c : cases) {
+    GButton* b = Make((std::string("d.Text = \"x\"; ") + c.members).c_str(), c.width, c.height);
+    ASSERT_NE(b, nullptr) << P->Err;
+    ASSERT_EQ(Run("global v = 5; v ,= img;"), 0);
+    P->ClearErrorStatus();
+    P->ClearOutput();
+    b->SetValue(*P->GetGlobalVar("v"));
+    ASSERT_EQ(P->Err, "") << c.name;
+    ASSERT_EQ(Followed(b->GetImage()).GetType(), ZV_OBJECT);
+    SetFocus(Parent);
+    const Surface s = PaintOf(b);
+    for (int y = 4; y < c.height - 4; ++y)
+      for (int x = 4; x < c.width - 4; ++x) {
+        const bool inImage = x >= c.drawn.left && x < c.drawn.right && y >= c.drawn.top && y < c.drawn.bottom;
+        if (!inImage)
+          EXPECT_EQ(s(x, y), face) << c.name << " at " << x << "," << y;
+        else if (c.oneToOne)
+          EXPECT_EQ(s(x, y), image(x - c.drawn.left, y - c.drawn.top)) << c.name << " at " << x << "," << y;
+        else
+          EXPECT_NE(s(x, y), face) << c.name << " at " << x << "," << y;
+      }
+    // A text set replaces the image.
+    ASSERT_EQ(Run("global v = 5; v ,= \"T\";"), 0);
+    b->SetValue(*P->GetGlobalVar("v"));
+    EXPECT_EQ(b->GetImage().GetType(), ZV_EMPTY) << c.name;
+    DestroyWindow(b->m_hWnd);
+  }
+}
+
+TEST_F(ButtonTest, ADisabledImageIsHatchedWithAOnePixelCheckerboard) {
+  ASSERT_EQ(Run("global img;"), 0);
+  Variable& img = *P->GetGlobalVar("img");
+  Image image;
+  ASSERT_TRUE(LoadImage(*P, img, image)) << P->Err;
+  GButton* b = Make("d.Text = \"x\";");
+  ASSERT_NE(b, nullptr) << P->Err;
+  ASSERT_EQ(Run("global v = 5; v ,= img;"), 0);
+  b->SetValue(*P->GetGlobalVar("v"));
+  EnableWindow(b->m_hWnd, FALSE);
+  SetFocus(Parent);
+  const Surface s = PaintOf(b);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  // At (18, 7), as the centred image: one parity of x + y keeps the face,
+  // the other shows the image.
+  int faceParity = -1;
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 4; ++x)
+      if (image(x, y) != face && s(18 + x, 7 + y) == face) faceParity = (x + y) & 1;
+  ASSERT_NE(faceParity, -1);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const COLORREF expected = ((x + y) & 1) == faceParity ? face : image(x, y);
+      EXPECT_EQ(s(18 + x, 7 + y), expected) << x << "," << y;
+    }
 }
 
 // ---------------------------------------------------------------- fix buttons
