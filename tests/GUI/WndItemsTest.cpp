@@ -93,11 +93,17 @@ TEST(WndItemTables, EachDescriptionClassNamesItsControlClass) {
     }
     // The control classes linked in have registered their makers; the
     // other rows have none yet.
+    const std::string name = row.description;
+    const bool button =
+        name == "FrmButton" || name == "FrmFixButton" || name == "FrmRepeatButton" || name == "FrmCheck";
     ItemMaker registered = nullptr;
-    if (strcmp(row.description, "FrmText") == 0) registered = &MakeGStatic;
-    if (strcmp(row.description, "FrmBmpControl") == 0) registered = &MakeGBmpControl;
-    if (strcmp(row.description, "FrmScrollBar") == 0) registered = &MakeGCtlScrollBar;
-    EXPECT_EQ(FindItemMaker(row.description), registered) << row.description;
+    if (name == "FrmText") registered = &MakeGStatic;
+    if (name == "FrmBmpControl") registered = &MakeGBmpControl;
+    if (name == "FrmScrollBar") registered = &MakeGCtlScrollBar;
+    if (button)
+      EXPECT_NE(FindItemMaker(row.description), nullptr) << row.description;
+    else
+      EXPECT_EQ(FindItemMaker(row.description), registered) << row.description;
   }
 }
 
@@ -411,8 +417,8 @@ TEST_F(WndItemsTest, PredecessorsPlaceNewItemsAndAnUnknownOneIsReported) {
 }
 
 TEST_F(WndItemsTest, AnUnknownDescriptionClassStopsTheItems) {
-  // FrmButton has no control class yet; the text after it is not made.
-  const std::string items = Text(5, "made", 10) + "{ new b = instance FrmButton(); b.ID = 7; d ,= b; }" +
+  // FrmTree has no control class yet; the text after it is not made.
+  const std::string items = Text(5, "made", 10) + "{ new b = instance FrmTree(); b.ID = 7; d ,= b; }" +
                             Text(8, "not made", 40) +
                             " d.GluePairs = << instance FrmGluePair(5, -1, 0x0A0A, FALSE),"
                             " instance FrmGluePair(8, -1, 0x0A0A, FALSE) >>;";
@@ -580,6 +586,35 @@ TEST_F(WndItemsTest, ATemplateSubclassesItsCheckBoxOnlyAndTakesItsGlue) {
   // proportional pair.
   EXPECT_EQ(Wnd->Glue().PairCount(), 2u);
   EXPECT_EQ(Wnd->Glue().Window(), Wnd->m_hWnd);
+}
+
+TEST_F(WndItemsTest, ButtonItemsAreMadeByTheirClassesAndADefaultOneIsTheDialogsDefault) {
+  const std::string items =
+      Text(5, "text", 10) +
+      "{ new b = instance FrmButton(); b.ID = 7; b.Text = \"Go\"; b.IsDefault = TRUE; b.IsVisible = TRUE;"
+      " b.left = 10; b.top = 40; b.right = 60; b.bottom = 60; d ,= b; }"
+      "{ new c = instance FrmCheck(); c.ID = 8; c.Text = \"Box\"; c.State = TRUE; c.IsVisible = TRUE;"
+      " c.left = 10; c.top = 70; c.right = 60; c.bottom = 90; d ,= c; }";
+  ASSERT_EQ(Run(Describe(items.c_str()).c_str()), 0) << P->Err;
+  Open("Items");
+  ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
+  EXPECT_EQ(P->Err, "");
+  ASSERT_TRUE(IsWindow(Item(7)));
+  ASSERT_TRUE(IsWindow(Item(8)));
+  char className[64] = {};
+  GetClassNameA(Item(7), className, sizeof className);
+  EXPECT_STREQ(className, GUIControlClassName());
+  GetClassNameA(Item(8), className, sizeof className);
+  EXPECT_STREQ(className, "Button");
+  EXPECT_EQ(SendMessageA(Item(8), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageA(Wnd->m_hWnd, DM_GETDEFID, 0, 0), MAKELONG(7, DC_HASDEFID));
+  // The descriptions read back name the classes they were built from.
+  ASSERT_EQ(Run("global out;"), 0);
+  Variable& out = *P->GetGlobalVar("out");
+  ASSERT_TRUE(GetItemDescription(*Wnd, out, CWnd::FromHandle(Item(7)))) << P->Err;
+  EXPECT_EQ(Eval("return typeof(out) == \"FrmButton\" && out.Text == \"Go\" && out.IsDefault;"), 1) << P->Err;
+  ASSERT_TRUE(GetItemDescription(*Wnd, out, CWnd::FromHandle(Item(8)))) << P->Err;
+  EXPECT_EQ(Eval("return typeof(out) == \"FrmCheck\" && out.Text == \"Box\" && out.State;"), 1) << P->Err;
 }
 
 }  // namespace
