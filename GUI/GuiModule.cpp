@@ -7,6 +7,7 @@
 // the null record, assembled on the first call of ordinal 3.
 #include <vector>
 
+#include "BMPCTRL.h"
 #include "GUICORE.h"
 #include "GuiBindings.h"
 #include "GuiLoadHook.h"
@@ -58,9 +59,13 @@ const CFuncDef* BindingTable() {
   return table.data();
 }
 
-// The accelerator tables the library built go with it.
+// The accelerator tables the library built go with it, and so does the
+// bitmap controls' checkerboard brush.
 struct DetachCleanup {
-  ~DetachCleanup() { GUIDestroyOwnAccels(); }
+  ~DetachCleanup() {
+    GUIDestroyOwnAccels();
+    GBmpControl::DeleteHatchBrush();
+  }
 } Cleanup;
 
 }  // namespace

@@ -1,11 +1,12 @@
 // Window items: the factory and subclassing tables, the custom-control
 // set, and the items a window makes from its description or takes from
-// its template. No control class of the extension registers a maker yet,
-// so the tests register control classes of their own.
+// its template. The tests register control classes of their own in place
+// of the extension's.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <memory>
@@ -14,12 +15,15 @@
 
 #include <windows.h>
 
+#include "BMPCTRL.h"
 #include "CustomControl.h"
 #include "GUICORE.h"
 #include "GuiSet.h"
 #include "Owner.h"
 #include "PrivateIni.h"
 #include "ProcessorHarness.h"
+#include "SBAR.h"
+#include "STATIC.h"
 #include "WND.h"
 #include "WndItems.h"
 #include "platform/afxwin.h"
@@ -87,8 +91,19 @@ TEST(WndItemTables, EachDescriptionClassNamesItsControlClass) {
       ASSERT_NE(got, nullptr) << row.description;
       EXPECT_STREQ(got, row.control) << row.description;
     }
-    // Until a control class registers itself no row has a maker.
-    EXPECT_EQ(FindItemMaker(row.description), nullptr) << row.description;
+    // The control classes linked in have registered their makers; the
+    // other rows have none yet.
+    const std::string name = row.description;
+    const bool button =
+        name == "FrmButton" || name == "FrmFixButton" || name == "FrmRepeatButton" || name == "FrmCheck";
+    ItemMaker registered = nullptr;
+    if (name == "FrmText") registered = &MakeGStatic;
+    if (name == "FrmBmpControl") registered = &MakeGBmpControl;
+    if (name == "FrmScrollBar") registered = &MakeGCtlScrollBar;
+    if (button)
+      EXPECT_NE(FindItemMaker(row.description), nullptr) << row.description;
+    else
+      EXPECT_EQ(FindItemMaker(row.description), registered) << row.description;
   }
 }
 
@@ -115,6 +130,14 @@ TEST(WndItemTables, TemplateControlsBySubclassingTable) {
       {"BorBtn", ButtonTypes::kAny, Maker<6>},    {"BorCheck", ButtonTypes::kAny, Maker<7>},
       {"BorRadio", ButtonTypes::kAny, Maker<8>},  {"ScrollBar", ButtonTypes::kAny, Maker<9>},
   };
+  // The makers the control classes registered, given back at the end.
+  std::vector<ItemMaker> before;
+  for (const auto& row : rows) {
+    const DWORD probe = row.types == ButtonTypes::kCheck ? BS_CHECKBOX : BS_PUSHBUTTON;
+    before.push_back(FindTemplateControlMaker(row.windowClass, probe));
+  }
+  EXPECT_EQ(before[0], &MakeGStatic);
+  EXPECT_EQ(before[9], &MakeGCtlScrollBar);
   for (const auto& row : rows) EXPECT_TRUE(RegisterTemplateControlMaker(row.windowClass, row.types, row.maker));
   EXPECT_FALSE(RegisterTemplateControlMaker("Button", ButtonTypes::kAny, Maker<10>));
   EXPECT_FALSE(RegisterTemplateControlMaker("SysTreeView32", ButtonTypes::kAny, Maker<10>));
@@ -150,6 +173,8 @@ TEST(WndItemTables, TemplateControlsBySubclassingTable) {
     EXPECT_EQ(FindTemplateControlMaker(c.windowClass, c.style), c.expected) << c.windowClass << " " << c.style;
   for (const auto& row : rows) RegisterTemplateControlMaker(row.windowClass, row.types, nullptr);
   EXPECT_EQ(FindTemplateControlMaker("Static", WS_CHILD), nullptr);
+  for (size_t i = 0; i < before.size(); ++i) RegisterTemplateControlMaker(rows[i].windowClass, rows[i].types, before[i]);
+  EXPECT_EQ(FindTemplateControlMaker("Static", WS_CHILD), &MakeGStatic);
 }
 
 // ---------------------------------------------------------------- the set
@@ -202,16 +227,23 @@ TEST(CustomControlSet, KeepsPartsByWindowObjectAndGrowsBySteps) {
 // ---------------------------------------------------------------- windows
 
 // The text control for FrmText items and the check box for template
-// check boxes, registered for one test.
+// check boxes, registered for one test, and template texts left as they
+// are; the makers the extension's own classes registered come back after.
 struct TestControlsRegistered {
-  TestControlsRegistered() {
+  TestControlsRegistered()
+      : Text(FindItemMaker("FrmText")),
+        Check(FindTemplateControlMaker("Button", BS_CHECKBOX)),
+        Static(FindTemplateControlMaker("Static", SS_LEFT)) {
     RegisterItemMaker("FrmText", MakeProbeText);
     RegisterTemplateControlMaker("Button", ButtonTypes::kCheck, MakeProbeCheck);
+    RegisterTemplateControlMaker("Static", ButtonTypes::kAny, nullptr);
   }
   ~TestControlsRegistered() {
-    RegisterItemMaker("FrmText", nullptr);
-    RegisterTemplateControlMaker("Button", ButtonTypes::kCheck, nullptr);
+    RegisterItemMaker("FrmText", Text);
+    RegisterTemplateControlMaker("Button", ButtonTypes::kCheck, Check);
+    RegisterTemplateControlMaker("Static", ButtonTypes::kAny, Static);
   }
+  ItemMaker Text, Check, Static;
 };
 
 class WndItemsTest : public ProcessorFixture<>, public PrivateIni {
@@ -385,8 +417,8 @@ TEST_F(WndItemsTest, PredecessorsPlaceNewItemsAndAnUnknownOneIsReported) {
 }
 
 TEST_F(WndItemsTest, AnUnknownDescriptionClassStopsTheItems) {
-  // FrmButton has no control class yet; the text after it is not made.
-  const std::string items = Text(5, "made", 10) + "{ new b = instance FrmButton(); b.ID = 7; d ,= b; }" +
+  // FrmTree has no control class yet; the text after it is not made.
+  const std::string items = Text(5, "made", 10) + "{ new b = instance FrmTree(); b.ID = 7; d ,= b; }" +
                             Text(8, "not made", 40) +
                             " d.GluePairs = << instance FrmGluePair(5, -1, 0x0A0A, FALSE),"
                             " instance FrmGluePair(8, -1, 0x0A0A, FALSE) >>;";
@@ -554,6 +586,35 @@ TEST_F(WndItemsTest, ATemplateSubclassesItsCheckBoxOnlyAndTakesItsGlue) {
   // proportional pair.
   EXPECT_EQ(Wnd->Glue().PairCount(), 2u);
   EXPECT_EQ(Wnd->Glue().Window(), Wnd->m_hWnd);
+}
+
+TEST_F(WndItemsTest, ButtonItemsAreMadeByTheirClassesAndADefaultOneIsTheDialogsDefault) {
+  const std::string items =
+      Text(5, "text", 10) +
+      "{ new b = instance FrmButton(); b.ID = 7; b.Text = \"Go\"; b.IsDefault = TRUE; b.IsVisible = TRUE;"
+      " b.left = 10; b.top = 40; b.right = 60; b.bottom = 60; d ,= b; }"
+      "{ new c = instance FrmCheck(); c.ID = 8; c.Text = \"Box\"; c.State = TRUE; c.IsVisible = TRUE;"
+      " c.left = 10; c.top = 70; c.right = 60; c.bottom = 90; d ,= c; }";
+  ASSERT_EQ(Run(Describe(items.c_str()).c_str()), 0) << P->Err;
+  Open("Items");
+  ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
+  EXPECT_EQ(P->Err, "");
+  ASSERT_TRUE(IsWindow(Item(7)));
+  ASSERT_TRUE(IsWindow(Item(8)));
+  char className[64] = {};
+  GetClassNameA(Item(7), className, sizeof className);
+  EXPECT_STREQ(className, GUIControlClassName());
+  GetClassNameA(Item(8), className, sizeof className);
+  EXPECT_STREQ(className, "Button");
+  EXPECT_EQ(SendMessageA(Item(8), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageA(Wnd->m_hWnd, DM_GETDEFID, 0, 0), MAKELONG(7, DC_HASDEFID));
+  // The descriptions read back name the classes they were built from.
+  ASSERT_EQ(Run("global out;"), 0);
+  Variable& out = *P->GetGlobalVar("out");
+  ASSERT_TRUE(GetItemDescription(*Wnd, out, CWnd::FromHandle(Item(7)))) << P->Err;
+  EXPECT_EQ(Eval("return typeof(out) == \"FrmButton\" && out.Text == \"Go\" && out.IsDefault;"), 1) << P->Err;
+  ASSERT_TRUE(GetItemDescription(*Wnd, out, CWnd::FromHandle(Item(8)))) << P->Err;
+  EXPECT_EQ(Eval("return typeof(out) == \"FrmCheck\" && out.Text == \"Box\" && out.State;"), 1) << P->Err;
 }
 
 }  // namespace
