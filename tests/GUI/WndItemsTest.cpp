@@ -1,7 +1,7 @@
 // Window items: the factory and subclassing tables, the custom-control
 // set, and the items a window makes from its description or takes from
-// its template. No control class of the extension registers a maker yet,
-// so the tests register control classes of their own.
+// its template. Where no control class of the extension has registered a
+// maker yet, the tests register control classes of their own.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include "CustomControl.h"
+#include "EDIT.h"
 #include "GUICORE.h"
 #include "GuiSet.h"
 #include "Owner.h"
@@ -61,6 +62,13 @@ GControl* Maker() {
   return nullptr;
 }
 
+// The maker a control class of the extension registered for a
+// description class.
+ItemMaker RegisteredMaker(const std::string& description) {
+  if (description == "FrmEdit" || description == "FrmMultiEdit") return &GEdit::Make;
+  return nullptr;
+}
+
 // ---------------------------------------------------------------- tables
 
 TEST(WndItemTables, EachDescriptionClassNamesItsControlClass) {
@@ -87,8 +95,9 @@ TEST(WndItemTables, EachDescriptionClassNamesItsControlClass) {
       ASSERT_NE(got, nullptr) << row.description;
       EXPECT_STREQ(got, row.control) << row.description;
     }
-    // Until a control class registers itself no row has a maker.
-    EXPECT_EQ(FindItemMaker(row.description), nullptr) << row.description;
+    // The control classes linked in have registered their makers; the
+    // other rows have none yet.
+    EXPECT_EQ(FindItemMaker(row.description), RegisteredMaker(row.description)) << row.description;
   }
 }
 
@@ -115,6 +124,11 @@ TEST(WndItemTables, TemplateControlsBySubclassingTable) {
       {"BorBtn", ButtonTypes::kAny, Maker<6>},    {"BorCheck", ButtonTypes::kAny, Maker<7>},
       {"BorRadio", ButtonTypes::kAny, Maker<8>},  {"ScrollBar", ButtonTypes::kAny, Maker<9>},
   };
+  // What the control classes registered is put back afterwards.
+  const DWORD typeStyles[] = {0, BS_PUSHBUTTON, BS_CHECKBOX};
+  ItemMaker registered[sizeof rows / sizeof rows[0]];
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i)
+    registered[i] = FindTemplateControlMaker(rows[i].windowClass, WS_CHILD | typeStyles[static_cast<int>(rows[i].types)]);
   for (const auto& row : rows) EXPECT_TRUE(RegisterTemplateControlMaker(row.windowClass, row.types, row.maker));
   EXPECT_FALSE(RegisterTemplateControlMaker("Button", ButtonTypes::kAny, Maker<10>));
   EXPECT_FALSE(RegisterTemplateControlMaker("SysTreeView32", ButtonTypes::kAny, Maker<10>));
@@ -150,6 +164,9 @@ TEST(WndItemTables, TemplateControlsBySubclassingTable) {
     EXPECT_EQ(FindTemplateControlMaker(c.windowClass, c.style), c.expected) << c.windowClass << " " << c.style;
   for (const auto& row : rows) RegisterTemplateControlMaker(row.windowClass, row.types, nullptr);
   EXPECT_EQ(FindTemplateControlMaker("Static", WS_CHILD), nullptr);
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i)
+    RegisterTemplateControlMaker(rows[i].windowClass, rows[i].types, registered[i]);
+  EXPECT_EQ(FindTemplateControlMaker("Edit", WS_CHILD), &GEdit::Make);
 }
 
 // ---------------------------------------------------------------- the set
