@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-#include <set>
 #include <vector>
 
 #include "GUICORE.h"
@@ -26,7 +25,7 @@ const Variable& Followed(const Variable& value) {
 
 bool DerivesFrom(VarClass* cls, const char* name, int depth = 0) {
   if (!cls || depth > 32) return false;
-  if (Token::NameText(cls->GetClassName()) == name) return true;
+  if (strcmp(Token::NameText(cls->GetClassName()), name) == 0) return true;
   for (int i = 0; i < cls->GetNumberParents(); ++i)
     if (DerivesFrom(cls->GetParent(i), name, depth + 1)) return true;
   return false;
@@ -68,11 +67,6 @@ struct EditRegistration {
   }
 } registration;
 
-std::set<CWnd*>& LiveEdits() {
-  static std::set<CWnd*> live;
-  return live;
-}
-
 }  // namespace
 
 bool IsMultiEditDescription(Variable& description) {
@@ -82,16 +76,24 @@ bool IsMultiEditDescription(Variable& description) {
   return object && DerivesFrom(object->GetClass(), "FrmMultiEdit");
 }
 
-GEdit::GEdit() : defaultLimit(0), settingText(0), isOverride(0), isInputTab(0) {
-  SetWnd(this);
-  LiveEdits().insert(static_cast<CWnd*>(this));
+GEdit::GEdit() : defaultLimit(0), settingText(0), isOverride(0), isInputTab(0), rscStyle(0) { SetWnd(this); }
+
+// The joined script object keeps its association, now naming an item that
+// has gone, so that its methods report that instead of reaching freed
+// memory.
+GEdit::~GEdit() {
+  Variable* joined = GetZelkObject();
+  ZObject* object = joined ? joined->GetZObject() : nullptr;
+  if (object && object->GetAssID() == AssociationOf(this)) object->SetAssID(kGoneEdit);
 }
 
-GEdit::~GEdit() { LiveEdits().erase(static_cast<CWnd*>(this)); }
+int32_t GEdit::AssociationOf(const GEdit* edit) {
+  return static_cast<int32_t>(reinterpret_cast<uintptr_t>(static_cast<const CWnd*>(edit)));
+}
 
-GEdit* GEdit::FindLive(CWnd* window) {
-  if (!window || !LiveEdits().count(window)) return nullptr;
-  return static_cast<GEdit*>(window);
+GEdit* GEdit::FromAssociation(int32_t association) {
+  if (association == 0 || association == kGoneEdit) return nullptr;
+  return dynamic_cast<GEdit*>(reinterpret_cast<CWnd*>(static_cast<uintptr_t>(static_cast<uint32_t>(association))));
 }
 
 GControl* GEdit::Make() { return new GEdit; }
@@ -154,6 +156,7 @@ DWORD GEdit::GetRscStyle(Variable& description) {
     if (GUIReadBool(description, "HasHScroll")) style |= WS_HSCROLL;
     if (GUIReadBool(description, "IsAutoVScroll")) style |= ES_AUTOVSCROLL;
   }
+  rscStyle = style;
   return style;
 }
 
@@ -190,8 +193,10 @@ void GEdit::GetRsc(Variable& description) {
   if (style & ES_MULTILINE) {
     SetBool(description, "IsInputReturn", (style & ES_WANTRETURN) != 0);
     SetBool(description, "IsInputTab", isInputTab != 0);
-    SetBool(description, "HasVScroll", (style & WS_VSCROLL) != 0);
-    SetBool(description, "HasHScroll", (style & WS_HSCROLL) != 0);
+    // The edit hides a scroll bar its text does not need, and with it the
+    // style; the bar asked for is written back all the same.
+    SetBool(description, "HasVScroll", ((style | rscStyle) & WS_VSCROLL) != 0);
+    SetBool(description, "HasHScroll", ((style | rscStyle) & WS_HSCROLL) != 0);
     SetBool(description, "IsAutoVScroll", (style & ES_AUTOVSCROLL) != 0);
   }
 }

@@ -67,10 +67,12 @@ class GEdit : public CEdit, public GControl {
 
   // The maker of the item factory and the subclassing table.
   static GControl* Make();
-  // The live edit whose window object is at the address, or null: a
-  // script object keeps naming its edit after the edit has gone with its
-  // window.
-  static GEdit* FindLive(CWnd* window);
+  // A script object's association: its edit's window object, 0 when it
+  // was never joined, kGoneEdit once its edit has gone with its window.
+  static const int32_t kGoneEdit = 1;
+  static int32_t AssociationOf(const GEdit* edit);
+  // The edit an association names; null for 0 and kGoneEdit.
+  static GEdit* FromAssociation(int32_t association);
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -95,6 +97,7 @@ class GEdit : public CEdit, public GControl {
   int settingText;
   int isOverride;
   int isInputTab;
+  DWORD rscStyle;  // the style the description asked for, 0 for a template edit
 };
 
 // Whether the description is an FrmMultiEdit or derives from one.

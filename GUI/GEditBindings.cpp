@@ -2,8 +2,8 @@
 // an open window reads and changes its text, lines, selection and state.
 //
 // The script object's association names the edit's window object; the
-// edit deletes itself with its window, so a handler first looks the
-// pointer up among the live edits and reports an item that has gone
+// edit deletes itself with its window and then marks the association of
+// its script object as gone, so a handler reports the item as undefined
 // instead of reaching freed memory.
 #include <vector>
 
@@ -29,7 +29,7 @@ GEdit* Self(VarRegister* args, int count) {
     ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, __LINE__, __FILE__, "GEdit");
     return nullptr;
   }
-  GEdit* edit = GEdit::FindLive(reinterpret_cast<CWnd*>(static_cast<uintptr_t>(static_cast<uint32_t>(id))));
+  GEdit* edit = GEdit::FromAssociation(id);
   if (!edit || !edit->m_hWnd) {
     GUI_ERROR(GUI_UNDEFINED_ITEM, nullptr);
     return nullptr;
@@ -41,7 +41,7 @@ GEdit* Self(VarRegister* args, int count) {
 void Detach(VarRegister* args, int count) {
   ZObject* object = ZkHandlerObjectQuiet(ObjectVar(args, count));
   if (!object || !object->GetAssID()) return;
-  GEdit* edit = GEdit::FindLive(reinterpret_cast<CWnd*>(static_cast<uintptr_t>(static_cast<uint32_t>(object->GetAssID()))));
+  GEdit* edit = GEdit::FromAssociation(object->GetAssID());
   if (edit) {
     Variable* joined = edit->GetZelkObject();
     if (joined && joined->GetZObject() == object) edit->BreakJoint();
@@ -64,6 +64,11 @@ void Join(VarRegister* args, int count) {
     GUIErrorWrongItemType(__LINE__, __FILE__, id);
     return;
   }
+  // The object joined before lets go of the edit: it would keep naming
+  // it, and reach freed memory once the edit has gone.
+  if (Variable* before = edit->GetZelkObject())
+    if (ZObject* object = before->GetZObject())
+      if (object->GetAssID() == GEdit::AssociationOf(edit)) object->SetAssID(0);
   edit->JoinScriptObject(&ObjectVar(args, count));
 }
 

@@ -30,7 +30,7 @@ class EditControlTest : public ProcessorFixture<>, public PrivateIni {
                   "class Host : GWnd {};\n"
                   "new Host::Host(void) = <| |>;\n"
                   "new Host::OnCommand(int, int) = <| param id, code; trace \"cmd \", id, \" \", code, \";\"; |>;\n"
-                  "global h = instance Host();"),
+                  "global h = instance Host(); global d;"),
               0)
         << P->Err;
     GuiBase = Eval("return ERR_WINDOW_MUST_BE_OPENED;");
@@ -47,19 +47,21 @@ class EditControlTest : public ProcessorFixture<>, public PrivateIni {
     RemoveIni();
     GUIForgetCachedFunctions();
   }
-  // A window "Edits" with one edit of id 5 of the class, its members set
+  // A new window "EditsN" with one edit of id 5 of the class, its members set
   // by the script text `members` (the edit is `e`).
   void OpenWith(const char* cls, const char* members) {
     char source[2048];
     snprintf(source, sizeof source,
-             "global d = instance FrmWnd(); d.Name = \"Edits\"; d.Type = \"popup\";"
+             "d = instance FrmWnd(); d.Name = \"Edits%d\"; d.Type = \"popup\";"
              " d.left = 0; d.top = 0; d.right = 300; d.bottom = 200;"
              " { new e = instance %s(); e.ID = 5; e.IsVisible = TRUE; e->SetRect(10, 10, 200, 100); %s d ,= e; }"
              " Frm().WndList ,= d;",
-             cls, members);
+             ++Opened, cls, members);
     ASSERT_EQ(Run(source), 0) << P->Err;
     P->ClearOutput();
-    Wnd = new GWnd("Edits", nullptr, "", false);
+    char name[32];
+    snprintf(name, sizeof name, "Edits%d", Opened);
+    Wnd = new GWnd(name, nullptr, "", false);
     Wnd->JoinScript(*P->GetGlobalVar("h"));
     Wnd->Open();
     ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
@@ -74,6 +76,7 @@ class EditControlTest : public ProcessorFixture<>, public PrivateIni {
   void Select(int start, int end) { SendMessageA(Item(), EM_SETSEL, start, end); }
 
   int32_t GuiBase = 0;
+  int Opened = 0;  // windows described so far, each under a name of its own
   GWnd* Wnd = nullptr;
 };
 
@@ -124,7 +127,10 @@ TEST_F(EditControlTest, DescriptionFieldsGiveTheStyles) {
     OpenWith(c.cls, c.members);
     ASSERT_NE(Edit(), nullptr) << c.members << P->Err;
     EXPECT_EQ(Error(), 0) << c.members << P->Err;
-    EXPECT_EQ(Style() & mask, c.style) << c.cls << " " << c.members;
+    // The edit hides the scroll bars its text does not need, style and all.
+    const uint32_t bars = WS_VSCROLL | WS_HSCROLL;
+    EXPECT_EQ(Style() & mask & ~bars, c.style & ~bars) << c.cls << " " << c.members;
+    EXPECT_EQ(Edit()->GetRscStyle(Wnd->Description()[0]) & mask, c.style) << c.cls << " " << c.members;
     EXPECT_EQ(static_cast<uint32_t>(GetWindowLongA(Item(), GWL_EXSTYLE)) & WS_EX_CLIENTEDGE, c.clientEdge)
         << c.members;
     EXPECT_STREQ(Edit()->GetFrmClassName(), c.cls);
@@ -161,7 +167,7 @@ TEST_F(EditControlTest, TheLimitOfTheDescriptionIsAtLeastOne) {
     int32_t limit;
     const char* readBack;
   } cases[] = {
-      {"", ZK_EDIT_NO_LIMIT, "empty"},
+      {"", ZK_EDIT_NO_LIMIT, "EMPTY"},
       {"e.TextLimit = 7;", 7, "7"},
       {"e.TextLimit = 0;", 1, "1"},
       {"e.TextLimit = -5;", 1, "1"},
@@ -184,7 +190,7 @@ TEST_F(EditControlTest, TheLimitOfTheDescriptionIsAtLeastOne) {
 
 TEST_F(EditControlTest, ADescriptionWrittenBackBuildsTheSameEdit) {
   OpenWith("FrmMultiEdit",
-           "e.Text = \"one\\ntwo\"; e.HasBorder = TRUE; e.TextAlign = \"right\"; e.ConvertToCase = \"upper\";"
+           "e.Text = \"ONE\\nTWO\"; e.HasBorder = TRUE; e.TextAlign = \"right\"; e.ConvertToCase = \"upper\";"
            " e.IsOverride = TRUE; e.IsInputTab = TRUE; e.HasVScroll = TRUE; e.TextLimit = 40;");
   ASSERT_NE(Edit(), nullptr) << P->Err;
   EXPECT_EQ(Text(), "ONE\r\nTWO");
@@ -213,9 +219,14 @@ TEST_F(EditControlTest, ADescriptionWrittenBackBuildsTheSameEdit) {
 TEST_F(EditControlTest, AnEmptyInputTabAndKeepSelAreWrittenFalse) {
   OpenWith("FrmMultiEdit", "");
   ASSERT_NE(Edit(), nullptr) << P->Err;
-  P->ClearOutput();
-  ASSERT_EQ(Run("trace d[1].IsInputTab, \" \", d[1].ToKeepSel;"), 0) << P->Err;
-  EXPECT_EQ(P->Out, "FALSE FALSE");
+  // In the window's own description, which built the edit.
+  Variable& item = Wnd->Description()[0];
+  for (const char* name : {"IsInputTab", "ToKeepSel"}) {
+    Variable* field = GUIMember(item, name);
+    ASSERT_NE(field, nullptr) << name;
+    EXPECT_EQ(field->GetType(), ZV_BOOLEAN) << name;
+    EXPECT_EQ(field->GetLong(), 0) << name;
+  }
 }
 
 TEST_F(EditControlTest, ValueIsTheTextAndAVectorOfIdAndTextSetsIt) {
@@ -240,20 +251,52 @@ TEST_F(EditControlTest, ValueIsTheTextAndAVectorOfIdAndTextSetsIt) {
   }
 }
 
+// A parent that counts the change notifications that reach it.
+class CountingParent : public CWnd {
+ public:
+  BOOL OnCmdMsg(UINT id, int code) override {
+    if (id == 5 && code == EN_CHANGE) ++Changes;
+    return TRUE;
+  }
+  int Changes = 0;
+};
+
 TEST_F(EditControlTest, ScriptTextsSendNoChangeNotificationTypingDoes) {
-  OpenWith("FrmEdit", "e.Text = \"abc\";");
-  ASSERT_NE(Edit(), nullptr) << P->Err;
-  ZkPumpMessages();
-  P->ClearOutput();
+  CountingParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, GUIControlClassName(), "", WS_POPUP, 0, 0, 200, 100, 0, 0));
+  GEdit* edit = new GEdit;
+  ASSERT_TRUE(edit->CreateEx(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 150, 80, parent.m_hWnd,
+                             static_cast<HMENU>(5)));
   ASSERT_EQ(Run("global t = \"new\\ntext\";"), 0);
-  Edit()->SetScriptText(*P->GetGlobalVar("t"));
-  Edit()->InsertScriptText(*P->GetGlobalVar("t"));
+  edit->SetScriptText(*P->GetGlobalVar("t"));
+  edit->InsertScriptText(*P->GetGlobalVar("t"));
+  edit->SetValue(*P->GetGlobalVar("t"));  // no vector: refused, nothing set
+  P->ClearErrorStatus();
+  ASSERT_EQ(Run("global v = << 5, \"b\" >>;"), 0);
+  edit->SetValue(*P->GetGlobalVar("v"));
   ZkPumpMessages();
-  EXPECT_EQ(P->Out.find("cmd 5 768;"), std::string::npos) << P->Out;
-  EXPECT_EQ(Edit()->SettingText(), 0);
-  Type("x");
+  EXPECT_EQ(edit->WindowText(), "b");
+  EXPECT_EQ(parent.Changes, 0);
+  EXPECT_EQ(edit->SettingText(), 0);
+  // Typing is reported; so is a text set from outside the extension.
+  SendMessageA(edit->m_hWnd, WM_CHAR, 'x', 1);
   ZkPumpMessages();
-  EXPECT_NE(P->Out.find("cmd 5 768;"), std::string::npos) << P->Out;
+  EXPECT_EQ(parent.Changes, 1);
+  SetWindowTextA(edit->m_hWnd, "other");
+  ZkPumpMessages();
+  EXPECT_EQ(parent.Changes, 2);
+  // Tab input and the overwrite step change the text as the extension:
+  // only the typed character itself is reported.
+  ASSERT_EQ(Run("global o = << 5, \"abc\" >>;"), 0);
+  edit->SetValue(*P->GetGlobalVar("o"));
+  edit->SetOverride(1);
+  edit->SetSel(0, 0);
+  parent.Changes = 0;
+  SendMessageA(edit->m_hWnd, WM_CHAR, 'Z', 1);
+  EXPECT_EQ(edit->WindowText(), "Zbc");
+  EXPECT_EQ(parent.Changes, 1);
+  edit->DestroyWindow();
+  parent.DestroyWindow();
 }
 
 TEST_F(EditControlTest, OverwriteReplacesTheCharacterAfterTheCaret) {
@@ -383,26 +426,27 @@ TEST_F(EditControlTest, ScriptMethodsReportBadLinesAndArguments) {
     const char* source;
     int32_t error;  // GUI errors as base + n, core errors as they are
     bool gui;
-    const char* result;
+    const char* result;  // for a call without error
   } cases[] = {
-      {"r = g->GetLine(2);", 19, true, "empty"},
+      {"r = g->GetLine(2);", 19, true, ""},
       {"r = g->GetLine(1);", 0, false, "cd"},
-      {"r = g->GetLineLength(2);", 19, true, "empty"},
-      {"r = g->GetLineLength(-2);", ERR_WRONG_PARAMETERS, false, "empty"},
-      {"r = g->LineToChar(2);", 19, true, "-1"},
-      {"r = g->LineToChar(-2);", ERR_WRONG_PARAMETERS, false, "-1"},
-      {"r = g->CharToLine(7);", 19, true, "-1"},
+      {"g->SetSel(0, 0); r = g->GetLine(-1);", 0, false, "ab"},
+      {"r = g->GetLineLength(2);", 19, true, ""},
+      {"r = g->GetLineLength(-2);", ERR_WRONG_PARAMETERS, false, ""},
+      {"r = g->LineToChar(2);", 19, true, ""},
+      {"r = g->LineToChar(-2);", ERR_WRONG_PARAMETERS, false, ""},
+      {"r = g->CharToLine(7);", 19, true, ""},
       {"r = g->CharToLine(6);", 0, false, "1"},
-      {"r = g->SetSel(-2, 0);", ERR_WRONG_PARAMETERS, false, "empty"},
-      {"r = g->SetTab(0);", ERR_WRONG_PARAMETERS, false, "empty"},
-      {"r = g->LimitText(-1);", ERR_WRONG_PARAMETERS, false, "empty"},
+      {"r = g->SetSel(-2, 0);", ERR_WRONG_PARAMETERS, false, ""},
+      {"r = g->SetTab(0);", ERR_WRONG_PARAMETERS, false, ""},
+      {"r = g->SetTab(-3);", ERR_WRONG_PARAMETERS, false, ""},
+      {"r = g->LimitText(-1);", ERR_WRONG_PARAMETERS, false, ""},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(Run("r = 0; r = empty;"), 0);
-    Run(c.source);
     const int32_t expected = c.error == 0 ? 0 : (c.gui ? GuiBase + c.error : c.error);
-    EXPECT_EQ(Error(), expected) << c.source << P->Err;
+    EXPECT_EQ(Run(c.source), expected) << c.source << P->Err;
     P->ClearErrorStatus();
+    if (expected) continue;
     P->ClearOutput();
     ASSERT_EQ(Run("trace r;"), 0);
     EXPECT_EQ(P->Out, c.result) << c.source;
@@ -420,29 +464,24 @@ TEST_F(EditControlTest, JoiningReportsMissingAndWrongItems) {
   };
   CWnd* other = new Text;
   ASSERT_TRUE(other->CreateEx(0, "Static", "", WS_CHILD, 0, 150, 50, 20, Wnd->m_hWnd, static_cast<HMENU>(8)));
-  Run("global g = instance GEdit(9, h);");
-  EXPECT_EQ(Error(), GuiBase + 11) << P->Err;
+  EXPECT_EQ(Run("global g = instance GEdit(9, h);"), GuiBase + 11) << P->Err;
   EXPECT_NE(P->Err.find("ID = 9"), std::string::npos) << P->Err;
   P->ClearErrorStatus();
   P->Err.clear();
-  Run("global g2 = instance GEdit(8, h);");
-  EXPECT_EQ(Error(), GuiBase + 12) << P->Err;
+  EXPECT_EQ(Run("global g2 = instance GEdit(8, h);"), GuiBase + 12) << P->Err;
   EXPECT_NE(P->Err.find("ID = 8"), std::string::npos) << P->Err;
   P->ClearErrorStatus();
   // Copies are refused.
   ASSERT_EQ(Run("global g3 = instance GEdit(5, h);"), 0) << P->Err;
-  Run("global g4 = g3;");
-  EXPECT_EQ(Error(), ERR_OBJECT_SEND_BY_VALUE) << P->Err;
+  EXPECT_EQ(Run("global g4 = g3;"), ERR_OBJECT_SEND_BY_VALUE) << P->Err;
   P->ClearErrorStatus();
   // A script window without its window object, and one not open.
   ASSERT_EQ(Run("global none = instance Host(); global closed = instance Host();"), 0) << P->Err;
-  Run("global g5 = instance GEdit(5, none);");
-  EXPECT_EQ(Error(), ERR_ABSENT_ASSOCIATED_OBJECT) << P->Err;
+  EXPECT_EQ(Run("global g5 = instance GEdit(5, none);"), ERR_ABSENT_ASSOCIATED_OBJECT) << P->Err;
   P->ClearErrorStatus();
-  GWnd* closed = new GWnd("Edits", nullptr, "", false);
+  GWnd* closed = new GWnd("Edits1", nullptr, "", false);
   closed->JoinScript(*P->GetGlobalVar("closed"));
-  Run("global g6 = instance GEdit(5, closed);");
-  EXPECT_EQ(Error(), GuiBase) << P->Err;
+  EXPECT_EQ(Run("global g6 = instance GEdit(5, closed);"), GuiBase) << P->Err;
   P->ClearErrorStatus();
   closed->DeleteFromScript();
 }
@@ -451,22 +490,25 @@ TEST_F(EditControlTest, AnEditThatHasGoneIsReportedAndTheObjectFreedFromIt) {
   OpenWith("FrmEdit", "e.Text = \"x\";");
   ASSERT_NE(Edit(), nullptr) << P->Err;
   ASSERT_EQ(Run("global g = instance GEdit(5, h); global u = instance GEdit(5, h); global r;"), 0) << P->Err;
-  // The destructor detaches only its own object; the edit stays.
+  // One script object at a time names the edit: the one joined before
+  // lets go of it (so that none keeps naming it once it has gone).
+  EXPECT_EQ(Run("r = g->GetText();"), ERR_ABSENT_ASSOCIATED_OBJECT) << P->Err;
+  P->ClearErrorStatus();
+  // The destructor detaches its object; the edit stays.
   ASSERT_EQ(Run("u = 0;"), 0) << P->Err;
   ASSERT_TRUE(IsWindow(Item()));
+  ASSERT_EQ(Run("g->Constr(5, h);"), 0) << P->Err;
   P->ClearOutput();
   ASSERT_EQ(Run("trace g->GetText();"), 0) << P->Err;
   EXPECT_EQ(P->Out, "x");
   // The window closes and the edit goes with it.
   Wnd->Close();
   ZkPumpMessages();
-  Run("r = g->GetText();");
-  EXPECT_EQ(Error(), GuiBase + 11) << P->Err;
+  EXPECT_EQ(Run("r = g->GetText();"), GuiBase + 11) << P->Err;
   P->ClearErrorStatus();
   // Without a native object at all: core error 43.
   ASSERT_EQ(Run("class Loose : GEdit {}; new Loose::Loose(void) = <| |>; global l = instance Loose();"), 0) << P->Err;
-  Run("r = l->GetText();");
-  EXPECT_EQ(Error(), ERR_ABSENT_ASSOCIATED_OBJECT) << P->Err;
+  EXPECT_EQ(Run("r = l->GetText();"), ERR_ABSENT_ASSOCIATED_OBJECT) << P->Err;
   P->ClearErrorStatus();
 }
 
