@@ -5,12 +5,15 @@
 
 #include <stdio.h>
 
+#include <set>
 #include <string>
 
 #include <windows.h>
 
 #include "EDIT.h"
+#include "FrmWND.h"
 #include "GUICORE.h"
+#include "GuiBindings.h"
 #include "PrivateIni.h"
 #include "ProcessorHarness.h"
 #include "WND.h"
@@ -510,6 +513,52 @@ TEST_F(EditControlTest, AnEditThatHasGoneIsReportedAndTheObjectFreedFromIt) {
   ASSERT_EQ(Run("class Loose : GEdit {}; new Loose::Loose(void) = <| |>; global l = instance Loose();"), 0) << P->Err;
   EXPECT_EQ(Run("r = l->GetText();"), ERR_ABSENT_ASSOCIATED_OBJECT) << P->Err;
   P->ClearErrorStatus();
+}
+
+TEST_F(EditControlTest, ATemplateEditIsTakenOverByItsStyle) {
+  struct Frame : GFrmWnd {};
+  Frame frame;
+  ASSERT_TRUE(frame.CreateEx(0, GUIControlClassName(), "", WS_POPUP, 0, 0, 200, 200, 0, 0));
+  const struct {
+    DWORD style;
+    const char* frmClass;
+  } cases[] = {
+      {WS_CHILD | ES_AUTOHSCROLL, "FrmEdit"},
+      {WS_CHILD | ES_MULTILINE | ES_WANTRETURN, "FrmMultiEdit"},
+  };
+  for (const auto& c : cases) {
+    HWND child = CreateWindowExA(0, "Edit", "a\r\nb", c.style, 0, 0, 100, 50, frame.m_hWnd, static_cast<HMENU>(7), 0, 0);
+    ASSERT_TRUE(IsWindow(child));
+    GControl* part = SubclassTemplateControl(frame, child);
+    GEdit* edit = dynamic_cast<GEdit*>(part);
+    ASSERT_NE(edit, nullptr) << c.frmClass;
+    EXPECT_EQ(edit->m_hWnd, child);
+    EXPECT_STREQ(edit->GetFrmClassName(), c.frmClass);
+    // It keeps its text, and a value set by a script goes through the
+    // edit's rules.
+    EXPECT_EQ(edit->WindowText(), "a\r\nb");
+    ASSERT_EQ(Run("global tv = << 7, \"x\\ny\" >>;"), 0);
+    edit->SetValue(*P->GetGlobalVar("tv"));
+    EXPECT_EQ(edit->WindowText(), "x\r\ny");
+    // The object goes with its window.
+    DestroyWindow(child);
+    EXPECT_EQ(CWnd::FromHandlePermanent(child), nullptr);
+  }
+  frame.DestroyWindow();
+}
+
+TEST(EditBindings, TheGroupHasItsTwentySixRecordsOnce) {
+  const ZkBindingGroup group = GEditBindings();
+  ASSERT_EQ(group.Count, 26);
+  std::set<std::string> signatures;
+  for (int i = 0; i < group.Count; ++i) {
+    ASSERT_NE(group.Records[i].Handler, nullptr) << i;
+    const std::string signature = group.Records[i].Signature;
+    EXPECT_EQ(signature.compare(0, 7, "GEdit::"), 0) << signature;
+    EXPECT_TRUE(signatures.insert(signature).second) << signature;
+  }
+  EXPECT_EQ(signatures.count("GEdit::SetSel(number, number, boolean)"), 1u);
+  EXPECT_EQ(signatures.count("GEdit::~GEdit(void)"), 1u);
 }
 
 }  // namespace
