@@ -69,7 +69,7 @@ class GEdit : public CEdit, public GControl {
   static GControl* Make();
   // A script object's association: its edit's window object, 0 when it
   // was never joined, kGoneEdit once its edit has gone with its window.
-  static const int32_t kGoneEdit = 1;
+  static const int32_t kGoneEdit = GControl::kGoneControl;
   static int32_t AssociationOf(const GEdit* edit);
   // The edit an association names; null for 0 and kGoneEdit.
   static GEdit* FromAssociation(int32_t association);

@@ -509,6 +509,9 @@ TEST_F(EditControlTest, AnEditThatHasGoneIsReportedAndTheObjectFreedFromIt) {
   ZkPumpMessages();
   EXPECT_EQ(Run("r = g->GetText();"), GuiBase + 11) << P->Err;
   P->ClearErrorStatus();
+  // The methods of every control find no control in it either.
+  EXPECT_EQ(Run("r = g->GetID();"), ERR_ABSENT_ASSOCIATED_OBJECT) << P->Err;
+  P->ClearErrorStatus();
   // Without a native object at all: core error 43.
   ASSERT_EQ(Run("class Loose : GEdit {}; new Loose::Loose(void) = <| |>; global l = instance Loose();"), 0) << P->Err;
   EXPECT_EQ(Run("r = l->GetText();"), ERR_ABSENT_ASSOCIATED_OBJECT) << P->Err;
