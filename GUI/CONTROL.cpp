@@ -300,7 +300,7 @@ void GControl::JoinScriptObject(Variable* object) {
 
 GControl* GControl::FromScriptObject(ZObject* object) {
   const int32_t id = object ? object->GetAssID() : 0;
-  if (!id) return nullptr;
+  if (!id || id == kGoneControl) return nullptr;
   return FromWnd(reinterpret_cast<CWnd*>(static_cast<uintptr_t>(static_cast<uint32_t>(id))));
 }
 

@@ -135,8 +135,11 @@ class GControl : public GZelkAss {
   // then names the window object.
   void JoinScriptObject(Variable* object);
   // The control of a script object: its association ID taken as a window
-  // object; null when it names none or no control.
+  // object; null when it names none or no control, or is kGoneControl.
   static GControl* FromScriptObject(ZObject* object);
+  // The association a control that has gone with its window leaves its
+  // script object (never a window object's address).
+  static const int32_t kGoneControl = 1;
 
   // Takes a value as the description (for a window wrapped, not created).
   void TakeRsc(Variable& value);

@@ -1,7 +1,7 @@
 // Window items: the factory and subclassing tables, the custom-control
 // set, and the items a window makes from its description or takes from
-// its template. The tests register control classes of their own in place
-// of the extension's.
+// its template. Where no control class of the extension has registered a
+// maker yet, the tests register control classes of their own.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -17,6 +17,7 @@
 
 #include "BMPCTRL.h"
 #include "CustomControl.h"
+#include "EDIT.h"
 #include "GUICORE.h"
 #include "GuiSet.h"
 #include "Owner.h"
@@ -65,6 +66,16 @@ GControl* Maker() {
   return nullptr;
 }
 
+// The maker a control class of the extension registered for a
+// description class.
+ItemMaker RegisteredMaker(const std::string& description) {
+  if (description == "FrmEdit" || description == "FrmMultiEdit") return &GEdit::Make;
+  if (description == "FrmText") return &MakeGStatic;
+  if (description == "FrmBmpControl") return &MakeGBmpControl;
+  if (description == "FrmScrollBar") return &MakeGCtlScrollBar;
+  return nullptr;
+}
+
 // ---------------------------------------------------------------- tables
 
 TEST(WndItemTables, EachDescriptionClassNamesItsControlClass) {
@@ -96,14 +107,10 @@ TEST(WndItemTables, EachDescriptionClassNamesItsControlClass) {
     const std::string name = row.description;
     const bool button =
         name == "FrmButton" || name == "FrmFixButton" || name == "FrmRepeatButton" || name == "FrmCheck";
-    ItemMaker registered = nullptr;
-    if (name == "FrmText") registered = &MakeGStatic;
-    if (name == "FrmBmpControl") registered = &MakeGBmpControl;
-    if (name == "FrmScrollBar") registered = &MakeGCtlScrollBar;
     if (button)
       EXPECT_NE(FindItemMaker(row.description), nullptr) << row.description;
     else
-      EXPECT_EQ(FindItemMaker(row.description), registered) << row.description;
+      EXPECT_EQ(FindItemMaker(row.description), RegisteredMaker(row.description)) << row.description;
   }
 }
 
@@ -130,14 +137,13 @@ TEST(WndItemTables, TemplateControlsBySubclassingTable) {
       {"BorBtn", ButtonTypes::kAny, Maker<6>},    {"BorCheck", ButtonTypes::kAny, Maker<7>},
       {"BorRadio", ButtonTypes::kAny, Maker<8>},  {"ScrollBar", ButtonTypes::kAny, Maker<9>},
   };
-  // The makers the control classes registered, given back at the end.
-  std::vector<ItemMaker> before;
-  for (const auto& row : rows) {
-    const DWORD probe = row.types == ButtonTypes::kCheck ? BS_CHECKBOX : BS_PUSHBUTTON;
-    before.push_back(FindTemplateControlMaker(row.windowClass, probe));
-  }
-  EXPECT_EQ(before[0], &MakeGStatic);
-  EXPECT_EQ(before[9], &MakeGCtlScrollBar);
+  // What the control classes registered is put back afterwards.
+  const DWORD typeStyles[] = {0, BS_PUSHBUTTON, BS_CHECKBOX};
+  ItemMaker registered[sizeof rows / sizeof rows[0]];
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i)
+    registered[i] = FindTemplateControlMaker(rows[i].windowClass, WS_CHILD | typeStyles[static_cast<int>(rows[i].types)]);
+  EXPECT_EQ(registered[0], &MakeGStatic);
+  EXPECT_EQ(registered[9], &MakeGCtlScrollBar);
   for (const auto& row : rows) EXPECT_TRUE(RegisterTemplateControlMaker(row.windowClass, row.types, row.maker));
   EXPECT_FALSE(RegisterTemplateControlMaker("Button", ButtonTypes::kAny, Maker<10>));
   EXPECT_FALSE(RegisterTemplateControlMaker("SysTreeView32", ButtonTypes::kAny, Maker<10>));
@@ -173,7 +179,9 @@ TEST(WndItemTables, TemplateControlsBySubclassingTable) {
     EXPECT_EQ(FindTemplateControlMaker(c.windowClass, c.style), c.expected) << c.windowClass << " " << c.style;
   for (const auto& row : rows) RegisterTemplateControlMaker(row.windowClass, row.types, nullptr);
   EXPECT_EQ(FindTemplateControlMaker("Static", WS_CHILD), nullptr);
-  for (size_t i = 0; i < before.size(); ++i) RegisterTemplateControlMaker(rows[i].windowClass, rows[i].types, before[i]);
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i)
+    RegisterTemplateControlMaker(rows[i].windowClass, rows[i].types, registered[i]);
+  EXPECT_EQ(FindTemplateControlMaker("Edit", WS_CHILD), &GEdit::Make);
   EXPECT_EQ(FindTemplateControlMaker("Static", WS_CHILD), &MakeGStatic);
 }
 
