@@ -53,8 +53,8 @@ class MBmp : public MHandle {
   explicit MBmp(const Variable& fileName);
   // A picture of the size: a palette-index picture in the palette's
   // colours, or (without a palette, or when that fails) a bitmap compatible
-  // with the screen with the screen's palette marked default. Pixels are
-  // white.
+  // with the screen, the screen's palette marked default. Pixels start as
+  // palette index 0, or black in the compatible bitmap.
   MBmp(int32_t width, int32_t height, const MPalette* palette);
   // A deep copy (Copy).
   MBmp(const MBmp& other);
