@@ -270,6 +270,8 @@ void GFrame::MoveAndRelayout(const RECT& to) {
 }
 
 void GFrame::Finish(POINT screen) {
+  // Releasing the capture is no loss of it: the drag is finishing.
+  dragging = 2;
   ::ReleaseCapture();
   int width = 0, height = 0;
   ParentClientSize(width, height);
@@ -357,6 +359,16 @@ LRESULT GFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             0);
       }
       return 0;
+    case WM_CAPTURECHANGED:
+      // The capture taken away in the middle of a drag (another window
+      // took the mouse) ends it where it began, leaving nothing drawn on
+      // the screen.
+      if (dragging == 1) {
+        InvertOutline();
+        dragRect.left = -1;
+        dragging = 0;
+      }
+      break;
     case WM_WINDOWPOSCHANGING:
       if (WINDOWPOS* pos = reinterpret_cast<WINDOWPOS*>(lParam)) {
         if (!(pos->flags & SWP_NOSIZE)) {

@@ -90,7 +90,7 @@ class GFrame : public GUIControl {
   // known as moved, then notifies the parent.
   void MoveAndRelayout(const RECT& to);
 
-  int dragging;       // 1 between a press and its release on a draggable frame
+  int dragging;       // 1 between a press and its release on a draggable frame, 2 while finishing
   Variable type;      // "dip", "bump" or empty
   bool isRim;
   bool isDrag;

@@ -408,6 +408,26 @@ TEST_F(FrameTest, TheOutlineIsTheScreenInvertedInACheckerboardAndGoesAgain) {
   EXPECT_EQ(Pixel(Parent->m_hWnd, 101, 11), before[7]);
 }
 
+TEST_F(FrameTest, ADragWhoseCaptureIsTakenAwayEndsWithoutAMove) {
+  Make("d.IsDrag = TRUE;", {50, 10, 56, 140});
+  const COLORREF before = Pixel(Parent->m_hWnd, 101, 11);
+  RecorderParent()->commands.clear();
+  Mouse(WM_LBUTTONDOWN, 2, 2);
+  Mouse(WM_MOUSEMOVE, 52, 2);
+  ASSERT_EQ(Control->DragRect().left, 100);
+  ASSERT_NE(Pixel(Parent->m_hWnd, 100, 11) == before, Pixel(Parent->m_hWnd, 101, 11) == before);
+  SetCapture(Parent->m_hWnd);
+  EXPECT_FALSE(Control->IsDragging());
+  EXPECT_EQ(Control->DragRect().left, -1);
+  EXPECT_EQ(Pixel(Parent->m_hWnd, 101, 11), before);
+  EXPECT_EQ(Pixel(Parent->m_hWnd, 100, 11), before);
+  ReleaseCapture();
+  Mouse(WM_MOUSEMOVE, 72, 2);
+  Mouse(WM_LBUTTONUP, 72, 2);
+  EXPECT_EQ(ItemRect(Control->m_hWnd).left, 50);
+  EXPECT_TRUE(RecorderParent()->commands.empty());
+}
+
 // ---------------------------------------------------------------- in a script window
 
 class FrameWindowTest : public FrameTest {
