@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <vector>
+
 #include "FrmWND.h"
 #include "GUICORE.h"
 #include "WND.h"
@@ -43,15 +45,25 @@ void Line(HDC dc, int colour, const POINT* points, int count) {
 }
 
 // Glued items of a window follow a splitter brought back inside after a
-// resize; a layout that this itself starts does not nudge again.
-bool NudgingFrames = false;
+// resize; the layout this starts does not nudge the same window again
+// (windows nested in it are sized by it and nudge their own frames).
+thread_local std::vector<HWND> NudgedWindows;
 
 void DragFramesBack(GWnd& window, int width, int height) {
-  if (NudgingFrames || !window.m_hWnd) return;
-  NudgingFrames = true;
+  HWND self = window.m_hWnd;
+  if (!self) return;
+  for (HWND w : NudgedWindows)
+    if (w == self) return;
+  NudgedWindows.push_back(self);
+  // The children first: a notification's handler may close windows.
+  std::vector<HWND> children;
   for (HWND child = ::GetWindow(window.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    children.push_back(child);
+  for (HWND child : children) {
+    if (!::IsWindow(child)) continue;
     if (GFrame* frame = dynamic_cast<GFrame*>(CWnd::FromHandlePermanent(child))) frame->DragBack(width, height);
-  NudgingFrames = false;
+  }
+  NudgedWindows.pop_back();
 }
 
 // Registered when the class is linked in, so that windows make frames and
@@ -117,10 +129,8 @@ void GFrame::InitFromRsc(Variable& description) {
   GetRscRect(r, description);
   const int width = r.right - r.left, height = r.bottom - r.top;
   if (m_hWnd) {
-    if (width < kLeastSide)
-      ::MoveWindow(m_hWnd, r.left, r.top, kLeastSide, height, TRUE);
-    else if (height < kLeastSide)
-      ::MoveWindow(m_hWnd, r.left, r.top, width, kLeastSide, TRUE);
+    if (width < kLeastSide) ::MoveWindow(m_hWnd, r.left, r.top, kLeastSide, height, TRUE);
+    if (height < kLeastSide) ::MoveWindow(m_hWnd, r.left, r.top, width, kLeastSide, TRUE);
     RECT client;
     ::GetClientRect(m_hWnd, &client);
     isVertical = client.right - client.left < client.bottom - client.top ? 1 : 0;
@@ -278,8 +288,11 @@ void GFrame::Finish(POINT screen) {
   const RECT to = TrackedRect(screen, width, height);
   InvertOutline();
   dragRect.left = -1;
+  HWND frame = m_hWnd;
   MoveAndRelayout(to);
-  dragging = 0;
+  // The notification's handler may have closed the window, and the frame
+  // went with it.
+  if (::IsWindow(frame)) dragging = 0;
 }
 
 bool GFrame::DragBack(int parentWidth, int parentHeight) {

@@ -35,8 +35,10 @@ const COLORREF kFace = 0xC0C0C0;       // COLOR_BTNFACE
 class Recorder : public CWnd {
  public:
   std::vector<std::pair<WPARAM, LPARAM>> commands;
+  bool destroySender = false;  // a handler closing what notified it
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_COMMAND) commands.emplace_back(wParam, lParam);
+    if (message == WM_COMMAND && destroySender) ::DestroyWindow(static_cast<HWND>(lParam));
     return CWnd::WindowProc(message, wParam, lParam);
   }
 };
@@ -426,6 +428,19 @@ TEST_F(FrameTest, ADragWhoseCaptureIsTakenAwayEndsWithoutAMove) {
   Mouse(WM_LBUTTONUP, 72, 2);
   EXPECT_EQ(ItemRect(Control->m_hWnd).left, 50);
   EXPECT_TRUE(RecorderParent()->commands.empty());
+}
+
+TEST_F(FrameTest, AFrameClosedByItsNotificationIsNotTouchedAfterwards) {
+  Make("d.IsDrag = TRUE;", {50, 10, 56, 140});
+  HWND frame = Control->m_hWnd;
+  RecorderParent()->destroySender = true;
+  Mouse(WM_LBUTTONDOWN, 2, 2);
+  Mouse(WM_MOUSEMOVE, 22, 2);
+  Control = nullptr;  // it deletes itself with its window
+  SendMessageA(frame, WM_LBUTTONUP, 0, MAKELPARAM(22, 2));
+  EXPECT_FALSE(IsWindow(frame));
+  ASSERT_EQ(RecorderParent()->commands.size(), 1u);
+  EXPECT_EQ(RecorderParent()->commands[0].first, WPARAM(MAKEWPARAM(9, 1)));
 }
 
 // ---------------------------------------------------------------- in a script window
