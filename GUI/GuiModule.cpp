@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BMPCTRL.h"
+#include "FRAME.h"
 #include "GUICORE.h"
 #include "GuiBindings.h"
 #include "GuiLoadHook.h"
@@ -65,6 +66,7 @@ struct DetachCleanup {
   ~DetachCleanup() {
     GUIDestroyOwnAccels();
     GBmpControl::DeleteHatchBrush();
+    GFrame::DeleteHatchBrush();
   }
 } Cleanup;
 

@@ -163,6 +163,43 @@ TEST_F(InputTest, ACapturedDragReportsClientPointsOutsideTheWindow) {
   EXPECT_EQ(expected, gLog);
 }
 
+// A window answering HTTRANSPARENT hands the click to what lies under it:
+// a sibling further down the z-order, or else the parent.
+LRESULT CALLBACK TransparentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCHITTEST) return HTTRANSPARENT;
+  return InputProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(InputTest, ATransparentWindowPassesTheMouseToTheWindowUnderIt) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = TransparentProc;
+  wc.lpszClassName = "ITGLASS";
+  RegisterClassA(&wc);
+  HWND parent = Make("ITPLAIN", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+  // The glass is first in the z-order, above the sibling it overlaps.
+  HWND glass = Make("ITGLASS", WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, parent);
+  HWND below = Make("ITPLAIN", WS_CHILD | WS_VISIBLE, 50, 50, 100, 50, parent);
+  SetWindowPos(glass, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  gWatched = {WM_LBUTTONDOWN};
+  const struct {
+    int x, y;  // on the screen
+    HWND target;
+    LPARAM point;  // in the target's client area
+  } cases[] = {
+      {170, 170, below, MAKELPARAM(20, 20)},   // glass over the sibling
+      {120, 120, parent, MAKELPARAM(20, 20)},  // glass over the parent only
+      {220, 170, below, MAKELPARAM(70, 20)},   // the sibling alone
+  };
+  for (const auto& c : cases) {
+    gLog.clear();
+    Click(c.x, c.y);
+    ZkPumpMessages();
+    ZkAdvanceClock(1000);  // no double clicks
+    std::vector<Seen> expected = {{c.target, WM_LBUTTONDOWN, MK_LBUTTON, c.point}};
+    EXPECT_EQ(expected, gLog) << c.x << "," << c.y;
+  }
+}
+
 TEST_F(InputTest, DoubleClicksNeedTheClassStyleTimeAndDistance) {
   HWND plain = Make("ITPLAIN", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   HWND dbl = Make("ITDOUBLE", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100);

@@ -176,13 +176,18 @@ TEST_F(UpdateRegionTest, DcClipChoices) {
   EXPECT_EQ(0u, WindowFromDC(dc));  // the DC went back
   DeleteObject(corner);
 
-  // CS_PARENTDC: the child's DC reaches all of the parent's client area.
+  // CS_PARENTDC: the child's DC reaches all of the parent's client area,
+  // unless the parent clips its children: then the child draws on itself
+  // only, as any other child.
   struct Case {
     const char* cls;
+    DWORD parentStyle;
     uint32_t outside;
-  } cases[] = {{"URPARENTDC", 0x000000}, {"URPLAIN", 0xFFFFFF}};
+  } cases[] = {{"URPARENTDC", 0, 0x000000},
+               {"URPLAIN", 0, 0xFFFFFF},
+               {"URPARENTDC", WS_CLIPCHILDREN, 0xFFFFFF}};
   for (const Case& c : cases) {
-    HWND parent = Make("URPLAIN", WS_POPUP | WS_VISIBLE, 100, 0, 100, 100);
+    HWND parent = Make("URPLAIN", WS_POPUP | WS_VISIBLE | c.parentStyle, 100, 0, 100, 100);
     HWND child = Make(c.cls, WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, parent);
     Pump();
     dc = GetDC(child);
@@ -190,8 +195,8 @@ TEST_F(UpdateRegionTest, DcClipChoices) {
     RECT wide{-10, -10, 90, 90};
     FillRect(dc, &wide, black);
     ReleaseDC(child, dc);
-    EXPECT_EQ(c.outside, PixelAt(parent, 5, 5)) << c.cls;
-    EXPECT_EQ(0u, PixelAt(parent, 15, 15)) << c.cls;
+    EXPECT_EQ(c.outside, PixelAt(parent, 5, 5)) << c.cls << " " << c.parentStyle;
+    EXPECT_EQ(0u, PixelAt(parent, 15, 15)) << c.cls << " " << c.parentStyle;
     DestroyWindow(parent);
   }
 }

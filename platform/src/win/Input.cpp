@@ -162,8 +162,15 @@ WPARAM MouseKeys(const BYTE* keys) {
 }
 
 // The window of the point for the mouse: the capture, else the one under it.
-HWND MouseTarget(POINT pt) {
-  if (S().Capture && FindWindowRecord(S().Capture)) return S().Capture;
+bool Passed(const std::vector<HWND>* passed, HWND hwnd) {
+  if (!passed) return false;
+  for (HWND p : *passed)
+    if (p == hwnd) return true;
+  return false;
+}
+
+HWND MouseTarget(POINT pt, const std::vector<HWND>* passed = nullptr) {
+  if (!passed && S().Capture && FindWindowRecord(S().Capture)) return S().Capture;
   for (HWND top : S().TopLevels) {
     Window* window = FindWindowRecord(top);
     if (!window || !(window->Style & WS_VISIBLE) || window->Destroying) continue;
@@ -176,7 +183,7 @@ HWND MouseTarget(POINT pt) {
       Window* next = nullptr;
       for (HWND child : at->Children) {
         Window* c = FindWindowRecord(child);
-        if (!c || !(c->Style & WS_VISIBLE) || (c->ExStyle & WS_EX_TRANSPARENT)) continue;
+        if (!c || !(c->Style & WS_VISIBLE) || (c->ExStyle & WS_EX_TRANSPARENT) || Passed(passed, child)) continue;
         RECT r = ScreenRect(*c);
         if (pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom) {
           next = c;
@@ -283,6 +290,22 @@ bool CookMouse(Hold& hold, const std::shared_ptr<Queue>& queue, InputEvent& firs
   if (S().Capture != hwnd) {
     hold.unlock();
     hit = (int)Send(hwnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+    // A window transparent to the mouse hands it to the window under it:
+    // a sibling further down, else its parent (of the same thread).
+    std::vector<HWND> passed;
+    while (hit == HTTRANSPARENT && passed.size() < 64) {
+      hold.lock();
+      passed.push_back(hwnd);
+      HWND under = MouseTarget(pt, &passed);
+      Window* found = FindWindowRecord(under);
+      if (!found || found->ThreadID != queue->ThreadID || Passed(&passed, under)) {
+        hold.unlock();
+        break;
+      }
+      hwnd = under;
+      hold.unlock();
+      hit = (int)Send(hwnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+    }
     if (IsButtonDown(message)) {
       HWND top = GetAncestor(hwnd, GA_ROOT);
       if (top && top != GetForegroundWindow() && IsWindowEnabled(top)) {
@@ -305,6 +328,7 @@ bool CookMouse(Hold& hold, const std::shared_ptr<Queue>& queue, InputEvent& firs
   window = FindWindowRecord(hwnd);
   if (!event) return false;
   if (!window) return drop();
+  event->Msg.hwnd = hwnd;
   bool dbl = IsButtonDown(message) && PairsWithLastClick(hwnd, event->Vk, event->Msg.time, pt);
   if (hit == HTCLIENT) {
     POINT origin = ClientOrigin(*window);

@@ -156,7 +156,12 @@ HDC AcquireWindowDc(HWND hwnd, DWORD flags, const Region* paintClip) {
     return 0;
   }
   UINT classStyle = window->Class ? window->Class->Style : 0;
-  if ((classStyle & CS_PARENTDC) && !(flags & DCX_WINDOW) && window->Parent) flags |= DCX_PARENTCLIP;
+  // A parent that clips its children leaves them nothing of its own area to
+  // draw on, so their class's parent clipping does not apply there.
+  if ((classStyle & CS_PARENTDC) && !(flags & DCX_WINDOW) && window->Parent) {
+    Window* parent = FindWindowRecord(window->Parent);
+    if (parent && !(parent->Style & WS_CLIPCHILDREN)) flags |= DCX_PARENTCLIP;
+  }
   PaintState& paint = PaintOf(*window);
   bool own = KeepsOwnDc(classStyle) && !(flags & DCX_WINDOW) && !(flags & DCX_CACHE);
   if (own && paint.classDc) {
