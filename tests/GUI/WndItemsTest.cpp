@@ -18,6 +18,7 @@
 #include "BMPCTRL.h"
 #include "CustomControl.h"
 #include "EDIT.h"
+#include "EXZEDIT.h"
 #include "GUICORE.h"
 #include "GuiSet.h"
 #include "Owner.h"
@@ -73,6 +74,7 @@ ItemMaker RegisteredMaker(const std::string& description) {
   if (description == "FrmText") return &MakeGStatic;
   if (description == "FrmBmpControl") return &MakeGBmpControl;
   if (description == "FrmScrollBar") return &MakeGCtlScrollBar;
+  if (description == "FrmExpandEdit") return &GExpandEdit::Make;
   return nullptr;
 }
 
