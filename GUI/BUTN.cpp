@@ -264,7 +264,10 @@ LRESULT GButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return GUIGuardMessage(
       [&]() -> LRESULT {
         switch (message) {
+          // The control class takes double clicks, so the second press of
+          // a quick pair arrives as one; it is a press like the first.
           case WM_LBUTTONDOWN:
+          case WM_LBUTTONDBLCLK:
             tracking = 1;
             ::SetCapture(m_hWnd);
             if (::GetFocus() != m_hWnd) ::SetFocus(m_hWnd);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EDIT.h"
+#include "EXZEDIT.h"
 #include "GUICORE.h"
 #include "GWndBindingSupport.h"
 #include "GuiBindings.h"
@@ -59,7 +60,10 @@ void Join(VarRegister* args, int count) {
     GUIErrorUndefinedItem(__LINE__, __FILE__, id);
     return;
   }
-  GEdit* edit = dynamic_cast<GEdit*>(CWnd::FromHandlePermanent(child));
+  // An expand edit is joined through the edit it holds.
+  CWnd* item = CWnd::FromHandlePermanent(child);
+  GEdit* edit = GExpandEdit::InnerEditOf(item);
+  if (!edit) edit = dynamic_cast<GEdit*>(item);
   if (!edit) {
     GUIErrorWrongItemType(__LINE__, __FILE__, id);
     return;

@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 
+#include "EXZEDIT.h"
 #include "GUICORE.h"
 #include "Tooltip.h"
 #include "platform/afxwin.h"
@@ -101,6 +102,24 @@ bool DeliverKeyEvents(MSG* message) {
     if (!HasChildStyle(at)) break;
   }
   return consumed;
+}
+
+// Step 7: a key the inner edit of an expand edit does not keep is the
+// expand edit's too (F4 opens its editing window, Tab moves on). Alt+Up
+// opens the editing window as well, though the edit rules keep the arrow:
+// an edit does nothing with Alt and an arrow, and without this the key
+// would never reach the control. Answers whether the control moved the
+// focus away: the dialog manager must not move it once more.
+bool ForwardToExpandEdit(const MSG* message) {
+  HWND target = message->hwnd;
+  HWND parent = GetParent(target);
+  if (!parent || !dynamic_cast<GExpandEdit*>(CWnd::FromHandlePermanent(parent))) return false;
+  const UINT vk = static_cast<UINT>(message->wParam);
+  const bool altUp = message->message == WM_SYSKEYDOWN && vk == VK_UP;
+  if (!altUp && KeepsKey(target, vk, message)) return false;
+  const bool hadFocus = GetFocus() == target;
+  SendMessageA(parent, message->message, message->wParam, message->lParam);
+  return vk == VK_TAB && hadFocus && GetFocus() != target;
 }
 
 // The next (or previous) sibling after `from` that is a visible tab stop.
@@ -213,6 +232,8 @@ extern "C" int GUI_PreTranslateMessage(MSG* message) {
   bool consumed = false;
   if ((kind == WM_KEYDOWN || kind == WM_KEYUP) && !KeepsKey(target, static_cast<UINT>(message->wParam), message))
     consumed = DeliverKeyEvents(message) || consumed;
+  if ((kind == WM_KEYDOWN || kind == WM_SYSKEYDOWN) && IsWindow(target))
+    consumed = ForwardToExpandEdit(message) || consumed;
   if (kind == WM_KEYDOWN && message->wParam == VK_TAB && IsWindow(target))
     consumed = MoveTabOutOfNestedWindows(message) || consumed;
   if (!IsWindow(target)) return 1;

@@ -171,6 +171,11 @@ CWnd* GWnd::ListedCustomControl(int32_t id) const {
   return nullptr;
 }
 
+void GWnd::RemoveCustomControl(const CWnd* control) {
+  for (auto at = m_customControlList.begin(); at != m_customControlList.end();)
+    at = at->second == control ? m_customControlList.erase(at) : at + 1;
+}
+
 void GWnd::CollapsePending(UINT message) {
   MSG msg, last;
   bool any = false;

@@ -45,6 +45,15 @@
 #include "WndEventKinds.h"
 #include "ZelkJoin.h"
 
+// A control of the custom-control list that answers the window's colour
+// requests for it (WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC): it sets the text
+// and background colours into the device context and answers its brush.
+class GWndColouredItem {
+ public:
+  virtual ~GWndColouredItem() {}
+  virtual HBRUSH SetItemColours(HDC dc) = 0;
+};
+
 class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToolTipHost {
  public:
   // A closed window of the template (empty: the library's default window),
@@ -191,6 +200,9 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   void AddCustomControl(int32_t id, CWnd* control);
   // The control registered last with the id, or null.
   CWnd* ListedCustomControl(int32_t id) const;
+  // Takes every entry of the control out of the list (a control that goes
+  // before its window).
+  void RemoveCustomControl(const CWnd* control);
 
  private:
   // ---- items

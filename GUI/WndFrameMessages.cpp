@@ -275,6 +275,20 @@ bool GWnd::FrameMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& ans
       if (m_bordersHidden && answer >= HTLEFT && answer <= HTBOTTOMRIGHT) answer = HTBORDER;
       return true;
     }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {
+      // A listed control whose window still exists answers for itself.
+      HWND child = static_cast<HWND>(lParam);
+      CWnd* listed = child ? ListedCustomControl(::GetDlgCtrlID(child)) : nullptr;
+      GWndColouredItem* coloured = dynamic_cast<GWndColouredItem*>(listed);
+      if (!coloured || listed->GetSafeHwnd() != child) return false;
+      HBRUSH brush = coloured->SetItemColours(static_cast<HDC>(wParam));
+      if (!brush) return false;
+      UnrealizeObject(brush);
+      SetBrushOrgEx(static_cast<HDC>(wParam), 0, 0, nullptr);
+      answer = static_cast<LRESULT>(brush);
+      return true;
+    }
     case WM_MOUSEACTIVATE:
       if (!IsWaitCursorActive()) return false;
       answer = MA_NOACTIVATEANDEAT;

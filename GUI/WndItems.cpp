@@ -148,7 +148,7 @@ void DeletePart(GControl* part) {
 
 // The child after which a new control goes; `found` false after GUI
 // error 11 for an unknown id. Null for "first".
-CWnd* Predecessor(GFrmWnd& window, int32_t predecessorId, bool& found) {
+CWnd* Predecessor(CWnd& window, int32_t predecessorId, bool& found) {
   found = true;
   if (predecessorId == kFirstItem) return nullptr;
   if (predecessorId == kAfterLastItem) {
@@ -166,7 +166,7 @@ CWnd* Predecessor(GFrmWnd& window, int32_t predecessorId, bool& found) {
 }
 
 // The font of an item: its own Font, else the window's current font.
-void ApplyItemFont(GFrmWnd& window, GControl& part, Variable& description) {
+void ApplyItemFont(CWnd& window, GControl& part, Variable& description) {
   Variable* font = GUIMember(description, "Font");
   if (font && font->GetType() != ZV_EMPTY) {
     part.SetRscFont(*font);
@@ -180,7 +180,8 @@ void ShowText(GControl& part, Variable& description) {
   if (const char* got = part.GetRscText(text, description)) ::SetWindowTextA(part.GetWnd()->m_hWnd, got);
 }
 
-GControl* CreateStandardItem(GFrmWnd& window, Variable& description, int32_t predecessorId) {
+GControl* CreateStandardItem(CWnd& window, Variable& windowDescription, Variable& description,
+                             int32_t predecessorId) {
   bool found;
   CWnd* after = Predecessor(window, predecessorId, found);
   if (!found) return nullptr;
@@ -198,7 +199,7 @@ GControl* CreateStandardItem(GFrmWnd& window, Variable& description, int32_t pre
   RECT r;
   part->GetRscRect(r, description);
   const int32_t id = ItemID(description);
-  part->SetRscColors(description, window.Description());
+  part->SetRscColors(description, windowDescription);
   CWnd* wnd = part->GetWnd();
   if (!GetErrorStatus()) {
     if (!wnd || !wnd->CreateEx(exStyle, className, "", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
@@ -379,7 +380,12 @@ GControl* CreateItem(GFrmWnd& window, Variable& description, int32_t predecessor
   if (!window.m_hWnd) return nullptr;
   if (DescriptionClassOf(description) == kCustomControlClass)
     return CreateCustomItem(window, description, predecessorId);
-  return CreateStandardItem(window, description, predecessorId);
+  return CreateStandardItem(window, window.Description(), description, predecessorId);
+}
+
+GControl* CreateChildItem(CWnd& parent, Variable& windowDescription, Variable& description, int32_t predecessorId) {
+  if (!parent.m_hWnd) return nullptr;
+  return CreateStandardItem(parent, windowDescription, description, predecessorId);
 }
 
 GControl* SubclassTemplateControl(GFrmWnd& window, HWND child) {

@@ -72,6 +72,10 @@ GControl* MakeItemPart(Variable& description);
 // Creates the control of an item description after the predecessor;
 // the part, or null after the error reported.
 GControl* CreateItem(GFrmWnd& window, Variable& description, int32_t predecessorId);
+// Creates a standard control as a child of another control (the controls
+// one control is made of), by the same steps; the window description is
+// the one whose colours the child inherits.
+GControl* CreateChildItem(CWnd& parent, Variable& windowDescription, Variable& description, int32_t predecessorId);
 // Subclasses a template control of a known class; its part, or null.
 GControl* SubclassTemplateControl(GFrmWnd& window, HWND child);
 

@@ -781,6 +781,41 @@ TEST_F(ButtonTest, ARepeatButtonRepeatsItsPressUntilTheEndOfThePress) {
   }
 }
 
+TEST_F(ButtonTest, TheSecondPressOfADoubleClickIsAPressToo) {
+  // The owner-drawn buttons' class takes double clicks: a quick second
+  // press comes as WM_LBUTTONDBLCLK and must click as the first did.
+  const struct {
+    const char* frmClass;
+    const char* members;
+    int pressedAfter;  // the drawn state after both clicks
+  } cases[] = {
+      {"FrmButton", "d.Text = \"B\";", 0},
+      {"FrmFixButton", "d.Text = \"F\"; d.IsAuto = TRUE;", 0},
+      {"FrmFixButton", "d.Text = \"F\"; d.IsAuto = TRUE; d.IsRadio = TRUE;", 1},
+      {"FrmRepeatButton", "d.Text = \"R\"; d.IsExNotify = TRUE;", 0},
+  };
+  for (const auto& c : cases) {
+    GButton* b = Make(c.members, 40, 20, c.frmClass);
+    ASSERT_NE(b, nullptr) << c.frmClass << " " << P->Err;
+    HWND h = b->m_hWnd;
+    Notified.clear();
+    SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5));
+    SendMessageA(h, WM_LBUTTONUP, 0, At(5, 5));
+    SendMessageA(h, WM_LBUTTONDBLCLK, MK_LBUTTON, At(5, 5));
+    EXPECT_EQ(GetCapture(), h) << c.frmClass;
+    SendMessageA(h, WM_LBUTTONUP, 0, At(5, 5));
+    int clicks = 0, presses = 0;
+    for (int code : Notified) {
+      clicks += code == kButtonClicked;
+      presses += code == kButtonPressed;
+    }
+    EXPECT_EQ(clicks, 2) << c.frmClass << " " << c.members;
+    EXPECT_EQ(presses, b->IsExNotify() ? 2 : 0) << c.frmClass;
+    EXPECT_EQ(b->IsPressed(), c.pressedAfter) << c.frmClass << " " << c.members;
+    DestroyWindow(h);
+  }
+}
+
 // ---------------------------------------------------------------- check boxes
 
 TEST_F(ButtonTest, ACheckBoxTakesItsStyleFromTheDescription) {

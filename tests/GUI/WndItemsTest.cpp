@@ -18,6 +18,7 @@
 #include "BMPCTRL.h"
 #include "CustomControl.h"
 #include "EDIT.h"
+#include "EXZEDIT.h"
 #include "FRAME.h"
 #include "GUICORE.h"
 #include "GuiSet.h"
@@ -75,6 +76,7 @@ ItemMaker RegisteredMaker(const std::string& description) {
   if (description == "FrmBmpControl") return &MakeGBmpControl;
   if (description == "FrmScrollBar") return &MakeGCtlScrollBar;
   if (description == "FrmFrame") return &MakeGFrame;
+  if (description == "FrmExpandEdit") return &GExpandEdit::Make;
   return nullptr;
 }
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The sketch pad on a desktop: a virtual X server on a free display, the
 # application started as a user would start it, its captioned window
-# mapped there at the description's size, then the program told to end.
+# mapped there at the description's size with its colour buttons drawn,
+# then the program told to end.
 #
 #   xsmoke.sh ZKAPP PROJECT WORK_DIR
 #
-# Exits 77 (skipped) when Xvfb or xwininfo is missing
-# (scripts/install-deps.sh installs both).
+# Exits 77 (skipped) when Xvfb, xwininfo, xwd or the netpbm tools are
+# missing (scripts/install-deps.sh installs them).
 set -u
 
 ZKAPP=$1
@@ -16,7 +17,7 @@ CAPTION="Zelk Sketchpad"
 
 SMOKE="sketchpad smoke test"
 source "$(dirname "${BASH_SOURCE[0]}")/../../../tests/x11/xvfb.sh"
-need_tools Xvfb xwininfo
+need_tools Xvfb xwininfo xwd xwdtopnm pamcut pnmtoplainpnm
 
 rm -rf "$WORK"
 mkdir -p "$WORK/windows" || fail "cannot make $WORK"
@@ -44,6 +45,24 @@ info=$(xwininfo -id "$window")
 width=$(echo "$info" | sed -n 's/^ *Width: *\([0-9]*\).*/\1/p')
 height=$(echo "$info" | sed -n 's/^ *Height: *\([0-9]*\).*/\1/p')
 [ "$width x $height" = "440 x 340" ] || fail "the window is $width x $height, not 440 x 340"
+
+# The tool bar's controls are drawn on the desktop too: the middle pixels
+# of the red and the purple colour buttons show their images. The client
+# area starts 4 pixels right of the window's corner and 23 below it; the
+# buttons' middles are at (42, 16) and (146, 16) in it. The presenter puts
+# the pixels shortly after the window appears.
+pixel() {
+  xwd -silent -id "$window" 2>/dev/null | xwdtopnm 2>/dev/null |
+    pamcut -left "$1" -top "$2" -width 1 -height 1 2>/dev/null | pnmtoplainpnm 2>/dev/null |
+    sed -n '4,$p' | tr -s ' \n' '  ' | sed 's/^ *//; s/ *$//'
+}
+shown=
+for _ in $(seq 50); do
+  shown="$(pixel 46 39) / $(pixel 150 39)"
+  [ "$shown" = "220 20 20 / 130 40 160" ] && break
+  sleep 0.1
+done
+[ "$shown" = "220 20 20 / 130 40 160" ] || fail "the colour buttons show '$shown', not '220 20 20 / 130 40 160'"
 
 # SIGTERM ends the application with the script's exit code (0).
 kill -TERM "$APP_PID"

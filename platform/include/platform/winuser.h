@@ -776,6 +776,8 @@ BOOL CloseWindow(HWND hWnd);
 // Metrics, colours, monitors.
 int GetSystemMetrics(int nIndex);
 DWORD GetSysColor(int nIndex);
+// A solid brush of the system colour, shared and never deleted.
+HBRUSH GetSysColorBrush(int nIndex);
 BOOL SystemParametersInfoA(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags);
 HMONITOR MonitorFromPoint(POINT pt, DWORD dwFlags);

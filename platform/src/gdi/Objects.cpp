@@ -587,4 +587,19 @@ COLORREF GetDCPenColor(HDC hdc) {
   return dc ? dc->state.dcPenColor : CLR_INVALID;
 }
 
+// One solid brush per system colour, made at its first use and kept like a
+// stock object (DeleteObject leaves it); the system colours do not change.
+HBRUSH GetSysColorBrush(int nIndex) {
+  static std::shared_ptr<BrushObject> brushes[COLOR_MENUBAR + 1];
+  if (nIndex < 0 || nIndex > COLOR_MENUBAR) return 0;
+  Guard guard(GdiLock());
+  if (!brushes[nIndex]) {
+    auto brush = NewSolid(GetSysColor(nIndex));
+    brush->stock = true;
+    if (!RegisterObject(brush)) return 0;
+    brushes[nIndex] = brush;
+  }
+  return HBRUSH(brushes[nIndex]->handle);
+}
+
 }  // extern "C"
