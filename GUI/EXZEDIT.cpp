@@ -173,8 +173,34 @@ void GExpandEdit::InitFromRsc(Variable& description) {
   if (const char* shown = GetRscText(text, description)) ::SetWindowTextA(m_hWnd, shown);
 }
 
+void GExpandEdit::WriteInnerEditBack(Variable& description) {
+  Processor* processor = GUIProcessor();
+  const char* target = GUIDesignated(description).GetClassName();
+  if (!processor || !target || !innerEdit || !innerEdit->m_hWnd) return;
+  // The edit writes into a description of its own class; the fields the
+  // control's description has too are taken from there, so that the
+  // control's description is not asked for fields it does not have.
+  Variable scratch;
+  processor->MakeInstance(scratch, innerEdit->GetFrmClassName(), nullptr, 0);
+  if (scratch.GetType() != ZV_OBJECT) return;
+  innerEdit->GetRsc(scratch);
+  static const char* const kEditFields[] = {
+      "Text",       "HasBorder", "TextAlign",     "TextLimit",     "IsReadOnly",    "IsOverride",
+      "ConvertToCase", "IsAutoHScroll", "IsPassword", "ToKeepSel", "IsInputReturn", "IsInputTab",
+      "HasVScroll", "HasHScroll", "IsAutoVScroll",
+  };
+  for (const char* name : kEditFields) {
+    if (!processor->HasMember(target, name) || !processor->HasMember(innerEdit->GetFrmClassName(), name)) continue;
+    Variable* from = GUIMember(scratch, name);
+    Variable* to = GUIMember(description, name);
+    if (!from || !to) continue;
+    to->Clear();
+    *to = *from;
+  }
+}
+
 void GExpandEdit::GetRsc(Variable& description) {
-  if (innerEdit && innerEdit->m_hWnd) innerEdit->GetRsc(description);
+  WriteInnerEditBack(description);
   SetMemberCopy(description, "ExpandWidth", expandWidth);
   SetMemberCopy(description, "ExpandHeight", expandHeight);
   GControl::GetRsc(description);

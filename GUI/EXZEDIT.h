@@ -83,6 +83,9 @@ class GExpandEdit : public GUIControl {
   void PostNcDestroy() override;
 
  private:
+  // The inner edit's fields that the description has too, as the edit
+  // writes them back.
+  void WriteInnerEditBack(Variable& description);
   // Places the edit and the button for the client size.
   void Layout(int cx, int cy);
   // Component i of the description's answer, null when it has none.
