@@ -14,6 +14,7 @@
 #include "EXZEDIT.h"
 #include "FrmWND.h"
 #include "GUICORE.h"
+#include "GuiHook.h"
 #include "PrivateIni.h"
 #include "ProcessorHarness.h"
 #include "WND.h"
@@ -55,16 +56,16 @@ class ExpandEditTest : public ProcessorFixture<>, public PrivateIni {
     ZkPumpMessages();
   }
   // A new window with one expand edit of id 5 (`x`, 190 x 22), its members
-  // set by the script text.
-  void OpenWith(const char* members) {
+  // set by the script text, and the items the other text appends to `d`.
+  void OpenWith(const char* members, const char* more = "") {
     char source[2048];
     snprintf(source, sizeof source,
              "d = instance FrmWnd(); d.Name = \"Expand%d\"; d.Type = \"popup\";"
              " d.left = 0; d.top = 0; d.right = 300; d.bottom = 200;"
              " { new x = instance FrmExpandEdit(); x.ID = 5; x.IsVisible = TRUE; x->SetRect(10, 10, 200, 32);"
-             " %s d ,= x; }"
+             " %s d ,= x; } %s"
              " Frm().WndList ,= d;",
-             ++Opened, members);
+             ++Opened, members, more);
     ASSERT_EQ(Run(source), 0) << P->Err;
     P->ClearOutput();
     char name[32];
@@ -263,6 +264,36 @@ TEST_F(ExpandEditTest, TheFocusGoesToTheEditWithItsTextSelected) {
   SendMessageA(Inner(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, 3u);
+}
+
+// The message hook hands the control the keys its edit does not keep; a
+// Tab the control moved on is not moved again by the dialog manager.
+TEST_F(ExpandEditTest, TheHookGivesTheControlTheKeysItsEditDoesNotKeep) {
+  const struct {
+    UINT key;
+    int consumed;
+    bool movedOn;
+  } cases[] = {
+      {VK_TAB, 1, true},
+      {'A', 0, false},
+      {VK_F5, 0, false},
+      {VK_ESCAPE, 0, false},
+  };
+  OpenWith("x.IsTabStop = TRUE;",
+           "{ new n = instance FrmEdit(); n.ID = 6; n.IsVisible = TRUE; n.IsTabStop = TRUE;"
+           " n->SetRect(10, 50, 200, 72); d ,= n; }");
+  ASSERT_NE(Expand(), nullptr) << P->Err;
+  for (const auto& c : cases) {
+    SetFocus(Inner());
+    ASSERT_EQ(GetFocus(), Inner());
+    MSG message = {};
+    message.hwnd = Inner();
+    message.message = WM_KEYDOWN;
+    message.wParam = c.key;
+    message.lParam = 1;
+    EXPECT_EQ(GUI_PreTranslateMessage(&message), c.consumed) << c.key;
+    EXPECT_EQ(GetFocus(), c.movedOn ? Item(6) : Inner()) << c.key;
+  }
 }
 
 TEST_F(ExpandEditTest, ADescriptionWrittenBackBuildsTheSameControl) {
