@@ -62,10 +62,10 @@ class ExpandEditTest : public ProcessorFixture<>, public PrivateIni {
     snprintf(source, sizeof source,
              "d = instance FrmWnd(); d.Name = \"Expand%d\"; d.Type = \"popup\";"
              " d.left = 0; d.top = 0; d.right = 300; d.bottom = 200;"
-             " { new x = instance FrmExpandEdit(); x.ID = 5; x.IsVisible = TRUE; x->SetRect(10, 10, 200, 32);"
+             " { new x = instance %s(); x.ID = 5; x.IsVisible = TRUE; x->SetRect(10, 10, 200, 32);"
              " %s d ,= x; } %s"
              " Frm().WndList ,= d;",
-             ++Opened, members, more);
+             ++Opened, Cls, members, more);
     ASSERT_EQ(Run(source), 0) << P->Err;
     P->ClearOutput();
     char name[32];
@@ -88,6 +88,7 @@ class ExpandEditTest : public ProcessorFixture<>, public PrivateIni {
   }
 
   int Opened = 0;
+  const char* Cls = "FrmExpandEdit";  // the description class of `x`
   GWnd* Wnd = nullptr;
 };
 
@@ -264,6 +265,41 @@ TEST_F(ExpandEditTest, TheFocusGoesToTheEditWithItsTextSelected) {
   SendMessageA(Inner(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, 3u);
+}
+
+// Parts that do not make an edit and a button: the error stays pending
+// and the control is not made.
+TEST_F(ExpandEditTest, PartsThatMakeNoEditOrButtonLeaveNoControl) {
+  const int32_t gui = Eval("return ERR_WINDOW_MUST_BE_OPENED;");
+  const struct {
+    const char* parts;
+    int32_t error;
+  } cases[] = {
+      {"return << >>;", gui + GUI_WRONG_TYPE_OF_ITEM},
+      {"return 7;", gui + GUI_WRONG_TYPE_OF_ITEM},
+      {"new t = instance FrmText(); t->SetRect(0, 0, 0, 0); return << t, all[1], all[2] >>;",
+       gui + GUI_WRONG_TYPE_OF_ITEM},
+      {"new b = all[1]; b.Text = \"\"; return << all[0], b, all[2] >>;", ERR_WRONG_PARAMETERS},
+      {"return << all[0], all[1] >>;", 0},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    char source[512];
+    snprintf(source, sizeof source,
+             "class Parts%d : FrmExpandEdit {}; new Parts%d::Parts%d(void) = <| |>;"
+             " new Parts%d::CreateComponents(void) = <| new all = self->FrmExpandEdit::CreateComponents(); %s |>;",
+             n, n, n, n, c.parts);
+    ASSERT_EQ(Run(source), 0) << P->Err;
+    char cls[16];
+    snprintf(cls, sizeof cls, "Parts%d", n++);
+    Cls = cls;
+    OpenWith("");
+    EXPECT_EQ(Error(), c.error) << c.parts << P->Err;
+    EXPECT_EQ(IsWindow(Item()) != 0, c.error == 0) << c.parts;
+    P->ClearErrorStatus();
+    Close();
+  }
+  Cls = "FrmExpandEdit";
 }
 
 // The message hook hands the control the keys its edit does not keep; a
