@@ -12,6 +12,7 @@
 #include "BUTN.h"
 #include "EDIT.h"
 #include "EXZEDIT.h"
+#include "FONTTAB.h"
 #include "FrmWND.h"
 #include "GUICORE.h"
 #include "GuiHook.h"
@@ -265,6 +266,22 @@ TEST_F(ExpandEditTest, TheFocusGoesToTheEditWithItsTextSelected) {
   SendMessageA(Inner(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, 3u);
+}
+
+// The editing window shows the window's font unless its description names
+// one.
+TEST_F(ExpandEditTest, TheEditingWindowTakesTheWindowsFont) {
+  OpenWith("", "d.Font = << \"Arial\", 10, 0 >>;");
+  ASSERT_NE(Expand(), nullptr) << P->Err;
+  Variable* font = GUIMember(Expand()->Components()[2], "Font");
+  ASSERT_NE(font, nullptr);
+  Variable* known = GFontTable::FindFontDesc(Wnd->WndFont(), 0);
+  ASSERT_NE(known, nullptr);
+  *P->GetGlobalVar("v") = *font;
+  *P->GetGlobalVar("out") = *known;
+  P->ClearOutput();
+  ASSERT_EQ(Run("trace typeof(v), \" \", v == out;"), 0) << P->Err;
+  EXPECT_EQ(P->Out, "Vector TRUE");
 }
 
 // Parts that do not make an edit and a button: the error stays pending
