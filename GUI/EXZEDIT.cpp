@@ -172,7 +172,13 @@ void GExpandEdit::InitFromRsc(Variable& description) {
 
   // The editing window shows the font of the window unless its
   // description names one.
-  if (Variable* windowForEditing = Component(2)) {
+  // A third part that is no description with a Font is handed on as it is.
+  Variable* windowForEditing = Component(2);
+  const char* windowClass = windowForEditing && GUIDesignated(*windowForEditing).GetType() == ZV_OBJECT
+                                ? GUIDesignated(*windowForEditing).GetClassName()
+                                : nullptr;
+  Processor* processor = GUIProcessor();
+  if (windowClass && processor && processor->HasMember(windowClass, "Font")) {
     Variable* font = GUIMember(*windowForEditing, "Font");
     HWND parent = ::GetParent(m_hWnd);
     if (font && GUIDesignated(*font).GetType() == ZV_EMPTY && parent) {

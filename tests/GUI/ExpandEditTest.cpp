@@ -298,6 +298,8 @@ TEST_F(ExpandEditTest, PartsThatMakeNoEditOrButtonLeaveNoControl) {
        gui + GUI_WRONG_TYPE_OF_ITEM},
       {"new b = all[1]; b.Text = \"\"; return << all[0], b, all[2] >>;", ERR_WRONG_PARAMETERS},
       {"return << all[0], all[1] >>;", 0},
+      {"return << all[0], all[1], 7 >>;", 0},
+      {"return << all[0], all[1], instance FrmGluePair() >>;", 0},
   };
   int n = 0;
   for (const auto& c : cases) {
