@@ -76,14 +76,28 @@ void GExpandEdit::PostNcDestroy() { delete this; }
 
 GEdit* GExpandEdit::InnerEditOf(CWnd* window) {
   GExpandEdit* expand = dynamic_cast<GExpandEdit*>(window);
-  return expand ? expand->innerEdit : nullptr;
+  return expand ? expand->InnerEdit() : nullptr;
+}
+
+// The children are found by their ids, so that a child that has gone
+// before this window (its object deleted with it) is never reached.
+GEdit* GExpandEdit::InnerEdit() const {
+  HWND child = m_hWnd ? ::GetDlgItem(m_hWnd, kEditId) : HWND(0);
+  GEdit* edit = child ? dynamic_cast<GEdit*>(CWnd::FromHandlePermanent(child)) : nullptr;
+  return edit && edit == innerEdit ? edit : nullptr;
+}
+
+GButton* GExpandEdit::Button() const {
+  HWND child = m_hWnd ? ::GetDlgItem(m_hWnd, kButtonId) : HWND(0);
+  GButton* found = child ? dynamic_cast<GButton*>(CWnd::FromHandlePermanent(child)) : nullptr;
+  return found && found == button ? found : nullptr;
 }
 
 HBRUSH GExpandEdit::CtlColor(GControl& part, HDC dc) {
   GExpandEdit* expand = dynamic_cast<GExpandEdit*>(&part);
   if (!expand) return 0;
-  const bool readOnly = expand->innerEdit && expand->innerEdit->m_hWnd &&
-                        (::GetWindowLongA(expand->innerEdit->m_hWnd, GWL_STYLE) & ES_READONLY);
+  GEdit* edit = expand->InnerEdit();
+  const bool readOnly = edit && (::GetWindowLongA(edit->m_hWnd, GWL_STYLE) & ES_READONLY);
   const int colour = readOnly ? COLOR_BTNFACE : COLOR_WINDOW;
   SetBkColor(dc, GetSysColor(colour));
   return GetSysColorBrush(colour);
@@ -152,13 +166,19 @@ void GExpandEdit::InitFromRsc(Variable& description) {
     Variable value(ZV_VECTOR, 2);
     value.GetArray()[0] = static_cast<int32_t>(kButtonId);
     value.GetArray()[1].Move(image);
-    button->SetValue(value);
+    if (GButton* arrow = Button()) arrow->SetValue(value);
   }
   if (GetErrorStatus()) return;
 
   // The editing window shows the font of the window unless its
   // description names one.
-  if (Variable* windowForEditing = Component(2)) {
+  // A third part that is no description with a Font is handed on as it is.
+  Variable* windowForEditing = Component(2);
+  const char* windowClass = windowForEditing && GUIDesignated(*windowForEditing).GetType() == ZV_OBJECT
+                                ? GUIDesignated(*windowForEditing).GetClassName()
+                                : nullptr;
+  Processor* processor = GUIProcessor();
+  if (windowClass && processor && processor->HasMember(windowClass, "Font")) {
     Variable* font = GUIMember(*windowForEditing, "Font");
     HWND parent = ::GetParent(m_hWnd);
     if (font && GUIDesignated(*font).GetType() == ZV_EMPTY && parent) {
@@ -173,8 +193,35 @@ void GExpandEdit::InitFromRsc(Variable& description) {
   if (const char* shown = GetRscText(text, description)) ::SetWindowTextA(m_hWnd, shown);
 }
 
+void GExpandEdit::WriteInnerEditBack(Variable& description) {
+  Processor* processor = GUIProcessor();
+  const char* target = GUIDesignated(description).GetClassName();
+  GEdit* inner = InnerEdit();
+  if (!processor || !target || !inner) return;
+  // The edit writes into a description of its own class; the fields the
+  // control's description has too are taken from there, so that the
+  // control's description is not asked for fields it does not have.
+  Variable scratch;
+  processor->MakeInstance(scratch, inner->GetFrmClassName(), nullptr, 0);
+  if (scratch.GetType() != ZV_OBJECT) return;
+  inner->GetRsc(scratch);
+  static const char* const kEditFields[] = {
+      "Text",       "HasBorder", "TextAlign",     "TextLimit",     "IsReadOnly",    "IsOverride",
+      "ConvertToCase", "IsAutoHScroll", "IsPassword", "ToKeepSel", "IsInputReturn", "IsInputTab",
+      "HasVScroll", "HasHScroll", "IsAutoVScroll",
+  };
+  for (const char* name : kEditFields) {
+    if (!processor->HasMember(target, name) || !processor->HasMember(inner->GetFrmClassName(), name)) continue;
+    Variable* from = GUIMember(scratch, name);
+    Variable* to = GUIMember(description, name);
+    if (!from || !to) continue;
+    to->Clear();
+    *to = *from;
+  }
+}
+
 void GExpandEdit::GetRsc(Variable& description) {
-  if (innerEdit && innerEdit->m_hWnd) innerEdit->GetRsc(description);
+  WriteInnerEditBack(description);
   SetMemberCopy(description, "ExpandWidth", expandWidth);
   SetMemberCopy(description, "ExpandHeight", expandHeight);
   GControl::GetRsc(description);
@@ -188,7 +235,8 @@ void GExpandEdit::GetRsc(Variable& description) {
 }
 
 void GExpandEdit::GetValue(Variable& result) {
-  const std::string text = innerEdit ? innerEdit->WindowText() : std::string();
+  GEdit* edit = InnerEdit();
+  const std::string text = edit ? edit->WindowText() : std::string();
   StoreText(result, text.c_str());
 }
 
@@ -198,13 +246,14 @@ void GExpandEdit::SetValue(Variable& value) {
     ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, nullptr);
     return;
   }
-  if (innerEdit && innerEdit->m_hWnd) innerEdit->SetScriptText(const_cast<Variable&>(items).GetArray()[1]);
+  if (GEdit* edit = InnerEdit()) edit->SetScriptText(const_cast<Variable&>(items).GetArray()[1]);
 }
 
 // ---------------------------------------------------------------- the editing window
 
 void GExpandEdit::OpenExpandWindow() {
-  if (!m_hWnd || !innerEdit || !innerEdit->m_hWnd) return;
+  GEdit* inner = InnerEdit();
+  if (!inner) return;
   GFrmWnd* frame = dynamic_cast<GFrmWnd*>(CWnd::FromHandlePermanent(::GetParent(m_hWnd)));
   Variable* owner = frame ? frame->ItemScriptObject() : nullptr;
   Processor* processor = GUIProcessor();
@@ -214,7 +263,7 @@ void GExpandEdit::OpenExpandWindow() {
   // The text the editing window edits: a value of our own that the window
   // holds by reference, so that what it leaves there can be taken back.
   Variable text;
-  StoreText(text, innerEdit->WindowText().c_str());
+  StoreText(text, inner->WindowText().c_str());
   Variable none;
   Variable* windowDescription = Component(2);
   if (!windowDescription) windowDescription = &none;
@@ -239,11 +288,13 @@ void GExpandEdit::OpenExpandWindow() {
   for (VarRegister& arg : args) arg.Clear();
 
   // The editing window may have closed this window too.
-  if (!::IsWindow(self) || !innerEdit || !innerEdit->m_hWnd) return;
-  innerEdit->SetFocus();
+  if (!::IsWindow(self)) return;
+  inner = InnerEdit();
+  if (!inner) return;
+  inner->SetFocus();
   const Variable& result = GUIDesignated(answer.GetVar());
   if (!result.IsNumber() || result.GetLongNumb() != 1) return;
-  innerEdit->SetScriptText(text);
+  inner->SetScriptText(text);
   NotifyParent(EN_CHANGE);
 }
 
@@ -252,8 +303,8 @@ void GExpandEdit::OpenExpandWindow() {
 void GExpandEdit::Layout(int cx, int cy) {
   const int buttonWidth = GetSystemMetrics(SM_CXHSCROLL) + 1;
   const int editWidth = cx - buttonWidth;
-  if (innerEdit && innerEdit->m_hWnd) ::MoveWindow(innerEdit->m_hWnd, 0, 0, editWidth, cy, TRUE);
-  if (button && button->m_hWnd) ::MoveWindow(button->m_hWnd, editWidth, 0, buttonWidth, cy, TRUE);
+  if (GEdit* edit = InnerEdit()) ::MoveWindow(edit->m_hWnd, 0, 0, editWidth, cy, TRUE);
+  if (GButton* arrow = Button()) ::MoveWindow(arrow->m_hWnd, editWidth, 0, buttonWidth, cy, TRUE);
 }
 
 bool GExpandEdit::IsOpeningKey(WPARAM key, LPARAM lParam) {
@@ -263,14 +314,17 @@ bool GExpandEdit::IsOpeningKey(WPARAM key, LPARAM lParam) {
 
 LRESULT GExpandEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const auto handled = [&](LRESULT& result) -> bool {
-    HWND edit = innerEdit ? innerEdit->m_hWnd : HWND(0);
+    GEdit* inner = InnerEdit();
+    GButton* arrow = Button();
+    HWND edit = inner ? inner->m_hWnd : HWND(0);
+    HWND self = m_hWnd;
     switch (message) {
       case WM_SIZE:
         Layout(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
         return false;
       case WM_ENABLE:
         if (edit) ::EnableWindow(edit, wParam ? TRUE : FALSE);
-        if (button && button->m_hWnd) ::EnableWindow(button->m_hWnd, wParam ? TRUE : FALSE);
+        if (arrow) ::EnableWindow(arrow->m_hWnd, wParam ? TRUE : FALSE);
         return false;
       case WM_CTLCOLOREDIT:
       case WM_CTLCOLORSTATIC:
@@ -289,10 +343,10 @@ LRESULT GExpandEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         result = edit ? ::SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0) : 0;
         return true;
       case WM_SETTEXT:
-        if (innerEdit && edit) {
+        if (inner && edit) {
           Variable text;
           text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-          innerEdit->SetScriptText(text);
+          inner->SetScriptText(text);
         }
         result = 1;
         return true;
@@ -310,6 +364,8 @@ LRESULT GExpandEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case WM_KEYDOWN:
         if (IsOpeningKey(wParam, lParam)) {
           OpenExpandWindow();
+          // The editing window may have taken this window away.
+          if (!::IsWindow(self)) return true;
         } else if (wParam == VK_TAB) {
           // From this control: the focus is on the inner edit, which the
           // dialog does not know as one of its controls.
@@ -320,7 +376,7 @@ LRESULT GExpandEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return false;
       case WM_SYSKEYDOWN:
         if (IsOpeningKey(wParam, lParam)) OpenExpandWindow();
-        return false;
+        return !::IsWindow(self);
       case WM_COMMAND: {
         // A notification the child answers itself (an edit's own change
         // while the extension sets its text) goes no further.
@@ -328,7 +384,7 @@ LRESULT GExpandEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         LRESULT ignored = 0;
         result = 0;
         if (child && child->OnChildNotify(WM_COMMAND, wParam, lParam, &ignored)) return true;
-        if (LOWORD(wParam) == kButtonId && button && lParam == static_cast<LPARAM>(button->m_hWnd)) {
+        if (LOWORD(wParam) == kButtonId && arrow && lParam == static_cast<LPARAM>(arrow->m_hWnd)) {
           OpenExpandWindow();
           return true;
         }

@@ -18,7 +18,8 @@
 // height as the description gave them (any value, handed over as copies),
 // the components answered by CreateComponents, the inner edit and the
 // button. The two child pointers are the children's window objects; they
-// delete themselves with their windows, which go with this one.
+// delete themselves with their windows, so the control reaches a child
+// only through its id and while the pointer still names the object there.
 #pragma once
 
 #include <windows.h>
@@ -56,8 +57,9 @@ class GExpandEdit : public GUIControl {
   // Opens the editing window and takes its text when it is accepted.
   void OpenExpandWindow();
 
-  GEdit* InnerEdit() const { return innerEdit; }
-  GButton* Button() const { return button; }
+  // The children while their windows exist, else null.
+  GEdit* InnerEdit() const;
+  GButton* Button() const;
   Variable& Components() { return components; }
 
   // The maker of the item factory.
@@ -83,6 +85,9 @@ class GExpandEdit : public GUIControl {
   void PostNcDestroy() override;
 
  private:
+  // The inner edit's fields that the description has too, as the edit
+  // writes them back.
+  void WriteInnerEditBack(Variable& description);
   // Places the edit and the button for the client size.
   void Layout(int cx, int cy);
   // Component i of the description's answer, null when it has none.

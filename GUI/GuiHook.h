@@ -16,7 +16,9 @@
 //     its in-place edit), which overrides the edit rules below.
 //
 // Edit controls (windows of the class "Edit", except the edit field of a
-// combo box) keep keys by the edit rules (KeepsKeyByEditRules). The hook
+// combo box) keep keys by the edit rules (KeepsKeyByEditRules); the keys
+// the inner edit of an expand edit (EXZEDIT.h) does not keep are handed to
+// the expand edit too. The hook
 // runs outside the run time's global lock; script code runs only inside the
 // window procedures and accelerator handlers it calls, which take the lock.
 #pragma once

@@ -39,6 +39,23 @@ TEST(GdiObjectTest, StockObjectsSurviveDeletion) {
   EXPECT_EQ(GetObjectType(GetStockObject(DEFAULT_PALETTE)), DWORD(OBJ_PAL));
 }
 
+TEST(GdiObjectTest, SystemColourBrushesAreSharedSolidBrushesThatSurviveDeletion) {
+  for (int i : {COLOR_WINDOW, COLOR_BTNFACE, COLOR_SCROLLBAR, COLOR_MENUBAR}) {
+    HBRUSH h = GetSysColorBrush(i);
+    ASSERT_NE(h, 0u) << i;
+    EXPECT_EQ(GetSysColorBrush(i), h) << i;
+    LOGBRUSH lb{};
+    ASSERT_EQ(GetObject(h, sizeof lb, &lb), int(sizeof lb)) << i;
+    EXPECT_EQ(lb.lbStyle, UINT(BS_SOLID)) << i;
+    EXPECT_EQ(lb.lbColor, GetSysColor(i)) << i;
+    EXPECT_TRUE(DeleteObject(h));
+    EXPECT_EQ(GetObjectType(h), DWORD(OBJ_BRUSH)) << i;
+  }
+  EXPECT_NE(GetSysColorBrush(COLOR_WINDOW), GetSysColorBrush(COLOR_BTNFACE));
+  EXPECT_EQ(GetSysColorBrush(-1), 0u);
+  EXPECT_EQ(GetSysColorBrush(COLOR_MENUBAR + 1), 0u);
+}
+
 TEST(GdiObjectTest, GetObjectAnswersTheRecords) {
   HPEN pen = CreatePen(PS_DASH, 3, RGB(1, 2, 3));
   LOGPEN lp{};
