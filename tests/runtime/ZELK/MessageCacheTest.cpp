@@ -256,34 +256,55 @@ TEST_F(MessageCacheThreadTest, AMethodRedefinedOnAnotherThreadIsRunAtTheNextSend
 // answer waited for its store). The main thread deletes and defines the
 // method again and again while the thread's loop sends to it: every answer
 // is the method's, and only the sends between the deletion and the new
-// definition find none (error 31).
-TEST_F(MessageCacheThreadTest, AMethodDefinedOnAnotherThreadIsNeverSentToWithoutItsBody) {
-  Eval("class MU { x; }; new MU::get(int) = <| param a; return a + 1; |>; global mu = instance MU();"
-       "global answers = 0, missing = 0, wrong = 0, quit = 0, done = 0; global lastWrong = 0;");
-  Variable function = Eval(
-      "return <| new guard = 0; new k = 0; again: onerror { missing += 1; guard += 1; goto again; }"
-      " while (quit == 0 && guard < 5000000) { k = mu->get(1);"
-      " if (typeof(k) == \"int\" && k == 2) answers += 1; else { wrong += 1; lastWrong = k; }"
-      " guard += 1; } done = 1; |>;");
-  Variable none;
-  ASSERT_NE(0u, Main->OpenThread(function, none, 0));
-  Main->EnterCriticalSection();
-  function.Clear();
-  Main->LeaveCriticalSection();
-  ASSERT_TRUE(Within(5000, [&] { return Global("answers") > 10; })) << Out.Errors;
-  Eval("for (new i = 0; i < 300; i += 1) { delete MU::get(int); new MU::get(int) = <| param a; return a + 1; |>; }"
-       "quit = 1;");
-  ASSERT_TRUE(Within(20000, [&] { return Global("done") == 1; })) << Out.Errors;
-  const std::string errors = Out.Errors;
-  const std::string missing = "ZELK->ERROR: Error #31: 'MU::get(int)'  ";
-  for (size_t at = 0; (at = errors.find("ZELK->ERROR:", at)) != std::string::npos; ++at)
-    EXPECT_EQ(errors.compare(at, missing.size(), missing), 0) << errors;
-  Main->EnterCriticalSection();
-  Variable* last = Main->GetGlobalVar("lastWrong");
-  const std::string lastType = last ? Variable::GetTypeName(last->GetType()) : "";
-  Main->LeaveCriticalSection();
-  EXPECT_EQ(0, Global("wrong")) << "the last wrong answer was of type " << lastType;
-  EXPECT_GT(Global("answers"), 10);
-}
+// definition find none (error 31). Both loops run as byte code, or both as
+// native code.
+class DefinitionRaceTest : public MessageCacheThreadTest {
+ protected:
+  void SendWhileRedefining(ZVARTYPE kind) {
+    Eval("class MU { x; }; new MU::get(int) = <| param a; return a + 1; |>; global mu = instance MU();"
+         "global answers = 0, missing = 0, wrong = 0, quit = 0, done = 0; global lastWrong = 0;");
+    const char* const sender =
+        "new guard = 0; new k = 0; again: onerror { missing += 1; guard += 1; goto again; }"
+        " while (quit == 0 && guard < 5000000) { k = mu->get(1);"
+        " if (typeof(k) == \"int\" && k == 2) answers += 1; else { wrong += 1; lastWrong = k; }"
+        " guard += 1; } done = 1;";
+    const char* const definer =
+        "for (new i = 0; i < 1000; i += 1) { delete MU::get(int); new MU::get(int) = <| param a; return a + 1; |>; }"
+        " quit = 1;";
+    Main->EnterCriticalSection();
+    Variable function(kind, sender);
+    Variable none;
+    Main->LeaveCriticalSection();
+    ASSERT_NE(0u, Main->OpenThread(function, none, 0));
+    Main->EnterCriticalSection();
+    function.Clear();
+    Main->LeaveCriticalSection();
+    ASSERT_TRUE(Within(5000, [&] { return Global("answers") > 10; })) << Out.Errors;
+    Main->EnterCriticalSection();
+    Variable definitions(kind, definer);
+    VarRegister result;
+    EXPECT_EQ(0, Main->RunFunction(result, definitions, nullptr, 0)) << Out.Errors;
+    result.Clear();
+    const bool native = definitions.GetFunction()->GetRCode() != nullptr;
+    definitions.Clear();
+    Main->LeaveCriticalSection();
+    EXPECT_EQ(kind == ZV_RFUNC, native);
+    ASSERT_TRUE(Within(20000, [&] { return Global("done") == 1; })) << Out.Errors;
+    const std::string errors = Out.Errors;
+    const std::string missing = "ZELK->ERROR: Error #31: 'MU::get(int)'  ";
+    for (size_t at = 0; (at = errors.find("ZELK->ERROR:", at)) != std::string::npos; ++at)
+      EXPECT_EQ(errors.compare(at, missing.size(), missing), 0) << errors;
+    Main->EnterCriticalSection();
+    Variable* last = Main->GetGlobalVar("lastWrong");
+    const std::string lastType = last ? Variable::GetTypeName(last->GetType()) : "";
+    Main->LeaveCriticalSection();
+    EXPECT_EQ(0, Global("wrong")) << "the last wrong answer was of type " << lastType;
+    EXPECT_GT(Global("answers"), 10);
+  }
+};
+
+TEST_F(DefinitionRaceTest, AMethodDefinedByByteCodeIsNeverSentToWithoutItsBody) { SendWhileRedefining(ZV_SFUNC); }
+
+TEST_F(DefinitionRaceTest, AMethodDefinedByNativeCodeIsNeverSentToWithoutItsBody) { SendWhileRedefining(ZV_RFUNC); }
 
 }  // namespace
