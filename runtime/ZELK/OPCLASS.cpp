@@ -145,6 +145,13 @@ void Engine::UnDefClass(int32_t classID) {
   for (int i = cls->GetNumberParents() - 1; i >= 0; i--) {
     if (VarClass* parent = cls->GetParent(i)) parent->RemoveChild(cls);
   }
+  // Registers of any thread that designate a method body or slot of the
+  // class let go of it before the class and its tables are freed.
+  HashTableWalk methods(*cls->GetMethodTable());
+  for (HashTableItem* it = methods.GetFirst(); it; it = methods.GetNext())
+    ForgetGlobalPlace(&static_cast<MethodTableItem*>(it)->Meth.GetBody());
+  if (Variable* slot = cls->GetDestructor()) ForgetGlobalPlace(slot);
+  if (Variable* slot = cls->GetCopyConstructor()) ForgetGlobalPlace(slot);
   ClassRegistry::Class.RemoveWord((uint16_t)classID);
   ClassRegistry::ClearClassCache();
   collected.Clear();

@@ -111,6 +111,11 @@ const OutputCase kDeletedBodyScripts[] = {
      "global drop = <| delete MX::m(void); return \"dropped\"; |>;"
      "trace typeof(x->m()), \" \", x->m(), drop();",
      "int EMPTYdropped"},
+    // the whole class deleted
+    {"class MZ { x; }; new MZ::m(void) = 7; global z = instance MZ();"
+     "global gone = <| uclass MZ; return \"gone\"; |>;"
+     "trace z->m(), gone();",
+     "EMPTYgone"},
 };
 
 TEST_F(MessageCacheTest, ADeletedMethodBodyIsLetGoOfByTheRegistersThatDesignateIt) {
