@@ -204,11 +204,16 @@ TEST_F(MessageCacheStopTest, BreakPointsAndStepsStopInMethodsReachedThroughTheCa
 
 class MessageCacheThreadTest : public InterpreterFixture {
  protected:
+  // The result may designate a value the script threads share (a method
+  // body the assignment stored into): it is copied and released under the
+  // global lock.
   Variable Eval(const char* source) {
     VarRegister result;
     EXPECT_EQ(0, Main->RunFunction(result, source, nullptr, 0)) << Out.Errors;
+    Main->EnterCriticalSection();
     Variable value = result.GetVar();
     result.Clear();
+    Main->LeaveCriticalSection();
     return value;
   }
   int Global(const char* name) {
