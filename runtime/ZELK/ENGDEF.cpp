@@ -283,6 +283,11 @@ void Engine::_MethDelete(Variable* description) {
   if (!cls) return;
   Method* method = LookDescribedMethod(cls, parts);
   if (!method) return;
+  // Registers may still designate the body (a send whose method body was
+  // not a function answers the body itself; an argument passed by
+  // reference), on this thread and on the others, which wait for the lock
+  // meanwhile. They let go of it before it is freed, as for a global.
+  ForgetGlobalPlace(&method->GetBody());
   Token::RemoveMethodName(&method->GetBody());
   DescribedWords words(parts[2]);
   cls->GetMethodTable()->Remove((uint16_t)parts[1].GetLong(), words.Data(), words.Count());

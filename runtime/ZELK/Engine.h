@@ -573,6 +573,8 @@ class Engine : public CodeGenerator {
   void SetGlobalHandler(int32_t classID, int32_t nameID);
 
   // ---- shared mechanisms of the handlers
+  // The lock stays with this thread up to the store after a definition.
+  void KeepLockUntilStore();
   // The class of an ID through the class cache; error 30 with the class
   // name when missing (looked up once more when a handler cleared it).
   VarClass* LookClass(uint16_t classID);
@@ -654,7 +656,8 @@ class Engine : public CodeGenerator {
   // freed, become empty own values; a global's frame register is then
   // resolved again on its next use.
   void ForgetPlaces(Variable* first, int32_t count);
-  // Releases every register of every script thread that designates the global.
+  // Releases every register of every script thread that designates the global
+  // (or a method body about to be deleted).
   void ForgetGlobalPlace(Variable* global);
 
   // ---- the engine's state
@@ -681,6 +684,13 @@ class Engine : public CodeGenerator {
   char** FileList = nullptr;       // kept copies of source file names
   int32_t FileListCount = 0;
   int32_t EvalLevel = -1;          // frame level names resolve on while evaluating; -1 none
+  // A definition of a method, destructor or copy constructor makes its slot
+  // empty and leaves it to the store that follows to give it its body. The
+  // main loop keeps the global lock at the boundary before that store (the
+  // instruction at KeepLockAt of KeepLockIn), so no other thread ever finds
+  // the slot defined without its body. Null when no definition waits.
+  BCode* KeepLockIn = nullptr;
+  int32_t KeepLockAt = -1;
 
  private:
   // ---- start-up and shut-down helpers (ENGINIT.cpp)

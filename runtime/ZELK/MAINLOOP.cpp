@@ -160,8 +160,14 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
     uint32_t waits = (uint32_t)RequestToInterrupt.Get() | (item->Word & kBreakPoint) | (uint32_t)StepMode |
                      (uint32_t)ReturnStop | (uint32_t)StopRequest | (uint32_t)IdleEnabled;
     if (__builtin_expect((RequestToCriticalSection.load(std::memory_order_relaxed) > 0) | (waits != 0), 0)) {
-      if (RequestToCriticalSection > 0) AllowToRunAnotherThreads();
-      if (RequestToInterrupt) CheckForInterrupt();
+      // The first boundary after a definition is the one before its store:
+      // nothing that lets other threads run (the hand-over, the interrupt
+      // check, idle processing) happens there (see KeepLockUntilStore); they
+      // come at the next boundary.
+      const bool keepLock = KeepLockIn == code && KeepLockAt == ip;
+      KeepLockIn = nullptr;
+      if (RequestToCriticalSection > 0 && !keepLock) AllowToRunAnotherThreads();
+      if (RequestToInterrupt && !keepLock) CheckForInterrupt();
       // A handed-over lock or an interrupt may have changed the code.
       CodeItem& current = code->GetCodeArray()[ip];
       if (current.Word & kBreakPoint) {
@@ -179,7 +185,7 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
         lastStopLine = code->GetDebug((uint16_t)ip);
         StopAt(ip);
         if (BreakStatus) break;
-      } else if (IdleEnabled) {
+      } else if (IdleEnabled && !keepLock) {
         Idle();
       }
       item = &code->GetCodeArray()[ip];

@@ -63,6 +63,19 @@ void Engine::ForgetPlaces(Variable* first, int32_t count) {
   for (VarRegister* reg = Top; reg > StackBottom; --reg) forget(*reg);
 }
 
+// ---------------------------------------------------------------- definitions and their stores
+
+// The slot a definition made is empty until the next instruction (the
+// store of the code generator's definition) fills it: the main loop must
+// not hand the lock over in between. In native code nothing hands it over
+// there, since only jumps and calls do. A handler called outside a running
+// frame has no next instruction.
+void Engine::KeepLockUntilStore() {
+  if (!FrameBase || !CurCode) return;
+  KeepLockIn = CurCode;
+  KeepLockAt = IP() + 1;
+}
+
 // ---------------------------------------------------------------- classes
 
 void Engine::DefClass(int32_t index) {
@@ -132,6 +145,13 @@ void Engine::UnDefClass(int32_t classID) {
   for (int i = cls->GetNumberParents() - 1; i >= 0; i--) {
     if (VarClass* parent = cls->GetParent(i)) parent->RemoveChild(cls);
   }
+  // Registers of any thread that designate a method body or slot of the
+  // class let go of it before the class and its tables are freed.
+  HashTableWalk methods(*cls->GetMethodTable());
+  for (HashTableItem* it = methods.GetFirst(); it; it = methods.GetNext())
+    ForgetGlobalPlace(&static_cast<MethodTableItem*>(it)->Meth.GetBody());
+  if (Variable* slot = cls->GetDestructor()) ForgetGlobalPlace(slot);
+  if (Variable* slot = cls->GetCopyConstructor()) ForgetGlobalPlace(slot);
   ClassRegistry::Class.RemoveWord((uint16_t)classID);
   ClassRegistry::ClearClassCache();
   collected.Clear();
@@ -207,6 +227,7 @@ void Engine::MkDestructor(int32_t classID) {
     if (!slot) return;
   }
   LoadReference(slot);
+  KeepLockUntilStore();
 }
 
 void Engine::MkCopyConstr(int32_t classID) {
@@ -224,6 +245,7 @@ void Engine::MkCopyConstr(int32_t classID) {
     if (!slot) return;
   }
   LoadReference(slot);
+  KeepLockUntilStore();
 }
 
 void Engine::DestrDelete(int32_t classID) {
@@ -255,8 +277,12 @@ void Engine::LdMethod(int32_t index) {
 
 void Engine::MkMethod(int32_t index) {
   Variable* elements = MethodElements(CurCode ? CurCode->GetConstant(index) : nullptr);
-  if (elements) MakeMethod(elements);
-  else ZelkError(ERR_INNER_ERROR, __LINE__, kFile, nullptr);
+  if (!elements) {
+    ZelkError(ERR_INNER_ERROR, __LINE__, kFile, nullptr);
+    return;
+  }
+  MakeMethod(elements);
+  if (!ErrorStatus) KeepLockUntilStore();
 }
 
 void Engine::MethDelete(int32_t index) {

@@ -96,6 +96,32 @@ TEST_F(MessageCacheTest, AMissingMethodIsError31WithItsSignatureEveryTime) {
   EXPECT_NE(std::string::npos, E->Errors().find("Error #31: 'MG::m(int)'")) << E->Errors();
 }
 
+// A method whose body is not a function answers the body itself, and a
+// method named as a value designates its body; when the method is deleted
+// while a register still designates the body (an argument taken by
+// reference, an operand waiting for the rest of its expression), the
+// register lets go of it and holds nothing, instead of reading the freed
+// body.
+const OutputCase kDeletedBodyScripts[] = {
+    {"class MW { x; }; new MW::m(void) = 5; global w = instance MW();"
+     "new MW::d(refer ...) = <| param p; delete MW::m(void); return typeof(p); |>;"
+     "trace w->m(); trace \" \", w->d(MW::m(void));",
+     "5 empty"},
+    {"class MX { x; }; new MX::m(void) = 6; global x = instance MX();"
+     "global drop = <| delete MX::m(void); return \"dropped\"; |>;"
+     "trace typeof(x->m()), \" \", x->m(), drop();",
+     "int EMPTYdropped"},
+    // the whole class deleted
+    {"class MZ { x; }; new MZ::m(void) = 7; global z = instance MZ();"
+     "global gone = <| uclass MZ; return \"gone\"; |>;"
+     "trace z->m(), gone();",
+     "EMPTYgone"},
+};
+
+TEST_F(MessageCacheTest, ADeletedMethodBodyIsLetGoOfByTheRegistersThatDesignateIt) {
+  ExpectTraces(kDeletedBodyScripts, sizeof kDeletedBodyScripts / sizeof kDeletedBodyScripts[0]);
+}
+
 // The arguments of a method are made by its refer list: by value where the
 // list says so, by reference where it does not, and beyond the list by value
 // unless it ended with "the rest by reference". Each method zeroes its
@@ -178,11 +204,16 @@ TEST_F(MessageCacheStopTest, BreakPointsAndStepsStopInMethodsReachedThroughTheCa
 
 class MessageCacheThreadTest : public InterpreterFixture {
  protected:
+  // The result may designate a value the script threads share (a method
+  // body the assignment stored into): it is copied and released under the
+  // global lock.
   Variable Eval(const char* source) {
     VarRegister result;
     EXPECT_EQ(0, Main->RunFunction(result, source, nullptr, 0)) << Out.Errors;
+    Main->EnterCriticalSection();
     Variable value = result.GetVar();
     result.Clear();
+    Main->LeaveCriticalSection();
     return value;
   }
   int Global(const char* name) {
@@ -227,5 +258,63 @@ TEST_F(MessageCacheThreadTest, AMethodRedefinedOnAnotherThreadIsRunAtTheNextSend
   EXPECT_GE(Global("threes"), 100) << Global("ones") << " " << Global("twos") << " " << Global("others");
   EXPECT_EQ(0, Global("others"));
 }
+
+// A definition with its body ("new C::m(int) = <| ... |>") makes the method
+// and then stores the body into it; the lock must not pass to another
+// thread in between, or a send there runs a method without a body (whose
+// answer is the empty body itself, or the function stored into it while the
+// answer waited for its store). The main thread deletes and defines the
+// method again and again while the thread's loop sends to it: every answer
+// is the method's, and only the sends between the deletion and the new
+// definition find none (error 31). Both loops run as byte code, or both as
+// native code.
+class DefinitionRaceTest : public MessageCacheThreadTest {
+ protected:
+  void SendWhileRedefining(ZVARTYPE kind) {
+    Eval("class MU { x; }; new MU::get(int) = <| param a; return a + 1; |>; global mu = instance MU();"
+         "global answers = 0, missing = 0, wrong = 0, quit = 0, done = 0; global lastWrong = 0;");
+    const char* const sender =
+        "new guard = 0; new k = 0; again: onerror { missing += 1; guard += 1; goto again; }"
+        " while (quit == 0 && guard < 5000000) { k = mu->get(1);"
+        " if (typeof(k) == \"int\" && k == 2) answers += 1; else { wrong += 1; lastWrong = k; }"
+        " guard += 1; } done = 1;";
+    const char* const definer =
+        "for (new i = 0; i < 1000; i += 1) { delete MU::get(int); new MU::get(int) = <| param a; return a + 1; |>; }"
+        " quit = 1;";
+    Main->EnterCriticalSection();
+    Variable function(kind, sender);
+    Variable none;
+    Main->LeaveCriticalSection();
+    ASSERT_NE(0u, Main->OpenThread(function, none, 0));
+    Main->EnterCriticalSection();
+    function.Clear();
+    Main->LeaveCriticalSection();
+    ASSERT_TRUE(Within(5000, [&] { return Global("answers") > 10; })) << Out.Errors;
+    Main->EnterCriticalSection();
+    Variable definitions(kind, definer);
+    VarRegister result;
+    EXPECT_EQ(0, Main->RunFunction(result, definitions, nullptr, 0)) << Out.Errors;
+    result.Clear();
+    const bool native = definitions.GetFunction()->GetRCode() != nullptr;
+    definitions.Clear();
+    Main->LeaveCriticalSection();
+    EXPECT_EQ(kind == ZV_RFUNC, native);
+    ASSERT_TRUE(Within(20000, [&] { return Global("done") == 1; })) << Out.Errors;
+    const std::string errors = Out.Errors;
+    const std::string missing = "ZELK->ERROR: Error #31: 'MU::get(int)'  ";
+    for (size_t at = 0; (at = errors.find("ZELK->ERROR:", at)) != std::string::npos; ++at)
+      EXPECT_EQ(errors.compare(at, missing.size(), missing), 0) << errors;
+    Main->EnterCriticalSection();
+    Variable* last = Main->GetGlobalVar("lastWrong");
+    const std::string lastType = last ? Variable::GetTypeName(last->GetType()) : "";
+    Main->LeaveCriticalSection();
+    EXPECT_EQ(0, Global("wrong")) << "the last wrong answer was of type " << lastType;
+    EXPECT_GT(Global("answers"), 10);
+  }
+};
+
+TEST_F(DefinitionRaceTest, AMethodDefinedByByteCodeIsNeverSentToWithoutItsBody) { SendWhileRedefining(ZV_SFUNC); }
+
+TEST_F(DefinitionRaceTest, AMethodDefinedByNativeCodeIsNeverSentToWithoutItsBody) { SendWhileRedefining(ZV_RFUNC); }
 
 }  // namespace
