@@ -277,7 +277,10 @@ LRESULT ZEdit::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CHAR: {
       LRESULT answer = 0;
-      switch (wParam) {
+      // A read-only edit takes no editing keys either: they would change
+      // its text through the selection.
+      const bool readOnly = (GetStyle() & ES_READONLY) != 0;
+      switch (readOnly && wParam != 27 ? 0 : wParam) {
         case '\t':
           IndentBlock(::GetKeyState(VK_SHIFT) < 0);
           NotifyChange();
@@ -372,7 +375,7 @@ void ZEdit::IndentBlock(bool outdent) {
 }
 
 void ZEdit::Enter() {
-  if ((GetStyle() & ES_READONLY) || !(GetStyle() & ES_MULTILINE)) {
+  if (!(GetStyle() & ES_MULTILINE)) {
     CEdit::WindowProc(WM_CHAR, '\r', 1);
     return;
   }
