@@ -103,6 +103,13 @@ ZEdit* ZEdit::Build(int32_t id, GWnd& owner) {
     GUIErrorWrongItemType(__LINE__, __FILE__, id);
     return nullptr;
   }
+  // The object on it is deleted below: it must be one of the controls
+  // that own themselves.
+  CWnd* before = CWnd::FromHandlePermanent(item);
+  if (before && !dynamic_cast<GControl*>(before)) {
+    GUIErrorWrongItemType(__LINE__, __FILE__, id);
+    return nullptr;
+  }
   ZEdit* edit = new (std::nothrow) ZEdit;
   if (!edit) {
     ZelkError(ERR_OUT_OF_MEMORY, __LINE__, __FILE__, nullptr);
@@ -116,7 +123,7 @@ ZEdit* ZEdit::Build(int32_t id, GWnd& owner) {
   bool keptFont = false;
   LOGFONTA logical{};
   HFONT restore = static_cast<HFONT>(::SendMessageA(item, WM_GETFONT, 0, 0));
-  if (CWnd* before = CWnd::FromHandlePermanent(item)) {
+  if (before) {
     if (GEdit* old = dynamic_cast<GEdit*>(before)) {
       keptMode = old->GetWideMode();
       HFONT font = old->GetFont() ? old->GetFont() : restore;
@@ -154,8 +161,11 @@ ZEdit* ZEdit::Build(int32_t id, GWnd& owner) {
   if (made) {
     edit->createdFont = made;
     edit->SendMessage(WM_SETFONT, static_cast<WPARAM>(made), TRUE);
+  } else if (restore) {
+    // The old control's font may have gone with it.
+    edit->SendMessage(WM_SETFONT, static_cast<WPARAM>(restore), TRUE);
   } else {
-    edit->MeasureLineHeight(restore);
+    edit->MeasureLineHeight(0);
   }
   ::InvalidateRect(item, nullptr, TRUE);
   return edit;

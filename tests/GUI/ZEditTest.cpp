@@ -502,6 +502,19 @@ TEST_F(ZEditTest, ConstructionErrors) {
   EXPECT_EQ(Run("r = instance ZEdit(5, closed);"), GuiBase) << P->Err;
   P->ClearErrorStatus();
   closed->DeleteFromScript();
+  // An edit whose window object is none of the extension's controls is
+  // not taken over (that object would be deleted).
+  CWnd plain;
+  HWND foreign = CreateWindowExA(0, "Edit", "", WS_CHILD | ES_MULTILINE, 0, 0, 50, 20, Wnd->m_hWnd,
+                                 static_cast<HMENU>(8), 0, 0);
+  ASSERT_TRUE(plain.SubclassWindow(foreign));
+  P->Err.clear();
+  EXPECT_EQ(Run("r = instance ZEdit(8, h);"), GuiBase + 12) << P->Err;
+  EXPECT_NE(P->Err.find("ID = 8"), std::string::npos) << P->Err;
+  P->ClearErrorStatus();
+  EXPECT_EQ(CWnd::FromHandlePermanent(foreign), &plain);
+  plain.UnsubclassWindow();
+  DestroyWindow(foreign);
   // None of them touched the edit.
   EXPECT_NE(dynamic_cast<GEdit*>(CWnd::FromHandlePermanent(Item())), nullptr);
   EXPECT_EQ(Editor(), nullptr);
