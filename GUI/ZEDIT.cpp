@@ -82,7 +82,8 @@ ZEdit::ZEdit()
       window(nullptr),
       busy(0),
       deletePending(0),
-      deleteWhenIdle(0) {
+      deleteWhenIdle(0),
+      ownerID(0) {
   backBrush = ::CreateSolidBrush(backColor);
 }
 
@@ -199,10 +200,22 @@ void ZEdit::DeleteFromScript() {
   delete this;
 }
 
+void ZEdit::JoinOwner(Variable* object) {
+  JoinScriptObject(object);
+  ownerID = GetObjectID();
+}
+
+bool ZEdit::HeldByOwner() const {
+  Processor* processor = ownerID ? GUIProcessor() : nullptr;
+  Variable* owner = processor ? processor->GetObject(ownerID) : nullptr;
+  ZObject* object = owner ? owner->GetZObject() : nullptr;
+  return object && object->GetAssID() == AssociationOf(this);
+}
+
 void ZEdit::PostNcDestroy() {
   ReleaseWindow();
-  // A script object joined to it still holds the object.
-  if (!deletePending && GetZelkObject()) return;
+  // The script object that built it still holds the object.
+  if (!deletePending && HeldByOwner()) return;
   deletePending = 1;
   if (busy > 0) {
     deleteWhenIdle = 1;

@@ -413,6 +413,23 @@ TEST_F(ZEditTest, AWindowClosedInsideTheNotificationThatDeletedTheObjectIsSafe) 
   ZkPumpMessages();
 }
 
+TEST_F(ZEditTest, AnEditorWhoseObjectLetGoGoesWithItsWindow) {
+  OpenEditor("\"ab\"");
+  // A GEdit object joined to the editor takes the join from the editor's
+  // own object, whose destructor then finds nothing to delete.
+  ASSERT_EQ(Run("g = instance GEdit(5, h); z = 0;"), 0) << P->Err;
+  ASSERT_NE(Editor(), nullptr);
+  P->ClearOutput();
+  ASSERT_EQ(Run("trace g->GetText();"), 0) << P->Err;
+  EXPECT_EQ(P->Out, "ab");
+  // The window goes, and the editor with it (the sanitizer build finds a
+  // leak otherwise); the GEdit object finds its edit gone.
+  Wnd->Close();
+  ZkPumpMessages();
+  EXPECT_EQ(Run("r = g->GetText();"), GuiBase + 11) << P->Err;
+  P->ClearErrorStatus();
+}
+
 TEST_F(ZEditTest, AReadOnlyEditTakesNoEditingKeys) {
   OpenEditor("\"one\ntwo\"");
   ASSERT_EQ(Run("z->SetReadOnlyState(TRUE);"), 0) << P->Err;
