@@ -82,7 +82,8 @@ ZEdit::ZEdit()
       window(nullptr),
       busy(0),
       deletePending(0),
-      deleteWhenIdle(0) {
+      deleteWhenIdle(0),
+      ownerID(0) {
   backBrush = ::CreateSolidBrush(backColor);
 }
 
@@ -103,6 +104,13 @@ ZEdit* ZEdit::Build(int32_t id, GWnd& owner) {
     GUIErrorWrongItemType(__LINE__, __FILE__, id);
     return nullptr;
   }
+  // The object on it is deleted below: it must be one of the controls
+  // that own themselves.
+  CWnd* before = CWnd::FromHandlePermanent(item);
+  if (before && !dynamic_cast<GControl*>(before)) {
+    GUIErrorWrongItemType(__LINE__, __FILE__, id);
+    return nullptr;
+  }
   ZEdit* edit = new (std::nothrow) ZEdit;
   if (!edit) {
     ZelkError(ERR_OUT_OF_MEMORY, __LINE__, __FILE__, nullptr);
@@ -116,7 +124,7 @@ ZEdit* ZEdit::Build(int32_t id, GWnd& owner) {
   bool keptFont = false;
   LOGFONTA logical{};
   HFONT restore = static_cast<HFONT>(::SendMessageA(item, WM_GETFONT, 0, 0));
-  if (CWnd* before = CWnd::FromHandlePermanent(item)) {
+  if (before) {
     if (GEdit* old = dynamic_cast<GEdit*>(before)) {
       keptMode = old->GetWideMode();
       HFONT font = old->GetFont() ? old->GetFont() : restore;
@@ -154,8 +162,11 @@ ZEdit* ZEdit::Build(int32_t id, GWnd& owner) {
   if (made) {
     edit->createdFont = made;
     edit->SendMessage(WM_SETFONT, static_cast<WPARAM>(made), TRUE);
+  } else if (restore) {
+    // The old control's font may have gone with it.
+    edit->SendMessage(WM_SETFONT, static_cast<WPARAM>(restore), TRUE);
   } else {
-    edit->MeasureLineHeight(restore);
+    edit->MeasureLineHeight(0);
   }
   ::InvalidateRect(item, nullptr, TRUE);
   return edit;
@@ -189,10 +200,22 @@ void ZEdit::DeleteFromScript() {
   delete this;
 }
 
+void ZEdit::JoinOwner(Variable* object) {
+  JoinScriptObject(object);
+  ownerID = GetObjectID();
+}
+
+bool ZEdit::HeldByOwner() const {
+  Processor* processor = ownerID ? GUIProcessor() : nullptr;
+  Variable* owner = processor ? processor->GetObject(ownerID) : nullptr;
+  ZObject* object = owner ? owner->GetZObject() : nullptr;
+  return object && object->GetAssID() == AssociationOf(this);
+}
+
 void ZEdit::PostNcDestroy() {
   ReleaseWindow();
-  // A script object joined to it still holds the object.
-  if (!deletePending && GetZelkObject()) return;
+  // The script object that built it still holds the object.
+  if (!deletePending && HeldByOwner()) return;
   deletePending = 1;
   if (busy > 0) {
     deleteWhenIdle = 1;
@@ -277,7 +300,10 @@ LRESULT ZEdit::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CHAR: {
       LRESULT answer = 0;
-      switch (wParam) {
+      // A read-only edit takes no editing keys either: they would change
+      // its text through the selection.
+      const bool readOnly = (GetStyle() & ES_READONLY) != 0;
+      switch (readOnly && wParam != 27 ? 0 : wParam) {
         case '\t':
           IndentBlock(::GetKeyState(VK_SHIFT) < 0);
           NotifyChange();
@@ -372,7 +398,7 @@ void ZEdit::IndentBlock(bool outdent) {
 }
 
 void ZEdit::Enter() {
-  if ((GetStyle() & ES_READONLY) || !(GetStyle() & ES_MULTILINE)) {
+  if (!(GetStyle() & ES_MULTILINE)) {
     CEdit::WindowProc(WM_CHAR, '\r', 1);
     return;
   }

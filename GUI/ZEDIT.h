@@ -55,6 +55,8 @@ class ZEdit : public GEdit, public GWndColouredItem {
   static ZEdit* Build(int32_t id, GWnd& window);
   ~ZEdit() override;
 
+  // Joins the script object that built the editor and owns it.
+  void JoinOwner(Variable* object);
   // Deletes the object at once, or, while it is busy, marks it to be
   // deleted when its window is destroyed.
   void DeleteFromScript();
@@ -111,6 +113,9 @@ class ZEdit : public GEdit, public GWndColouredItem {
   void ReplaceRange(int start, int end, const std::string& text);
   std::string LineText(int line) const;
   void ReleaseWindow();
+  // Whether the script object that built the editor still names it (a
+  // GEdit object joined later takes the join, not the ownership).
+  bool HeldByOwner() const;
 
   int32_t lineHeight;
   HFONT previousFont;
@@ -123,4 +128,5 @@ class ZEdit : public GEdit, public GWndColouredItem {
   int busy;
   int deletePending;
   int deleteWhenIdle;  // the window went while busy and pending: delete at the end
+  int32_t ownerID;     // the ID of the script object that built the editor
 };

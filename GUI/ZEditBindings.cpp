@@ -53,7 +53,7 @@ void Construct(VarRegister&, VarRegister* args, int count, void*) {
   GWnd* wnd = OpenGWndOf(args[1]);
   if (!wnd) return;
   ZEdit* edit = ZEdit::Build(id, *wnd);
-  if (edit) edit->JoinScriptObject(&ObjectVar(args, count));
+  if (edit) edit->JoinOwner(&ObjectVar(args, count));
 }
 
 // Breaks the join and lets the native object go.

@@ -37,11 +37,12 @@ class ZEditTest : public ProcessorFixture<>, public PrivateIni {
                   "new Host::OnCmd(int, int) = <| param id, code; trace \"cmd \", id, \" \", code, \";\"; return 0; |>;\n"
                   "event 273, Host::OnCmd;\n"
                   "class Notes : ZEdit { gone; };\n"
-                  "new Notes::Notes(int, refer object GWnd) = <| param id, w; self->ZEdit(id, w); |>;\n"
+                  "new Notes::Notes(int, refer object GWnd) = <| param id, w; self->ZEdit(id, w); .gone = 0; |>;\n"
                   "new Notes::OnChar(int, int) = <| trace \"char;\"; |>;\n"
                   "new Notes::OnEscape(int, int) = <| trace \"escape;\"; |>;\n"
-                  "new Notes::OnCaret(void) = <| trace \"caret;\"; if (.gone) { z = 0; } |>;\n"
-                  "new Notes::OnCaret(int, int) = <| trace \"caret2;\"; if (.gone) { z = 0; } |>;\n"
+                  "new Notes::OnCaret(void) = <| trace \"caret;\"; |>;\n"
+                  "new Notes::OnCaret(int, int) = <| trace \"caret2;\";\n"
+                  "  if (.gone >= 1) { z = 0; } if (.gone == 2) { h->Close(); } |>;\n"
                   "new Notes::OnPaint(int, int) = <| trace \"paint;\"; |>;\n"
                   "event 0x10033, Notes::OnChar; event 0x10034, Notes::OnEscape;\n"
                   "event 0x10035, Notes::OnCaret; event 0x10036, Notes::OnPaint;\n"
@@ -363,7 +364,7 @@ TEST_F(ZEditTest, MouseAndKeyReleasesArePostedToTheParent) {
 TEST_F(ZEditTest, DeletingTheObjectDuringACaretNotificationWaitsForTheWindow) {
   OpenEditor("\"ab\"", "Notes");
   Select(0, 0);
-  ASSERT_EQ(Run("z.gone = TRUE;"), 0) << P->Err;
+  ASSERT_EQ(Run("z.gone = 1;"), 0) << P->Err;
   SendMessageA(Item(), WM_KEYUP, 'X', 1);
   ASSERT_EQ(Run("trace typeof(z);"), 0) << P->Err;
   // The object lives on with its window, told nothing any more.
@@ -398,7 +399,81 @@ TEST_F(ZEditTest, DeletingTheObjectOutsideItsProcessingRestoresTheEdit) {
   EXPECT_EQ(Wnd->ListedCustomControl(5), nullptr);
 }
 
+TEST_F(ZEditTest, AWindowClosedInsideTheNotificationThatDeletedTheObjectIsSafe) {
+  OpenEditor("\"ab\"", "Notes");
+  ASSERT_EQ(Run("z.gone = 2;"), 0) << P->Err;
+  HWND item = Item();
+  // The object is let go of and its window destroyed while the edit is
+  // inside its own key-up processing: it is deleted when that ends (the
+  // sanitizer build finds a use after free or a leak otherwise).
+  SendMessageA(item, WM_KEYUP, 'X', 1);
+  EXPECT_FALSE(IsWindow(item));
+  EXPECT_FALSE(IsWindow(Wnd->m_hWnd));
+  EXPECT_EQ(Error(), 0) << P->Err;
+  ZkPumpMessages();
+}
+
+TEST_F(ZEditTest, AnEditorWhoseObjectLetGoGoesWithItsWindow) {
+  OpenEditor("\"ab\"");
+  // A GEdit object joined to the editor takes the join from the editor's
+  // own object, whose destructor then finds nothing to delete.
+  ASSERT_EQ(Run("g = instance GEdit(5, h); z = 0;"), 0) << P->Err;
+  ASSERT_NE(Editor(), nullptr);
+  P->ClearOutput();
+  ASSERT_EQ(Run("trace g->GetText();"), 0) << P->Err;
+  EXPECT_EQ(P->Out, "ab");
+  // The window goes, and the editor with it (the sanitizer build finds a
+  // leak otherwise); the GEdit object finds its edit gone.
+  Wnd->Close();
+  ZkPumpMessages();
+  EXPECT_EQ(Run("r = g->GetText();"), GuiBase + 11) << P->Err;
+  P->ClearErrorStatus();
+}
+
+TEST_F(ZEditTest, AReadOnlyEditTakesNoEditingKeys) {
+  OpenEditor("\"one\ntwo\"");
+  ASSERT_EQ(Run("z->SetReadOnlyState(TRUE);"), 0) << P->Err;
+  const struct {
+    int start, end;
+    UINT character;
+  } cases[] = {{0, 8, '\t'}, {1, 1, '\t'}, {2, 2, '\r'}, {5, 5, 25}, {1, 2, 'x'}};
+  for (const auto& c : cases) {
+    Select(c.start, c.end);
+    Char(c.character);
+    EXPECT_EQ(Text(), "one\r\ntwo") << c.character;
+  }
+}
+
 // ---------------------------------------------------------------- taking the edit over
+
+TEST_F(ZEditTest, ASecondEditorTakesTheEditFromTheFirst) {
+  OpenEditor("\"ab\"");
+  const HFONT original = static_cast<HFONT>(SendMessageA(Wnd->m_hWnd, WM_GETFONT, 0, 0));
+  ASSERT_EQ(Run("z->SetFont(\"Mono\", 14, 1); g = instance ZEdit(5, h);"), 0) << P->Err;
+  ZEdit* second = Editor();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(Wnd->ListedCustomControl(5), second);
+  // The font of the first is taken over as a font of the second's own.
+  LOGFONTA logical{};
+  ASSERT_EQ(GetObjectA(static_cast<HFONT>(SendMessageA(Item(), WM_GETFONT, 0, 0)), sizeof logical, &logical),
+            static_cast<int>(sizeof logical));
+  EXPECT_EQ(logical.lfWeight, FW_BOLD);
+  EXPECT_STREQ(logical.lfFaceName, "Mono");
+  // The first object finds its editor gone.
+  P->ClearOutput();
+  ASSERT_EQ(Run("trace z->IsValid();"), 0) << P->Err;
+  EXPECT_EQ(P->Out, "FALSE");
+  EXPECT_EQ(Run("r = z->GetSubText(0, 1);"), GuiBase + 11) << P->Err;
+  P->ClearErrorStatus();
+  ASSERT_EQ(Run("z = 0;"), 0) << P->Err;
+  EXPECT_EQ(Editor(), second);
+  // The second puts back the font the edit had before the first.
+  ASSERT_EQ(Run("g = 0;"), 0) << P->Err;
+  EXPECT_EQ(CWnd::FromHandlePermanent(Item()), nullptr);
+  EXPECT_EQ(static_cast<HFONT>(SendMessageA(Item(), WM_GETFONT, 0, 0)), original);
+}
+
+
 
 TEST_F(ZEditTest, TheEditItemIsTakenOverFromItsControlObject) {
   Open("\"ab\"", "e.IsWString = TRUE;");
@@ -444,6 +519,19 @@ TEST_F(ZEditTest, ConstructionErrors) {
   EXPECT_EQ(Run("r = instance ZEdit(5, closed);"), GuiBase) << P->Err;
   P->ClearErrorStatus();
   closed->DeleteFromScript();
+  // An edit whose window object is none of the extension's controls is
+  // not taken over (that object would be deleted).
+  CWnd plain;
+  HWND foreign = CreateWindowExA(0, "Edit", "", WS_CHILD | ES_MULTILINE, 0, 0, 50, 20, Wnd->m_hWnd,
+                                 static_cast<HMENU>(8), 0, 0);
+  ASSERT_TRUE(plain.SubclassWindow(foreign));
+  P->Err.clear();
+  EXPECT_EQ(Run("r = instance ZEdit(8, h);"), GuiBase + 12) << P->Err;
+  EXPECT_NE(P->Err.find("ID = 8"), std::string::npos) << P->Err;
+  P->ClearErrorStatus();
+  EXPECT_EQ(CWnd::FromHandlePermanent(foreign), &plain);
+  plain.UnsubclassWindow();
+  DestroyWindow(foreign);
   // None of them touched the edit.
   EXPECT_NE(dynamic_cast<GEdit*>(CWnd::FromHandlePermanent(Item())), nullptr);
   EXPECT_EQ(Editor(), nullptr);
