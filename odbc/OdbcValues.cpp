@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "Processor.h"
+#include "SqlFrame.h"
 #include "Token.h"
 #include "VarRegister.h"
 #include "Variable.h"
@@ -168,4 +169,34 @@ int32_t WideToAnsi(const char16_t* text, int32_t units, char* out, int32_t room)
   return written > 0 ? written : 0;
 }
 
-void OdbcModuleError(int32_t, const char*) {}
+void OdbcModuleError(int32_t code, const char* text) { ReportModuleError(code, text); }
+
+std::u16string AnsiToWide(const char* text, int32_t length) {
+  std::u16string units;
+  if (!text || length <= 0) return units;
+  units.resize(static_cast<size_t>(length));
+  int written = MultiByteToWideChar(CP_ACP, 0, text, length, reinterpret_cast<LPWSTR>(&units[0]), length);
+  units.resize(written > 0 ? static_cast<size_t>(written) : 0);
+  return units;
+}
+
+bool MakeObjectOfClass(Processor* processor, Variable& out, const char* className, int32_t argument, int argCount) {
+  Processor* maker = processor ? processor : OdbcCallingProcessor();
+  if (!maker) return false;
+  VarRegister arg;
+  arg = static_cast<int>(argument);
+  Variable made;
+  maker->MakeInstance(made, className, argCount ? &arg : nullptr, argCount);
+  arg.Clear();
+  if (made.GetType() != ZV_OBJECT) return false;
+  out.Move(made);
+  return true;
+}
+
+void RunPlainMethod(Processor* processor, Variable& object, const char* method) {
+  Processor* runner = processor ? processor : OdbcCallingProcessor();
+  if (!runner) return;
+  VarRegister answer;
+  runner->RunMethod(answer, method, nullptr, 0, object);
+  answer.Clear();
+}

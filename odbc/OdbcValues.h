@@ -87,3 +87,14 @@ int32_t WideToAnsi(const char16_t* text, int32_t units, char* out, int32_t room)
 // Reports the module's own error of the local code with the text (may be
 // null) through the module's error base.
 void OdbcModuleError(int32_t code, const char* text = nullptr);
+
+#include <string>
+// The ANSI bytes as UTF-16 units.
+std::u16string AnsiToWide(const char* text, int32_t length);
+
+// The value becomes a new instance of the class made on the processor
+// (the calling thread's when null) with one int argument, or none when
+// argCount is 0; false when no instance was made.
+bool MakeObjectOfClass(Processor* processor, Variable& out, const char* className, int32_t argument, int argCount);
+// Runs the object's method without arguments; its answer is dropped.
+void RunPlainMethod(Processor* processor, Variable& object, const char* method);

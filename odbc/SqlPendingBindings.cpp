@@ -1,0 +1,9 @@
+// Empty groups for the classes whose handlers are not in the module yet.
+// The file that brings a class's handlers defines its group and removes
+// the class's line here.
+#include "SqlBindings.h"
+
+SqlBindingGroup SqlCastBindings() { return {nullptr, 0}; }
+SqlBindingGroup SqlResultBindings() { return {nullptr, 0}; }
+SqlBindingGroup OdbcDsCatalogBindings() { return {nullptr, 0}; }
+SqlBindingGroup OdbcStmtBindings() { return {nullptr, 0}; }
