@@ -4,6 +4,4 @@
 #include "SqlBindings.h"
 
 SqlBindingGroup SqlCastBindings() { return {nullptr, 0}; }
-SqlBindingGroup SqlResultBindings() { return {nullptr, 0}; }
 SqlBindingGroup OdbcDsCatalogBindings() { return {nullptr, 0}; }
-SqlBindingGroup OdbcStmtBindings() { return {nullptr, 0}; }
