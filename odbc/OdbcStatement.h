@@ -25,6 +25,7 @@
 #include "OdbcBuffers.h"
 #include "OdbcConnection.h"
 #include "SqlFrame.h"
+#include "SqlText.h"
 #include "Variable.h"
 #include "ZelkJoin.h"
 
@@ -123,9 +124,6 @@ class OdbcStatement : public ZelkAss {
   bool MakeObject(Variable& out, const char* className, int32_t argument, int argCount);
 };
 
-// The markers "?" of an SQL text outside its quoted literals and quoted
-// names, as byte offsets from the left.
-int32_t CountParameterMarkers(const char* text);
 
 template <class Call>
 SQLRETURN OdbcStatement::CallODBC(Call call) {

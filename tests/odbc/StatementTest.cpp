@@ -74,4 +74,127 @@ TEST_F(Statements, EveryTypeReadsBackByEveryPath) {
   }
 }
 
+// Values never become SQL text: quotes, a statement of their own and
+// markers inside literals are stored verbatim, and the table survives.
+TEST_F(Statements, ValuesStayValuesAndLiteralMarkersAreNoMarkers) {
+  RunOutcome o = Script(Open() + R"zk(
+    st->Exec("drop table if exists q");
+    st->Exec("create table q (a varchar(40), b varchar(40))");
+    trace st->Exec("insert into q values ('what?', ?)", << "it's" >>), "\n";
+    trace st->Exec("insert into q values (?, 'x''?''y')", << "'; DROP TABLE q; --" >>), "\n";
+    trace st->Exec("insert into q values (?, \"?\")", << "?" >>), "\n";
+    new r = st->Exec("select a, b from q order by rowid");
+    for (new i = 0; i < r->Len(); i += 1) trace "[", r[i][0], "][", r[i][1], "]\n";
+  )zk");
+  EXPECT_EQ(o.Code, 0) << o.Err;
+  // SQLite takes a double-quoted word that names no column as a text.
+  EXPECT_EQ(o.Out, "1\n1\n1\n[what?][it's]\n['; DROP TABLE q; --][x'?'y]\n[?][?]\n");
+}
+
+TEST_F(Statements, MarkersAgainstValues) {
+  RunOutcome o = Script(Open() + R"zk(
+    st->Exec("drop table if exists m");
+    st->Exec("create table m (a integer, b integer)");
+    trace st->Exec("insert into m values (?, ?)", << 1, 2, 3 >>), "\n";
+    trace st->Exec("insert into m values (?, ?)", << 4 >>), "\n";
+    new r = st->Exec("select a, b from m");
+    trace r->Len(), r[0], "\n";
+  )zk");
+  // Two markers, three values: the third is not used. One value: error 11,
+  // then the Exec's own error 25 (no driver message, no state).
+  EXPECT_EQ(o.Code, Base + 25) << o.Err;
+  EXPECT_EQ(o.Out, "1\nerror 11 ''\nerror 25 'Unknown SQL State'\nEMPTY\n1<< 1, 2 >>\n");
+}
+
+// Long values: a 70000-character text comes back whole through the
+// 32768-byte pieces, a 40000-character parameter goes at execution time,
+// and 256 characters go as a long text where 255 do not.
+TEST_F(Statements, LongValuesInPieces) {
+  RunOutcome o = Script(Open() + R"zk(
+    st->Exec("drop table if exists l");
+    st->Exec("create table l (n integer, x text)");
+    new sizes = << 255, 256, 32766, 40000, 70000 >>;
+    for (new i = 0; i < sizes->Len(); i += 1) {
+      new s = instance String(sizes[i]); s->SetString(65 + i);
+      st->Exec("insert into l values (?, ?)", << i, s >>);
+    }
+    new r = st->Exec("select n, x, length(x) from l order by n");
+    for (i = 0; i < r->Len(); i += 1) {
+      new expect = instance String(sizes[i]); expect->SetString(65 + i);
+      trace r[i][1]->Len(), " ", r[i][2], " ", r[i][1] == expect, "\n";
+    }
+  )zk");
+  EXPECT_EQ(o.Code, 0) << o.Err;
+  EXPECT_EQ(o.Out, "255 255 TRUE\n256 256 TRUE\n32766 32766 TRUE\n40000 40000 TRUE\n70000 70000 TRUE\n");
+}
+
+TEST_F(Statements, FiveThousandRowsInOneResult) {
+  RunOutcome o = Script(Open() + R"zk(
+    st->Exec("drop table if exists f");
+    st->Exec("create table f (n integer)");
+    ds->SetOption(102, 0);
+    for (new i = 0; i < 5000; i += 1) st->Exec("insert into f values (?)", << i >>);
+    ds->Commit();
+    new r = st->Exec("select n from f order by n");
+    trace r->Len(), " ", r[0][0], " ", r[4999][0], " ", r.ColName, "\n";
+    trace st->Exec("update f set n = n + 1 where n < ?", << 10 >>), "\n";
+  )zk");
+  EXPECT_EQ(o.Code, 0) << o.Err;
+  EXPECT_EQ(o.Out, "5000 0 4999 << n >>\n10\n");
+}
+
+TEST_F(Statements, SerializedValuesInBinaryColumns) {
+  RunOutcome o = Script(Open() + R"zk(
+    st->Exec("drop table if exists s");
+    st->Exec("create table s (v blob)");
+    st->Exec("insert into s values (?)", << << 1, "two", 3.5 >> >>);
+    new r = st->Exec("select v from s");
+    trace r[0][0], "\n";
+    st->SetUnSerializeFlg(FALSE);
+    r = st->Exec("select v from s");
+    trace r[0][0]->Left(5), " ", st->GetUnSerializeFlg(), "\n";
+  )zk");
+  EXPECT_EQ(o.Code, 0) << o.Err;
+  EXPECT_EQ(o.Out, "<< 1, two, 3.5 >>\nZKS20 FALSE\n");
+}
+
+TEST_F(Statements, OptionsAndSynchronousMode) {
+  RunOutcome o = Script(Open() + R"zk(
+    trace st->IsSync(), "\n";
+    trace st->SetOption(13, 0), "\n";
+    trace st->GetOption(0), "\n";
+    st->SetOption(4, 1);
+    trace st->IsSync(), "\n";
+  )zk");
+  EXPECT_EQ(o.Out.substr(0, 36), "TRUE\nerror 5 'Wrong Parameter Type'\n") << o.Err;
+  EXPECT_NE(o.Out.find("\n0\n"), std::string::npos) << o.Out;
+  EXPECT_EQ(o.Out.substr(o.Out.size() - 6), "FALSE\n") << o.Out;
+}
+
+// The driver's errors reach the script with their SQLSTATE and text.
+TEST_F(Statements, DriverErrorsWithTheirStates) {
+  RunOutcome o = Script(Open() + R"zk(
+    st->Exec("drop table if exists u");
+    st->Exec("create table u (k integer primary key)");
+    st->Exec("selec 1");
+    trace ds->CSQLState(), "|", ds->GetLastError(), "\n";
+    st->Exec("insert into u values (?)", << 1 >>);
+    st->Exec("insert into u values (?)", << 1 >>);
+    trace ds->CSQLState(), "|", ds->GetLastError(), "\n";
+    new fresh = instance OdbcStmt(ds);
+    fresh->Fetch();
+    trace ds->CSQLState(), "|", ds->SQLState(), "|", ds->GetSQLStateText(), "\n";
+  )zk");
+  EXPECT_EQ(o.Code, Base + 18) << o.Err;
+  EXPECT_EQ(o.Out,
+            "error 12 '[SQLite]near \"selec\": syntax error (1)'\n"
+            "error 25 '[SQLite]near \"selec\": syntax error (1)'\n"
+            "General error|[SQLite]near \"selec\": syntax error (1)\n"
+            "error 12 '[SQLite]UNIQUE constraint failed: u.k (19)'\n"
+            "error 25 '[SQLite]UNIQUE constraint failed: u.k (19)'\n"
+            "General error|[SQLite]UNIQUE constraint failed: u.k (19)\n"
+            "error 18 '[unixODBC][Driver Manager]Function sequence error'\n"
+            "Function sequence error (DM)|4|S1010\n");
+}
+
 }  // namespace
