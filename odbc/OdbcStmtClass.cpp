@@ -283,27 +283,9 @@ const CFuncDef kStatementBindings[] = {
     {GetUnSerializeFlg, "OdbcStmt::GetUnSerializeFlg(void)"},
 };
 
-// ---- SQLResult: its constructor (the rest of the class comes with the casts)
-
-void NewSQLResult(VarRegister&, VarRegister* args, int count, void*) {
-  Variable& self = Followed(Self(args, count).GetVar());
-  int32_t n = Arg(args, 0).GetLongNumb();
-  if (n < 0) n = 0;
-  self.SetDim(0);
-  self("ColName").Init(ZV_VECTOR, n);
-  self("ColType").Init(ZV_VECTOR, n);
-}
-
-const CFuncDef kResultBindings[] = {
-    {NewSQLResult, "SQLResult::SQLResult(int)"},
-};
-
 }  // namespace
 
 SqlBindingGroup OdbcStmtBindings() {
   return {kStatementBindings, static_cast<int>(sizeof kStatementBindings / sizeof kStatementBindings[0])};
 }
 
-SqlBindingGroup SqlResultBindings() {
-  return {kResultBindings, static_cast<int>(sizeof kResultBindings / sizeof kResultBindings[0])};
-}

@@ -3,5 +3,4 @@
 // the class's line here.
 #include "SqlBindings.h"
 
-SqlBindingGroup SqlCastBindings() { return {nullptr, 0}; }
 SqlBindingGroup OdbcDsCatalogBindings() { return {nullptr, 0}; }
