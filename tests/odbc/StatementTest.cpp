@@ -197,4 +197,43 @@ TEST_F(Statements, DriverErrorsWithTheirStates) {
             "Function sequence error (DM)|4|S1010\n");
 }
 
+TEST_F(Statements, ColumnDescriptionsAndAttributes) {
+  RunOutcome o = Script(Open() + R"zk(
+    st->Exec("drop table if exists c");
+    st->Exec("create table c (id integer not null, name varchar(30))");
+    st->Prepare("select id, name from c");
+    new d = st->DescribeCol(1);
+    trace d.Name, " ", d.DataType, " ", d.Precision, " ", d.Scale, " ", d.Nullable, "\n";
+    new a = st->GetColAttributes(0);
+    trace a.Name, " ", a.Type, " ", a.Table, " ", a.TypeName, " ", a.Nullable, " ", a.Unsigned, "\n";
+    trace st->GetColAttributes(1, 1), " ", st->GetColAttributes(1, 2), " ", st->GetColAttributes(1, 10), "\n";
+    st->GetColAttributes(0, 19);
+  )zk");
+  EXPECT_EQ(o.Code, Base + 11) << o.Err;
+  EXPECT_EQ(o.Out, "name 12 30 0 1\nid 4 c INTEGER 0 FALSE\nname 12 TRUE\nerror 11 ''\n") << o.Err;
+}
+
+// The second data source reports text as the wide types: WString values
+// go and come back wide, and a wide value is stored without a closing zero.
+TEST_F(Statements, WideTextThroughTheWideSource) {
+  RunOutcome o = Script(std::string("new ds = instance OdbcDs(\"") + odbcrig::OdbcRig::Dsn(odbcrig::kWideDsn) +
+                        R"zk("); new st = instance OdbcStmt(ds);
+    st->Exec("drop table if exists w");
+    st->Exec("create table w (v varchar(20))");
+    new text = instance WString("caf");
+    st->Exec("insert into w values (?)", << text >>);
+    new r = st->Exec("select v, length(v) from w");
+    trace r.ColType[0], " ", r[0][1], " ", r[0][0] == text, "\n";
+    new s = st->Exec("select count(*) from w where v = ?", << text >>);
+    trace s[0][0], "\n";
+    new e;
+    new asked = st->Exec("select v from w", << e >>, << 0 >>, << -9 >>);
+    trace asked.ColType[0], " ", asked[0][0] == text, " ", asked[0][0].Data->Len(), "\n";
+  )zk");
+  EXPECT_EQ(o.Code, 0) << o.Err;
+  // The driver manager hands an old-style application the narrow type; asked
+  // for the wide one, the column reads as a WString (3 units, 7 bytes).
+  EXPECT_EQ(o.Out, "12 3 TRUE\n1\n-9 TRUE 7\n") << o.Err;
+}
+
 }  // namespace
