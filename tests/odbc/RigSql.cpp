@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include "OdbcConnection.h"
+#include "OdbcEnvironment.h"
 
 namespace rigsql {
 
@@ -66,6 +67,15 @@ bool ExecOn(const std::string& connectionText, const char* sql) {
   if (!own.open) return false;
   int code = Exec(own.dbc, sql);
   return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO || code == SQL_NO_DATA;
+}
+
+void ListWithVersion(int32_t version, int direction, Variable& out, void* processor) {
+  OdbcEnvironment* environment = OdbcEnvironment::Create();
+  if (!environment) return;
+  ForceDriverManagerVersion(version);
+  environment->DataSources(out, static_cast<SQLUSMALLINT>(direction), processor);
+  ForceDriverManagerVersion(0);
+  OdbcEnvironment::Destroy(environment);
 }
 
 }  // namespace rigsql

@@ -8,6 +8,8 @@
 
 #include <string>
 
+class Variable;
+
 namespace rigsql {
 
 // The connection handle of an OdbcDs object's native partner (its
@@ -24,5 +26,11 @@ int32_t QueryNumber(const std::string& connectionText, const char* sql);
 
 // Runs SQL on a new connection to the data source; true when it worked.
 bool ExecOn(const std::string& connectionText, const char* sql);
+
+// The data sources of a new environment of this program's own copy of the
+// module, listed in the direction (2 all, 31 user, 32 system) as if the
+// driver manager had the version (major * 100 + minor); records made on
+// the processor.
+void ListWithVersion(int32_t version, int direction, Variable& out, void* processor);
 
 }  // namespace rigsql
