@@ -18,6 +18,7 @@
 #include <sqlext.h>
 #include <stdint.h>
 
+#include "OdbcAsync.h"
 #include "Variable.h"
 #include "ZelkJoin.h"
 
@@ -81,6 +82,7 @@ class OdbcConnection : public ZelkAss {
   uint32_t getDataExtensions = 0;       // SQL_GETDATA_EXTENSIONS of the connected driver
   int32_t unSerializeFlag = 1;          // whether binary columns' serialized values are rebuilt
   int32_t dbmsKind = DBMS_OTHER;
+  OdbcPumpGate pumpGate;                // up while a call of the connection serves messages (OdbcAsync.h)
 
   ~OdbcConnection() override;
 

@@ -30,6 +30,28 @@ class SqlFixture : public ProcessorFixture<ScriptProcessor> {
     P->ClearOutput();
   }
 
+  // Handlers that trace each module error as "sql CODE: TEXT" (the local
+  // code) and the core errors the handlers raise as "core CODE: TEXT", and
+  // let the script go on; a script starts with it to see its errors in
+  // order among its other output.
+  static std::string Catching() {
+    static const char* const kModule[] = {
+        "SQL_ALLOC_CONNECT", "SQL_FREE_CONNECT", "SQL_CONNECT",        "SQL_DISCONNECT",  "SQL_TRN",
+        "SQL_OPTION",        "SQL_GET_INFO",     "SQL_CLOSE_STMT",     "SQL_OPEN_STMT",   "SQL_CANCEL_STMT",
+        "SQL_GETTABLE",      "SQL_PARAMETERS",   "SQL_EXECUTE",        "SQL_NUM_RES_COLUMNS", "SQL_ROW_COUNT",
+        "SQL_DESCRIBE_COL",  "SQL_INNER_ERROR",  "SQL_BIND_COL",       "SQL_GET_DATA",    "SQL_CONNECTION_BUSY",
+        "SQL_GET_TYPEINFO",  "SQL_SINTAX",       "SQL_SETPOS",         "SQL_CURSORNAME",  "SQL_FEE_STMT",
+        "SQL_PREPARE",       "SQL_SETPARAM",     "SQL_LONGPARAM"};
+    static const char* const kCore[] = {"CASTING_ERROR", "NON_MEMBER", "NON_OBJECT", "ABSENT_ASSOCIATED_OBJECT",
+                                        "MUST_BE_BOOLEAN", "UNDEFINED_CLASS"};
+    std::string text =
+        "global sqlError = <| param code, text; trace \"sql \", code - ERR_SQL_ALLOC_CONNECT, \": \", text, \"\\n\"; |>;\n"
+        "global coreError = <| param code, text; trace \"core \", code, \": \", text, \"\\n\"; |>;\n";
+    for (const char* name : kModule) text += std::string("handler ERR_") + name + ", sqlError;\n";
+    for (const char* name : kCore) text += std::string("handler ERR_") + name + ", coreError;\n";
+    return text;
+  }
+
   // Runs the text; the outcome, with the output of this run only.
   RunOutcome Script(const std::string& text) {
     P->ClearOutput();
@@ -42,12 +64,9 @@ class SqlFixture : public ProcessorFixture<ScriptProcessor> {
     return outcome;
   }
 
-  // The trace output of a run that must end without an error.
-  std::string Traced(const std::string& text) {
-    RunOutcome outcome = Script(text);
-    EXPECT_EQ(outcome.Code, 0) << text << "\n" << outcome.Err;
-    return outcome.Out;
-  }
+  // The trace output of a run of Catching() and the text (its code tells
+  // only whether an error was caught; the output shows which).
+  std::string Traced(const std::string& text) { return Script(Catching() + text).Out; }
 
   static std::string MainDsn() { return odbcrig::OdbcRig::Dsn(odbcrig::kMainDsn); }
 
