@@ -22,6 +22,7 @@
 #include <sqlext.h>
 #include <stdint.h>
 
+#include "OdbcAsync.h"
 #include "OdbcBuffers.h"
 #include "OdbcConnection.h"
 #include "SqlFrame.h"
@@ -108,6 +109,7 @@ class OdbcStatement : public ZelkAss {
   int32_t synchronous = 1;             // 0 while asynchronous execution is on
   int32_t busy = 0;                    // 1 inside an asynchronous call
   int32_t unSerializeFlag = 1;         // whether binary cells' serialized values are rebuilt
+  OdbcPumpGate ownGate;                // the gate of a statement without a connection
 
  private:
   explicit OdbcStatement(OdbcConnection* connection);
@@ -127,24 +129,14 @@ class OdbcStatement : public ZelkAss {
 
 template <class Call>
 SQLRETURN OdbcStatement::CallODBC(Call call) {
-  if (busy) {
+  OdbcPumpGate& gate = connection ? connection->pumpGate : ownGate;
+  if (busy || gate.Busy()) {
     ReportModuleError(SQL_ERR_CONNECTION_BUSY);
     return kBusyAnswer;
   }
   if (synchronous) return call();
   busy = 1;
-  SQLRETURN answer = call();
-  while (answer == SQL_STILL_EXECUTING) {
-    PumpMessage();
-    if (!PauseWhileExecuting()) {
-      // The run time ends its threads: the driver is told to stop, and the
-      // call fails rather than keep the thread.
-      if (hstmt != SQL_NULL_HSTMT) SQLCancel(hstmt);
-      answer = SQL_ERROR;
-      break;
-    }
-    answer = call();
-  }
+  SQLRETURN answer = RepeatWhileStillExecuting(gate, hstmt, call);
   busy = 0;
   return answer;
 }

@@ -64,6 +64,19 @@ TEST_F(CallDiscipline, AsynchronousRepeatsWhileExecutingAndRefusesReentry) {
   EXPECT_EQ(statement->Check(answer), 1);
 }
 
+TEST_F(CallDiscipline, AWaitingCallOfTheConnectionTurnsOthersAway) {
+  statement->synchronous = 0;
+  statement->ownGate.waiting = 1;  // another call of the connection serves messages
+  int calls = 0;
+  EXPECT_EQ(statement->CallODBC([&] {
+    ++calls;
+    return static_cast<SQLRETURN>(SQL_SUCCESS);
+  }),
+            OdbcStatement::kBusyAnswer);
+  EXPECT_EQ(calls, 0);
+  statement->ownGate.waiting = 0;
+}
+
 TEST_F(CallDiscipline, WithoutAHandleNothingIsAllocated) {
   EXPECT_EQ(statement->allocated, 0);
   EXPECT_EQ(statement->Close(), 0);
