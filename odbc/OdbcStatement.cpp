@@ -182,6 +182,9 @@ int OdbcStatement::GetOption(int32_t option, Variable& result) {
 }
 
 int OdbcStatement::ExecuteStatement(const char* text, Variable* values, int32_t count, Variable* requestedTypes) {
+  // A cursor left open by an earlier query (its rows fetched to the end, or
+  // not) would make the driver manager refuse the new text with 24000.
+  if (allocated && !busy) SQLFreeStmt(hstmt, SQL_CLOSE);
   if (!Succeeded(*this, CallODBC([&] { return SQLFreeStmt(hstmt, SQL_RESET_PARAMS); }), SQL_ERR_FEE_STMT))
     return 0;
   SQLCHAR* sql = reinterpret_cast<SQLCHAR*>(const_cast<char*>(text ? text : ""));
