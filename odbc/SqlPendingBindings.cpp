@@ -3,4 +3,3 @@
 // the class's line here.
 #include "SqlBindings.h"
 
-SqlBindingGroup OdbcDsCatalogBindings() { return {nullptr, 0}; }

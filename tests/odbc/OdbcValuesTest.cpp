@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "OdbcBuffers.h"
+#include "OdbcCatalogFields.h"
 #include "OdbcValueSupport.h"
 #include "OdbcValues.h"
 
@@ -95,6 +96,44 @@ TEST_F(OdbcValues, WideToAnsiUsesTheCodePage) {
   char out[8] = {};
   EXPECT_EQ(WideToAnsi(u"\u20ac\u4e00a", 3, out, sizeof out), 3);
   EXPECT_EQ(std::string(out, 3), "\x80?a");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OdbcValues, CatalogFieldsReadNullAsEmpty) {
+  struct Case {
+    CatalogFieldKind kind;
+    std::string bytes;
+    OdbcLen length;
+    uint16_t type;   // of the value made
+    int32_t number;  // its number (texts: their length)
+  };
+  const Case cases[] = {
+      {FIELD_INT16, std::string("\xfe\xff", 2), 2, ZV_INT, -2},   {FIELD_UINT16, std::string("\xfe\xff", 2), 2, ZV_INT, 65534},
+      {FIELD_INT32, std::string("\x01\x00\x01\x00", 4), 4, ZV_INT, 65537},
+      {FIELD_FLAG, std::string("\x02\x00", 2), 2, ZV_BOOLEAN, 1}, {FIELD_FLAG1, std::string("\x02\x00", 2), 2, ZV_BOOLEAN, 0},
+      {FIELD_CHAR, "D", 1, ZV_CHAR, 'D'},                         {FIELD_TEXT, "ab  ", 4, ZV_STRING, 2},
+      {FIELD_TEXT, "abcdefgh", 100, ZV_STRING, 7},  // cut by the driver to the buffer of 8
+      // NULL cells: empty, not the bytes the previous row left behind
+      {FIELD_INT16, std::string("\x05\x00", 2), -1, ZV_EMPTY, 0}, {FIELD_FLAG, std::string("\x01\x00", 2), -1, ZV_EMPTY, 0},
+      {FIELD_INT32, std::string("\x05\x00\x00\x00", 4), -1, ZV_EMPTY, 0}, {FIELD_TEXT, "abc", -1, ZV_EMPTY, 0},
+      {FIELD_TEXT, "abc", 0, ZV_STRING, 0},
+  };
+  for (const Case& c : cases) {
+    unsigned char buffer[8] = {};
+    memcpy(buffer, c.bytes.data(), c.bytes.size() < 8 ? c.bytes.size() : 8);
+    Variable value(static_cast<int32_t>(77));
+    ReadCatalogField(c.kind, 8, buffer, c.length, value);
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " length " << c.length);
+    ASSERT_EQ(value.GetType(), c.type);
+    if (c.type == ZV_STRING) {
+      EXPECT_EQ(value.GetLen(), c.number);
+    } else if (c.type != ZV_EMPTY) {
+      EXPECT_EQ(value.GetType() == ZV_CHAR ? value.GetChar() : value.GetLong(), c.number);
+    }
+  }
 }
 
 }  // namespace
