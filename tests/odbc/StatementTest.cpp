@@ -197,6 +197,50 @@ TEST_F(Statements, DriverErrorsWithTheirStates) {
             "Function sequence error (DM)|4|S1010\n");
 }
 
+// A rowset of three rows comes in one ExtendedFetch as pairs [row, status];
+// a String of 256 characters goes as a long text (the choice of binary for
+// a String with a NUL inside is tested on the parameter buffers).
+TEST_F(Statements, RowsetsAndTheKindsOfStrings) {
+  RunOutcome o = Script(Open() + R"zk(
+    st->Exec("drop table if exists rs");
+    st->Exec("create table rs (n integer, v varchar(10))");
+    for (new i = 1; i <= 4; i += 1) st->Exec("insert into rs values (?, ?)", << i, "v" >>);
+    st->Prepare("select n, v from rs order by n");
+    new r = st->BindColumn(3);
+    trace st->ExtendedFetch(1, 0, TRUE), "\n";
+    trace st->ExtendedFetch(r, 1, 0, FALSE), " ", r->Len(), " ", r[0], "\n";
+    trace st->ExtendedFetch(r, 1, 0, FALSE), " ", r->Len(), "\n";
+    new long = instance String(256); long->SetString(120);
+    st->Exec("drop table if exists kinds");
+    st->Exec("create table kinds (v)");
+    st->Exec("insert into kinds values (?)", << long >>);
+    st->Exec("insert into kinds values (?)", << "short" >>);
+    new k = st->Exec("select typeof(v), length(v) from kinds order by rowid");
+    for (i = 0; i < k->Len(); i += 1) trace k[i][0], " ", k[i][1], "\n";
+  )zk");
+  EXPECT_EQ(o.Code, 0) << o.Err;
+  EXPECT_EQ(o.Out,
+            "<< << << 1, v >>, 0 >>, << << 2, v >>, 0 >>, << << 3, v >>, 0 >> >>\n"
+            "TRUE 1 << 4, v >>\nFALSE 1\ntext 256\ntext 5\n")
+      << o.Err;
+}
+
+// A statement whose rows were fetched to the end (its cursor still open)
+// takes a new text at once.
+TEST_F(Statements, ANewTextClosesTheOpenCursor) {
+  RunOutcome o = Script(Open() + R"zk(
+    st->Exec("drop table if exists k");
+    st->Exec("create table k (n integer)");
+    st->Exec("insert into k values (?)", << 1 >>);
+    st->Prepare("select n from k");
+    new r = st->BindColumn();
+    while (st->Fetch(r)) {}
+    trace r->Len(), " ", st->Prepare("select count(*) from k"), " ", st->Fetch(), "\n";
+  )zk");
+  EXPECT_EQ(o.Code, 0) << o.Err;
+  EXPECT_EQ(o.Out, "1 TRUE << << 1 >> >>\n") << o.Err;
+}
+
 TEST_F(Statements, ColumnDescriptionsAndAttributes) {
   RunOutcome o = Script(Open() + R"zk(
     st->Exec("drop table if exists c");
