@@ -65,6 +65,10 @@ I386_PACKAGES=(
   libgl-dev:i386  # render3d's GLX backend for shown top-level windows
   libglx-mesa0:i386
   libgl1-mesa-dri:i386
+  unixodbc-dev:i386  # sqlconn: the ODBC driver manager and its installer library
+  uuid-dev:i386  # sqlconn: GUID texts
+  libsqliteodbc:i386  # the ODBC driver the database tests connect through
+  libsqlite3-dev:i386  # the database benchmark's direct comparison
 )
 
 SUDO=()
