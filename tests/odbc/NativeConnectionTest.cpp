@@ -74,6 +74,8 @@ TEST_F(NativeConnection, UnknownDataSourceLeavesTheDriverManagersMessage) {
   EXPECT_STREQ(Con->sqlState, "08003");
 }
 
+// A new connection asks the driver nothing it can only answer once
+// connected, so its error state starts empty.
 TEST_F(NativeConnection, NullTextConnectsNothing) {
   EXPECT_EQ(Con->Connect(nullptr, nullptr), 0);
   EXPECT_EQ(Con->retCode, 0);
@@ -146,6 +148,32 @@ TEST_F(NativeConnection, DeferredDeletes) {
   EXPECT_EQ(con->deletePending, 1);
   EXPECT_EQ(env->useCount, 1);
   con->Release();  // the last statement: the connection goes, then the environment
+}
+
+// A connection on an environment that could not be allocated has no
+// handles: every call answers SQL_INVALID_HANDLE, and Disconnect counts it
+// as closed.
+TEST(NativeInvalidEnvironment, ConnectionWithoutHandles) {
+  odbcrig::Rig();
+  OdbcEnvironment* env = OdbcEnvironment::Create();
+  ASSERT_NE(env, nullptr);
+  env->valid = 0;  // as if SQLAllocEnv had failed
+  OdbcConnection* con = OdbcConnection::Create(env);
+  ASSERT_NE(con, nullptr);
+  EXPECT_EQ(con->allocated, 0);
+  EXPECT_EQ(con->hdbc, nullptr);
+  EXPECT_EQ(con->env, nullptr);
+  EXPECT_EQ(env->useCount, 0);
+  EXPECT_EQ(con->Connect(odbcrig::OdbcRig::Dsn(odbcrig::kMainDsn).c_str(), nullptr), 0);
+  EXPECT_STREQ(con->lastError.GetData(), "Invalid handle HDBC");
+  EXPECT_EQ(con->retCode, SQL_INVALID_HANDLE);
+  con->ClearLastError();
+  EXPECT_EQ(con->Commit(), 0);
+  EXPECT_STREQ(con->lastError.GetData(), "Invalid handle HDBC");
+  EXPECT_EQ(con->Disconnect(), 1);
+  OdbcConnection::Destroy(con);
+  env->valid = 1;
+  OdbcEnvironment::Destroy(env);
 }
 
 TEST(InfoKinds, EveryTypeUpTo115HasAKind) {

@@ -17,6 +17,7 @@
 // it: Rig() makes it on first use and keeps it for the process).
 #pragma once
 
+#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -61,9 +62,17 @@ class OdbcRig {
                        "]\nDriver=" + kDriverName + "\nDescription=\nDatabase=" + Database + "\n");
     for (const auto& pair : Environment()) setenv(pair.first.c_str(), pair.second.c_str(), 1);
   }
+  // Removes the folder with whatever the tests left in it (the rig makes
+  // no subfolders).
   ~OdbcRig() {
-    for (const char* name : {"odbcinst.ini", "odbc.ini", "user-odbc.ini", "rig.sqlite", "rig.sqlite-journal"})
-      unlink((Folder + "/" + name).c_str());
+    if (Folder.empty()) return;
+    if (DIR* dir = opendir(Folder.c_str())) {
+      std::vector<std::string> names;
+      while (dirent* entry = readdir(dir))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
+      closedir(dir);
+      for (const std::string& name : names) unlink((Folder + "/" + name).c_str());
+    }
     rmdir(Folder.c_str());
   }
   OdbcRig(const OdbcRig&) = delete;
