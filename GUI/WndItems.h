@@ -23,6 +23,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include <windows.h>
 
 #include "CONTROL.h"
@@ -72,6 +74,13 @@ GControl* MakeItemPart(Variable& description);
 // Creates the control of an item description after the predecessor;
 // the part, or null after the error reported.
 GControl* CreateItem(GFrmWnd& window, Variable& description, int32_t predecessorId);
+// CreateItem placed right after a child window (first with none), for
+// callers that know the window rather than its id.
+GControl* CreateItemAfter(GFrmWnd& window, Variable& description, CWnd* after);
+// The description class the factory knows that the description's class
+// is or derives from ("FrmButton", "FrmCustomControl", ...); empty when
+// none.
+std::string ItemDescriptionClass(Variable& description);
 // Subclasses a template control of a known class; its part, or null.
 GControl* SubclassTemplateControl(GFrmWnd& window, HWND child);
 
