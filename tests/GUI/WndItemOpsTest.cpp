@@ -15,6 +15,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include "BUTN.h"
 #include "EDIT.h"
 #include "FrmWndResolvers.h"
@@ -22,6 +24,7 @@
 #include "PrivateIni.h"
 #include "ProcessorHarness.h"
 #include "STATIC.h"
+#include "Tooltip.h"
 #include "WND.h"
 #include "WndItemOps.h"
 #include "WndItems.h"
@@ -59,7 +62,8 @@ class WndItemOpsTest : public ProcessorFixture<>, public PrivateIni {
   }
 
   // The description "Items": a text (5), an edit (6) glued to follow the
-  // client area's right edge, and a text (7), in that order.
+  // client area's right edge, and a text (7) glued to follow the edit's
+  // right edge, in that order.
   void OpenItems() {
     ASSERT_EQ(Run("d = instance FrmWnd(); d.Name = \"Items\"; d.Type = \"popup\";"
                   " d.left = 0; d.top = 0; d.right = 200; d.bottom = 150;"
@@ -69,7 +73,7 @@ class WndItemOpsTest : public ProcessorFixture<>, public PrivateIni {
                   "   x->SetRect(10, 40, 90, 60); d ,= x; }"
                   " { new t = instance FrmText(); t.ID = 7; t.Text = \"last\"; t.IsVisible = TRUE;"
                   "   t->SetRect(10, 70, 90, 90); d ,= t; }"
-                  " d.GluePairs = << instance FrmGluePair(6, -1, 0x0A00, FALSE) >>;"
+                  " d.GluePairs = << instance FrmGluePair(6, -1, 0x0A00, FALSE), instance FrmGluePair(7, 6, 0x0A00, FALSE) >>;"
                   " Frm().WndList ,= d;"),
               0)
         << P->Err;
@@ -144,7 +148,7 @@ class WndItemOpsTest : public ProcessorFixture<>, public PrivateIni {
 TEST_F(WndItemOpsTest, ASameClassReplacementKeepsThePlaceTheGlueAndTheScriptObject) {
   OpenItems();
   ASSERT_EQ(Run("e = instance GEdit(6, h);"), 0) << P->Err;
-  ASSERT_EQ(Wnd->Glue().PairCount(), 1u);
+  ASSERT_EQ(Wnd->Glue().PairCount(), 2u);
   ASSERT_EQ(Run("r = instance FrmEdit(); r.ID = 6; r.Text = \"new\"; r.IsVisible = TRUE; r->SetRect(10, 40, 90, 60);"),
             0);
   ASSERT_TRUE(ReplaceItem(*Wnd, Global("r"))) << P->Err;
@@ -153,11 +157,13 @@ TEST_F(WndItemOpsTest, ASameClassReplacementKeepsThePlaceTheGlueAndTheScriptObje
   EXPECT_EQ(TextOf(Item(6)), "new");
   // Between the two texts, as the old edit was.
   EXPECT_EQ(ChildrenInOrder(), std::vector<HWND>({Item(5), Item(6), Item(7)}));
-  // The pair now ties the new edit: it follows the right edge, the texts stay.
-  EXPECT_EQ(Wnd->Glue().PairCount(), 1u);
+  // Both pairs now tie the new edit, on either side: it follows the right
+  // edge, the last text follows it, the first stays.
+  EXPECT_EQ(Wnd->Glue().PairCount(), 2u);
   Widen(40);
   EXPECT_EQ(Place(6).left, 50);
   EXPECT_EQ(Place(6).right, 130);
+  EXPECT_EQ(Place(7).left, 50);
   EXPECT_EQ(Place(5).left, 10);
   // The script object works on the new edit.
   P->ClearOutput();
@@ -176,9 +182,10 @@ TEST_F(WndItemOpsTest, AReplacementOfAnotherClassLeavesTheScriptObjectsWithoutAC
   ASSERT_NE(dynamic_cast<GStatic*>(CWnd::FromHandlePermanent(Item(6))), nullptr);
   EXPECT_EQ(TextOf(Item(6)), "plain");
   EXPECT_EQ(ChildrenInOrder(), std::vector<HWND>({Item(5), Item(6), Item(7)}));
-  // The glue pair belongs to the item whatever its class.
+  // The glue pairs belong to the item whatever its class.
   Widen(40);
   EXPECT_EQ(Place(6).left, 50);
+  EXPECT_EQ(Place(7).left, 50);
   P->ClearOutput();
   Run("e->GetID();");
   EXPECT_NE(P->Err.find("Error #43 "), std::string::npos) << P->Err;
@@ -191,6 +198,41 @@ TEST_F(WndItemOpsTest, TheFirstItemReplacedStaysFirst) {
   ASSERT_TRUE(ReplaceItem(*Wnd, Global("r"))) << P->Err;
   EXPECT_EQ(ChildrenInOrder(), std::vector<HWND>({Item(5), Item(6), Item(7)}));
   EXPECT_EQ(TextOf(Item(5)), "again");
+}
+
+// The old item's tool goes with it; the new one has the tool its own
+// description names, or none. (A description's ToolTip made no tool at
+// all before the tool tips filled in the controls' tool seam.)
+TEST_F(WndItemOpsTest, TheToolTipOfTheOldItemGoesAndTheNewDescriptionsIsAdded) {
+  OpenItems();
+  auto tools = [&] {
+    HWND control = Wnd->ToolTipControl().m_hWnd;
+    return control ? static_cast<int>(SendMessageA(control, TTM_GETTOOLCOUNT, 0, 0)) : 0;
+  };
+  auto tipOf6 = [&] { return GControlToolTip(Wnd->m_hWnd, 6).Text(); };
+  const struct {
+    const char* tip;  // the new description's ToolTip, null for none
+    int tools;
+  } cases[] = {{"first tip", 1}, {"second tip", 1}, {nullptr, 0}};
+  for (const auto& c : cases) {
+    std::string script = "r = instance FrmEdit(); r.ID = 6; r.IsVisible = TRUE; r->SetRect(10, 40, 90, 60);";
+    if (c.tip) script += std::string(" r.ToolTip = \"") + c.tip + "\";";
+    ASSERT_EQ(Run(script.c_str()), 0) << P->Err;
+    ASSERT_TRUE(ReplaceItem(*Wnd, Global("r"))) << P->Err;
+    EXPECT_EQ(tools(), c.tools) << (c.tip ? c.tip : "none");
+    EXPECT_EQ(tipOf6(), c.tip ? c.tip : "") << (c.tip ? c.tip : "none");
+  }
+  ASSERT_EQ(Run("r.ToolTip = \"last\";"), 0);
+  ASSERT_TRUE(ReplaceItem(*Wnd, Global("r"))) << P->Err;
+  ASSERT_EQ(tools(), 1);
+  // The write-back names the tool, so that the description builds it again.
+  ASSERT_TRUE(GetItemRsc(*Wnd, Global("out"), 6)) << P->Err;
+  P->ClearOutput();
+  ASSERT_EQ(Run("trace out.ToolTip;"), 0);
+  EXPECT_EQ(P->Out, "last");
+  ASSERT_TRUE(RemoveItem(*Wnd, 6));
+  EXPECT_EQ(tools(), 0);
+  EXPECT_EQ(Item(6), HWND(0));
 }
 
 // A template child without a part is reported, and still replaced: the
@@ -219,11 +261,12 @@ TEST_F(WndItemOpsTest, TheErrorsOfTheOperationsCarryTheirNumbersAndIds) {
   ASSERT_EQ(Run("global h2 = instance Host();"), 0);
   GWnd* boxes = OpenAs("Boxes", "wndtestres", "h2");
   OpenItems();
+  GWnd closed("Items", nullptr, "", false);
   const struct {
     const char* name;
     const char* script;  // sets v (and r)
     std::function<bool()> op;
-    int error;          // 3, or the GUI error number above the base
+    int error;          // 3, or the GUI error number above the base (0: the window is closed)
     const char* text;   // in the report; null for none
   } cases[] = {
       {"replace, unknown id", "r = instance FrmEdit(); r.ID = 99; r.Text = \"x\";",
@@ -236,6 +279,12 @@ TEST_F(WndItemOpsTest, TheErrorsOfTheOperationsCarryTheirNumbersAndIds) {
       {"get, unknown id", "", [&] { return GetItem(*Wnd, Global("out"), 98); }, 11, "ID = 98"},
       {"description, unknown id", "", [&] { return GetItemRsc(*Wnd, Global("out"), 97); }, 11, "ID = 97"},
       {"remove, unknown id", "", [&] { return RemoveItem(*Wnd, 96); }, 11, "ID = 96"},
+      {"replace, closed", "r = instance FrmEdit(); r.ID = 6;", [&] { return ReplaceItem(closed, Global("r")); }, 0,
+       nullptr},
+      {"set, closed", "", [&] { return SetItem(closed, Vec({"6", "\"x\""})); }, 0, nullptr},
+      {"get, closed", "", [&] { return GetItem(closed, Global("out"), 6); }, 0, nullptr},
+      {"description, closed", "", [&] { return GetItemRsc(closed, Global("out"), 6); }, 0, nullptr},
+      {"remove, closed", "", [&] { return RemoveItem(closed, 6); }, 0, nullptr},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Run(c.script), 0) << c.name << P->Err;
