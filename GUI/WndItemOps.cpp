@@ -132,13 +132,20 @@ bool ReplaceItem(GWnd& window, Variable& description) {
     GUIErrorUndefinedItem(__LINE__, __FILE__, id);
     return false;
   }
+  // A description no control is made from would leave the item removed
+  // and nothing in its place: it is refused before anything changes.
+  const std::string described = ItemDescriptionClass(description);
+  if (described.empty() || (described != "FrmCustomControl" && !FindItemMaker(described.c_str()))) {
+    GUIErrorWrongItemType(__LINE__, __FILE__, id);
+    return false;
+  }
   // The script objects of a control of the same description class follow
   // the item to its new control.
   Variable kept;
   bool noControl = false;
   if (GControl* part = GetControlPart(window, CWnd::FromHandle(old))) {
     const char* oldClass = part->GetFrmClassName();
-    if (oldClass && ItemDescriptionClass(description) == oldClass) part->GetScriptObjects(kept);
+    if (oldClass && described == oldClass) part->GetScriptObjects(kept);
   } else {
     noControl = true;
   }

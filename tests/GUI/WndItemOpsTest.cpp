@@ -176,7 +176,8 @@ TEST_F(WndItemOpsTest, ASameClassReplacementKeepsThePlaceTheGlueAndTheScriptObje
 TEST_F(WndItemOpsTest, AReplacementOfAnotherClassLeavesTheScriptObjectsWithoutAControl) {
   OpenItems();
   ASSERT_EQ(Run("e = instance GEdit(6, h);"), 0) << P->Err;
-  ASSERT_EQ(Run("r = instance FrmText(); r.ID = 6; r.Text = \"plain\"; r.IsVisible = TRUE; r->SetRect(10, 40, 90, 60);"),
+  ASSERT_EQ(Run("Frm().IDs = << << \"IDC_SIX\", 6 >> >>;"), 0) << P->Err;
+  ASSERT_EQ(Run("r = instance FrmText(); r.ID = \"IDC_SIX\"; r.Text = \"plain\"; r.IsVisible = TRUE; r->SetRect(10, 40, 90, 60);"),
             0);
   ASSERT_TRUE(ReplaceItem(*Wnd, Global("r"))) << P->Err;
   ASSERT_NE(dynamic_cast<GStatic*>(CWnd::FromHandlePermanent(Item(6))), nullptr);
@@ -271,6 +272,11 @@ TEST_F(WndItemOpsTest, TheErrorsOfTheOperationsCarryTheirNumbersAndIds) {
   } cases[] = {
       {"replace, unknown id", "r = instance FrmEdit(); r.ID = 99; r.Text = \"x\";",
        [&] { return ReplaceItem(*Wnd, Global("r")); }, 11, "ID = 99"},
+      // Refused before the item is removed, which would leave nothing in
+      // its place.
+      {"replace, no control class", "r = instance FrmControl(); r.ID = 6;",
+       [&] { return ReplaceItem(*Wnd, Global("r")); }, 12, "ID = 6"},
+      {"replace, no object", "global q = 6;", [&] { return ReplaceItem(*Wnd, Global("q")); }, 11, "ID = 0"},
       {"set, no vector", "v = \"x\";", [&] { return SetItem(*Wnd, Global("v")); }, 3, nullptr},
       {"set, only the id", "", [&] { return SetItem(*Wnd, Vec({"6"})); }, 3, nullptr},
       {"set, id no int", "", [&] { return SetItem(*Wnd, Vec({"\"6\"", "\"x\""})); }, 3, nullptr},
