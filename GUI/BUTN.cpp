@@ -221,7 +221,14 @@ void GButton::SetImageObject(Variable& object) {
     return;
   }
   if (!ownerDrawn) {
-    RebuildWithImage(object);
+    // Only a push button has a drawn kind to become; a check box stays
+    // the system's, which shows no image.
+    const char* kind = GetFrmClassName();
+    if (kind && strcmp(kind, "FrmButton") == 0) {
+      RebuildWithImage(object);
+    } else {
+      ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, nullptr);
+    }
     return;
   }
   image = object;
@@ -258,8 +265,16 @@ void GButton::RebuildWithImage(Variable& object) {
   } else {
     value.GetArray()[1] = object;
   }
-  // From here on this object is gone with its window.
-  if (ReplaceItem(*owner, description)) SetItem(*owner, value);
+  // From here on this object is gone with its window. The image goes to
+  // the new button only when it is a drawn one, which takes it itself.
+  if (ReplaceItem(*owner, description)) {
+    GButton* made = dynamic_cast<GButton*>(CWnd::FromHandlePermanent(::GetDlgItem(owner->m_hWnd, id)));
+    if (made && made->IsOwnerDrawn()) {
+      SetItem(*owner, value);
+    } else {
+      ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, nullptr);
+    }
+  }
   value.Clear();
   description.Clear();
 }

@@ -478,4 +478,19 @@ TEST_F(WndItemOpsTest, ATemplateButtonWithoutATextKeepsItselfAndReportsErrorThre
   EXPECT_EQ(ChildrenInOrder().size(), 4u);
 }
 
+// A check box has no drawn kind: an image stays refused, and the box is
+// not built again (which would ask the new box for the image in turn).
+TEST_F(WndItemOpsTest, ACheckBoxGivenAnImageStaysAndReportsErrorThree) {
+  Open("Boxes", "wndtestres");
+  Image image;
+  ASSERT_TRUE(LoadImage(*P, Global("img"), image)) << P->Err;
+  HWND box = Item(102);
+  ASSERT_NE(dynamic_cast<GButton*>(CWnd::FromHandlePermanent(box)), nullptr);
+  P->ClearOutput();
+  EXPECT_FALSE(SetItem(*Wnd, Vec({"102", "img"})));
+  EXPECT_EQ(Error(), 3) << P->Err;
+  EXPECT_EQ(Item(102), box);
+  EXPECT_EQ(ChildrenInOrder(), std::vector<HWND>({Item(101), Item(102), Item(103)}));
+}
+
 }  // namespace
