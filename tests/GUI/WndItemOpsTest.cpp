@@ -5,11 +5,10 @@
 // it is given an image.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <functional>
-#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -132,7 +131,7 @@ class WndItemOpsTest : public ProcessorFixture<>, public PrivateIni {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     ZkPumpMessages();
   }
-  // The windows after the item in z-order, up to n of them.
+  // The window's children in z-order.
   std::vector<HWND> ChildrenInOrder() {
     std::vector<HWND> order;
     for (HWND at = GetWindow(Wnd->m_hWnd, GW_CHILD); at; at = GetWindow(at, GW_HWNDNEXT)) order.push_back(at);
