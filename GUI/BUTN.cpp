@@ -9,6 +9,8 @@
 #include "GUICORE.h"
 #include "Processor.h"
 #include "Token.h"
+#include "WND.h"
+#include "WndItemOps.h"
 #include "WndItems.h"
 #include "ZelkError.h"
 
@@ -219,13 +221,62 @@ void GButton::SetImageObject(Variable& object) {
     return;
   }
   if (!ownerDrawn) {
-    // A template button cannot show an image: it would have to be rebuilt
-    // from its item description first, which the window does not offer yet.
-    ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, nullptr);
+    // Only a push button has a drawn kind to become; a check box stays
+    // the system's, which shows no image.
+    const char* kind = GetFrmClassName();
+    if (kind && strcmp(kind, "FrmButton") == 0) {
+      RebuildWithImage(object);
+    } else {
+      ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, nullptr);
+    }
     return;
   }
   image = object;
   RepaintNow();
+}
+
+void GButton::RebuildWithImage(Variable& object) {
+  // Only a script window can build the item again.
+  GWnd* owner = m_hWnd ? dynamic_cast<GWnd*>(CWnd::FromHandlePermanent(::GetParent(m_hWnd))) : nullptr;
+  if (!owner) {
+    ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, nullptr);
+    return;
+  }
+  const int32_t id = static_cast<int16_t>(::GetDlgCtrlID(m_hWnd));
+  Variable description;
+  if (!GetItemRsc(*owner, description, id)) return;
+  // A drawn button needs a text or a bitmap name to be built; with
+  // neither it would be refused after this one had gone, so a button
+  // without a text stays as it is.
+  string_t<char> text;
+  const char* shown = GControl::GetRscText(text, description);
+  if (!shown || !*shown) {
+    ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, nullptr);
+    return;
+  }
+  // The image lives in the caller's value, which outlives this button.
+  Variable value;
+  value.Init(ZV_VECTOR, static_cast<int32_t>(0));
+  value.SetDim(2);
+  if (value.GetDim() != 2) return;
+  value.GetArray()[0] = static_cast<int32_t>(id);
+  if (Object* image = object.GetObject()) {
+    value.GetArray()[1].Init(ZV_REFER, image);
+  } else {
+    value.GetArray()[1] = object;
+  }
+  // From here on this object is gone with its window. The image goes to
+  // the new button only when it is a drawn one, which takes it itself.
+  if (ReplaceItem(*owner, description)) {
+    GButton* made = dynamic_cast<GButton*>(CWnd::FromHandlePermanent(::GetDlgItem(owner->m_hWnd, id)));
+    if (made && made->IsOwnerDrawn()) {
+      SetItem(*owner, value);
+    } else {
+      ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, nullptr);
+    }
+  }
+  value.Clear();
+  description.Clear();
 }
 
 // ---------------------------------------------------------------- the press cycle

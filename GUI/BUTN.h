@@ -72,6 +72,11 @@ class GButton : public CButton, public GControl {
   void RepaintNow();
   // Sets the MBmp object as the image (error 3 for another class).
   void SetImageObject(Variable& object);
+  // A template button given an image: the item is built again from its
+  // description as a drawn button, which then takes the image (error 3
+  // outside a script window, or for a button without a text, which stays).
+  // The object is deleted with its window on the way.
+  void RebuildWithImage(Variable& object);
   // Sets the text or the image of a value element (error 3 for anything
   // else).
   void SetTextOrImage(Variable& element);

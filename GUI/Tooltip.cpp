@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "CONTROL.h"
 #include "GUICORE.h"
 
 namespace {
@@ -218,3 +219,28 @@ void GControlToolTip::SetText(const char* text) {
     part.SetText(text);
   }
 }
+
+// ---------------------------------------------------------------- the tools of item descriptions
+
+namespace {
+
+// A control made from a description with a ToolTip gets its tool, and
+// the write-back of a control reads it, through these; without them a
+// description's tool tip would be dropped on the way in and out.
+void AddItemTool(HWND parent, int32_t id, const char* text) {
+  GControlToolTip tool(parent, id);
+  tool.Create(text);
+}
+
+bool ItemToolText(HWND parent, int32_t id, string_t<char>& out) {
+  GControlToolTip tool(parent, id);
+  if (!tool.IsExist()) return false;
+  out = tool.Text().c_str();
+  return true;
+}
+
+struct ItemToolHooksAtLink {
+  ItemToolHooksAtLink() { SetControlToolTipHooks({AddItemTool, ItemToolText}); }
+} ItemToolHooksSet;
+
+}  // namespace

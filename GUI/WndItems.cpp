@@ -180,11 +180,7 @@ void ShowText(GControl& part, Variable& description) {
   if (const char* got = part.GetRscText(text, description)) ::SetWindowTextA(part.GetWnd()->m_hWnd, got);
 }
 
-GControl* CreateStandardItem(CWnd& window, Variable& windowDescription, Variable& description,
-                             int32_t predecessorId) {
-  bool found;
-  CWnd* after = Predecessor(window, predecessorId, found);
-  if (!found) return nullptr;
+GControl* CreateStandardItem(CWnd& window, Variable& windowDescription, Variable& description, CWnd* after) {
   GControl* part = MakeItemPart(description);
   if (!part) return nullptr;
   part->SetRsc(description);
@@ -221,10 +217,7 @@ GControl* CreateStandardItem(CWnd& window, Variable& windowDescription, Variable
   return part;
 }
 
-GControl* CreateCustomItem(GFrmWnd& window, Variable& description, int32_t predecessorId) {
-  bool found;
-  CWnd* after = Predecessor(window, predecessorId, found);
-  if (!found) return nullptr;
+GControl* CreateCustomItem(GFrmWnd& window, Variable& description, CWnd* after) {
   Processor* processor = GUIProcessor();
   if (!processor) return nullptr;
   GCustomControlPart* part = new GCustomControlPart;
@@ -378,15 +371,27 @@ GControl* MakeItemPart(Variable& description) {
 
 GControl* CreateItem(GFrmWnd& window, Variable& description, int32_t predecessorId) {
   if (!window.m_hWnd) return nullptr;
-  if (DescriptionClassOf(description) == kCustomControlClass)
-    return CreateCustomItem(window, description, predecessorId);
-  return CreateStandardItem(window, window.Description(), description, predecessorId);
+  bool found;
+  CWnd* after = Predecessor(window, predecessorId, found);
+  if (!found) return nullptr;
+  return CreateItemAfter(window, description, after);
 }
 
 GControl* CreateChildItem(CWnd& parent, Variable& windowDescription, Variable& description, int32_t predecessorId) {
   if (!parent.m_hWnd) return nullptr;
-  return CreateStandardItem(parent, windowDescription, description, predecessorId);
+  bool found;
+  CWnd* after = Predecessor(parent, predecessorId, found);
+  if (!found) return nullptr;
+  return CreateStandardItem(parent, windowDescription, description, after);
 }
+
+GControl* CreateItemAfter(GFrmWnd& window, Variable& description, CWnd* after) {
+  if (!window.m_hWnd) return nullptr;
+  if (DescriptionClassOf(description) == kCustomControlClass) return CreateCustomItem(window, description, after);
+  return CreateStandardItem(window, window.Description(), description, after);
+}
+
+std::string ItemDescriptionClass(Variable& description) { return DescriptionClassOf(description); }
 
 GControl* SubclassTemplateControl(GFrmWnd& window, HWND child) {
   (void)window;

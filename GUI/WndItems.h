@@ -23,6 +23,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include <windows.h>
 
 #include "CONTROL.h"
@@ -76,6 +78,13 @@ GControl* CreateItem(GFrmWnd& window, Variable& description, int32_t predecessor
 // one control is made of), by the same steps; the window description is
 // the one whose colours the child inherits.
 GControl* CreateChildItem(CWnd& parent, Variable& windowDescription, Variable& description, int32_t predecessorId);
+// CreateItem placed right after a child window (first with none), for
+// callers that know the window rather than its id.
+GControl* CreateItemAfter(GFrmWnd& window, Variable& description, CWnd* after);
+// The description class the factory knows that the description's class
+// is or derives from ("FrmButton", "FrmCustomControl", ...); empty when
+// none.
+std::string ItemDescriptionClass(Variable& description);
 // Subclasses a template control of a known class; its part, or null.
 GControl* SubclassTemplateControl(GFrmWnd& window, HWND child);
 
