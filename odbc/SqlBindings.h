@@ -2,8 +2,7 @@
 // the files of their classes, in one fixed order: the free functions
 // SQLCastVector and SQLCast, SQLResult, Odbc, OdbcDs (its connection
 // bindings, then its catalog bindings, then its flag bindings), OdbcStmt.
-// Each group function answers its records; a class whose handlers are not
-// built yet answers an empty group (SqlPendingBindings.cpp).
+// Each group function answers its records.
 #pragma once
 
 #include "ZelkBind.h"
