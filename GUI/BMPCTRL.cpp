@@ -8,6 +8,7 @@
 #include "FrmWND.h"
 #include "FrmWndResolvers.h"
 #include "GUICORE.h"
+#include "HatchBrush.h"
 #include "Processor.h"
 #include "Token.h"
 #include "WndItems.h"
@@ -15,21 +16,8 @@
 
 namespace {
 
-HBRUSH Hatch = 0;
-
-const Variable& Followed(const Variable& value) {
-  const Variable* at = &value;
-  for (int guard = 0; guard < 64 && IsIndirectType(at->GetType()); ++guard) {
-    Object* object = at->GetObject();
-    const Variable* next = object ? object->GetSelf() : nullptr;
-    if (!next || next == at) break;
-    at = next;
-  }
-  return *at;
-}
-
 const char* Word(const Variable& value) {
-  const Variable& v = Followed(value);
+  const Variable& v = GUIDesignated(value);
   return v.GetType() != ZV_EMPTY && v.IsString() ? v.GetData() : nullptr;
 }
 
@@ -38,7 +26,7 @@ const char* Word(const Variable& value) {
 void ReadAlign(Variable& field, Variable& description, const char* name, const char* const words[3]) {
   field.Clear();
   Variable* member = GUIMember(description, name);
-  if (!member || Followed(*member).GetType() == ZV_EMPTY) return;
+  if (!member || GUIDesignated(*member).GetType() == ZV_EMPTY) return;
   const char* word = Word(*member);
   for (int i = 0; i < 3; ++i)
     if (word && strcmp(word, words[i]) == 0) {
@@ -100,7 +88,7 @@ int32_t AskNumber(Variable& object, const char* name, bool& ok) {
     ok = false;
     return 0;
   }
-  return Followed(result.GetVar()).GetLongNumb();
+  return GUIDesignated(result.GetVar()).GetLongNumb();
 }
 
 // The logical palette of the colours an image that is no true-colour
@@ -108,10 +96,10 @@ int32_t AskNumber(Variable& object, const char* name, bool& ok) {
 HPALETTE ImagePalette(Variable& object) {
   VarRegister rgb;
   if (!Ask(object, "IsRGBBitmap", rgb)) return 0;
-  if (Followed(rgb.GetVar()).GetLongNumb()) return 0;
+  if (GUIDesignated(rgb.GetVar()).GetLongNumb()) return 0;
   VarRegister colours;
   if (!Ask(object, "GetRGBPalette", colours)) return 0;
-  const Variable& list = Followed(colours.GetVar());
+  const Variable& list = GUIDesignated(colours.GetVar());
   if (list.GetType() != ZV_VECTOR || list.GetDim() <= 0 || !list.GetArray()) return 0;
   const int count = list.GetDim() > 256 ? 256 : list.GetDim();
   std::vector<unsigned char> block(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * static_cast<size_t>(count), 0);
@@ -120,7 +108,7 @@ HPALETTE ImagePalette(Variable& object) {
   palette->palNumEntries = static_cast<WORD>(count);
   for (int i = 0; i < count; ++i) {
     COLORREF clrf = 0;
-    if (Variable* field = GUIMember(list.GetArray()[i], "clrf")) clrf = static_cast<COLORREF>(Followed(*field).GetLongNumb());
+    if (Variable* field = GUIMember(list.GetArray()[i], "clrf")) clrf = static_cast<COLORREF>(GUIDesignated(*field).GetLongNumb());
     palette->palPalEntry[i].peRed = static_cast<BYTE>(clrf & 0xFF);
     palette->palPalEntry[i].peGreen = static_cast<BYTE>((clrf >> 8) & 0xFF);
     palette->palPalEntry[i].peBlue = static_cast<BYTE>((clrf >> 16) & 0xFF);
@@ -137,22 +125,6 @@ GBmpControl::GBmpControl() : hasBorder(false), toStretch(false), isStretchProp(f
 
 const char* GBmpControl::GetFrmClassName() { return "FrmBmpControl"; }
 
-HBRUSH GBmpControl::HatchBrush() {
-  if (!Hatch) {
-    HBITMAP bits = LoadBitmapA(GetGUIInstance(), "HATCH");
-    if (bits) {
-      Hatch = CreatePatternBrush(bits);
-      DeleteObject(bits);
-    }
-  }
-  return Hatch;
-}
-
-void GBmpControl::DeleteHatchBrush() {
-  if (Hatch) DeleteObject(Hatch);
-  Hatch = 0;
-}
-
 void GBmpControl::SetRsc(Variable& description) {
   GControl::SetRsc(description);
   hasBorder = GUIReadBool(description, "HasBorder") != 0;
@@ -160,14 +132,14 @@ void GBmpControl::SetRsc(Variable& description) {
   isStretchProp = GUIReadBool(description, "IsStretchProp") != 0;
   ReadAlign(vAlign, description, "VAlign", kVertical);
   ReadAlign(hAlign, description, "HAlign", kHorizontal);
-  HatchBrush();
+  GUIHatchBrush();
 }
 
 const char* GBmpControl::GetRscText(string_t<char>&, Variable&) { return nullptr; }
 
 void GBmpControl::InitFromRsc(Variable& description) {
   Variable* member = GUIMember(description, "Bmp");
-  if (!member || Followed(*member).GetType() == ZV_EMPTY) return;
+  if (!member || GUIDesignated(*member).GetType() == ZV_EMPTY) return;
   string_t<char> scratch;
   const char* name = GetStrArg(scratch, *member);
   std::string libName;
@@ -205,10 +177,10 @@ void GBmpControl::GetRsc(Variable& description) {
 }
 
 void GBmpControl::SetValue(Variable& value) {
-  const Variable& items = Followed(value);
+  const Variable& items = GUIDesignated(value);
   if (items.GetType() != ZV_VECTOR || items.GetDim() != 2 || !items.GetArray()) return;
   Variable& element = items.GetArray()[1];
-  const Variable& target = Followed(element);
+  const Variable& target = GUIDesignated(element);
   if (target.GetType() == ZV_EMPTY) {
     image.Clear();
   } else if (IsOverloadableType(target.GetType()) && target.GetClassID() == Token::GetNameID("MBmp")) {
@@ -280,7 +252,7 @@ bool GBmpControl::DrawImage(HDC dc, const RECT& r, COLORREF back) {
     HBRUSH face = CreateSolidBrush(back);
     FillRect(hatched, &all, face);
     DeleteObject(face);
-    oldBrush = SelectObject(hatched, HatchBrush());
+    oldBrush = SelectObject(hatched, GUIHatchBrush());
     BitBlt(hatched, 0, 0, w, h, memory, 0, 0, 0xAC0744);
     source = hatched;
   }
@@ -318,7 +290,7 @@ void GBmpControl::Paint(HDC dc) {
   }
   HRGN clip = CreateRectRgnIndirect(&r);
   SelectClipRgn(dc, clip);
-  if (Followed(image).GetType() != ZV_EMPTY) DrawImage(dc, r, back);
+  if (GUIDesignated(image).GetType() != ZV_EMPTY) DrawImage(dc, r, back);
   HBRUSH brush = CreateSolidBrush(back);
   FillRect(dc, &r, brush);
   DeleteObject(brush);

@@ -44,10 +44,6 @@ class GBmpControl : public GUIControl {
   RECT ImageRect(const RECT& r, int w, int h) const;
   Variable& Image() { return image; }
 
-  // The checkerboard brush all bitmap controls share; made at the first
-  // SetRsc, deleted when the extension goes.
-  static HBRUSH HatchBrush();
-  static void DeleteHatchBrush();
 
  protected:
   void PostNcDestroy() override;

@@ -7,6 +7,7 @@
 #include "FrmWND.h"
 #include "FrmWndResolvers.h"
 #include "GUICORE.h"
+#include "HatchBrush.h"
 #include "Processor.h"
 #include "Token.h"
 #include "WND.h"
@@ -16,19 +17,6 @@
 
 namespace {
 
-HBRUSH HatchBrush = 0;
-
-// The value a reference or pointer leads to.
-Variable& Followed(Variable& value) {
-  Variable* at = &value;
-  for (int guard = 0; guard < 64 && IsIndirectType(at->GetType()); ++guard) {
-    Object* object = at->GetObject();
-    Variable* next = object ? object->GetSelf() : nullptr;
-    if (!next || next == at) break;
-    at = next;
-  }
-  return *at;
-}
 
 // A boolean member of a description: empty is false; anything else but a
 // boolean is error 73 and false.
@@ -75,31 +63,12 @@ void Outline(HDC dc, int l, int t, int r, int b) {
 
 GControl* MakeButton() { return new GButton; }
 
-// The makers are there as soon as the module is; the checkerboard brush
-// goes with it.
+// The makers are there as soon as the module is.
 struct ButtonMakersAtLink {
   ButtonMakersAtLink() { RegisterButtonMakers(); }
-  ~ButtonMakersAtLink() { GUIReleaseButtonHatchBrush(); }
 } ButtonMakersRegistered;
 
 }  // namespace
-
-HBRUSH GUIButtonHatchBrush() {
-  if (HatchBrush) return HatchBrush;
-  HINSTANCE module = GetGUIInstance();
-  if (!module) module = GetModuleHandleA("winkit");
-  if (!module) return 0;
-  HBITMAP bitmap = LoadBitmapA(module, "HATCH");
-  if (!bitmap) return 0;
-  HatchBrush = CreatePatternBrush(bitmap);
-  DeleteObject(bitmap);
-  return HatchBrush;
-}
-
-void GUIReleaseButtonHatchBrush() {
-  if (HatchBrush) DeleteObject(HatchBrush);
-  HatchBrush = 0;
-}
 
 void RegisterButtonMakers() {
   RegisterItemMaker("FrmButton", MakeButton);
@@ -158,7 +127,7 @@ void GButton::InitFromRsc(Variable& description) {
   if (!shown || !*shown) {
     string_t<char> name;
     Variable* bmp = GUIMember(description, "Bmp");
-    const char* bmpName = bmp && Followed(*bmp).GetType() != ZV_EMPTY ? GetStrArg(name, Followed(*bmp)) : nullptr;
+    const char* bmpName = bmp && GUIDesignated(*bmp).GetType() != ZV_EMPTY ? GetStrArg(name, GUIDesignated(*bmp)) : nullptr;
     if (bmpName && *bmpName) {
       const COLORREF background = bgColor != kNoColor ? bgColor : GetSysColor(COLOR_BTNFACE);
       std::string libName;
@@ -188,12 +157,12 @@ void GButton::GetRsc(Variable& description) {
 }
 
 void GButton::SetValue(Variable& value) {
-  Variable& items = Followed(value);
+  Variable& items = GUIDesignated(value);
   if (items.GetType() != ZV_VECTOR || items.GetDim() != 2) {
     ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, nullptr);
     return;
   }
-  SetTextOrImage(Followed(items.GetArray()[1]));
+  SetTextOrImage(GUIDesignated(items.GetArray()[1]));
 }
 
 void GButton::SetTextOrImage(Variable& element) {
@@ -476,7 +445,7 @@ void GButton::PaintFace() {
     SelectObject(dc, GetStockObject(BLACK_PEN));
     OffsetRect(&contentRect, 1, 1);
   }
-  if (Followed(image).GetType() == ZV_OBJECT) {
+  if (GUIDesignated(image).GetType() == ZV_OBJECT) {
     PaintImage();
     return;
   }
@@ -515,7 +484,7 @@ void GButton::PaintText(const RECT& rect, COLORREF color) {
 
 void GButton::PaintImage() {
   HDC dc = paintDC;
-  Variable& object = Followed(image);
+  Variable& object = GUIDesignated(image);
   HBITMAP bitmap = static_cast<HBITMAP>(static_cast<uint32_t>(AskInt(object, "GetID")));
   const int w = AskInt(object, "GetWidth");
   const int h = AskInt(object, "GetHeight");
@@ -534,7 +503,7 @@ void GButton::PaintImage() {
     HBRUSH face = CreateSolidBrush(faceColor);
     FillRect(hatched, &all, face);
     DeleteObject(face);
-    HGDIOBJ oldBrush = SelectObject(hatched, GUIButtonHatchBrush());
+    HGDIOBJ oldBrush = SelectObject(hatched, GUIHatchBrush());
     // Where the pattern bit is set the face stays, elsewhere the image.
     BitBlt(hatched, 0, 0, w, h, source, 0, 0, 0xAC0744);
     SelectObject(hatched, oldBrush);

@@ -110,11 +110,6 @@ class GButton : public CButton, public GControl {
   void PaintFocus();
 };
 
-// The one checkerboard brush of every button painting (made from the
-// module's "HATCH" bitmap at the first use); 0 when the bitmap is missing.
-HBRUSH GUIButtonHatchBrush();
-// Deletes the brush (the module is unloaded).
-void GUIReleaseButtonHatchBrush();
 
 // Makes the push buttons the item factory and subclassing table build
 // (done when the module is linked; tests call it again after clearing the

@@ -9,17 +9,6 @@
 
 namespace {
 
-Variable& Followed(Variable& value) {
-  Variable* at = &value;
-  for (int guard = 0; guard < 64 && IsIndirectType(at->GetType()); ++guard) {
-    Object* object = at->GetObject();
-    Variable* next = object ? object->GetSelf() : nullptr;
-    if (!next || next == at) break;
-    at = next;
-  }
-  return *at;
-}
-
 DWORD ButtonType(HWND hwnd) { return static_cast<DWORD>(::GetWindowLongA(hwnd, GWL_STYLE)) & 0x0F; }
 
 GControl* MakeCheck() { return new GCheck; }
@@ -45,7 +34,7 @@ void GCheck::SetRsc(Variable& description) {
 DWORD GCheck::GetRscStyle(Variable& description) {
   DWORD style = GControl::GetRscStyle(description);
   Variable* threeState = GUIMember(description, "Is3State");
-  if (threeState && Followed(*threeState).GetType() == ZV_EMPTY) Followed(*threeState).SetBool(0);
+  if (threeState && GUIDesignated(*threeState).GetType() == ZV_EMPTY) GUIDesignated(*threeState).SetBool(0);
   const int automatic = GUIReadBool(description, "IsAuto", 0);
   const int radio = GUIReadBool(description, "IsRadio", 0);
   const int three = GUIReadBool(description, "Is3State", 0);
@@ -55,9 +44,9 @@ DWORD GCheck::GetRscStyle(Variable& description) {
     style |= radio ? BS_RADIOBUTTON : three ? BS_3STATE : BS_CHECKBOX;
   // An unset side is the usual one, the box on the left.
   Variable* align = GUIMember(description, "CheckAlign");
-  if (align && Followed(*align).GetType() != ZV_EMPTY) {
+  if (align && GUIDesignated(*align).GetType() != ZV_EMPTY) {
     string_t<char> text;
-    const char* side = IsTextArg(Followed(*align)) ? GetStrArg(text, Followed(*align)) : nullptr;
+    const char* side = IsTextArg(GUIDesignated(*align)) ? GetStrArg(text, GUIDesignated(*align)) : nullptr;
     if (side && strcmp(side, "right") == 0)
       style |= BS_LEFTTEXT;
     else if (!side || strcmp(side, "left") != 0)
@@ -108,10 +97,10 @@ void GCheck::SetValue(Variable& value) {
     GFixButton::SetValue(value);
     return;
   }
-  Variable& items = Followed(value);
+  Variable& items = GUIDesignated(value);
   const int count = items.GetType() == ZV_VECTOR ? items.GetDim() : 0;
   if (count == 2) {
-    Variable& element = Followed(items.GetArray()[1]);
+    Variable& element = GUIDesignated(items.GetArray()[1]);
     if (IsTextArg(element) || element.GetType() == ZV_OBJECT)
       SetTextOrImage(element);
     else
@@ -119,8 +108,8 @@ void GCheck::SetValue(Variable& value) {
     return;
   }
   if (count == 3) {
-    SetThreeState(Followed(items.GetArray()[1]));
-    SetTextOrImage(Followed(items.GetArray()[2]));
+    SetThreeState(GUIDesignated(items.GetArray()[1]));
+    SetTextOrImage(GUIDesignated(items.GetArray()[2]));
     return;
   }
   ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, nullptr);

@@ -12,17 +12,6 @@
 
 namespace {
 
-const Variable& Followed(const Variable& value) {
-  const Variable* at = &value;
-  for (int guard = 0; guard < 64 && IsIndirectType(at->GetType()); ++guard) {
-    Object* object = at->GetObject();
-    const Variable* next = object ? object->GetSelf() : nullptr;
-    if (!next || next == at) break;
-    at = next;
-  }
-  return *at;
-}
-
 bool DerivesFrom(VarClass* cls, const char* name, int depth = 0) {
   if (!cls || depth > 32) return false;
   if (strcmp(Token::NameText(cls->GetClassName()), name) == 0) return true;
@@ -33,14 +22,14 @@ bool DerivesFrom(VarClass* cls, const char* name, int depth = 0) {
 
 bool IsEmptyMember(Variable& description, const char* name) {
   Variable* field = GUIMember(description, name);
-  return !field || Followed(*field).GetType() == ZV_EMPTY;
+  return !field || GUIDesignated(*field).GetType() == ZV_EMPTY;
 }
 
 // An empty boolean member is written FALSE, so that the description
 // says what the control does.
 void DefaultToFalse(Variable& description, const char* name) {
   Variable* field = GUIMember(description, name);
-  if (field && Followed(*field).GetType() == ZV_EMPTY) field->SetBool(0);
+  if (field && GUIDesignated(*field).GetType() == ZV_EMPTY) field->SetBool(0);
 }
 
 void SetBool(Variable& description, const char* name, bool value) {
@@ -70,7 +59,7 @@ struct EditRegistration {
 }  // namespace
 
 bool IsMultiEditDescription(Variable& description) {
-  const Variable& target = Followed(description);
+  const Variable& target = GUIDesignated(description);
   if (target.GetType() != ZV_OBJECT) return false;
   Object* object = target.GetObject();
   return object && DerivesFrom(object->GetClass(), "FrmMultiEdit");
@@ -162,7 +151,7 @@ DWORD GEdit::GetRscStyle(Variable& description) {
 
 void GEdit::InitFromRsc(Variable& description) {
   if (Variable* text = GUIMember(description, "Text"))
-    if (Followed(*text).GetType() != ZV_EMPTY) SetScriptText(*text);
+    if (GUIDesignated(*text).GetType() != ZV_EMPTY) SetScriptText(*text);
   LimitText(0);
   defaultLimit = static_cast<int32_t>(GetLimitText());
   if (!IsEmptyMember(description, "TextLimit")) {
@@ -204,7 +193,7 @@ void GEdit::GetRsc(Variable& description) {
 void GEdit::GetValue(Variable& result) { StoreText(result, WindowText().c_str()); }
 
 void GEdit::SetValue(Variable& value) {
-  const Variable& target = Followed(value);
+  const Variable& target = GUIDesignated(value);
   if (target.GetType() != ZV_VECTOR || target.GetDim() != 2) {
     ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, nullptr);
     return;

@@ -7,17 +7,6 @@
 
 namespace {
 
-Variable& Followed(Variable& value) {
-  Variable* at = &value;
-  for (int guard = 0; guard < 64 && IsIndirectType(at->GetType()); ++guard) {
-    Object* object = at->GetObject();
-    Variable* next = object ? object->GetSelf() : nullptr;
-    if (!next || next == at) break;
-    at = next;
-  }
-  return *at;
-}
-
 void SetBoolField(Variable& description, const char* name, bool value) {
   if (Variable* field = GUIMember(description, name)) {
     field->Clear();
@@ -79,10 +68,10 @@ void GFixButton::SetCheckFrom(Variable& element) {
 }
 
 void GFixButton::SetValue(Variable& value) {
-  Variable& items = Followed(value);
+  Variable& items = GUIDesignated(value);
   const int count = items.GetType() == ZV_VECTOR ? items.GetDim() : 0;
   if (count == 2) {
-    Variable& element = Followed(items.GetArray()[1]);
+    Variable& element = GUIDesignated(items.GetArray()[1]);
     if (element.GetType() == ZV_BOOLEAN) {
       SetCheckFrom(element);
       return;
@@ -90,9 +79,9 @@ void GFixButton::SetValue(Variable& value) {
     SetTextOrImage(element);
     return;
   }
-  if (count == 3 && Followed(items.GetArray()[1]).GetType() == ZV_BOOLEAN) {
-    SetCheckFrom(Followed(items.GetArray()[1]));
-    SetTextOrImage(Followed(items.GetArray()[2]));
+  if (count == 3 && GUIDesignated(items.GetArray()[1]).GetType() == ZV_BOOLEAN) {
+    SetCheckFrom(GUIDesignated(items.GetArray()[1]));
+    SetTextOrImage(GUIDesignated(items.GetArray()[2]));
     return;
   }
   ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, nullptr);

@@ -6,14 +6,13 @@
 
 #include "FrmWND.h"
 #include "GUICORE.h"
+#include "HatchBrush.h"
 #include "WND.h"
 #include "WaitCursor.h"
 #include "WndItems.h"
 #include "ZelkError.h"
 
 namespace {
-
-HBRUSH Hatch = 0;
 
 const char* Word(const Variable& value) {
   const Variable& v = GUIDesignated(value);
@@ -76,22 +75,6 @@ GFrame::GFrame()
     : dragging(0), isRim(false), isDrag(false), dragIndent(0), isVertical(0), dragStart{0, 0}, dragRect{-1, 0, 0, 0} {}
 
 const char* GFrame::GetFrmClassName() { return "FrmFrame"; }
-
-HBRUSH GFrame::HatchBrush() {
-  if (!Hatch) {
-    HBITMAP bits = LoadBitmapA(GetGUIInstance(), "HATCH");
-    if (bits) {
-      Hatch = CreatePatternBrush(bits);
-      DeleteObject(bits);
-    }
-  }
-  return Hatch;
-}
-
-void GFrame::DeleteHatchBrush() {
-  if (Hatch) DeleteObject(Hatch);
-  Hatch = 0;
-}
 
 void GFrame::SetRsc(Variable& description) {
   GControl::SetRsc(description);
@@ -247,7 +230,7 @@ void GFrame::InvertOutline() const {
   }
   HDC screen = ::GetDC(0);
   if (!screen) return;
-  HGDIOBJ old = SelectObject(screen, HatchBrush());
+  HGDIOBJ old = SelectObject(screen, GUIHatchBrush());
   PatBlt(screen, corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y, PATINVERT);
   SelectObject(screen, old);
   ::ReleaseDC(0, screen);
@@ -336,7 +319,7 @@ LRESULT GFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_LBUTTONDOWN:
       if (!isDrag) break;
-      HatchBrush();
+      GUIHatchBrush();
       dragging = 1;
       dragStart = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ::ClientToScreen(m_hWnd, &dragStart);

@@ -64,10 +64,6 @@ class GFrame : public GUIControl {
   RECT DragRect() const { return dragRect; }
   Variable& Type() { return type; }
 
-  // The checkerboard brush the frames share; made at the first drag,
-  // deleted when the extension goes.
-  static HBRUSH HatchBrush();
-  static void DeleteHatchBrush();
 
   // The indent a draggable frame keeps when its description gives none.
   static const int kDefaultDragIndent = 10;

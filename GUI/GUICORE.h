@@ -168,6 +168,9 @@ void SetVarStrResult(Variable& destination, Variable& source, bool wide);
 // The value a pointer or reference designates, followed to its end; the
 // value itself when it is neither.
 const Variable& GUIDesignated(const Variable& value);
+inline Variable& GUIDesignated(Variable& value) {
+  return const_cast<Variable&>(GUIDesignated(static_cast<const Variable&>(value)));
+}
 
 // The cached Frm::GetID and Frm::GetStr are fetched again after this (tests
 // build a processor each).

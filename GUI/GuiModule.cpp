@@ -7,11 +7,10 @@
 // the null record, assembled on the first call of ordinal 3.
 #include <vector>
 
-#include "BMPCTRL.h"
-#include "FRAME.h"
 #include "GUICORE.h"
 #include "GuiBindings.h"
 #include "GuiLoadHook.h"
+#include "HatchBrush.h"
 #include "platform/winlibrary.h"
 
 namespace {
@@ -61,12 +60,11 @@ const CFuncDef* BindingTable() {
 }
 
 // The accelerator tables the library built go with it, and so does the
-// bitmap controls' checkerboard brush.
+// checkerboard brush.
 struct DetachCleanup {
   ~DetachCleanup() {
     GUIDestroyOwnAccels();
-    GBmpControl::DeleteHatchBrush();
-    GFrame::DeleteHatchBrush();
+    GUIReleaseHatchBrush();
   }
 } Cleanup;
 

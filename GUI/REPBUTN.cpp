@@ -12,17 +12,6 @@ namespace {
 const UINT_PTR kDelayTimer = 1;
 const UINT_PTR kRepeatTimer = 2;
 
-Variable& Followed(Variable& value) {
-  Variable* at = &value;
-  for (int guard = 0; guard < 64 && IsIndirectType(at->GetType()); ++guard) {
-    Object* object = at->GetObject();
-    Variable* next = object ? object->GetSelf() : nullptr;
-    if (!next || next == at) break;
-    at = next;
-  }
-  return *at;
-}
-
 bool IsNumber(const Variable& value) {
   const uint16_t type = value.GetType();
   return type == ZV_CHAR || type == ZV_INT || type == ZV_FLOAT || type == ZV_DOUBLE;
@@ -34,7 +23,7 @@ float NumberOf(Variable& value) { return static_cast<float>(value.GetDoubleNumb(
 float MemberFloat(Variable& description, const char* name) {
   Variable* field = GUIMember(description, name);
   if (!field) return 0.0f;
-  Variable& value = Followed(*field);
+  Variable& value = GUIDesignated(*field);
   return IsNumber(value) ? NumberOf(value) : 0.0f;
 }
 
@@ -76,10 +65,10 @@ void GRepeatButton::GetRsc(Variable& description) {
 }
 
 void GRepeatButton::SetValue(Variable& value) {
-  Variable& items = Followed(value);
+  Variable& items = GUIDesignated(value);
   if (items.GetType() == ZV_VECTOR && items.GetDim() == 3) {
-    Variable& d = Followed(items.GetArray()[1]);
-    Variable& r = Followed(items.GetArray()[2]);
+    Variable& d = GUIDesignated(items.GetArray()[1]);
+    Variable& r = GUIDesignated(items.GetArray()[2]);
     if (IsNumber(d) && IsNumber(r)) {
       delay = LimitDelay(NumberOf(d));
       rate = LimitRate(NumberOf(r));

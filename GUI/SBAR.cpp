@@ -9,24 +9,13 @@
 
 namespace {
 
-const Variable& Followed(const Variable& value) {
-  const Variable* at = &value;
-  for (int guard = 0; guard < 64 && IsIndirectType(at->GetType()); ++guard) {
-    Object* object = at->GetObject();
-    const Variable* next = object ? object->GetSelf() : nullptr;
-    if (!next || next == at) break;
-    at = next;
-  }
-  return *at;
-}
-
-bool IsNumber(const Variable& value) { return IsNumberType(Followed(value).GetType()); }
+bool IsNumber(const Variable& value) { return IsNumberType(GUIDesignated(value).GetType()); }
 
 // A number field of the description; an absent or empty one is 0.
 int32_t Number(Variable& description, const char* name) {
   Variable* field = GUIMember(description, name);
-  if (!field || Followed(*field).GetType() == ZV_EMPTY) return 0;
-  return Followed(*field).GetLongNumb();
+  if (!field || GUIDesignated(*field).GetType() == ZV_EMPTY) return 0;
+  return GUIDesignated(*field).GetLongNumb();
 }
 
 void SetNumber(Variable& description, const char* name, int32_t value) {
@@ -50,7 +39,7 @@ void GScrollBar::GetValue(Variable& result) {
 
 void GScrollBar::SetValue(Variable& value) {
   const bool enabled = IsEnabled();
-  const Variable& items = Followed(value);
+  const Variable& items = GUIDesignated(value);
   const int32_t n = items.GetType() == ZV_VECTOR && items.GetArray() ? items.GetDim() : 0;
   Variable* e = n ? items.GetArray() : nullptr;
   bool numbers = n >= 2;
@@ -60,12 +49,12 @@ void GScrollBar::SetValue(Variable& value) {
     return;
   }
   if (n == 2) {
-    SetPos(Followed(e[1]).GetLongNumb(), enabled);
+    SetPos(GUIDesignated(e[1]).GetLongNumb(), enabled);
   } else if (n == 3) {
-    SetRange(Followed(e[1]).GetLongNumb(), Followed(e[2]).GetLongNumb(), enabled);
+    SetRange(GUIDesignated(e[1]).GetLongNumb(), GUIDesignated(e[2]).GetLongNumb(), enabled);
   } else {
-    SetRange(Followed(e[1]).GetLongNumb(), Followed(e[2]).GetLongNumb(), false);
-    SetPos(Followed(e[3]).GetLongNumb(), enabled);
+    SetRange(GUIDesignated(e[1]).GetLongNumb(), GUIDesignated(e[2]).GetLongNumb(), false);
+    SetPos(GUIDesignated(e[3]).GetLongNumb(), enabled);
   }
   if (!enabled) Enable(false);
 }
@@ -88,8 +77,8 @@ const char* GCtlScrollBar::GetRscText(string_t<char>&, Variable&) { return nullp
 DWORD GCtlScrollBar::GetRscStyle(Variable& description) {
   DWORD style = GControl::GetRscStyle(description);
   Variable* field = GUIMember(description, "Type");
-  if (!field || Followed(*field).GetType() == ZV_EMPTY) return style | SBS_HORZ;
-  const Variable& type = Followed(*field);
+  if (!field || GUIDesignated(*field).GetType() == ZV_EMPTY) return style | SBS_HORZ;
+  const Variable& type = GUIDesignated(*field);
   const char* word = type.IsString() ? type.GetData() : nullptr;
   if (word && strcmp(word, "vert") == 0) return style | SBS_VERT;
   if (!word || strcmp(word, "horz") != 0) ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, "Type");

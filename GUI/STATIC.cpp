@@ -10,17 +10,6 @@
 
 namespace {
 
-const Variable& Followed(const Variable& value) {
-  const Variable* at = &value;
-  for (int guard = 0; guard < 64 && IsIndirectType(at->GetType()); ++guard) {
-    Object* object = at->GetObject();
-    const Variable* next = object ? object->GetSelf() : nullptr;
-    if (!next || next == at) break;
-    at = next;
-  }
-  return *at;
-}
-
 // The alignment words and their styles; "left" is SS_LEFT, no bit at all.
 const struct {
   const char* word;
@@ -43,8 +32,8 @@ DWORD GStatic::GetRscStyle(Variable& description) {
   DWORD style = GControl::GetRscStyle(description);
   if (GUIReadBool(description, "HasBorder")) style |= WS_BORDER;
   Variable* field = GUIMember(description, "TextAlign");
-  if (!field || Followed(*field).GetType() == ZV_EMPTY) return style;
-  const Variable& align = Followed(*field);
+  if (!field || GUIDesignated(*field).GetType() == ZV_EMPTY) return style;
+  const Variable& align = GUIDesignated(*field);
   const char* word = align.IsString() ? align.GetData() : nullptr;
   for (const auto& a : kAlignments)
     if (word && strcmp(word, a.word) == 0) return style | a.style;
@@ -82,10 +71,10 @@ void GStatic::GetValue(Variable& result) {
 }
 
 void GStatic::SetValue(Variable& value) {
-  const Variable& items = Followed(value);
+  const Variable& items = GUIDesignated(value);
   if (items.GetType() == ZV_VECTOR && items.GetDim() == 2 && items.GetArray()) {
     Variable& text = items.GetArray()[1];
-    const Variable& shown = Followed(text);
+    const Variable& shown = GUIDesignated(text);
     if (IsTextArg(text) || IsNumberType(shown.GetType())) {
       string_t<char> scratch;
       // A text id that names no text leaves the label as it was.

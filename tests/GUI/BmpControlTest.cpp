@@ -10,6 +10,7 @@
 
 #include "BMPCTRL.h"
 #include "GUICORE.h"
+#include "HatchBrush.h"
 #include "PrivateIni.h"
 #include "ProcessorHarness.h"
 #include "WND.h"
@@ -164,7 +165,7 @@ TEST_F(BmpControlTest, StretchedImagesAndTheSunkenBorder) {
 
 TEST_F(BmpControlTest, ADisabledImageIsHatched) {
   Make("d.HAlign = \"left\"; d.VAlign = \"top\";");
-  ASSERT_NE(GBmpControl::HatchBrush(), HBRUSH(0));
+  ASSERT_NE(GUIHatchBrush(), HBRUSH(0));
   Control->EnableWindow(FALSE);
   const COLORREF white = RGB(255, 255, 255), face = GetSysColor(COLOR_BTNFACE);
   const COLORREF first = Pixel(0, 0);

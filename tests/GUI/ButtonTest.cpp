@@ -75,17 +75,6 @@ std::string VectorScript(const std::string& value) {
   return script;
 }
 
-Variable& Followed(Variable& value) {
-  Variable* at = &value;
-  for (int guard = 0; guard < 64 && IsIndirectType(at->GetType()); ++guard) {
-    Object* object = at->GetObject();
-    Variable* next = object ? object->GetSelf() : nullptr;
-    if (!next || next == at) break;
-    at = next;
-  }
-  return *at;
-}
-
 LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
 
 class ButtonTest : public ProcessorFixture<>, public PrivateIni {
@@ -540,7 +529,7 @@ TEST_F(ButtonTest, AnImageIsCentredOrStretchedAndTheRestIsFace) {
     P->ClearOutput();
     b->SetValue(*P->GetGlobalVar("v"));
     ASSERT_EQ(P->Err, "") << c.name;
-    ASSERT_EQ(Followed(b->GetImage()).GetType(), ZV_OBJECT);
+    ASSERT_EQ(GUIDesignated(b->GetImage()).GetType(), ZV_OBJECT);
     SetFocus(Parent);
     const Surface s = PaintOf(b);
     for (int y = 4; y < c.height - 4; ++y)
