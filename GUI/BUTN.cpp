@@ -346,13 +346,8 @@ LRESULT GButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             // The style already carries the new state when this arrives.
             RepaintNow();
             return CButton::WindowProc(message, wParam, lParam);
-          case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = ::BeginPaint(m_hWnd, &ps);
-            Paint(dc);
-            ::EndPaint(m_hWnd, &ps);
-            return 0;
-          }
+          case WM_PAINT:
+            return GUIPaintGuarded(m_hWnd, [&](HDC dc) { Paint(dc); });
           case WM_ERASEBKGND:
             return 1;
           case WM_GETDLGCODE:

@@ -61,6 +61,16 @@ class GEdit : public CEdit, public GControl {
   int IsOverride() const { return isOverride; }
   void SetOverride(int on) { isOverride = on ? 1 : 0; }
   int IsInputTab() const { return isInputTab; }
+  // Takes the settings the description gave another edit of the same
+  // window (its limit, overwrite mode, Tab rule and the bars it asked
+  // for), for a control that takes that edit's place, so that what it
+  // writes back into a description is what the description said.
+  void TakeSettingsOf(const GEdit& other) {
+    defaultLimit = other.defaultLimit;
+    isOverride = other.isOverride;
+    isInputTab = other.isInputTab;
+    rscStyle = other.rscStyle;
+  }
 
   // Every line feed not after a carriage return becomes CR LF.
   static std::string NormaliseLineBreaks(const char* text);

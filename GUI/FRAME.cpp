@@ -294,18 +294,8 @@ bool GFrame::DragBack(int parentWidth, int parentHeight) {
 
 LRESULT GFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(m_hWnd, &ps);
-      GUIGuardMessage(
-          [&]() -> LRESULT {
-            Paint(dc);
-            return 0;
-          },
-          0);
-      ::EndPaint(m_hWnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return GUIPaintGuarded(m_hWnd, [&](HDC dc) { Paint(dc); });
     case WM_NCHITTEST:
       if (!isDrag) return HTTRANSPARENT;
       break;

@@ -195,6 +195,23 @@ LRESULT GUIGuardMessage(Handling handling, LRESULT fallback) {
   }
   return fallback;
 }
+
+// Paints a window between BeginPaint and EndPaint with the painting
+// guarded as above: EndPaint runs even when the painting throws, so the
+// update region is validated and the window is not sent WM_PAINT forever.
+template <class Painting>
+LRESULT GUIPaintGuarded(HWND hwnd, Painting painting) {
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(hwnd, &ps);
+  GUIGuardMessage(
+      [&]() -> LRESULT {
+        painting(dc);
+        return 0;
+      },
+      0);
+  ::EndPaint(hwnd, &ps);
+  return 0;
+}
 // ---- shared handlers of the binding table
 
 // Every GUI class's copy constructor: core error 41, GUI objects cannot be

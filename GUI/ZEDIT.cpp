@@ -126,6 +126,7 @@ ZEdit* ZEdit::Build(int32_t id, GWnd& owner) {
   HFONT restore = static_cast<HFONT>(::SendMessageA(item, WM_GETFONT, 0, 0));
   if (before) {
     if (GEdit* old = dynamic_cast<GEdit*>(before)) {
+      edit->TakeSettingsOf(*old);
       keptMode = old->GetWideMode();
       HFONT font = old->GetFont() ? old->GetFont() : restore;
       keptFont = font && ::GetObjectA(font, sizeof logical, &logical) == sizeof logical;

@@ -11,8 +11,7 @@
 #include "BMPCTRL.h"
 #include "GUICORE.h"
 #include "HatchBrush.h"
-#include "PrivateIni.h"
-#include "ProcessorHarness.h"
+#include "ScriptHostFixture.h"
 #include "WND.h"
 #include "WndItems.h"
 #include "ZelkError.h"
@@ -21,20 +20,13 @@
 
 namespace {
 
-class BmpControlTest : public ProcessorFixture<>, public PrivateIni {
+class BmpControlTest : public ScriptHostFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(MakeIni("zkbmpctl"));
-    ProcessorFixture::SetUp();
-    GUIForgetCachedFunctions();
-    ASSERT_EQ(Run("Zelk->Load(\"Frm\");\n"
-                  "class Host : GWnd {};\n"
-                  "new Host::Host(void) = <| |>;\n"
-                  "global h = instance Host();\n"
-                  "global d = instance FrmBmpControl(); global img = instance MBmp(10, 6); global v, out, none;"),
-              0)
-        << P->Err;
-    GuiBase = Eval("return ERR_WINDOW_MUST_BE_OPENED;");
+    SetUpHost("zkbmpctl", "Zelk->Load(\"Frm\");",
+              "global h = instance Host();\n"
+              "global d = instance FrmBmpControl(); global img = instance MBmp(10, 6); global v, out, none;");
+    if (HasFatalFailure()) return;
     // The test image is white all over.
     HDC screen = GetDC(0);
     HDC memory = CreateCompatibleDC(screen);
@@ -53,20 +45,7 @@ class BmpControlTest : public ProcessorFixture<>, public PrivateIni {
     Control = nullptr;
     Parent->DestroyWindow();
     delete Parent;
-    if (Wnd) Wnd->DeleteFromScript();
-    Wnd = nullptr;
-    Run("h = 0; img = 0; v = 0;");
-    ZkPumpMessages();
-    P->ClearErrorStatus();
-    ProcessorFixture::TearDown();
-    RemoveIni();
-    GUIForgetCachedFunctions();
-  }
-  Variable& Global(const char* name) { return *P->GetGlobalVar(name); }
-  uint16_t Taken() {
-    const uint16_t code = Error();
-    P->ClearErrorStatus();
-    return code;
+    TearDownHost("", "h = 0; img = 0; v = 0;");
   }
   // A 40 x 30 control from the description d (fields set by `set`) on the
   // parent, showing the white 10 x 6 image; the error its fields gave.
@@ -105,10 +84,8 @@ class BmpControlTest : public ProcessorFixture<>, public PrivateIni {
     }
   }
 
-  int32_t GuiBase = 0;
   CWnd* Parent = nullptr;
   GBmpControl* Control = nullptr;
-  GWnd* Wnd = nullptr;
 };
 
 TEST_F(BmpControlTest, TheImageIsPlacedByItsAlignmentWords) {
@@ -235,9 +212,7 @@ TEST_F(BmpControlTest, TheDescriptionWrittenBackBuildsTheSameControl) {
                 " Frm().WndList ,= w;"),
             0)
       << P->Err;
-  Wnd = new GWnd("Pictures", nullptr, "", false);
-  Wnd->JoinScript(Global("h"));
-  Wnd->Open();
+  Wnd = OpenAs("Pictures");
   ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
   HWND item = GetDlgItem(Wnd->m_hWnd, 4);
   ASSERT_TRUE(IsWindow(item));

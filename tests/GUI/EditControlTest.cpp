@@ -14,8 +14,7 @@
 #include "FrmWND.h"
 #include "GUICORE.h"
 #include "GuiBindings.h"
-#include "PrivateIni.h"
-#include "ProcessorHarness.h"
+#include "ScriptHostFixture.h"
 #include "WND.h"
 #include "WndItems.h"
 #include "platform/afxwin.h"
@@ -24,32 +23,14 @@
 
 namespace {
 
-class EditControlTest : public ProcessorFixture<>, public PrivateIni {
+class EditControlTest : public ScriptHostFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(MakeIni("zkedit"));
-    ProcessorFixture::SetUp();
-    ASSERT_EQ(Run("Zelk->Load(\"Frm\"); Zelk->Load(\"wndtestres\");\n"
-                  "class Host : GWnd {};\n"
-                  "new Host::Host(void) = <| |>;\n"
-                  "new Host::OnCommand(int, int) = <| param id, code; trace \"cmd \", id, \" \", code, \";\"; |>;\n"
-                  "global h = instance Host(); global d;"),
-              0)
-        << P->Err;
-    GuiBase = Eval("return ERR_WINDOW_MUST_BE_OPENED;");
-    P->ClearOutput();
+    SetUpHost("zkedit", "Zelk->Load(\"Frm\"); Zelk->Load(\"wndtestres\");",
+              "new Host::OnCommand(int, int) = <| param id, code; trace \"cmd \", id, \" \", code, \";\"; |>;\n"
+              "global h = instance Host(); global d;");
   }
-  void TearDown() override {
-    P->ClearErrorStatus();
-    if (Wnd) Wnd->DeleteFromScript();
-    Wnd = nullptr;
-    Run("h = 0;");
-    ZkPumpMessages();
-    P->ClearErrorStatus();
-    ProcessorFixture::TearDown();
-    RemoveIni();
-    GUIForgetCachedFunctions();
-  }
+  void TearDown() override { TearDownHost(); }
   // A new window "EditsN" with one edit of id 5 of the class, its members set
   // by the script text `members` (the edit is `e`).
   void OpenWith(const char* cls, const char* members) {
@@ -64,9 +45,7 @@ class EditControlTest : public ProcessorFixture<>, public PrivateIni {
     P->ClearOutput();
     char name[32];
     snprintf(name, sizeof name, "Edits%d", Opened);
-    Wnd = new GWnd(name, nullptr, "", false);
-    Wnd->JoinScript(*P->GetGlobalVar("h"));
-    Wnd->Open();
+    Wnd = OpenAs(name);
     ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
   }
   HWND Item() { return GetDlgItem(Wnd->m_hWnd, 5); }
@@ -78,9 +57,7 @@ class EditControlTest : public ProcessorFixture<>, public PrivateIni {
   }
   void Select(int start, int end) { SendMessageA(Item(), EM_SETSEL, start, end); }
 
-  int32_t GuiBase = 0;
   int Opened = 0;  // windows described so far, each under a name of its own
-  GWnd* Wnd = nullptr;
 };
 
 TEST(EditLineBreaks, BareLineFeedsBecomeCarriageReturnAndLineFeed) {

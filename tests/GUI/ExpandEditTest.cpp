@@ -16,8 +16,7 @@
 #include "FrmWND.h"
 #include "GUICORE.h"
 #include "GuiHook.h"
-#include "PrivateIni.h"
-#include "ProcessorHarness.h"
+#include "ScriptHostFixture.h"
 #include "WND.h"
 #include "WndItems.h"
 #include "platform/afxwin.h"
@@ -26,31 +25,15 @@
 
 namespace {
 
-class ExpandEditTest : public ProcessorFixture<>, public PrivateIni {
+class ExpandEditTest : public ScriptHostFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(MakeIni("zkexpand"));
-    ProcessorFixture::SetUp();
-    ASSERT_EQ(Run("Zelk->Load(\"Frm\");\n"
-                  "class Host : GWnd {};\n"
-                  "new Host::Host(void) = <| |>;\n"
-                  "new Host::OnCommand(int, int) = <| param id, code; trace \"cmd \", id, \" \", code, \";\"; |>;\n"
-                  "event 273, Host::OnCommand;\n"
-                  "global h = instance Host(); global d; global out; global v;"),
-              0)
-        << P->Err;
-    P->ClearOutput();
+    SetUpHost("zkexpand", "Zelk->Load(\"Frm\");",
+              "new Host::OnCommand(int, int) = <| param id, code; trace \"cmd \", id, \" \", code, \";\"; |>;\n"
+              "event 273, Host::OnCommand;\n"
+              "global h = instance Host(); global d; global out; global v;");
   }
-  void TearDown() override {
-    P->ClearErrorStatus();
-    Close();
-    Run("h = 0;");
-    ZkPumpMessages();
-    P->ClearErrorStatus();
-    ProcessorFixture::TearDown();
-    RemoveIni();
-    GUIForgetCachedFunctions();
-  }
+  void TearDown() override { TearDownHost(); }
   void Close() {
     if (Wnd) Wnd->DeleteFromScript();
     Wnd = nullptr;
@@ -71,9 +54,7 @@ class ExpandEditTest : public ProcessorFixture<>, public PrivateIni {
     P->ClearOutput();
     char name[32];
     snprintf(name, sizeof name, "Expand%d", Opened);
-    Wnd = new GWnd(name, nullptr, "", false);
-    Wnd->JoinScript(*P->GetGlobalVar("h"));
-    Wnd->Open();
+    Wnd = OpenAs(name);
     ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
   }
   HWND Item(int id = 5) { return GetDlgItem(Wnd->m_hWnd, id); }
@@ -90,7 +71,6 @@ class ExpandEditTest : public ProcessorFixture<>, public PrivateIni {
 
   int Opened = 0;
   const char* Cls = "FrmExpandEdit";  // the description class of `x`
-  GWnd* Wnd = nullptr;
 };
 
 TEST(ExpandEditRegistration, ExpandEditDescriptionsMakeExpandEdits) {

@@ -13,8 +13,7 @@
 
 #include "FRAME.h"
 #include "GUICORE.h"
-#include "PrivateIni.h"
-#include "ProcessorHarness.h"
+#include "ScriptHostFixture.h"
 #include "WND.h"
 #include "WaitCursor.h"
 #include "WndItems.h"
@@ -43,20 +42,10 @@ class Recorder : public CWnd {
   }
 };
 
-class FrameTest : public ProcessorFixture<>, public PrivateIni {
+class FrameTest : public ScriptHostFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(MakeIni("zkframe"));
-    ProcessorFixture::SetUp();
-    GUIForgetCachedFunctions();
-    ASSERT_EQ(Run("Zelk->Load(\"Frm\");\n"
-                  "class Host : GWnd {};\n"
-                  "new Host::Host(void) = <| |>;\n"
-                  "global h = instance Host();\n"
-                  "global d = instance FrmFrame(); global v, out;"),
-              0)
-        << P->Err;
-    P->ClearOutput();
+    SetUpHost("zkframe", "Zelk->Load(\"Frm\");", "global h = instance Host();\nglobal d = instance FrmFrame(); global v, out;");
   }
   void TearDown() override {
     P->ClearErrorStatus();
@@ -67,20 +56,7 @@ class FrameTest : public ProcessorFixture<>, public PrivateIni {
       delete Parent;
     }
     Parent = nullptr;
-    if (Wnd) Wnd->DeleteFromScript();
-    Wnd = nullptr;
-    Run("h = 0; v = 0; out = 0;");
-    ZkPumpMessages();
-    P->ClearErrorStatus();
-    ProcessorFixture::TearDown();
-    RemoveIni();
-    GUIForgetCachedFunctions();
-  }
-  Variable& Global(const char* name) { return *P->GetGlobalVar(name); }
-  uint16_t Taken() {
-    const uint16_t code = Error();
-    P->ClearErrorStatus();
-    return code;
+    TearDownHost("", "h = 0; v = 0; out = 0;");
   }
   // A 200 x 150 parent at the screen's corner, clipping its children or
   // not.
@@ -135,7 +111,6 @@ class FrameTest : public ProcessorFixture<>, public PrivateIni {
   CWnd* Parent = nullptr;
   Recorder* RecorderParent() { return static_cast<Recorder*>(Parent); }
   GFrame* Control = nullptr;
-  GWnd* Wnd = nullptr;
 };
 
 std::string Text(Variable& value) {
@@ -456,9 +431,7 @@ class FrameWindowTest : public FrameTest {
                       .c_str()),
               0)
         << P->Err;
-    Wnd = new GWnd("Split", nullptr, "", false);
-    Wnd->JoinScript(Global("h"));
-    Wnd->Open();
+    Wnd = OpenAs("Split");
     ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
   }
   GFrame* Frame(int id) {

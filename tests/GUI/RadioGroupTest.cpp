@@ -8,8 +8,7 @@
 #include <windows.h>
 
 #include "GUICORE.h"
-#include "PrivateIni.h"
-#include "ProcessorHarness.h"
+#include "ScriptHostFixture.h"
 #include "WND.h"
 #include "platform/afxwin.h"
 #include "platform/testhooks.h"
@@ -24,18 +23,12 @@ std::string Check(int id, bool radio, bool groupStart) {
          "; c.left = 5; c.top = " + n + "0; c.right = 60; c.bottom = " + n + "9; d ,= c; }";
 }
 
-class RadioGroupTest : public ProcessorFixture<>, public PrivateIni {
+class RadioGroupTest : public ScriptHostFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(MakeIni("zkradio"));
-    ProcessorFixture::SetUp();
-    GUIForgetCachedFunctions();
     // 10 a push button starting the group, 11-13 radios, 14 a check box,
     // 15 a radio starting the next group, 16 a label.
-    const std::string script = std::string("Zelk->Load(\"Frm\");\n") +
-                  "class Host : GWnd {};\n"
-                  "new Host::Host(void) = <| |>;\n"
-                  "global h = instance Host(); global g, out;\n"
+    const std::string script = std::string("global h = instance Host(); global g, out;\n") +
                   "global d = instance FrmWnd(); d.Name = \"Radios\"; d.Type = \"popup\";"
                   " d.left = 0; d.top = 0; d.right = 200; d.bottom = 200;"
                   " { new b = instance FrmButton(); b.ID = 10; b.Text = \"push\"; b.IsGroupStart = TRUE;"
@@ -45,26 +38,14 @@ class RadioGroupTest : public ProcessorFixture<>, public PrivateIni {
                   " { new t = instance FrmText(); t.ID = 16; t.Text = \"t\";"
                   "   t.left = 5; t.top = 170; t.right = 60; t.bottom = 180; d ,= t; }"
                   " Frm().WndList ,= d;";
-    ASSERT_EQ(Run(script.c_str()), 0) << P->Err;
-    Wnd = new GWnd("Radios", nullptr, "", false);
-    Wnd->JoinScript(*P->GetGlobalVar("h"));
-    Wnd->Open();
+    SetUpHost("zkradio", "Zelk->Load(\"Frm\");", script);
+    if (HasFatalFailure()) return;
+    Wnd = OpenAs("Radios");
     ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
     ASSERT_TRUE(IsWindow(GetDlgItem(Wnd->m_hWnd, 16))) << P->Err;
     P->ClearOutput();
   }
-  void TearDown() override {
-    P->ClearErrorStatus();
-    Run("g = 0;");
-    if (Wnd) Wnd->DeleteFromScript();
-    Wnd = nullptr;
-    Run("h = 0;");
-    ZkPumpMessages();
-    P->ClearErrorStatus();
-    ProcessorFixture::TearDown();
-    RemoveIni();
-    GUIForgetCachedFunctions();
-  }
+  void TearDown() override { TearDownHost("g = 0;"); }
   // Runs the script and answers its trace output, or "error " and the text
   // of the error it reported.
   std::string Trace(const std::string& source) {
@@ -80,8 +61,6 @@ class RadioGroupTest : public ProcessorFixture<>, public PrivateIni {
     return "error " + P->Err.substr(start + 7, end - start - 7);
   }
   int Checked(int id) { return static_cast<int>(SendMessageA(GetDlgItem(Wnd->m_hWnd, id), BM_GETCHECK, 0, 0)); }
-
-  GWnd* Wnd = nullptr;
 };
 
 TEST_F(RadioGroupTest, TheMembersAreTheRadiosOfTheGroup) {

@@ -8,8 +8,7 @@
 #include <windows.h>
 
 #include "GUICORE.h"
-#include "PrivateIni.h"
-#include "ProcessorHarness.h"
+#include "ScriptHostFixture.h"
 #include "SBAR.h"
 #include "WND.h"
 #include "WndItems.h"
@@ -19,37 +18,13 @@
 
 namespace {
 
-class ScrollBarTest : public ProcessorFixture<>, public PrivateIni {
+class ScrollBarTest : public ScriptHostFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(MakeIni("zkscroll"));
-    ProcessorFixture::SetUp();
-    GUIForgetCachedFunctions();
-    ASSERT_EQ(Run("Zelk->Load(\"Frm\");\n"
-                  "class Host : GWnd {};\n"
-                  "new Host::Host(void) = <| |>;\n"
-                  "global h = instance Host(); global s = instance FrmScrollBar(); global v, out;"),
-              0)
-        << P->Err;
-    P->ClearOutput();
+    SetUpHost("zkscroll", "Zelk->Load(\"Frm\");",
+              "global h = instance Host(); global s = instance FrmScrollBar(); global v, out;");
   }
-  void TearDown() override {
-    P->ClearErrorStatus();
-    if (Wnd) Wnd->DeleteFromScript();
-    Wnd = nullptr;
-    Run("h = 0;");
-    ZkPumpMessages();
-    P->ClearErrorStatus();
-    ProcessorFixture::TearDown();
-    RemoveIni();
-    GUIForgetCachedFunctions();
-  }
-  Variable& Global(const char* name) { return *P->GetGlobalVar(name); }
-  uint16_t Taken() {
-    const uint16_t code = Error();
-    P->ClearErrorStatus();
-    return code;
-  }
+  void TearDown() override { TearDownHost(); }
   // A window "Bars" with the bar 3: vertical, 40 wide, range 0..100 at 30,
   // keeping the system's thickness.
   void OpenBars() {
@@ -63,16 +38,12 @@ class ScrollBarTest : public ProcessorFixture<>, public PrivateIni {
                   " Frm().WndList ,= d;"),
               0)
         << P->Err;
-    Wnd = new GWnd("Bars", nullptr, "", false);
-    Wnd->JoinScript(Global("h"));
-    Wnd->Open();
+    Wnd = OpenAs("Bars");
     ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
   }
   GScrollBar* Bar(int id) {
     return dynamic_cast<GScrollBar*>(GetControlPart(*Wnd, CWnd::FromHandle(GetDlgItem(Wnd->m_hWnd, id))));
   }
-
-  GWnd* Wnd = nullptr;
 };
 
 TEST_F(ScrollBarTest, TheTypeGivesTheDirection) {
@@ -207,9 +178,7 @@ TEST_F(ScrollBarTest, AWindowsOwnBarsStandAsItems) {
                 " d.left = 0; d.top = 0; d.right = 200; d.bottom = 150; Frm().WndList ,= d;"),
             0)
       << P->Err;
-  Wnd = new GWnd("Scrolled", nullptr, "", false);
-  Wnd->JoinScript(Global("h"));
-  Wnd->Open();
+  Wnd = OpenAs("Scrolled");
   ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
   GWndScrollBar vertical(*Wnd, SB_VERT), horizontal(*Wnd, SB_HORZ);
   // A range that is not above its minimum is raised to min + 1.

@@ -9,8 +9,7 @@
 
 #include "GUICORE.h"
 #include "ZelkError.h"
-#include "PrivateIni.h"
-#include "ProcessorHarness.h"
+#include "ScriptHostFixture.h"
 #include "STATIC.h"
 #include "WND.h"
 #include "WndItems.h"
@@ -19,47 +18,21 @@
 
 namespace {
 
-class StaticTest : public ProcessorFixture<>, public PrivateIni {
+class StaticTest : public ScriptHostFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(MakeIni("zkstatic"));
-    ProcessorFixture::SetUp();
-    ASSERT_EQ(Run("Zelk->Load(\"Frm\"); Zelk->Load(\"wndtestres\");\n"
-                  "class Host : GWnd {};\n"
-                  "new Host::Host(void) = <| |>;\n"
-                  "global h = instance Host(); global h2 = instance Host();\n"
-                  "global t = instance FrmText(); global v, out;\n"
-                  "Frm().Texts = << << 7, \"seven\" >>, << \"TITLE\", \"The title\" >> >>;"),
-              0)
-        << P->Err;
-    GuiBase = Eval("return ERR_WINDOW_MUST_BE_OPENED;");
-    P->ClearOutput();
+    SetUpHost("zkstatic", "Zelk->Load(\"Frm\"); Zelk->Load(\"wndtestres\");",
+              "global h = instance Host(); global h2 = instance Host();\n"
+              "global t = instance FrmText(); global v, out;\n"
+              "Frm().Texts = << << 7, \"seven\" >>, << \"TITLE\", \"The title\" >> >>;");
   }
   void TearDown() override {
     P->ClearErrorStatus();
-    if (Wnd) Wnd->DeleteFromScript();
     if (Again) Again->DeleteFromScript();
-    Wnd = Again = nullptr;
-    Run("h = 0; h2 = 0;");
-    ZkPumpMessages();
-    P->ClearErrorStatus();
-    ProcessorFixture::TearDown();
-    RemoveIni();
-    GUIForgetCachedFunctions();
+    Again = nullptr;
+    TearDownHost("", "h = 0; h2 = 0;");
   }
-  GWnd* Open(const char* name, const char* host, const char* lib = "") {
-    GWnd* w = new GWnd(name, nullptr, lib, false);
-    w->JoinScript(*P->GetGlobalVar(host));
-    w->Open();
-    return w;
-  }
-  Variable& Global(const char* name) { return *P->GetGlobalVar(name); }
-  // The error a native call left, cleared.
-  uint16_t Taken() {
-    const uint16_t code = Error();
-    P->ClearErrorStatus();
-    return code;
-  }
+  GWnd* Open(const char* name, const char* host, const char* lib = "") { return OpenAs(name, host, lib); }
   static std::string Text(HWND hwnd) {
     char text[64] = {};
     GetWindowTextA(hwnd, text, sizeof text);
@@ -68,8 +41,6 @@ class StaticTest : public ProcessorFixture<>, public PrivateIni {
   static uint32_t Style(HWND hwnd) { return static_cast<uint32_t>(GetWindowLongA(hwnd, GWL_STYLE)); }
   static uint32_t ExStyle(HWND hwnd) { return static_cast<uint32_t>(GetWindowLongA(hwnd, GWL_EXSTYLE)); }
 
-  int32_t GuiBase = 0;
-  GWnd* Wnd = nullptr;
   GWnd* Again = nullptr;
 };
 

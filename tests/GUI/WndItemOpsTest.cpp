@@ -20,8 +20,7 @@
 #include "EDIT.h"
 #include "FrmWndResolvers.h"
 #include "GUICORE.h"
-#include "PrivateIni.h"
-#include "ProcessorHarness.h"
+#include "ScriptHostFixture.h"
 #include "STATIC.h"
 #include "Tooltip.h"
 #include "WND.h"
@@ -32,33 +31,14 @@
 
 namespace {
 
-class WndItemOpsTest : public ProcessorFixture<>, public PrivateIni {
+class WndItemOpsTest : public ScriptHostFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(MakeIni("zkitemops"));
-    ProcessorFixture::SetUp();
     RegisterButtonMakers();
-    ASSERT_EQ(Run("Zelk->Load(\"Frm\"); Zelk->Load(\"wndtestres\");\n"
-                  "class Host : GWnd {};\n"
-                  "new Host::Host(void) = <| |>;\n"
-                  "global h = instance Host(); global e; global d; global r; global v; global out; global img;"),
-              0)
-        << P->Err;
-    GuiBase = Eval("return ERR_WINDOW_MUST_BE_OPENED;");
-    P->ClearOutput();
+    SetUpHost("zkitemops", "Zelk->Load(\"Frm\"); Zelk->Load(\"wndtestres\");",
+              "global h = instance Host(); global e; global d; global r; global v; global out; global img;");
   }
-  void TearDown() override {
-    P->ClearErrorStatus();
-    Run("e = 0;");
-    if (Wnd) Wnd->DeleteFromScript();
-    Wnd = nullptr;
-    Run("h = 0;");
-    ZkPumpMessages();
-    P->ClearErrorStatus();
-    ProcessorFixture::TearDown();
-    RemoveIni();
-    GUIForgetCachedFunctions();
-  }
+  void TearDown() override { TearDownHost("e = 0;"); }
 
   // The description "Items": a text (5), an edit (6) glued to follow the
   // client area's right edge, and a text (7) glued to follow the edit's
@@ -78,18 +58,16 @@ class WndItemOpsTest : public ProcessorFixture<>, public PrivateIni {
         << P->Err;
     Open("Items");
   }
-  void Open(const char* name, const char* lib = "") { Wnd = OpenAs(name, lib, "h"); }
-  // A window of the name joined to the script object in the global.
-  GWnd* OpenAs(const char* name, const char* lib, const char* holder) {
-    GWnd* wnd = new GWnd(name, nullptr, lib, false);
-    wnd->JoinScript(*P->GetGlobalVar(holder));
-    wnd->Open();
+  void Open(const char* name, const char* lib = "") { Wnd = Opened(name, lib, "h"); }
+  // A window of the name joined to the script object in the global,
+  // opened without errors.
+  GWnd* Opened(const char* name, const char* lib, const char* holder) {
+    GWnd* wnd = OpenAs(name, holder, lib);
     EXPECT_TRUE(IsWindow(wnd->m_hWnd)) << P->Err;
     EXPECT_EQ(P->Err, "");
     return wnd;
   }
 
-  Variable& Global(const char* name) { return *P->GetGlobalVar(name); }
   // The global v becomes a vector of the elements: "\"text\"" a text,
   // "img" the image in img, anything else a number.
   Variable& Vec(const std::vector<std::string>& elements) {
@@ -138,8 +116,6 @@ class WndItemOpsTest : public ProcessorFixture<>, public PrivateIni {
     return order;
   }
 
-  int32_t GuiBase = 0;
-  GWnd* Wnd = nullptr;
 };
 
 // ---------------------------------------------------------------- replacing
@@ -259,7 +235,7 @@ TEST_F(WndItemOpsTest, AChildThatIsNoControlIsReportedAndReplaced) {
 
 TEST_F(WndItemOpsTest, TheErrorsOfTheOperationsCarryTheirNumbersAndIds) {
   ASSERT_EQ(Run("global h2 = instance Host();"), 0);
-  GWnd* boxes = OpenAs("Boxes", "wndtestres", "h2");
+  GWnd* boxes = Opened("Boxes", "wndtestres", "h2");
   OpenItems();
   GWnd closed("Items", nullptr, "", false);
   const struct {

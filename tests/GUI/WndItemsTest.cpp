@@ -23,8 +23,7 @@
 #include "GUICORE.h"
 #include "GuiSet.h"
 #include "Owner.h"
-#include "PrivateIni.h"
-#include "ProcessorHarness.h"
+#include "ScriptHostFixture.h"
 #include "SBAR.h"
 #include "STATIC.h"
 #include "WND.h"
@@ -258,54 +257,25 @@ struct TestControlsRegistered {
   ItemMaker Text, Check, Static;
 };
 
-class WndItemsTest : public ProcessorFixture<>, public PrivateIni {
+class WndItemsTest : public ScriptHostFixture {
  protected:
+  // The script object of the window: a GWnd whose constructor makes no
+  // window of the module, so that the test joins one it made itself.
   void SetUp() override {
-    ASSERT_TRUE(MakeIni("zkitems"));
-    ProcessorFixture::SetUp();
-    // The script object of the window: a GWnd whose constructor makes no
-    // window of the module, so that the test joins one it made itself.
-    ASSERT_EQ(Run("Zelk->Load(\"Frm\"); Zelk->Load(\"wndtestres\");\n"
-                  "class Host : GWnd {};\n"
-                  "new Host::Host(void) = <| |>;\n"
-                  "global h = instance Host();"),
-              0)
-        << P->Err;
-    Base();
-    P->ClearOutput();
+    SetUpHost("zkitems", "Zelk->Load(\"Frm\"); Zelk->Load(\"wndtestres\");", "global h = instance Host();");
   }
-  void TearDown() override {
-    P->ClearErrorStatus();
-    if (Wnd) Wnd->DeleteFromScript();
-    Wnd = nullptr;
-    Run("h = 0;");
-    ZkPumpMessages();
-    P->ClearErrorStatus();
-    ProcessorFixture::TearDown();
-    RemoveIni();
-    // The next test builds a processor of its own: its Frm::GetID is not this one.
-    GUIForgetCachedFunctions();
-  }
+  void TearDown() override { TearDownHost(); }
   // Opens the window of the name, joined to the script object h.
-  void Open(const char* name, const char* lib = "") {
-    Wnd = new GWnd(name, nullptr, lib, false);
-    Wnd->JoinScript(*P->GetGlobalVar("h"));
-    Wnd->Open();
-  }
-  // The GUI's error base, read once before anything is reported (a script
-  // run clears the pending error).
-  int32_t Base() {
-    if (!GuiBase) GuiBase = Eval("return ERR_WINDOW_MUST_BE_OPENED;");
-    return GuiBase;
-  }
-  int32_t GuiBase = 0;
+  void Open(const char* name, const char* lib = "") { Wnd = OpenAs(name, "h", lib); }
+  // The GUI's error base, read when the fixture was set up (a script run
+  // clears the pending error).
+  int32_t Base() { return GuiBase; }
   HWND Item(int id) { return GetDlgItem(Wnd->m_hWnd, id); }
   GControl* Part(int id) { return GetControlPart(*Wnd, CWnd::FromHandle(Item(id))); }
   uint32_t Style(int id) { return static_cast<uint32_t>(GetWindowLongA(Item(id), GWL_STYLE)); }
   uint32_t ExStyle(int id) { return static_cast<uint32_t>(GetWindowLongA(Item(id), GWL_EXSTYLE)); }
 
   TestControlsRegistered Registered;
-  GWnd* Wnd = nullptr;
 };
 
 // A description "Items" in Frm's window list with the item text before it

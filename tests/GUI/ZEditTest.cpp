@@ -14,8 +14,7 @@
 #include "EDIT.h"
 #include "GUICORE.h"
 #include "GuiBindings.h"
-#include "PrivateIni.h"
-#include "ProcessorHarness.h"
+#include "ScriptHostFixture.h"
 #include "WND.h"
 #include "ZEDIT.h"
 #include "platform/afxwin.h"
@@ -24,46 +23,27 @@
 
 namespace {
 
-class ZEditTest : public ProcessorFixture<>, public PrivateIni {
+class ZEditTest : public ScriptHostFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(MakeIni("zkzedit"));
-    ProcessorFixture::SetUp();
     ZEdit::ResetWordBreakOffset();
     // The hosts load the base module (RECT) before any script.
-    ASSERT_EQ(Run("Zelk->Load(\"basemod\"); Zelk->Load(\"Frm\");\n"
-                  "class Host : GWnd {};\n"
-                  "new Host::Host(void) = <| |>;\n"
-                  "new Host::OnCmd(int, int) = <| param id, code; trace \"cmd \", id, \" \", code, \";\"; return 0; |>;\n"
-                  "event 273, Host::OnCmd;\n"
-                  "class Notes : ZEdit { gone; };\n"
-                  "new Notes::Notes(int, refer object GWnd) = <| param id, w; self->ZEdit(id, w); .gone = 0; |>;\n"
-                  "new Notes::OnChar(int, int) = <| trace \"char;\"; |>;\n"
-                  "new Notes::OnEscape(int, int) = <| trace \"escape;\"; |>;\n"
-                  "new Notes::OnCaret(void) = <| trace \"caret;\"; |>;\n"
-                  "new Notes::OnCaret(int, int) = <| trace \"caret2;\";\n"
-                  "  if (.gone >= 1) { z = 0; } if (.gone == 2) { h->Close(); } |>;\n"
-                  "new Notes::OnPaint(int, int) = <| trace \"paint;\"; |>;\n"
-                  "event 0x10033, Notes::OnChar; event 0x10034, Notes::OnEscape;\n"
-                  "event 0x10035, Notes::OnCaret; event 0x10036, Notes::OnPaint;\n"
-                  "global h = instance Host(); global d; global z; global g; global r;"),
-              0)
-        << P->Err;
-    GuiBase = Eval("return ERR_WINDOW_MUST_BE_OPENED;");
-    P->ClearOutput();
+    SetUpHost("zkzedit", "Zelk->Load(\"basemod\"); Zelk->Load(\"Frm\");",
+              "new Host::OnCmd(int, int) = <| param id, code; trace \"cmd \", id, \" \", code, \";\"; return 0; |>;\n"
+              "event 273, Host::OnCmd;\n"
+              "class Notes : ZEdit { gone; };\n"
+              "new Notes::Notes(int, refer object GWnd) = <| param id, w; self->ZEdit(id, w); .gone = 0; |>;\n"
+              "new Notes::OnChar(int, int) = <| trace \"char;\"; |>;\n"
+              "new Notes::OnEscape(int, int) = <| trace \"escape;\"; |>;\n"
+              "new Notes::OnCaret(void) = <| trace \"caret;\"; |>;\n"
+              "new Notes::OnCaret(int, int) = <| trace \"caret2;\";\n"
+              "  if (.gone >= 1) { z = 0; } if (.gone == 2) { h->Close(); } |>;\n"
+              "new Notes::OnPaint(int, int) = <| trace \"paint;\"; |>;\n"
+              "event 0x10033, Notes::OnChar; event 0x10034, Notes::OnEscape;\n"
+              "event 0x10035, Notes::OnCaret; event 0x10036, Notes::OnPaint;\n"
+              "global h = instance Host(); global d; global z; global g; global r;");
   }
-  void TearDown() override {
-    P->ClearErrorStatus();
-    Run("z = 0; g = 0;");
-    if (Wnd) Wnd->DeleteFromScript();
-    Wnd = nullptr;
-    Run("h = 0;");
-    ZkPumpMessages();
-    P->ClearErrorStatus();
-    ProcessorFixture::TearDown();
-    RemoveIni();
-    GUIForgetCachedFunctions();
-  }
+  void TearDown() override { TearDownHost("z = 0; g = 0;"); }
   // A new window "ZEditsN" with a multi-line edit of id 5 holding the text
   // (a script literal), and a label of id 6.
   void Open(const char* text, const char* members = "") {
@@ -80,9 +60,7 @@ class ZEditTest : public ProcessorFixture<>, public PrivateIni {
     P->ClearOutput();
     char name[32];
     snprintf(name, sizeof name, "ZEdits%d", Opened);
-    Wnd = new GWnd(name, nullptr, "", false);
-    Wnd->JoinScript(*P->GetGlobalVar("h"));
-    Wnd->Open();
+    Wnd = OpenAs(name);
     ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
   }
   // Opens the window and builds the editor of the script class `cls` on
@@ -124,9 +102,7 @@ class ZEditTest : public ProcessorFixture<>, public PrivateIni {
     return out;
   }
 
-  int32_t GuiBase = 0;
   int Opened = 0;
-  GWnd* Wnd = nullptr;
 };
 
 // ---------------------------------------------------------------- word breaks
@@ -493,6 +469,24 @@ TEST_F(ZEditTest, TheEditItemIsTakenOverFromItsControlObject) {
   P->ClearOutput();
   ASSERT_EQ(Run("trace typeof(z->GetText()), \" \", typeof(z->GetSubText(0, 1)), \" \", z->IsValid();"), 0) << P->Err;
   EXPECT_EQ(P->Out, "WString WString TRUE");
+}
+
+// The description's settings go with the edit to the editor, so that the
+// description written back from the editor says what it said: the
+// overwrite mode, the Tab rule and a bar the layer hides while the text
+// needs none.
+TEST_F(ZEditTest, TheEditorWritesBackTheSettingsOfTheEditItTookOver) {
+  Open("\"abcd\"", "e.IsOverride = TRUE; e.IsInputTab = TRUE; e.HasVScroll = TRUE;");
+  ASSERT_EQ(Run("z = instance ZEdit(5, h);"), 0) << P->Err;
+  ZEdit* editor = Editor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->IsOverride(), 1);
+  EXPECT_EQ(editor->IsInputTab(), 1);
+  ASSERT_EQ(Run("r = instance FrmMultiEdit();"), 0) << P->Err;
+  editor->GetRsc(Global("r"));
+  P->ClearOutput();
+  ASSERT_EQ(Run("trace r.IsOverride, \" \", r.IsInputTab, \" \", r.HasVScroll;"), 0) << P->Err;
+  EXPECT_EQ(P->Out, "TRUE TRUE TRUE");
 }
 
 TEST_F(ZEditTest, ConstructionErrors) {

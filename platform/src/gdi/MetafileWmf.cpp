@@ -28,6 +28,11 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 namespace {
 
 int16_t Short(int32_t v) { return int16_t(std::max(-32768, std::min(32767, v))); }
+// The extent from one 32-bit coordinate to another, clamped as Short does;
+// taken in 64 bits, since far-apart coordinates of a record overflow 32.
+int16_t ShortSpan(int32_t from, int32_t to) {
+  return int16_t(std::max<int64_t>(-32768, std::min<int64_t>(32767, int64_t(to) - from)));
+}
 
 class WmfRecorder : public MetaRecorder {
  public:
@@ -251,8 +256,8 @@ void WmfRecorder::RegionBlits(const uint8_t* data, uint32_t count, uint32_t rop)
     Read32(data, count, 36 + 16 * size_t(i), &t);
     Read32(data, count, 40 + 16 * size_t(i), &r);
     Read32(data, count, 44 + 16 * size_t(i), &b);
-    Emit(META_PATBLT, {uint16_t(rop), uint16_t(rop >> 16), uint16_t(Short(int32_t(b) - int32_t(t))),
-                       uint16_t(Short(int32_t(r) - int32_t(l))), uint16_t(Short(int32_t(t))), uint16_t(Short(int32_t(l)))});
+    Emit(META_PATBLT, {uint16_t(rop), uint16_t(rop >> 16), uint16_t(ShortSpan(int32_t(t), int32_t(b))),
+                       uint16_t(ShortSpan(int32_t(l), int32_t(r))), uint16_t(Short(int32_t(t))), uint16_t(Short(int32_t(l)))});
   }
 }
 
