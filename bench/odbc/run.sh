@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Runs the database benchmark three ways on the same rows and checks that
+# they agree: a Zelk script on sqlconn run by zkapp, C++ on unixODBC
+# directly (both on the hermetic rig of tests/odbc, through odbc_rig_exec)
+# and sqlite3's own C API. Every way inserts N rows with bound parameters
+# in one transaction and fetches them back; each must answer N rows and the
+# checksum `bench_odbc expect N` computes, or the run fails. Prints the
+# table of times and of their ratios to the sqlite3 C API and writes it as
+# Markdown.
+#
+# Usage: bench/odbc/run.sh [--rows N] [--build DIR] [--out FILE]
+#   --rows N     rows per way (default 20000)
+#   --build DIR  the build tree with zkapp, zkpack, SqlLink, odbc_rig_exec
+#                and bench_odbc (default build/); missing targets are built
+#   --out FILE   the Markdown table (default bench/results/odbc.md)
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+here="$root/bench/odbc"
+rows=20000
+build="$root/build"
+out="$root/bench/results/odbc.md"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --rows) rows="$2"; shift 2 ;;
+    --build) build="$2"; shift 2 ;;
+    --out) out="$2"; shift 2 ;;
+    *) echo "usage: $0 [--rows N] [--build DIR] [--out FILE]" >&2; exit 2 ;;
+  esac
+done
+case "$rows" in
+  '' | *[!0-9]*) echo "run.sh: --rows takes a positive number" >&2; exit 2 ;;
+esac
+
+bin="$build/bin"
+tools=(zkapp zkpack odbc_rig_exec bench_odbc)
+for tool in "${tools[@]}"; do
+  if [ ! -x "$bin/$tool" ] || [ ! -e "$bin/sqllink.so" ]; then
+    cmake --build "$build" -j6 --target "${tools[@]}" SqlLink sqlconn >/dev/null || exit 1
+    break
+  fi
+done
+
+work="$(mktemp -d /tmp/zelk-bench-odbc-XXXXXX)" || exit 1
+trap 'rm -rf "$work"' EXIT
+cp "$here/bench_odbc.zk" "$work/bench_odbc.zlk"
+(cd "$work" && "$bin/zkpack" project bench_odbc.prj bench_odbc.zlk >/dev/null) || exit 1
+
+# Each way's output goes to a file of its own; a way that fails shows its
+# errors and fails the run.
+run_way() {
+  local name="$1"
+  shift
+  if ! (cd "$work" && timeout 300 "$@" >"$work/$name.txt" 2>"$work/$name.err"); then
+    echo "run.sh: the $name way failed:" >&2
+    cat "$work/$name.txt" "$work/$name.err" >&2
+    exit 1
+  fi
+}
+run_way expect "$bin/bench_odbc" expect "$rows"
+run_way zelk "$bin/odbc_rig_exec" ZELK_DISPLAY=headless -- "$bin/zkapp" /BATCH /pbench_odbc.prj "$rows"
+run_way odbc "$bin/odbc_rig_exec" -- "$bin/bench_odbc" odbc "$rows"
+run_way sqlite "$bin/bench_odbc" sqlite "$rows"
+
+# field WAY KEY: the value after KEY on the line of WAY.
+field() {
+  cat "$work"/*.txt | awk -v way="$1" -v key="$2" '$1 == "way" && $2 == way { for (i = 3; i < NF; i += 2) if ($i == key) print $(i + 1) }'
+}
+expected_rows="$(field expect rows)"
+expected_check="$(field expect check)"
+status=0
+for way in zelk zelk-fetch odbc sqlite; do
+  got_rows="$(field "$way" rows)"
+  got_check="$(field "$way" check)"
+  if [ "$got_rows" != "$expected_rows" ] || [ "$got_check" != "$expected_check" ]; then
+    echo "run.sh: the $way way answered rows '$got_rows' check '$got_check'," \
+         "expected rows $expected_rows check $expected_check" >&2
+    cat "$work"/*.txt "$work"/*.err >&2
+    status=1
+  fi
+done
+[ "$status" -eq 0 ] || exit 1
+
+base_insert="$(field sqlite insert)"
+base_fetch="$(field sqlite fetch)"
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b + 0 <= 0) print "-"; else printf "%.1f", a / b }'
+}
+row() {
+  local label="$1" way="$2"
+  local insert fetch
+  insert="$(field "$way" insert)"
+  fetch="$(field "$way" fetch)"
+  printf '| %s | %s | %s | %s | %s |\n' "$label" "$insert" "$fetch" "$(ratio "$insert" "$base_insert")" \
+    "$(ratio "$fetch" "$base_fetch")"
+}
+table="$(
+  echo "| way | insert ms | fetch ms | insert / sqlite3 C | fetch / sqlite3 C |"
+  echo "|---|---:|---:|---:|---:|"
+  row "Zelk script on sqlconn, Exec into an SQLResult" zelk
+  row "Zelk script on sqlconn, Prepare, BindColumn, Fetch" zelk-fetch
+  row "C++ on unixODBC (SQLPrepare once, bound columns)" odbc
+  row "sqlite3 C API (prepared statement)" sqlite
+)"
+echo "$rows rows, all ways: $expected_rows rows fetched, checksum $expected_check"
+echo "$table"
+
+mkdir -p "$(dirname "$out")"
+{
+  echo "# Database: inserts with bound parameters and fetching them back"
+  echo
+  echo "\`bench/odbc/run.sh --rows $rows\`: row i of 1..$rows is (i, i × 0.25, \"row i\")"
+  echo "in a table \`(id integer primary key, value double, name varchar(40))\`,"
+  echo "inserted with three bound parameters in one transaction (one commit),"
+  echo "then all rows fetched back in id order; every way answered $expected_rows rows"
+  echo "and the checksum $expected_check over id, value and text of every row."
+  echo
+  echo "- The Zelk script (\`bench/odbc/bench_odbc.zk\`, run by \`zkapp\`) calls"
+  echo "  \`OdbcStmt::Exec\` with a Vector of the three values for every row, after"
+  echo "  \`SetOption(SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF)\`, then \`OdbcDs::Commit\`;"
+  echo "  each \`Exec\` prepares its text, binds and executes. It fetches once by"
+  echo "  \`Exec\` of the query into an \`SQLResult\` and once by \`Prepare\`,"
+  echo "  \`BindColumn\` and \`Fetch\`, folding the checksum over the rows each time."
+  echo "- C++ on unixODBC (\`bench_odbc odbc\`) prepares once, binds the three"
+  echo "  parameters to its own variables, calls \`SQLExecute\` per row and"
+  echo "  \`SQLEndTran\`, then \`SQLFetch\` into three bound columns."
+  echo "- Both go through the driver manager to the SQLite ODBC driver on the"
+  echo "  hermetic rig of \`tests/odbc\` (a SQLite file in a temporary folder)."
+  echo "- sqlite3's C API (\`bench_odbc sqlite\`) prepares once and binds, steps"
+  echo "  and resets per row between \`begin\` and \`commit\`, then steps through"
+  echo "  the query, on a SQLite file in a temporary folder of its own."
+  echo
+  echo "Times are wall-clock milliseconds of one run, the script's from \`Clock()\`."
+  echo "Measured on $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average"
+  echo "$(cut -d' ' -f1-3 /proc/loadavg) (a shared machine with other builds running),"
+  echo "build tree \`$(basename "$build")\`."
+  echo
+  echo "$table"
+} >"$out"
+echo "wrote $out"
