@@ -9,7 +9,8 @@
 //       data source; run it under odbc_rig_exec);
 //   bench_odbc sqlite ROWS [FILE]       sqlite3's own C API: one prepared
 //       statement, bind and step per row between BEGIN and COMMIT, then a
-//       step per row (default: a fresh file in a temporary folder);
+//       step per row, with the driver's synchronous setting (default: a
+//       fresh file in a temporary folder);
 //   bench_odbc expect ROWS              the row count and checksum a correct
 //       run answers, computed without a database.
 //
@@ -164,6 +165,10 @@ int RunSqlite(long long rows, const char* given) {
   Tally tally;
   double inserted = 0, fetched = 0;
   if (failed(sqlite3_open(file.c_str(), &db), "open") ||
+      // The ODBC driver opens its connections with synchronous = NORMAL
+      // (one sync less per commit than sqlite3's own default, FULL);
+      // the same here, so that the ways differ by their interfaces only.
+      failed(sqlite3_exec(db, "pragma synchronous = normal", nullptr, nullptr, nullptr), "synchronous") ||
       failed(sqlite3_exec(db, "drop table if exists bench", nullptr, nullptr, nullptr), "drop") ||
       failed(sqlite3_exec(db, "create table bench (id integer primary key, value double, name varchar(40))", nullptr,
                           nullptr, nullptr),
