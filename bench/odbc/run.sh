@@ -123,6 +123,10 @@ echo "$table"
 # An empty build type is the project's default.
 build_type="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")"
 build_type="${build_type:-RelWithDebInfo}"
+# A section "## Where the time goes" of an earlier table is written by hand
+# (instruction counts, which do not change with the load); it is kept.
+notes=""
+[ -f "$out" ] && notes="$(sed -n '/^## Where the time goes/,$p' "$out")"
 mkdir -p "$(dirname "$out")"
 {
   echo "# Database: inserts with bound parameters and fetching them back"
@@ -157,5 +161,9 @@ mkdir -p "$(dirname "$out")"
   echo "build tree \`$(basename "$build")\` ($build_type)."
   echo
   echo "$table"
+  if [ -n "$notes" ]; then
+    echo
+    echo "$notes"
+  fi
 } >"$out"
 echo "wrote $out"
