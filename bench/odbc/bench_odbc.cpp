@@ -43,10 +43,10 @@ double NowMs() {
 struct Tally {
   long long rows = 0;
   long long check = 0;
-  // One fetched row; `name` is the text column as fetched.
+  // One fetched row; `name` is the text column as fetched, null for NULL.
   void Add(long long id, double value, const char* name) {
     long long named = -1;
-    if (strncmp(name, "row ", 4) == 0) named = atoll(name + 4);
+    if (name && strncmp(name, "row ", 4) == 0) named = atoll(name + 4);
     check = (check * 31 + id) % kModulus;
     check = (check * 31 + static_cast<long long>(value * 4)) % kModulus;
     check = (check * 31 + named) % kModulus;
@@ -130,7 +130,7 @@ int RunOdbc(long long rows, const char* connection) {
       failed(SQLBindCol(stmt, 3, SQL_C_CHAR, name, sizeof name, &nameLength), "bind column"))
     return 1;
   SQLRETURN answer;
-  while (SQL_SUCCEEDED(answer = SQLFetch(stmt))) tally.Add(id, value, name);
+  while (SQL_SUCCEEDED(answer = SQLFetch(stmt))) tally.Add(id, value, nameLength == SQL_NULL_DATA ? nullptr : name);
   if (answer != SQL_NO_DATA) return Fail("odbc", Diagnostic(SQL_HANDLE_STMT, stmt).c_str());
   const double fetched = NowMs() - fetchStart;
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
