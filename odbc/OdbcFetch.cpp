@@ -123,7 +123,7 @@ int OdbcStatement::BindColumn(Variable& result, int32_t rowset, Variable* reques
     if (typed && DbmsKind() == DBMS_ORACLE && type == SQL_WLONGVARCHAR) bindType = SQL_WVARCHAR;
     OdbcColumnBuffer& column = columns[i];
     if (column.Configure(rowsetSize, bindType, d.size, d.digits, unSerializeFlag, DbmsKind()) <= 0) {
-      SQLFreeStmt(hstmt, SQL_UNBIND);
+      Unbind();
       return 0;
     }
     if (bindingAllowed && !column.longData) {
@@ -331,7 +331,7 @@ int OdbcStatement::Execute(Variable& result, const char* text, Variable* values,
     slots[filled++].Move(row);
   }
   rows.SetDim(filled);
-  SQLFreeStmt(hstmt, SQL_UNBIND);
+  Unbind();
   SQLFreeStmt(hstmt, SQL_CLOSE);
   return 1;
 }

@@ -109,6 +109,11 @@ void OdbcStatement::FreeColumns() {
   columnCount = 0;
 }
 
+void OdbcStatement::Unbind() {
+  if (allocated) SQLFreeStmt(hstmt, SQL_UNBIND);
+  FreeColumns();
+}
+
 void OdbcStatement::FreeParameters() {
   for (int32_t i = 0; parameters && i < parameterCount; ++i) parameters[i].Release();
   if (parameters) HFREE(parameters);
@@ -147,6 +152,7 @@ int OdbcStatement::Close() {
       ReportError(SQL_ERR_CLOSE_STMT);
       return 0;
     }
+    if (option == SQL_UNBIND) FreeColumns();
   }
   return 1;
 }
@@ -221,7 +227,7 @@ int OdbcStatement::BindParameters(const char* text, Variable* values, int32_t n,
   for (const char* marker = NextMarker(text); marker; marker = NextMarker(marker + 1), ++i) {
     if (i >= n) {
       ReportModuleError(SQL_ERR_PARAMETERS);
-      SQLFreeStmt(hstmt, SQL_UNBIND);
+      Unbind();
       SQLFreeStmt(hstmt, SQL_RESET_PARAMS);
       SQLFreeStmt(hstmt, SQL_CLOSE);
       return 0;

@@ -116,6 +116,10 @@ class OdbcStatement : public ZelkAss {
   ~OdbcStatement() override;
   void FreeColumns();
   void FreeParameters();
+  // Takes the bindings of the result columns back from the driver and frees
+  // their buffers with them: a buffer the driver no longer writes would
+  // otherwise give the rows of the next text the values of an earlier one.
+  void Unbind();
   // The connection's dbmsKind (DBMS_OTHER without one).
   int32_t DbmsKind() const { return connection ? connection->dbmsKind : DBMS_OTHER; }
   // The row value of rowset row r: bound columns from their buffers, the

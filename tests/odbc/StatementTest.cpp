@@ -280,4 +280,62 @@ TEST_F(Statements, WideTextThroughTheWideSource) {
   EXPECT_EQ(o.Out, "12 3 TRUE\n1\n-9 TRUE 7\n") << o.Err;
 }
 
+// A text run after an earlier result (read by Exec, or closed) meets no
+// buffer of that result: Fetch only moves the cursor and GetData reads the
+// new columns, where the earlier result's last row came back before.
+TEST_F(Statements, AnEarlierResultLeavesNoValuesBehind) {
+  RunOutcome o = Script(Open() + R"zk(
+    st->Exec("drop table if exists sx");
+    st->Exec("create table sx (a integer, b varchar(5))");
+    st->Exec("insert into sx values (?, ?)", << 1, "one" >>);
+    st->Exec("insert into sx values (?, ?)", << 2, "two" >>);
+    new r = st->Exec("select a, b from sx order by a");
+    st->Prepare("select b, a from sx order by a");
+    trace st->Fetch(), " ", st->GetData(0), " ", st->GetData(1), "\n";
+    st->Prepare("select a, b from sx order by a");
+    st->BindColumn();
+    trace st->Fetch(), "\n";
+    st->Close();
+    st->Prepare("select b, a from sx order by a desc");
+    trace st->Fetch(), " ", st->GetData(0), " ", st->GetData(1), "\n";
+  )zk");
+  EXPECT_EQ(o.Code, 0) << o.Err;
+  EXPECT_EQ(o.Out, "<< EMPTY >> one 1\n<< << 1, one >> >>\n<< EMPTY >> two 2\n") << o.Err;
+}
+
+// The driver's other column types: the declared type, the type the driver
+// reports, and the value read back by Exec and by GetData, with its kind.
+// A long binary column read by GetData after an Exec of the same statement
+// came back empty while the earlier result's buffers were still in use.
+TEST_F(Statements, DeclaredTypesReadBackByExecAndGetData) {
+  RunOutcome o = Script(Open() + R"zk(
+    new declared = << "tinyint", "smallint", "bigint", "bit", "real", "float", "char(4)", "varbinary(8)",
+                      "longvarbinary", "blob" >>;
+    new values = << 7, -300, 1234567890123, TRUE, 1.25, 2.5, "ab", "bin", "long bin", "x" >>;
+    for (new i = 0; i < declared->Len(); i += 1) {
+      st->Exec("drop table if exists ty");
+      st->Exec(Printf("create table ty (v %s)", declared[i]));
+      st->Exec("insert into ty values (?)", << values[i] >>);
+      new r = st->Exec("select v from ty");
+      st->Prepare("select v from ty"); st->Fetch(); new g = st->GetData(0);
+      trace declared[i], " ", r.ColType[0], " [", r[0][0], "] ", typeof(r[0][0]), " [", g, "] ", typeof(g), "\n";
+    }
+  )zk");
+  EXPECT_EQ(o.Code, 0) << o.Err;
+  // The driver reports real and float as double, char(n) as varchar, and
+  // hands bigint as text.
+  EXPECT_EQ(o.Out,
+            "tinyint -6 [\\0x7] char [\\0x7] char\n"
+            "smallint 5 [-300] int [-300] int\n"
+            "bigint -5 [1234567890123] String [1234567890123] String\n"
+            "bit -7 [TRUE] boolean [TRUE] boolean\n"
+            "real 8 [1.25] double [1.25] double\n"
+            "float 8 [2.5] double [2.5] double\n"
+            "char(4) 12 [ab] String [ab] String\n"
+            "varbinary(8) -3 [bin] String [bin] String\n"
+            "longvarbinary -4 [long bin] String [long bin] String\n"
+            "blob -2 [x] String [x] String\n")
+      << o.Err;
+}
+
 }  // namespace
