@@ -1,12 +1,16 @@
-#include "PieceDriver.h"
+// The scripted driver of ScriptedDriver.h.
+#include "ScriptedDriver.h"
 
 #include <sql.h>
 #include <sqlext.h>
+#include <stdio.h>
 #include <string.h>
 
+#include "OdbcConnection.h"
+#include "OdbcEnvironment.h"
 #include "OdbcStatement.h"
 
-namespace piecedriver {
+namespace scripted {
 
 namespace {
 ScriptedValue gValue;
@@ -29,13 +33,27 @@ int ReadLongColumn(int16_t sqlType, Variable& value) {
   return answer;
 }
 
-}  // namespace piecedriver
+std::string CollectedErrors(std::string& state) {
+  std::string text = "<no connection>";
+  OdbcEnvironment* environment = OdbcEnvironment::Create();
+  OdbcConnection* connection = environment ? OdbcConnection::Create(environment) : nullptr;
+  if (connection) {
+    connection->CollectErrors(SQL_NULL_HSTMT);
+    text = connection->lastError.GetData() ? connection->lastError.GetData() : "<none>";
+    state = connection->sqlState;
+    OdbcConnection::Destroy(connection);
+  }
+  if (environment) OdbcEnvironment::Destroy(environment);
+  return text;
+}
 
-using piecedriver::gValue;
+}  // namespace scripted
+
+using scripted::gValue;
 
 extern "C" SQLRETURN SQL_API SQLGetData(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT cType, SQLPOINTER target,
                                         SQLLEN bufferLength, SQLLEN* length) {
-  piecedriver::ScriptedValue& v = gValue;
+  scripted::ScriptedValue& v = gValue;
   v.bufferLengths.push_back(bufferLength);
   if (v.null) {
     *length = SQL_NULL_DATA;
@@ -56,7 +74,16 @@ extern "C" SQLRETURN SQL_API SQLGetData(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT cTyp
 }
 
 extern "C" SQLRETURN SQL_API SQLError(SQLHENV, SQLHDBC, SQLHSTMT, SQLCHAR* state, SQLINTEGER* native,
-                                      SQLCHAR* message, SQLSMALLINT, SQLSMALLINT* messageLength) {
+                                      SQLCHAR* message, SQLSMALLINT room, SQLSMALLINT* messageLength) {
+  if (!gValue.messages.empty()) {
+    const auto next = gValue.messages.front();
+    gValue.messages.erase(gValue.messages.begin());
+    memcpy(state, next.first.c_str(), 6);
+    *native = 0;
+    snprintf(reinterpret_cast<char*>(message), static_cast<size_t>(room), "%s", next.second.c_str());
+    *messageLength = static_cast<SQLSMALLINT>(next.second.size());
+    return SQL_SUCCESS;
+  }
   if (!gValue.truncatedLast) return SQL_NO_DATA;
   gValue.truncatedLast = false;
   memcpy(state, "01004", 6);

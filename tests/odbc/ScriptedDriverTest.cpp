@@ -1,13 +1,14 @@
-// Long columns read in pieces, against the scripted driver of
-// PieceDriver.h: the piece sizes and buffer lengths asked, an unknown total
-// (SQL_NO_TOTAL) read as a known one, NULL and empty values.
+// Against the scripted driver of ScriptedDriver.h: long columns read in
+// pieces (the piece sizes and buffer lengths asked, an unknown total read as
+// a known one, NULL and empty values) and the messages of one failing call
+// collected together.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "OdbcValueSupport.h"
-#include "PieceDriver.h"
+#include "ScriptedDriver.h"
 
 // The SQL types of long columns (sql.h stays out of this file).
 constexpr int16_t kLongText = -1, kLongBinary = -4, kLongWide = -10;
@@ -17,7 +18,7 @@ namespace {
 using odbctest::Bytes;
 using odbctest::WideData;
 
-using piecedriver::ReadLongColumn;
+using scripted::ReadLongColumn;
 using PieceReading = odbctest::ValueFixture;
 
 std::string Filled(size_t n) {
@@ -45,7 +46,7 @@ TEST_F(PieceReading, PiecesOfLongTextAndBinary) {
       {kLongBinary, 32769, false, {32768, 1}},
   };
   for (const auto& c : cases) {
-    piecedriver::ScriptedValue& driver = piecedriver::Script();
+    scripted::ScriptedValue& driver = scripted::Script();
     driver.bytes = Filled(c.size);
     driver.totals = c.totals;
     Variable value;
@@ -57,7 +58,7 @@ TEST_F(PieceReading, PiecesOfLongTextAndBinary) {
 }
 
 TEST_F(PieceReading, WideTextInPiecesOfWholeUnits) {
-  piecedriver::ScriptedValue& driver = piecedriver::Script();
+  scripted::ScriptedValue& driver = scripted::Script();
   std::u16string units(20000, u'\u00e9');
   units[19999] = u'z';
   driver.bytes = odbctest::Utf16(units);
@@ -71,7 +72,7 @@ TEST_F(PieceReading, WideTextInPiecesOfWholeUnits) {
 
 // NULL is an empty value; an empty value of the driver an empty String.
 TEST_F(PieceReading, NullAndEmptyValues) {
-  piecedriver::ScriptedValue& driver = piecedriver::Script();
+  scripted::ScriptedValue& driver = scripted::Script();
   driver.null = true;
   for (int16_t type : {kLongText, kLongBinary, kLongWide}) {
     Variable cell;
@@ -80,11 +81,32 @@ TEST_F(PieceReading, NullAndEmptyValues) {
   }
   EXPECT_EQ(driver.bufferLengths.size(), 3u);
 
-  piecedriver::Script();
+  scripted::Script();
   Variable empty;
   ASSERT_EQ(ReadLongColumn(kLongText, empty), 1);
   EXPECT_TRUE(empty.IsString());
   EXPECT_EQ(empty.GetLen(), 0);
+}
+
+// Every message of a call in lastError, joined by CR LF; the state is the
+// last message's.
+TEST(ScriptedMessages, JoinedByLinesWithTheLastState) {
+  const struct {
+    std::vector<std::pair<std::string, std::string>> messages;
+    const char* text;
+    const char* state;
+  } cases[] = {
+      {{{"01000", "A"}, {"S1000", "B"}}, "A\r\nB", "S1000"},
+      {{{"08003", "only"}}, "only", "08003"},
+      {{{"01004", "x"}, {"22001", "y"}, {"42000", "z"}}, "x\r\ny\r\nz", "42000"},
+      {{}, "", ""},
+  };
+  for (const auto& c : cases) {
+    scripted::Script().messages = c.messages;
+    std::string state;
+    EXPECT_EQ(scripted::CollectedErrors(state), c.text);
+    EXPECT_EQ(state, c.state) << c.text;
+  }
 }
 
 }  // namespace
