@@ -86,7 +86,10 @@ int OdbcStatement::BindColumn(Variable& result, int32_t rowset, Variable* reques
   }
   if (!MakeObject(result, "SQLResult", count, 1)) return 0;
 
-  FreeColumns();
+  // The driver lets go of the old buffers first: a column of the new result
+  // that is not bound (long data, or one column fewer) would keep the old
+  // binding, and the next fetch would write into freed memory.
+  Unbind();
   columns = static_cast<OdbcColumnBuffer*>(HMALLOC(static_cast<int>(sizeof(OdbcColumnBuffer) * count)));
   rowStatus = static_cast<SQLUSMALLINT*>(HMALLOC(static_cast<int>(sizeof(SQLUSMALLINT) * rowsetSize)));
   if (!columns || !rowStatus) {
@@ -144,6 +147,7 @@ int OdbcStatement::BindColumn(Variable& result, int32_t rowset, Variable* reques
     if (!Succeeded(*this, answer, SQL_ERR_OPTION)) return 0;
     rowsetSize = useRowset;
   }
+  boundRowset = rowsetSize;
   return 1;
 }
 
@@ -175,6 +179,13 @@ int OdbcStatement::Fetch(Variable& row) {
 }
 
 int OdbcStatement::ExtendedFetch(Variable& rows, int32_t fetchType, int32_t rowNumber, bool withStatus) {
+  // A rowset the script made larger (SetOption 9) than the bound buffers
+  // would have the driver write rows and statuses past them.
+  if (boundRowset > 0 && rowsetSize > boundRowset) {
+    SQLRETURN answer = CallODBC([&] { return SQLSetStmtOption(hstmt, SQL_ROWSET_SIZE, boundRowset); });
+    if (!Succeeded(*this, answer, SQL_ERR_OPTION)) return 0;
+    rowsetSize = boundRowset;
+  }
   SQLULEN fetched = 0;
   SQLRETURN answer = CallODBC([&] {
     return SQLExtendedFetch(hstmt, static_cast<SQLUSMALLINT>(fetchType), rowNumber, &fetched, rowStatus);

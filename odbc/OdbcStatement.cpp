@@ -107,6 +107,7 @@ void OdbcStatement::FreeColumns() {
   columns = nullptr;
   rowStatus = nullptr;
   columnCount = 0;
+  boundRowset = 0;
 }
 
 void OdbcStatement::Unbind() {
@@ -168,6 +169,9 @@ int OdbcStatement::SetOption(int32_t option, int32_t value) {
     ReportError(SQL_ERR_OPTION);
     return 0;
   }
+  // ExtendedFetch keeps the driver's rowset within the bound buffers; it
+  // has to know what the script set.
+  if (option == SQL_ROWSET_SIZE) rowsetSize = value;
   return 1;
 }
 
@@ -183,6 +187,7 @@ int OdbcStatement::GetOption(int32_t option, Variable& result) {
     return 0;
   }
   if (option == SQL_ASYNC_ENABLE) synchronous = value == SQL_ASYNC_ENABLE_ON ? 0 : 1;
+  if (option == SQL_ROWSET_SIZE) rowsetSize = static_cast<int32_t>(value);
   result = static_cast<int>(value);
   return 1;
 }

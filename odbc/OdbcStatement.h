@@ -105,7 +105,8 @@ class OdbcStatement : public ZelkAss {
   OdbcParameter* parameters = nullptr;
   int32_t parameterCount = 0;
   Processor* processor = nullptr;      // makes the result objects
-  int32_t rowsetSize = 1;              // SQL_ROWSET_SIZE as this layer last set it
+  int32_t rowsetSize = 1;              // SQL_ROWSET_SIZE as the driver has it now
+  int32_t boundRowset = 0;             // rows the bound buffers hold (0: none bound)
   int32_t synchronous = 1;             // 0 while asynchronous execution is on
   int32_t busy = 0;                    // 1 inside an asynchronous call
   int32_t unSerializeFlag = 1;         // whether binary cells' serialized values are rebuilt

@@ -91,4 +91,26 @@ TEST_F(Cursors, EveryAttributeOfAColumn) {
       << o.Err;
 }
 
+// The rowset size a script sets as a statement option is the driver's:
+// a later binding for fewer rows sets it back, so that each ExtendedFetch
+// brings only the rows the buffers hold (three rows into the buffers of
+// one wrote past them and skipped two rows of the result).
+TEST_F(Cursors, RowsetSizeOptionAndTheBuffers) {
+  RunOutcome o = Script(Open() + R"zk(
+    st->SetOption(9, 3);
+    st->Prepare("select id, name from cur order by id");
+    st->BindColumn();
+    trace st->ExtendedFetch(1, 0, FALSE), " ", st->ExtendedFetch(1, 0, FALSE), "\n";
+    st->Prepare("select id, name from cur order by id");
+    st->BindColumn(2);
+    st->SetOption(9, 4);
+    trace st->ExtendedFetch(1, 0, FALSE), " ", st->GetOption(9), "\n";
+    st->SetOption(9, 1);
+    trace st->ExtendedFetch(1, 0, FALSE), "\n";
+  )zk");
+  EXPECT_EQ(o.Code, 0) << o.Err;
+  EXPECT_EQ(o.Out, "<< << 1, one >> >> << << 2, two >> >>\n<< << 1, one >>, << 2, two >> >> 2\n<< << 3, three >> >>\n")
+      << o.Err;
+}
+
 }  // namespace

@@ -304,37 +304,46 @@ TEST_F(Statements, AnEarlierResultLeavesNoValuesBehind) {
 }
 
 // The driver's other column types: the declared type, the type the driver
-// reports, and the value read back by Exec and by GetData, with its kind.
-// A long binary column read by GetData after an Exec of the same statement
-// came back empty while the earlier result's buffers were still in use.
-TEST_F(Statements, DeclaredTypesReadBackByExecAndGetData) {
+// reports, and a value and a NULL read back by Exec (with the value's
+// kind), by ExtendedFetch on a rowset of three (pairs [row, status]) and by
+// GetData. A long binary column read by GetData after an Exec of the same
+// statement came back empty while the earlier result's buffers were in use.
+TEST_F(Statements, DeclaredTypesReadBackByEveryPath) {
   RunOutcome o = Script(Open() + R"zk(
     new declared = << "tinyint", "smallint", "bigint", "bit", "real", "float", "char(4)", "varbinary(8)",
                       "longvarbinary", "blob" >>;
     new values = << 7, -300, 1234567890123, TRUE, 1.25, 2.5, "ab", "bin", "long bin", "x" >>;
+    new e;
     for (new i = 0; i < declared->Len(); i += 1) {
       st->Exec("drop table if exists ty");
-      st->Exec(Printf("create table ty (v %s)", declared[i]));
-      st->Exec("insert into ty values (?)", << values[i] >>);
-      new r = st->Exec("select v from ty");
-      st->Prepare("select v from ty"); st->Fetch(); new g = st->GetData(0);
-      trace declared[i], " ", r.ColType[0], " [", r[0][0], "] ", typeof(r[0][0]), " [", g, "] ", typeof(g), "\n";
+      st->Exec(Printf("create table ty (n integer, v %s)", declared[i]));
+      st->Exec("insert into ty values (?, ?)", << 1, values[i] >>);
+      st->Exec("insert into ty values (?, ?)", << 2, e >>);
+      new r = st->Exec("select v from ty order by n");
+      trace declared[i], " ", r.ColType[0], " [", r[0][0], "] ", typeof(r[0][0]), " [", r[1][0], "] |";
+      st->Prepare("select v from ty order by n"); st->BindColumn(3);
+      trace " ", st->ExtendedFetch(1, 0, TRUE), " |";
+      new one = instance OdbcStmt(ds);
+      one->Prepare("select v from ty order by n");
+      one->Fetch(); new g = one->GetData(0); one->Fetch();
+      trace " [", g, "] ", typeof(g), " [", one->GetData(0), "]\n";
     }
   )zk");
   EXPECT_EQ(o.Code, 0) << o.Err;
   // The driver reports real and float as double, char(n) as varchar, and
-  // hands bigint as text.
+  // hands bigint as text; a long column makes the rowset one row.
   EXPECT_EQ(o.Out,
-            "tinyint -6 [\\0x7] char [\\0x7] char\n"
-            "smallint 5 [-300] int [-300] int\n"
-            "bigint -5 [1234567890123] String [1234567890123] String\n"
-            "bit -7 [TRUE] boolean [TRUE] boolean\n"
-            "real 8 [1.25] double [1.25] double\n"
-            "float 8 [2.5] double [2.5] double\n"
-            "char(4) 12 [ab] String [ab] String\n"
-            "varbinary(8) -3 [bin] String [bin] String\n"
-            "longvarbinary -4 [long bin] String [long bin] String\n"
-            "blob -2 [x] String [x] String\n")
+            "tinyint -6 [\\0x7] char [EMPTY] | << << << \\0x7 >>, 0 >>, << << EMPTY >>, 0 >> >> | [\\0x7] char [EMPTY]\n"
+            "smallint 5 [-300] int [EMPTY] | << << << -300 >>, 0 >>, << << EMPTY >>, 0 >> >> | [-300] int [EMPTY]\n"
+            "bigint -5 [1234567890123] String [EMPTY] | << << << 1234567890123 >>, 0 >>, << << EMPTY >>, 0 >> >> |"
+            " [1234567890123] String [EMPTY]\n"
+            "bit -7 [TRUE] boolean [EMPTY] | << << << TRUE >>, 0 >>, << << EMPTY >>, 0 >> >> | [TRUE] boolean [EMPTY]\n"
+            "real 8 [1.25] double [EMPTY] | << << << 1.25 >>, 0 >>, << << EMPTY >>, 0 >> >> | [1.25] double [EMPTY]\n"
+            "float 8 [2.5] double [EMPTY] | << << << 2.5 >>, 0 >>, << << EMPTY >>, 0 >> >> | [2.5] double [EMPTY]\n"
+            "char(4) 12 [ab] String [EMPTY] | << << << ab >>, 0 >>, << << EMPTY >>, 0 >> >> | [ab] String [EMPTY]\n"
+            "varbinary(8) -3 [bin] String [EMPTY] | << << << bin >>, 0 >>, << << EMPTY >>, 0 >> >> | [bin] String [EMPTY]\n"
+            "longvarbinary -4 [long bin] String [EMPTY] | << << << long bin >>, 0 >> >> | [long bin] String [EMPTY]\n"
+            "blob -2 [x] String [EMPTY] | << << << x >>, 0 >>, << << EMPTY >>, 0 >> >> | [x] String [EMPTY]\n")
       << o.Err;
 }
 
