@@ -108,9 +108,14 @@ int OdbcStatement::BindColumn(Variable& result, int32_t rowset, Variable* reques
   const bool typed = types && types->IsVector() && types->GetDim() > 0;
   bool bindingAllowed = true;
   int32_t useRowset = rowset;
+  // A binding that fails half way is taken back whole: the columns after
+  // the failing one would have no buffers for the next fetch to read.
   for (int32_t i = 0; i < count; ++i) {
     ColumnDescription d;
-    if (!Describe(*this, i + 1, d)) return 0;
+    if (!Describe(*this, i + 1, d)) {
+      Unbind();
+      return 0;
+    }
     Variable& object = *result.FollowIndirect();
     Variable name;
     SetTrimmedText(name, reinterpret_cast<const char*>(d.name), d.nameLength);
@@ -134,7 +139,10 @@ int OdbcStatement::BindColumn(Variable& result, int32_t rowset, Variable* reques
         return SQLBindCol(hstmt, static_cast<SQLUSMALLINT>(i + 1), column.cType, column.BindTarget(),
                           column.elementSize, column.lengths);
       });
-      if (!Succeeded(*this, answer, SQL_ERR_BIND_COL)) return 0;
+      if (!Succeeded(*this, answer, SQL_ERR_BIND_COL)) {
+        Unbind();
+        return 0;
+      }
       column.bound = 1;
     } else {
       useRowset = 1;
@@ -144,7 +152,10 @@ int OdbcStatement::BindColumn(Variable& result, int32_t rowset, Variable* reques
   }
   if (useRowset != rowsetSize) {
     SQLRETURN answer = CallODBC([&] { return SQLSetStmtOption(hstmt, SQL_ROWSET_SIZE, useRowset); });
-    if (!Succeeded(*this, answer, SQL_ERR_OPTION)) return 0;
+    if (!Succeeded(*this, answer, SQL_ERR_OPTION)) {
+      Unbind();
+      return 0;
+    }
     rowsetSize = useRowset;
   }
   boundRowset = rowsetSize;

@@ -347,4 +347,21 @@ TEST_F(Statements, DeclaredTypesReadBackByEveryPath) {
       << o.Err;
 }
 
+// A binding the driver refuses half way (it has no GUIDs) is taken back
+// whole: Fetch only moves the cursor and GetData reads every column, where
+// the columns after the refused one had no buffers at all.
+TEST_F(Statements, ARefusedBindingIsTakenBackWhole) {
+  RunOutcome o = Script(Catching() + "new ds = instance OdbcDs(\"" + MainDsn() + "\"); new st = instance OdbcStmt(ds);\n" +
+                        R"zk(
+    st->Exec("drop table if exists pb");
+    st->Exec("create table pb (a varchar(10), b varchar(10), c varchar(10))");
+    st->Exec("insert into pb values (?, ?, ?)", << "x", "y", "z" >>);
+    st->Prepare("select a, b, c from pb");
+    new r = st->BindColumn(1, << 12, -11, 12 >>);
+    trace r.ColType, " ", st->Fetch(), " ", st->GetData(0), st->GetData(1), st->GetData(2), "\n";
+  )zk");
+  EXPECT_EQ(o.Code, Base + 17) << o.Err;
+  EXPECT_EQ(o.Out, "sql 17: [SQLite]invalid type -11\n<< 12, -11, EMPTY >> << EMPTY >> xyz\n") << o.Err;
+}
+
 }  // namespace
