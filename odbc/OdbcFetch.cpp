@@ -36,6 +36,23 @@ int32_t PieceRoom(int16_t cType) {
   return kLongPieceSize;
 }
 
+// The bytes of a value a text or binary element holds (without the
+// terminator); -1 for the other kinds, which the driver never cuts.
+int32_t ValueRoom(const OdbcColumnBuffer& column) {
+  if (column.cType == SQL_C_CHAR) return column.elementSize - 1;
+  if (column.cType == SQL_C_WCHAR) return column.elementSize - 2;
+  if (column.cType == SQL_C_BINARY) return column.elementSize;
+  return -1;
+}
+
+// Whether the driver cut the single row's value, telling its whole length.
+// SQLite keeps values longer than a column's declared size (and columns
+// without one are reported as 255 characters wide).
+bool CutWithKnownLength(const OdbcColumnBuffer& column) {
+  const int32_t room = ValueRoom(column);
+  return room >= 0 && column.lengths[0] > room;
+}
+
 struct ColumnDescription {
   SQLCHAR name[129];
   SQLSMALLINT nameLength;
@@ -168,7 +185,14 @@ bool OdbcStatement::ReadRowValue(Variable& row, int32_t r) {
     OdbcColumnBuffer& column = columns[i];
     Variable cell;
     if (column.bound) {
-      if (column.lengths[r] != SQL_NULL_DATA) column.ReadRow(cell, r);
+      // A single row's cut value is read again whole where the driver lets
+      // bound columns be read; rows of a rowset keep what their element holds.
+      const bool whole = r == 0 && rowsetSize == 1 && connection &&
+                         (connection->getDataExtensions & (SQL_GD_BOUND | SQL_GD_ANY_COLUMN)) ==
+                                        (SQL_GD_BOUND | SQL_GD_ANY_COLUMN) &&
+                         CutWithKnownLength(column);
+      if (!(whole && ReadWholeValue(i + 1, column, 0, cell)) && column.lengths[r] != SQL_NULL_DATA)
+        column.ReadRow(cell, r);
     } else if (!ReadColumn(i + 1, column, cell)) {
       return false;
     }
@@ -231,6 +255,8 @@ int OdbcStatement::ReadColumn(int32_t c, OdbcColumnBuffer& column, Variable& val
                         column.lengths);
     });
     if (!Succeeded(*this, answer, SQL_ERR_GET_DATA)) return 0;
+    // A cut value goes on where the first piece ended.
+    if (CutWithKnownLength(column) && ReadWholeValue(c, column, ValueRoom(column), value)) return 1;
     if (column.lengths[0] != SQL_NULL_DATA) column.ReadRow(value, 0);
     return 1;
   }
@@ -316,6 +342,27 @@ int OdbcStatement::ReadColumn(int32_t c, OdbcColumnBuffer& column, Variable& val
   }
   value.Move(text);
   return 1;
+}
+
+bool OdbcStatement::ReadWholeValue(int32_t c, const OdbcColumnBuffer& column, int32_t have, Variable& value) {
+  const OdbcLen total = column.lengths[0];
+  const OdbcULen size = static_cast<OdbcULen>(column.cType == SQL_C_WCHAR ? (total + 1) / 2 : total);
+  OdbcColumnBuffer whole = {};
+  bool ok = whole.Configure(1, column.sqlType, size, 0, unSerializeFlag, DbmsKind()) > 0 && !whole.longData &&
+            whole.cType == column.cType && whole.elementSize > have;
+  if (ok) {
+    unsigned char* at = whole.BindTarget();
+    if (have > 0) memcpy(at, column.BindTarget(), static_cast<size_t>(have));
+    SQLLEN rest = 0;
+    SQLRETURN answer = CallODBC([&] {
+      return SQLGetData(hstmt, static_cast<SQLUSMALLINT>(c), whole.cType, at + have, whole.elementSize - have, &rest);
+    });
+    ok = answer == SQL_SUCCESS || answer == SQL_SUCCESS_WITH_INFO;
+    whole.lengths[0] = total;
+    if (ok) whole.ReadRow(value, 0);
+  }
+  whole.Release();
+  return ok;
 }
 
 int OdbcStatement::GetData(Variable& value, int32_t index) {

@@ -79,6 +79,11 @@ class OdbcStatement : public ZelkAss {
   int ExtendedFetch(Variable& rows, int32_t fetchType, int32_t rowNumber, bool withStatus);
   // Reads an unbound column (from 1) of the current row into the value.
   int ReadColumn(int32_t column, OdbcColumnBuffer& buffer, Variable& value);
+  // Reads the whole value of column c (from 1) of the current row, whose
+  // element the driver filled with a cut value of known length: `have`
+  // bytes of it already read from the element (0: read from the start, as
+  // for a bound column). False when it could not; the value is untouched.
+  bool ReadWholeValue(int32_t c, const OdbcColumnBuffer& column, int32_t have, Variable& value);
   // Reads column `index` (from 0) of the current row without the bindings.
   int GetData(Variable& value, int32_t index);
   // Executes the text and fetches every row into an SQLResult (or answers

@@ -364,4 +364,33 @@ TEST_F(Statements, ARefusedBindingIsTakenBackWhole) {
   EXPECT_EQ(o.Out, "sql 17: [SQLite]invalid type -11\n<< 12, -11, EMPTY >> << EMPTY >> xyz\n") << o.Err;
 }
 
+// SQLite keeps values longer than a column's declared size, and reports a
+// column without a size as 255 characters wide: such a value comes back
+// whole by Exec, Fetch and GetData, where it was cut at the declared size.
+// Rows of a rowset keep what their element holds.
+TEST_F(Statements, ValuesBeyondTheDeclaredSizeComeBackWhole) {
+  RunOutcome o = Script(Open() + R"zk(
+    st->Exec("drop table if exists pc");
+    st->Exec("create table pc (u, v varchar, w varchar(3), b varbinary(2))");
+    global whole = instance String(600); whole->SetString(65);
+    st->Exec("insert into pc values (?, ?, ?, ?)", << whole, whole, "abcdef", "binary" >>);
+    global Show = <| param row; trace row[0] == whole, " ", row[1] == whole, " ", row[2], " ", row[3], "\n"; |>;
+    new r = st->Exec("select u, v, w, b from pc");
+    trace r.ColType, "\n";
+    Show(r[0]);
+    st->Prepare("select u, v, w, b from pc"); r = st->BindColumn(); st->Fetch(r); Show(r[0]);
+    new one = instance OdbcStmt(ds);
+    one->Prepare("select u, v, w, b from pc"); one->Fetch();
+    Show(<< one->GetData(0), one->GetData(1), one->GetData(2), one->GetData(3) >>);
+    st->Prepare("select u, v, w, b from pc"); st->BindColumn(3);
+    new rows = st->ExtendedFetch(1, 0, FALSE);
+    trace rows[0][0]->Len(), " ", rows[0][1]->Len(), " ", rows[0][2], " ", rows[0][3], "\n";
+  )zk");
+  EXPECT_EQ(o.Code, 0) << o.Err;
+  EXPECT_EQ(o.Out,
+            "<< 12, 12, 12, -3 >>\nTRUE TRUE abcdef binary\nTRUE TRUE abcdef binary\nTRUE TRUE abcdef binary\n"
+            "255 255 abc bi\n")
+      << o.Err;
+}
+
 }  // namespace
