@@ -393,4 +393,25 @@ TEST_F(Statements, ValuesBeyondTheDeclaredSizeComeBackWhole) {
       << o.Err;
 }
 
+// On the wide source a wide value longer than the column's declared size
+// comes back whole as well, by Exec and by GetData.
+TEST_F(Statements, WideValuesBeyondTheDeclaredSize) {
+  RunOutcome o = Script(std::string("new ds = instance OdbcDs(\"") + odbcrig::OdbcRig::Dsn(odbcrig::kWideDsn) +
+                        R"zk("); new st = instance OdbcStmt(ds);
+    st->Exec("drop table if exists wc");
+    st->Exec("create table wc (v varchar(3))");
+    new text = instance WString("wider than three");
+    st->Exec("insert into wc values (?)", << text >>);
+    new e;
+    new r = st->Exec("select v from wc", << e >>, << 0 >>, << -9 >>);
+    trace r.ColType[0], " ", r[0][0] == text, "\n";
+    st->Prepare("select v from wc"); st->Fetch();
+    new g = st->GetData(0);
+    trace typeof(g), " ", g == "wider than three", "\n";
+  )zk");
+  EXPECT_EQ(o.Code, 0) << o.Err;
+  // GetData takes the type the driver manager reports: the narrow one.
+  EXPECT_EQ(o.Out, "-9 TRUE\nString TRUE\n") << o.Err;
+}
+
 }  // namespace
