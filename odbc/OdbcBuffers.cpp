@@ -222,7 +222,14 @@ int OdbcColumnBuffer::ReadRow(Variable& out, int32_t row) const {
     case SQL_C_CHAR: SetTrimmedText(out, reinterpret_cast<const char*>(at), cut(elementSize - 1)); return 1;
     case SQL_C_BINARY: ReadBinary(out, at, cut(elementSize), noUnserialize != 0); return 1;
     case SQL_C_BIT: out.SetBool(at[0] != 0); return 1;
-    case SQL_C_TINYINT: out = static_cast<char>(at[0]); return 1;
+    case SQL_C_TINYINT:
+      // NUMERIC(1) and NUMERIC(2) hold down to -99, which the driver writes
+      // as a signed byte; a char holds 0 to 255 only, so those read as ints.
+      if ((sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL) && static_cast<signed char>(at[0]) < 0)
+        out = static_cast<int>(static_cast<signed char>(at[0]));
+      else
+        out = static_cast<char>(at[0]);
+      return 1;
     case SQL_C_LONG: out = static_cast<int>(ReadAs<int32_t>(at)); return 1;
     case SQL_C_SHORT: out = static_cast<int>(ReadAs<int16_t>(at)); return 1;
     case SQL_C_DOUBLE: out = ReadAs<double>(at); return 1;

@@ -36,6 +36,23 @@ int32_t PieceRoom(int16_t cType) {
   return kLongPieceSize;
 }
 
+// The bytes of a value a text or binary element holds (without the
+// terminator); -1 for the other kinds, which the driver never cuts.
+int32_t ValueRoom(const OdbcColumnBuffer& column) {
+  if (column.cType == SQL_C_CHAR) return column.elementSize - 1;
+  if (column.cType == SQL_C_WCHAR) return column.elementSize - 2;
+  if (column.cType == SQL_C_BINARY) return column.elementSize;
+  return -1;
+}
+
+// Whether the driver cut the single row's value, telling its whole length.
+// SQLite keeps values longer than a column's declared size (and columns
+// without one are reported as 255 characters wide).
+bool CutWithKnownLength(const OdbcColumnBuffer& column) {
+  const int32_t room = ValueRoom(column);
+  return room >= 0 && column.lengths[0] > room;
+}
+
 struct ColumnDescription {
   SQLCHAR name[129];
   SQLSMALLINT nameLength;
@@ -86,7 +103,10 @@ int OdbcStatement::BindColumn(Variable& result, int32_t rowset, Variable* reques
   }
   if (!MakeObject(result, "SQLResult", count, 1)) return 0;
 
-  FreeColumns();
+  // The driver lets go of the old buffers first: a column of the new result
+  // that is not bound (long data, or one column fewer) would keep the old
+  // binding, and the next fetch would write into freed memory.
+  Unbind();
   columns = static_cast<OdbcColumnBuffer*>(HMALLOC(static_cast<int>(sizeof(OdbcColumnBuffer) * count)));
   rowStatus = static_cast<SQLUSMALLINT*>(HMALLOC(static_cast<int>(sizeof(SQLUSMALLINT) * rowsetSize)));
   if (!columns || !rowStatus) {
@@ -105,9 +125,14 @@ int OdbcStatement::BindColumn(Variable& result, int32_t rowset, Variable* reques
   const bool typed = types && types->IsVector() && types->GetDim() > 0;
   bool bindingAllowed = true;
   int32_t useRowset = rowset;
+  // A binding that fails half way is taken back whole: the columns after
+  // the failing one would have no buffers for the next fetch to read.
   for (int32_t i = 0; i < count; ++i) {
     ColumnDescription d;
-    if (!Describe(*this, i + 1, d)) return 0;
+    if (!Describe(*this, i + 1, d)) {
+      Unbind();
+      return 0;
+    }
     Variable& object = *result.FollowIndirect();
     Variable name;
     SetTrimmedText(name, reinterpret_cast<const char*>(d.name), d.nameLength);
@@ -123,7 +148,7 @@ int OdbcStatement::BindColumn(Variable& result, int32_t rowset, Variable* reques
     if (typed && DbmsKind() == DBMS_ORACLE && type == SQL_WLONGVARCHAR) bindType = SQL_WVARCHAR;
     OdbcColumnBuffer& column = columns[i];
     if (column.Configure(rowsetSize, bindType, d.size, d.digits, unSerializeFlag, DbmsKind()) <= 0) {
-      SQLFreeStmt(hstmt, SQL_UNBIND);
+      Unbind();
       return 0;
     }
     if (bindingAllowed && !column.longData) {
@@ -131,7 +156,10 @@ int OdbcStatement::BindColumn(Variable& result, int32_t rowset, Variable* reques
         return SQLBindCol(hstmt, static_cast<SQLUSMALLINT>(i + 1), column.cType, column.BindTarget(),
                           column.elementSize, column.lengths);
       });
-      if (!Succeeded(*this, answer, SQL_ERR_BIND_COL)) return 0;
+      if (!Succeeded(*this, answer, SQL_ERR_BIND_COL)) {
+        Unbind();
+        return 0;
+      }
       column.bound = 1;
     } else {
       useRowset = 1;
@@ -141,9 +169,13 @@ int OdbcStatement::BindColumn(Variable& result, int32_t rowset, Variable* reques
   }
   if (useRowset != rowsetSize) {
     SQLRETURN answer = CallODBC([&] { return SQLSetStmtOption(hstmt, SQL_ROWSET_SIZE, useRowset); });
-    if (!Succeeded(*this, answer, SQL_ERR_OPTION)) return 0;
+    if (!Succeeded(*this, answer, SQL_ERR_OPTION)) {
+      Unbind();
+      return 0;
+    }
     rowsetSize = useRowset;
   }
+  boundRowset = rowsetSize;
   return 1;
 }
 
@@ -153,7 +185,14 @@ bool OdbcStatement::ReadRowValue(Variable& row, int32_t r) {
     OdbcColumnBuffer& column = columns[i];
     Variable cell;
     if (column.bound) {
-      if (column.lengths[r] != SQL_NULL_DATA) column.ReadRow(cell, r);
+      // A single row's cut value is read again whole where the driver lets
+      // bound columns be read; rows of a rowset keep what their element holds.
+      const bool whole = r == 0 && rowsetSize == 1 && connection &&
+                         (connection->getDataExtensions & (SQL_GD_BOUND | SQL_GD_ANY_COLUMN)) ==
+                                        (SQL_GD_BOUND | SQL_GD_ANY_COLUMN) &&
+                         CutWithKnownLength(column);
+      if (!(whole && ReadWholeValue(i + 1, column, 0, cell)) && column.lengths[r] != SQL_NULL_DATA)
+        column.ReadRow(cell, r);
     } else if (!ReadColumn(i + 1, column, cell)) {
       return false;
     }
@@ -175,6 +214,13 @@ int OdbcStatement::Fetch(Variable& row) {
 }
 
 int OdbcStatement::ExtendedFetch(Variable& rows, int32_t fetchType, int32_t rowNumber, bool withStatus) {
+  // A rowset the script made larger (SetOption 9) than the bound buffers
+  // would have the driver write rows and statuses past them.
+  if (boundRowset > 0 && rowsetSize > boundRowset) {
+    SQLRETURN answer = CallODBC([&] { return SQLSetStmtOption(hstmt, SQL_ROWSET_SIZE, boundRowset); });
+    if (!Succeeded(*this, answer, SQL_ERR_OPTION)) return 0;
+    rowsetSize = boundRowset;
+  }
   SQLULEN fetched = 0;
   SQLRETURN answer = CallODBC([&] {
     return SQLExtendedFetch(hstmt, static_cast<SQLUSMALLINT>(fetchType), rowNumber, &fetched, rowStatus);
@@ -209,6 +255,8 @@ int OdbcStatement::ReadColumn(int32_t c, OdbcColumnBuffer& column, Variable& val
                         column.lengths);
     });
     if (!Succeeded(*this, answer, SQL_ERR_GET_DATA)) return 0;
+    // A cut value goes on where the first piece ended.
+    if (CutWithKnownLength(column) && ReadWholeValue(c, column, ValueRoom(column), value)) return 1;
     if (column.lengths[0] != SQL_NULL_DATA) column.ReadRow(value, 0);
     return 1;
   }
@@ -296,6 +344,27 @@ int OdbcStatement::ReadColumn(int32_t c, OdbcColumnBuffer& column, Variable& val
   return 1;
 }
 
+bool OdbcStatement::ReadWholeValue(int32_t c, const OdbcColumnBuffer& column, int32_t have, Variable& value) {
+  const OdbcLen total = column.lengths[0];
+  const OdbcULen size = static_cast<OdbcULen>(column.cType == SQL_C_WCHAR ? (total + 1) / 2 : total);
+  OdbcColumnBuffer whole = {};
+  bool ok = whole.Configure(1, column.sqlType, size, 0, unSerializeFlag, DbmsKind()) > 0 && !whole.longData &&
+            whole.cType == column.cType && whole.elementSize > have;
+  if (ok) {
+    unsigned char* at = whole.BindTarget();
+    if (have > 0) memcpy(at, column.BindTarget(), static_cast<size_t>(have));
+    SQLLEN rest = 0;
+    SQLRETURN answer = CallODBC([&] {
+      return SQLGetData(hstmt, static_cast<SQLUSMALLINT>(c), whole.cType, at + have, whole.elementSize - have, &rest);
+    });
+    ok = answer == SQL_SUCCESS || answer == SQL_SUCCESS_WITH_INFO;
+    whole.lengths[0] = total;
+    if (ok) whole.ReadRow(value, 0);
+  }
+  whole.Release();
+  return ok;
+}
+
 int OdbcStatement::GetData(Variable& value, int32_t index) {
   ColumnDescription d;
   if (!Describe(*this, index + 1, d)) return 0;
@@ -331,7 +400,7 @@ int OdbcStatement::Execute(Variable& result, const char* text, Variable* values,
     slots[filled++].Move(row);
   }
   rows.SetDim(filled);
-  SQLFreeStmt(hstmt, SQL_UNBIND);
+  Unbind();
   SQLFreeStmt(hstmt, SQL_CLOSE);
   return 1;
 }

@@ -107,6 +107,12 @@ void OdbcStatement::FreeColumns() {
   columns = nullptr;
   rowStatus = nullptr;
   columnCount = 0;
+  boundRowset = 0;
+}
+
+void OdbcStatement::Unbind() {
+  if (allocated) SQLFreeStmt(hstmt, SQL_UNBIND);
+  FreeColumns();
 }
 
 void OdbcStatement::FreeParameters() {
@@ -147,6 +153,7 @@ int OdbcStatement::Close() {
       ReportError(SQL_ERR_CLOSE_STMT);
       return 0;
     }
+    if (option == SQL_UNBIND) FreeColumns();
   }
   return 1;
 }
@@ -162,6 +169,9 @@ int OdbcStatement::SetOption(int32_t option, int32_t value) {
     ReportError(SQL_ERR_OPTION);
     return 0;
   }
+  // ExtendedFetch keeps the driver's rowset within the bound buffers; it
+  // has to know what the script set.
+  if (option == SQL_ROWSET_SIZE) rowsetSize = value;
   return 1;
 }
 
@@ -177,6 +187,7 @@ int OdbcStatement::GetOption(int32_t option, Variable& result) {
     return 0;
   }
   if (option == SQL_ASYNC_ENABLE) synchronous = value == SQL_ASYNC_ENABLE_ON ? 0 : 1;
+  if (option == SQL_ROWSET_SIZE) rowsetSize = static_cast<int32_t>(value);
   result = static_cast<int>(value);
   return 1;
 }
@@ -221,7 +232,7 @@ int OdbcStatement::BindParameters(const char* text, Variable* values, int32_t n,
   for (const char* marker = NextMarker(text); marker; marker = NextMarker(marker + 1), ++i) {
     if (i >= n) {
       ReportModuleError(SQL_ERR_PARAMETERS);
-      SQLFreeStmt(hstmt, SQL_UNBIND);
+      Unbind();
       SQLFreeStmt(hstmt, SQL_RESET_PARAMS);
       SQLFreeStmt(hstmt, SQL_CLOSE);
       return 0;

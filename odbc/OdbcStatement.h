@@ -79,6 +79,11 @@ class OdbcStatement : public ZelkAss {
   int ExtendedFetch(Variable& rows, int32_t fetchType, int32_t rowNumber, bool withStatus);
   // Reads an unbound column (from 1) of the current row into the value.
   int ReadColumn(int32_t column, OdbcColumnBuffer& buffer, Variable& value);
+  // Reads the whole value of column c (from 1) of the current row, whose
+  // element the driver filled with a cut value of known length: `have`
+  // bytes of it already read from the element (0: read from the start, as
+  // for a bound column). False when it could not; the value is untouched.
+  bool ReadWholeValue(int32_t c, const OdbcColumnBuffer& column, int32_t have, Variable& value);
   // Reads column `index` (from 0) of the current row without the bindings.
   int GetData(Variable& value, int32_t index);
   // Executes the text and fetches every row into an SQLResult (or answers
@@ -105,7 +110,8 @@ class OdbcStatement : public ZelkAss {
   OdbcParameter* parameters = nullptr;
   int32_t parameterCount = 0;
   Processor* processor = nullptr;      // makes the result objects
-  int32_t rowsetSize = 1;              // SQL_ROWSET_SIZE as this layer last set it
+  int32_t rowsetSize = 1;              // SQL_ROWSET_SIZE as the driver has it now
+  int32_t boundRowset = 0;             // rows the bound buffers hold (0: none bound)
   int32_t synchronous = 1;             // 0 while asynchronous execution is on
   int32_t busy = 0;                    // 1 inside an asynchronous call
   int32_t unSerializeFlag = 1;         // whether binary cells' serialized values are rebuilt
@@ -116,6 +122,10 @@ class OdbcStatement : public ZelkAss {
   ~OdbcStatement() override;
   void FreeColumns();
   void FreeParameters();
+  // Takes the bindings of the result columns back from the driver and frees
+  // their buffers with them: a buffer the driver no longer writes would
+  // otherwise give the rows of the next text the values of an earlier one.
+  void Unbind();
   // The connection's dbmsKind (DBMS_OTHER without one).
   int32_t DbmsKind() const { return connection ? connection->dbmsKind : DBMS_OTHER; }
   // The row value of rowset row r: bound columns from their buffers, the

@@ -74,4 +74,29 @@ TEST_F(Catalogs, ColumnsStatisticsAndTypes) {
       << o.Err;
 }
 
+// Privileges and the row-identifying columns; numbers the driver leaves
+// NULL (the cardinality and pages of index rows) read as empty values, not
+// as what an earlier row held.
+TEST_F(Catalogs, PrivilegesSpecialColumnsAndNullNumbers) {
+  RunOutcome o = Script(Open() + R"zk(
+    new p = ds->GetTablePrivelegesList("", "", "owners");
+    for (new i = 0; i < p->Len(); i += 1)
+      trace p[i].Name, " [", p[i].Grantor, "] [", p[i].Grantee, "] ", p[i].Privileges, " ", p[i].IsGrantable, "\n";
+    new sc = ds->GetSpecialColumns(1, "", "", "pets", 0, 1);
+    for (i = 0; i < sc->Len(); i += 1)
+      trace sc[i].Scope, " ", sc[i].ColumnName, " ", sc[i].DataType, " ", sc[i].TypeName, " ", sc[i].PseudoColumn, "\n";
+    new s = ds->GetStatistic("", "", "pets", 1, 0);
+    for (i = 0; i < s->Len(); i += 1) trace s[i].Cardinality, " ", s[i].Pages, "\n";
+    ds->GetSpecialColumns(1, "", "", "", 0, 1);
+  )zk");
+  EXPECT_EQ(o.Code, Base + 11) << o.Err;
+  // The driver grants every privilege with empty names of grantor and
+  // grantee and no grantable flag.
+  EXPECT_EQ(o.Out,
+            "owners [] [] DELETE EMPTY\nowners [] [] INSERT EMPTY\nowners [] [] REFERENCES EMPTY\n"
+            "owners [] [] SELECT EMPTY\nowners [] [] UPDATE EMPTY\n2 _ROWID_ 4 integer 2\n"
+            "EMPTY EMPTY\nEMPTY EMPTY\nerror 11\n")
+      << o.Err;
+}
+
 }  // namespace

@@ -121,6 +121,8 @@ TEST_F(OdbcBuffers, ReadsNumbersFlagsAndDates) {
       {-7, 1, 0, {2}, ZV_BOOLEAN, 1},              {-7, 1, 0, {0}, ZV_BOOLEAN, 0},
       {2, 1, 1, {1}, ZV_BOOLEAN, 1},               {2, 1, 0, {9}, ZV_CHAR, 9},
       {-6, 3, 0, {200}, ZV_CHAR, 200},             {2, 2, 0, {42}, ZV_CHAR, 42},
+      // Negative NUMERIC values of one or two digits keep their sign.
+      {2, 2, 0, {0xfb}, ZV_INT, -5},               {3, 1, 0, {0x9d}, ZV_INT, -99},
       {8, 15, 0, {0, 0, 0, 0, 0, 0, 0xf8, 0x3f}, ZV_DOUBLE, 1.5},
       {7, 7, 0, {0, 0, 0x20, 0x40}, ZV_FLOAT, 2.5},
   };

@@ -280,4 +280,138 @@ TEST_F(Statements, WideTextThroughTheWideSource) {
   EXPECT_EQ(o.Out, "12 3 TRUE\n1\n-9 TRUE 7\n") << o.Err;
 }
 
+// A text run after an earlier result (read by Exec, or closed) meets no
+// buffer of that result: Fetch only moves the cursor and GetData reads the
+// new columns, where the earlier result's last row came back before.
+TEST_F(Statements, AnEarlierResultLeavesNoValuesBehind) {
+  RunOutcome o = Script(Open() + R"zk(
+    st->Exec("drop table if exists sx");
+    st->Exec("create table sx (a integer, b varchar(5))");
+    st->Exec("insert into sx values (?, ?)", << 1, "one" >>);
+    st->Exec("insert into sx values (?, ?)", << 2, "two" >>);
+    new r = st->Exec("select a, b from sx order by a");
+    st->Prepare("select b, a from sx order by a");
+    trace st->Fetch(), " ", st->GetData(0), " ", st->GetData(1), "\n";
+    st->Prepare("select a, b from sx order by a");
+    st->BindColumn();
+    trace st->Fetch(), "\n";
+    st->Close();
+    st->Prepare("select b, a from sx order by a desc");
+    trace st->Fetch(), " ", st->GetData(0), " ", st->GetData(1), "\n";
+  )zk");
+  EXPECT_EQ(o.Code, 0) << o.Err;
+  EXPECT_EQ(o.Out, "<< EMPTY >> one 1\n<< << 1, one >> >>\n<< EMPTY >> two 2\n") << o.Err;
+}
+
+// The driver's other column types: the declared type, the type the driver
+// reports, and a value and a NULL read back by Exec (with the value's
+// kind), by ExtendedFetch on a rowset of three (pairs [row, status]) and by
+// GetData. A long binary column read by GetData after an Exec of the same
+// statement came back empty while the earlier result's buffers were in use.
+TEST_F(Statements, DeclaredTypesReadBackByEveryPath) {
+  RunOutcome o = Script(Open() + R"zk(
+    new declared = << "tinyint", "smallint", "bigint", "bit", "real", "float", "char(4)", "varbinary(8)",
+                      "longvarbinary", "blob" >>;
+    new values = << 7, -300, 1234567890123, TRUE, 1.25, 2.5, "ab", "bin", "long bin", "x" >>;
+    new e;
+    for (new i = 0; i < declared->Len(); i += 1) {
+      st->Exec("drop table if exists ty");
+      st->Exec(Printf("create table ty (n integer, v %s)", declared[i]));
+      st->Exec("insert into ty values (?, ?)", << 1, values[i] >>);
+      st->Exec("insert into ty values (?, ?)", << 2, e >>);
+      new r = st->Exec("select v from ty order by n");
+      trace declared[i], " ", r.ColType[0], " [", r[0][0], "] ", typeof(r[0][0]), " [", r[1][0], "] |";
+      st->Prepare("select v from ty order by n"); st->BindColumn(3);
+      trace " ", st->ExtendedFetch(1, 0, TRUE), " |";
+      new one = instance OdbcStmt(ds);
+      one->Prepare("select v from ty order by n");
+      one->Fetch(); new g = one->GetData(0); one->Fetch();
+      trace " [", g, "] ", typeof(g), " [", one->GetData(0), "]\n";
+    }
+  )zk");
+  EXPECT_EQ(o.Code, 0) << o.Err;
+  // The driver reports real and float as double, char(n) as varchar, and
+  // hands bigint as text; a long column makes the rowset one row.
+  EXPECT_EQ(o.Out,
+            "tinyint -6 [\\0x7] char [EMPTY] | << << << \\0x7 >>, 0 >>, << << EMPTY >>, 0 >> >> | [\\0x7] char [EMPTY]\n"
+            "smallint 5 [-300] int [EMPTY] | << << << -300 >>, 0 >>, << << EMPTY >>, 0 >> >> | [-300] int [EMPTY]\n"
+            "bigint -5 [1234567890123] String [EMPTY] | << << << 1234567890123 >>, 0 >>, << << EMPTY >>, 0 >> >> |"
+            " [1234567890123] String [EMPTY]\n"
+            "bit -7 [TRUE] boolean [EMPTY] | << << << TRUE >>, 0 >>, << << EMPTY >>, 0 >> >> | [TRUE] boolean [EMPTY]\n"
+            "real 8 [1.25] double [EMPTY] | << << << 1.25 >>, 0 >>, << << EMPTY >>, 0 >> >> | [1.25] double [EMPTY]\n"
+            "float 8 [2.5] double [EMPTY] | << << << 2.5 >>, 0 >>, << << EMPTY >>, 0 >> >> | [2.5] double [EMPTY]\n"
+            "char(4) 12 [ab] String [EMPTY] | << << << ab >>, 0 >>, << << EMPTY >>, 0 >> >> | [ab] String [EMPTY]\n"
+            "varbinary(8) -3 [bin] String [EMPTY] | << << << bin >>, 0 >>, << << EMPTY >>, 0 >> >> | [bin] String [EMPTY]\n"
+            "longvarbinary -4 [long bin] String [EMPTY] | << << << long bin >>, 0 >> >> | [long bin] String [EMPTY]\n"
+            "blob -2 [x] String [EMPTY] | << << << x >>, 0 >>, << << EMPTY >>, 0 >> >> | [x] String [EMPTY]\n")
+      << o.Err;
+}
+
+// A binding the driver refuses half way (it has no GUIDs) is taken back
+// whole: Fetch only moves the cursor and GetData reads every column, where
+// the columns after the refused one had no buffers at all.
+TEST_F(Statements, ARefusedBindingIsTakenBackWhole) {
+  RunOutcome o = Script(Catching() + "new ds = instance OdbcDs(\"" + MainDsn() + "\"); new st = instance OdbcStmt(ds);\n" +
+                        R"zk(
+    st->Exec("drop table if exists pb");
+    st->Exec("create table pb (a varchar(10), b varchar(10), c varchar(10))");
+    st->Exec("insert into pb values (?, ?, ?)", << "x", "y", "z" >>);
+    st->Prepare("select a, b, c from pb");
+    new r = st->BindColumn(1, << 12, -11, 12 >>);
+    trace r.ColType, " ", st->Fetch(), " ", st->GetData(0), st->GetData(1), st->GetData(2), "\n";
+  )zk");
+  EXPECT_EQ(o.Code, Base + 17) << o.Err;
+  EXPECT_EQ(o.Out, "sql 17: [SQLite]invalid type -11\n<< 12, -11, EMPTY >> << EMPTY >> xyz\n") << o.Err;
+}
+
+// SQLite keeps values longer than a column's declared size, and reports a
+// column without a size as 255 characters wide: such a value comes back
+// whole by Exec, Fetch and GetData, where it was cut at the declared size.
+// Rows of a rowset keep what their element holds.
+TEST_F(Statements, ValuesBeyondTheDeclaredSizeComeBackWhole) {
+  RunOutcome o = Script(Open() + R"zk(
+    st->Exec("drop table if exists pc");
+    st->Exec("create table pc (u, v varchar, w varchar(3), b varbinary(2))");
+    global whole = instance String(600); whole->SetString(65);
+    st->Exec("insert into pc values (?, ?, ?, ?)", << whole, whole, "abcdef", "binary" >>);
+    global Show = <| param row; trace row[0] == whole, " ", row[1] == whole, " ", row[2], " ", row[3], "\n"; |>;
+    new r = st->Exec("select u, v, w, b from pc");
+    trace r.ColType, "\n";
+    Show(r[0]);
+    st->Prepare("select u, v, w, b from pc"); r = st->BindColumn(); st->Fetch(r); Show(r[0]);
+    new one = instance OdbcStmt(ds);
+    one->Prepare("select u, v, w, b from pc"); one->Fetch();
+    Show(<< one->GetData(0), one->GetData(1), one->GetData(2), one->GetData(3) >>);
+    st->Prepare("select u, v, w, b from pc"); st->BindColumn(3);
+    new rows = st->ExtendedFetch(1, 0, FALSE);
+    trace rows[0][0]->Len(), " ", rows[0][1]->Len(), " ", rows[0][2], " ", rows[0][3], "\n";
+  )zk");
+  EXPECT_EQ(o.Code, 0) << o.Err;
+  EXPECT_EQ(o.Out,
+            "<< 12, 12, 12, -3 >>\nTRUE TRUE abcdef binary\nTRUE TRUE abcdef binary\nTRUE TRUE abcdef binary\n"
+            "255 255 abc bi\n")
+      << o.Err;
+}
+
+// On the wide source a wide value longer than the column's declared size
+// comes back whole as well, by Exec and by GetData.
+TEST_F(Statements, WideValuesBeyondTheDeclaredSize) {
+  RunOutcome o = Script(std::string("new ds = instance OdbcDs(\"") + odbcrig::OdbcRig::Dsn(odbcrig::kWideDsn) +
+                        R"zk("); new st = instance OdbcStmt(ds);
+    st->Exec("drop table if exists wc");
+    st->Exec("create table wc (v varchar(3))");
+    new text = instance WString("wider than three");
+    st->Exec("insert into wc values (?)", << text >>);
+    new e;
+    new r = st->Exec("select v from wc", << e >>, << 0 >>, << -9 >>);
+    trace r.ColType[0], " ", r[0][0] == text, "\n";
+    st->Prepare("select v from wc"); st->Fetch();
+    new g = st->GetData(0);
+    trace typeof(g), " ", g == "wider than three", "\n";
+  )zk");
+  EXPECT_EQ(o.Code, 0) << o.Err;
+  // GetData takes the type the driver manager reports: the narrow one.
+  EXPECT_EQ(o.Out, "-9 TRUE\nString TRUE\n") << o.Err;
+}
+
 }  // namespace
