@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "CBOX.h"
 #include "GuiBindings.h"
 #include "LBOX.h"
 #include "ListControlFixture.h"
@@ -323,6 +324,25 @@ TEST_F(ListBoxTest, JoiningReportsMissingAndWrongItemsAndAGoneList) {
   ZkPumpMessages();
   EXPECT_EQ(Traced("g->GetCount();"), "<error 1011>");
   EXPECT_EQ(Traced("g = 0; r = instance GListBox(5, h);"), "<error 1000>");
+}
+
+TEST_F(ListBoxTest, TemplateListsAreSubclassedAndTrackFromTheirFirstChange) {
+  ASSERT_EQ(Run("Zelk->Load(\"wndtestres\");"), 0) << P->Err;
+  Wnd = new GWnd("Lists", nullptr, "wndtestres", false);
+  Wnd->JoinScript(*P->GetGlobalVar("h"));
+  Wnd->Open();
+  ASSERT_TRUE(IsWindow(Wnd->m_hWnd)) << P->Err;
+  GListBox* list = dynamic_cast<GListBox*>(CWnd::FromHandlePermanent(GetDlgItem(Wnd->m_hWnd, 201)));
+  ASSERT_NE(list, nullptr);
+  EXPECT_NE(dynamic_cast<GComboBox*>(CWnd::FromHandlePermanent(GetDlgItem(Wnd->m_hWnd, 202))), nullptr);
+  EXPECT_FALSE(list->IsTracking());
+  SendMessageA(list->m_hWnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("before"));
+  ASSERT_EQ(Run("global g = instance GListBox(201, h); g->Add(\"ab\");"), 0) << P->Err;
+  EXPECT_TRUE(list->IsTracking());
+  EXPECT_EQ(list->CharWidth(), 6);  // the layer's font
+  EXPECT_EQ(list->ItemWidths(), (std::vector<int32_t>{36, 12}));
+  EXPECT_EQ(SendMessageA(list->m_hWnd, LB_GETHORIZONTALEXTENT, 0, 0), 36);
+  EXPECT_EQ(Traced("r = instance GComboBox(201, h);"), "<error 1012>");
 }
 
 }  // namespace
