@@ -11,7 +11,7 @@
 
 namespace {
 
-// The widths of the common style that a list box always has: a border, no
+// What every list box has besides the common style: a border, no
 // integral height, tab stops and notifications.
 const DWORD kListBoxStyle = WS_BORDER | LBS_NOINTEGRALHEIGHT | LBS_USETABSTOPS | LBS_NOTIFY;
 

@@ -232,6 +232,10 @@ TEST_F(ComboBoxTest, AWriteBackKeepsTheBottomOfTheDroppedList) {
   EXPECT_EQ(Traced("trace r.top, \" \", r.bottom, \" \", r.Text, \" \", r.Items, \" \", r.IsDropDown, r.IsReadOnly,"
                    " r.IsOverride, r.IsSorted, r.IsAutoHScroll;"),
             "10 150 typed << a, b >> TRUEFALSETRUETRUEFALSE");
+  // A style without a kind cannot be described.
+  SetWindowLongA(Item(), GWL_STYLE, static_cast<LONG>(Style() & ~0xFu));
+  Combo()->GetRsc(*P->GetGlobalVar("r"));
+  EXPECT_EQ(Error(), ERR_INNER_ERROR);
 }
 
 TEST_F(ComboBoxTest, ValuesSetTheItemsSelectionAndText) {

@@ -281,6 +281,17 @@ TEST_F(ListBoxTest, ScriptMethodsOfAMultipleSelectionList) {
   for (const auto& c : cases) EXPECT_EQ(Traced(c.source), c.out) << c.source;
 }
 
+TEST_F(ListBoxTest, TextsAreWStringsInWideMode) {
+  OpenWith("FrmListBox", "e.IsWString = TRUE; e.IsMultiSelect = TRUE; e.Items = << \"a\", \"b\" >>;");
+  ASSERT_NE(Joined(), nullptr) << P->Err;
+  ASSERT_EQ(Run("global g = instance GListBox(5, h); g->SetSel(1, TRUE);"), 0) << P->Err;
+  EXPECT_EQ(Traced("trace typeof(g->GetStr(0)), \" \", typeof(g->GetStrSel()[0]), \" \", g->Find(\"B\");"),
+            "WString WString 1");
+  ASSERT_EQ(Run("r = instance FrmListBox();"), 0);
+  Joined()->GetRsc(*P->GetGlobalVar("r"));
+  EXPECT_EQ(Traced("trace typeof(r.Items[1]);"), "WString");
+}
+
 TEST_F(ListBoxTest, ValuesSetAndGetTheItemsAndSelection) {
   OpenWith("FrmListBox", "e.Items = << \"a\", \"b\" >>;");
   ASSERT_NE(Joined(), nullptr) << P->Err;
@@ -320,6 +331,11 @@ TEST_F(ListBoxTest, JoiningReportsMissingAndWrongItemsAndAGoneList) {
       << P->Err;
   EXPECT_EQ(Traced("r = instance GListBox(5, w);"), "<error 1000>");
   ASSERT_EQ(Run("global g = instance GListBox(5, h);"), 0) << P->Err;
+  // A second object joined takes the list over; the first lets go of it.
+  ASSERT_EQ(Run("global g2 = instance GListBox(5, h);"), 0) << P->Err;
+  EXPECT_EQ(Traced("g->GetCount();"), "<error 43>");
+  ASSERT_EQ(Run("g->Constr(5, h); g2 = 0;"), 0) << P->Err;
+  EXPECT_EQ(Traced("trace g->GetCount();"), "0");
   Wnd->Close();
   ZkPumpMessages();
   EXPECT_EQ(Traced("g->GetCount();"), "<error 1011>");
