@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 
+#include "CBOX.h"
 #include "EXZEDIT.h"
 #include "GUICORE.h"
 #include "Tooltip.h"
@@ -102,6 +103,14 @@ bool DeliverKeyEvents(MSG* message) {
     if (!HasChildStyle(at)) break;
   }
   return consumed;
+}
+
+// Step 6: a character typed into the edit field of a combo box reaches
+// the combo box first, whose overwrite mode makes room for it.
+void ForwardCharToComboBox(const MSG* message) {
+  HWND parent = GetParent(message->hwnd);
+  if (parent && dynamic_cast<GComboBox*>(CWnd::FromHandlePermanent(parent)))
+    SendMessageA(parent, WM_CHAR, message->wParam, message->lParam);
 }
 
 // Step 7: a key the inner edit of an expand edit does not keep is the
@@ -232,6 +241,7 @@ extern "C" int GUI_PreTranslateMessage(MSG* message) {
   bool consumed = false;
   if ((kind == WM_KEYDOWN || kind == WM_KEYUP) && !KeepsKey(target, static_cast<UINT>(message->wParam), message))
     consumed = DeliverKeyEvents(message) || consumed;
+  if (kind == WM_CHAR && IsWindow(target)) ForwardCharToComboBox(message);
   if ((kind == WM_KEYDOWN || kind == WM_SYSKEYDOWN) && IsWindow(target))
     consumed = ForwardToExpandEdit(message) || consumed;
   if (kind == WM_KEYDOWN && message->wParam == VK_TAB && IsWindow(target))

@@ -16,12 +16,14 @@
 #include <windows.h>
 
 #include "BMPCTRL.h"
+#include "CBOX.h"
 #include "CustomControl.h"
 #include "EDIT.h"
 #include "EXZEDIT.h"
 #include "FRAME.h"
 #include "GUICORE.h"
 #include "GuiSet.h"
+#include "LBOX.h"
 #include "Owner.h"
 #include "ScriptHostFixture.h"
 #include "SBAR.h"
@@ -76,6 +78,8 @@ ItemMaker RegisteredMaker(const std::string& description) {
   if (description == "FrmScrollBar") return &MakeGCtlScrollBar;
   if (description == "FrmFrame") return &MakeGFrame;
   if (description == "FrmExpandEdit") return &GExpandEdit::Make;
+  if (description == "FrmListBox") return &GListBox::Make;
+  if (description == "FrmComboBox") return &GComboBox::Make;
   return nullptr;
 }
 
