@@ -53,6 +53,12 @@ std::string TextOf(Variable& value) {
   return got ? std::string(got) : std::string();
 }
 
+// The text of a description's member; empty when it has none.
+std::string MemberText(Variable& description, const char* name) {
+  Variable* member = GUIMember(description, name);
+  return member && member->GetType() != ZV_EMPTY ? TextOf(*member) : std::string();
+}
+
 // An empty text is shown as one blank: an empty string item would look
 // like nothing at all.
 const char* ItemTextOrBlank(const char* text) { return text && *text ? text : " "; }
@@ -451,22 +457,23 @@ int32_t GMenu::InsertElement(int32_t position, Variable& described, std::vector<
     int32_t at = 0;
     for (int32_t i = 0; i < element.GetDim(); ++i) at += popup.InsertElement(at, element[i], expanding);
     const UINT flags = MF_BYPOSITION | MF_POPUP | DescriptionFlags(element);
-    const std::string text = TextOf(element("Text"));
+    const std::string text = MemberText(element, "Text");
     if (!::InsertMenuA(m_hMenu, static_cast<UINT>(position), flags, reinterpret_cast<UINT_PTR>(popup.m_hMenu),
                        ItemTextOrBlank(text.c_str())))
       return 0;
     popup.TakeHandle();
-    Variable& id = element("ID");
+    Variable* id = GUIMember(element, "ID");
     const int32_t count = ItemCount();
     const int32_t itemAt = position >= count ? count - 1 : position;
     SetItemId(m_hMenu, static_cast<UINT>(itemAt),
-              static_cast<UINT>(id.GetType() == ZV_EMPTY ? -1 : GetIDArg(id)));
+              static_cast<UINT>(!id || id->GetType() == ZV_EMPTY ? -1 : GetIDArg(*id)));
     return 1;
   }
   if (IsClass(element, "FrmInlineMenu")) return InsertInline(position, element, expanding);
   const UINT flags = MF_BYPOSITION | MF_STRING | DescriptionFlags(element);
-  const std::string text = TextOf(element("Text"));
-  const int32_t id = GetIDArg(element("ID"));
+  const std::string text = MemberText(element, "Text");
+  Variable* idMember = GUIMember(element, "ID");
+  const int32_t id = idMember ? GetIDArg(*idMember) : 0;
   return ::InsertMenuA(m_hMenu, static_cast<UINT>(position), flags, static_cast<UINT>(id),
                        ItemTextOrBlank(text.c_str()))
              ? 1
@@ -474,7 +481,7 @@ int32_t GMenu::InsertElement(int32_t position, Variable& described, std::vector<
 }
 
 int32_t GMenu::InsertInline(int32_t position, Variable& element, std::vector<std::string>& expanding) {
-  const std::string name = TextOf(element("RscName"));
+  const std::string name = MemberText(element, "RscName");
   Variable found;
   if (!FindDescription(found, "MenuList", name, std::string())) {
     GUIWarning(GUI_CANT_LOAD_RES, name.c_str());
