@@ -78,6 +78,11 @@ TEST_F(MenuTest, AnEmptyPopupTakesItemsAtTheEndAndBeforePositions) {
                    "trace \"'\", m->GetItemStr(0), \"' \", m->FindItem(\"x\"), \" \", m->FindItem(101), \" \","
                    " m->GetItemCount(), \" \", m->IsItem(100), \" \", m->IsItem(5), \" \", typeof(m->FindItem(0));"),
             "' ' 1 0 3 TRUE FALSE empty");
+  // Texts come back as WString in the wide mode.
+  EXPECT_EQ(Traced("trace typeof(m->GetItemStr(1)), \" \"; m->EnableWString(TRUE);"
+                   "trace typeof(m->GetItemStr(1)), \" \";"
+                   "r = m->GetRsc(); trace typeof(r[1].Text);"),
+            "String WString WString");
 }
 
 TEST_F(MenuTest, ItemErrorsNameTheIdOrThePosition) {
@@ -195,6 +200,11 @@ TEST_F(MenuTest, MenusOfTheMenuListTakeTheirDescriptionsFlagsAndInlineMenus) {
   EXPECT_EQ(Traced("a = instance GMenu(); new n = instance FrmInlineMenu(); n.RscName = \"Shared\";"
                    "a->InsertItem(-1, n); trace a->GetItemCount();"),
             "1");
+  // The wide mode is the description's IsWString; an empty one is written
+  // back as FALSE.
+  EXPECT_EQ(Traced("Frm().MenuList[1].IsWString = TRUE; b = instance GMenu(\"Edit\"); r = instance GMenu(\"Shared\");"
+                   "trace typeof(b->GetItemStr(0)), \" \", typeof(r->GetItemStr(0)), \" \", Frm().MenuList[0].IsWString;"),
+            "WString String FALSE");
 }
 
 TEST_F(MenuTest, PopupAnswersTheScriptedChoiceAndLeavesTheBarAlone) {
