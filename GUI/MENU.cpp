@@ -198,14 +198,6 @@ void MarkSubMenuItems(HMENU menu) {
   }
 }
 
-bool FindMenuDescription(const std::string& name, const std::string& libName, bool& wide) {
-  wide = false;
-  Variable description;
-  if (name.empty() || !FindDescription(description, "MenuList", name, libName)) return false;
-  wide = DescriptionFlag(description, "IsWString", true);
-  return true;
-}
-
 HMENU GetMenuFromList(const std::string& name, const std::string& libName, bool* wide) {
   if (wide) *wide = false;
   if (name.empty()) return 0;

@@ -140,10 +140,6 @@ class GContextMenu : public GMenu {
 // IsWString (false for a resource).
 HMENU GetMenuFromList(const std::string& name, const std::string& libName, bool* wide = nullptr);
 
-// Whether the menu list has a description of the name; `wide` its
-// IsWString (empty counts as false and is written back).
-bool FindMenuDescription(const std::string& name, const std::string& libName, bool& wide);
-
 // Every item that opens a submenu gets the command id -1, at every depth.
 void MarkSubMenuItems(HMENU menu);
 

@@ -45,11 +45,11 @@
 #include "WndEventKinds.h"
 #include "ZelkJoin.h"
 
+class GMenu;
+
 // A control of the custom-control list that answers the window's colour
 // requests for it (WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC): it sets the text
 // and background colours into the device context and answers its brush.
-class GMenu;
-
 class GWndColouredItem {
  public:
   virtual ~GWndColouredItem() {}
@@ -241,7 +241,8 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   // class icon, at initialisation.
   void ApplyMenuAndIcon();
   // The menu becomes the menu bar, the previous one destroyed; the window
-  // grows by as much as the bar moved the client area down.
+  // grows by as much as the bar moved the client area down. A closed
+  // window has no bar to take it: the menu is destroyed.
   void AttachMenuBar(HMENU menu);
   void ReplaceContextMenu(GMenu* menu);
   // The taskbar icons of this window no longer reach their scripts.

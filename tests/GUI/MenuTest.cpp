@@ -287,7 +287,9 @@ TEST_F(MenuTest, SetMenuKeepsTheClientSizeAndAnUnknownNameKeepsTheBar) {
 
 TEST_F(MenuTest, ContextMenusOfTheWindow) {
   ASSERT_EQ(Run("w = instance W(\"Plain\", \"wndtestres\");"), 0) << P->Err;
+  // A closed window has neither menu to wrap.
   EXPECT_EQ(Run("m = instance GContextMenu(w);"), Base() + 0);
+  EXPECT_EQ(Run("m = instance GMenu(w);"), Base() + 0);
   ASSERT_EQ(Run("w->Open();"), 0) << P->Err;
   EXPECT_EQ(Traced("m = instance GContextMenu(w); trace w->HasContextMenu(), \" \", m->GetItemStr(0);"),
             "TRUE Copy");
@@ -300,6 +302,7 @@ TEST_F(MenuTest, ContextMenusOfTheWindow) {
   // A window without one: error 24, and the object has an empty popup.
   ASSERT_EQ(Run("w = 0; w = instance W(\"Red\", \"wndtestres\"); w->Open();"), 0) << P->Err;
   EXPECT_EQ(Run("r = instance GContextMenu(w);"), Base() + 24);
+  EXPECT_EQ(Run("r = instance GMenu(w);"), Base() + 24);
   EXPECT_EQ(Eval("return w->HasContextMenu() == FALSE;"), 1);
 }
 
