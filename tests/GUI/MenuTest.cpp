@@ -283,6 +283,9 @@ TEST_F(MenuTest, SetMenuKeepsTheClientSizeAndAnUnknownNameKeepsTheBar) {
   // A closed window takes the bar of the remembered names when it opens.
   ASSERT_EQ(Run("w->Close(); w->SetMenu(\"Plain\", \"wndtestres\"); w->Open();"), 0) << P->Err;
   EXPECT_EQ(GetMenuItemID(GetMenu(Handle()), 0), 100u);
+  // The bar's objects take the text mode of the bar's description.
+  AddMenuDescription("Wide", Item("Wide", 5) + "d.IsWString = TRUE;\n");
+  EXPECT_EQ(Traced("w->SetMenu(\"Wide\"); a = instance GMenu(w); trace typeof(a->GetItemStr(0));"), "WString");
 }
 
 TEST_F(MenuTest, ContextMenusOfTheWindow) {
