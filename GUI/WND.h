@@ -45,6 +45,8 @@
 #include "WndEventKinds.h"
 #include "ZelkJoin.h"
 
+class GMenu;
+
 // A control of the custom-control list that answers the window's colour
 // requests for it (WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC): it sets the text
 // and background colours into the device context and answers its brush.
@@ -107,9 +109,21 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   // accelerator table a window can own.
   const std::string& MenuName() const { return m_menuName; }
   const std::string& ContextMenuName() const { return m_contextMenuName; }
-  // Whether a menu of the context-menu name exists; the context-menu
-  // object made for it belongs to the menu classes.
-  bool HasContextMenu() const { return m_hasContextMenu; }
+  // Whether the window has a context-menu object.
+  bool HasContextMenu() const { return m_contextMenu != nullptr; }
+  // ---- menus set by name (WndMenus.cpp)
+  // Loads the menu; when made it becomes the menu bar (at once when open,
+  // else when the window opens), keeping the client area's size, and the
+  // names are remembered. GUI error 24 and nothing changes when there is
+  // no such menu.
+  bool SetMenuByName(const std::string& name, const std::string& libName);
+  // Loads the menu; when made it replaces the context-menu object.
+  bool SetContextMenuByName(const std::string& name, const std::string& libName);
+  const std::string& MenuLibName() const { return m_menuLibName; }
+  const std::string& ContextMenuLibName() const { return m_contextMenuLibName; }
+  // The menu's description asked for wide texts.
+  bool MenuWide() const { return m_menuWide; }
+  GMenu* ContextMenuObject() const { return m_contextMenu; }
   HICON Icon() const { return m_icon; }
   // The cursor shown over the client area; shared system cursors are
   // never destroyed.
@@ -226,6 +240,11 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   // The menu bar of the menu name (keeping the client area's size) and the
   // class icon, at initialisation.
   void ApplyMenuAndIcon();
+  // The menu becomes the menu bar, the previous one destroyed; the window
+  // grows by as much as the bar moved the client area down. A closed
+  // window has no bar to take it: the menu is destroyed.
+  void AttachMenuBar(HMENU menu);
+  void ReplaceContextMenu(GMenu* menu);
   // The taskbar icons of this window no longer reach their scripts.
   void ForgetTaskbarIcons();
   void ForgetGlobalAccel();
@@ -274,7 +293,10 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   // Resources taken by the template name (WndResourcesByName.cpp).
   std::string m_menuName;         // the template's named menu, else the template name
   std::string m_contextMenuName;  // "CONTEXT_" + template name
-  bool m_hasContextMenu = false;
+  std::string m_menuLibName;         // the library the menu bar was named in
+  std::string m_contextMenuLibName;
+  bool m_menuWide = false;           // IsWString of the menu bar's description
+  GMenu* m_contextMenu = nullptr;    // owned; null when the window has no context menu
   HICON m_icon = 0;               // the process's default icon when the name has none
   HCURSOR m_cursor = 0;
   bool m_cursorShared = true;

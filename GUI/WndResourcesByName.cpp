@@ -2,9 +2,12 @@
 // it is made (menu and context-menu names, icon, cursor, background
 // colour, accelerator table), the global accelerator table a window can
 // own, and the translation of key messages through a window's tables.
+#include <new>
+
 #include "FrmWndResolvers.h"
 #include "GUICORE.h"
 #include "GZelkAss.h"
+#include "MENU.h"
 #include "TaskbarIconHook.h"
 #include "Interpreter.h"
 #include "Token.h"
@@ -21,20 +24,6 @@ HICON DefaultIcon() {
   return icon;
 }
 
-// Whether the module (or a description) has a menu of the name. The menus
-// themselves are made by the menu classes; a window only needs to know.
-bool MenuExists(const std::string& name, const std::string& libName) {
-  if (name.empty()) return false;
-  Variable description;
-  if (FindDescription(description, "MenuList", name, libName)) return true;
-  HMODULE module = GetModuleFromName(libName);
-  if (!module) return false;
-  HMENU menu = LoadMenuA(module, name.c_str());
-  if (!menu) return false;
-  DestroyMenu(menu);
-  return true;
-}
-
 // The fields of the dialog template resource of the name, when the
 // library's module has one.
 zk::gui::WndTemplateFields ResourceTemplateFields(const std::string& name, const std::string& libName) {
@@ -46,35 +35,6 @@ zk::gui::WndTemplateFields ResourceTemplateFields(const std::string& name, const
   if (!loaded) return fields;
   return zk::gui::ReadWndTemplateFields(static_cast<const uint8_t*>(LockResource(loaded)),
                                         SizeofResource(module, found));
-}
-
-// Every item that opens a submenu gets the command id -1, down through
-// all submenus, so that no command id of the program reaches a popup.
-void MarkPopupItems(HMENU menu) {
-  const int count = GetMenuItemCount(menu);
-  for (int i = 0; i < count; ++i) {
-    HMENU sub = GetSubMenu(menu, i);
-    if (!sub) continue;
-    MENUITEMINFOA info{};
-    info.cbSize = sizeof info;
-    info.fMask = MIIM_ID;
-    info.wID = static_cast<UINT>(-1);
-    SetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info);
-    MarkPopupItems(sub);
-  }
-}
-
-// The menu bar of the name from the module. Menus built from MenuList
-// descriptions are made by the menu classes, which are not part of the
-// window; until they exist such a name gives no menu.
-HMENU LoadWindowMenu(const std::string& name, const std::string& libName) {
-  if (name.empty()) return 0;
-  Variable description;
-  if (FindDescription(description, "MenuList", name, libName)) return 0;
-  HMODULE module = GetModuleFromName(libName);
-  HMENU menu = module ? LoadMenuA(module, name.c_str()) : HMENU(0);
-  if (menu) MarkPopupItems(menu);
-  return menu;
 }
 
 HACCEL AsAccel(uint32_t word) { return static_cast<HACCEL>(word); }
@@ -105,8 +65,16 @@ void GWnd::TakeResources() {
   m_menuName = HasDescription() ? m_templateName
                                 : zk::gui::WndMenuName(ResourceTemplateFields(m_templateName, m_libraryName),
                                                        m_templateName);
+  m_menuLibName = m_libraryName;
   m_contextMenuName = "CONTEXT_" + m_templateName;
-  m_hasContextMenu = MenuExists(m_contextMenuName, m_libraryName);
+  m_contextMenuLibName = m_libraryName;
+  GMenu* context = nullptr;
+  if (HMENU menu = GetMenuFromList(m_contextMenuName, m_libraryName)) {
+    context = new (std::nothrow) GMenu;
+    if (context) context->Adopt(menu, false);
+    else DestroyMenu(menu);
+  }
+  ReplaceContextMenu(context);
 
   m_icon = GetIconFromList(m_templateName, m_libraryName);
   if (!m_icon) m_icon = DefaultIcon();
@@ -129,23 +97,7 @@ void GWnd::TakeResources() {
 }
 
 void GWnd::ApplyMenuAndIcon() {
-  if (HMENU menu = LoadWindowMenu(m_menuName, m_libraryName)) {
-    // The menu bar takes its height from the window, not from the client
-    // area: the window grows by as much as the client area moved down.
-    RECT before;
-    ::GetWindowRect(m_hWnd, &before);
-    POINT originBefore = {0, 0};
-    ::ClientToScreen(m_hWnd, &originBefore);
-    HMENU previous = ::GetMenu(m_hWnd);
-    ::SetMenu(m_hWnd, menu);
-    if (previous && previous != menu) DestroyMenu(previous);
-    POINT originAfter = {0, 0};
-    ::ClientToScreen(m_hWnd, &originAfter);
-    const LONG moved = originAfter.y - originBefore.y;
-    if (moved != 0)
-      ::SetWindowPos(m_hWnd, 0, 0, 0, before.right - before.left, before.bottom - before.top + moved,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  if (HMENU menu = GetMenuFromList(m_menuName, m_menuLibName, &m_menuWide)) AttachMenuBar(menu);
   SetClassIcon(m_icon);
 }
 
@@ -162,6 +114,7 @@ void GWnd::ReleaseResources() {
   m_cursor = 0;
   ReleaseAccel(m_accel);
   m_accel = 0;
+  ReplaceContextMenu(nullptr);
 }
 
 bool GWnd::SetGlobalAccelTable(const std::string& name, const std::string& libName) {
