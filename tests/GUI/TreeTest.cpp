@@ -215,6 +215,7 @@ TEST_F(TreeTest, ADescriptionIsWrittenBackFromTheLiveTree) {
   EXPECT_EQ(Error(), GuiBase + GUI_CANT_LOAD_RES) << P->Err;
   EXPECT_NE(P->Err.find("nothing"), std::string::npos) << P->Err;
   P->ClearErrorStatus();
+  Close();
   OpenWith("e.HasLines = TRUE; e.HasChecks = TRUE; e.IsReadOnly = TRUE; e.Indent = 25;");
   EXPECT_EQ(Tree()->GetIndent(), 25u);
   // An empty ToStretchImage was taken as true and written into the
