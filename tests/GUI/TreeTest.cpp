@@ -57,7 +57,11 @@ TEST(TreeImages, AnImageOutsideTheListIsNoImage) {
   for (const auto& c : indices) EXPECT_EQ(TreeItemImage(c[0], c[1]), c[2]) << c[0];
 }
 
-TEST(TreeRegistration, TreeDescriptionsMakeTrees) { EXPECT_EQ(FindItemMaker("FrmTree"), &GTree::Make); }
+TEST(TreeRegistration, TreeDescriptionsMakeTrees) {
+  EXPECT_EQ(FindItemMaker("FrmTree"), &GTree::Make);
+  // Notifications travel to the tree's own window as this message.
+  EXPECT_EQ(kTreeNotifyMessage, 1034u);
+}
 
 TEST(TreeBindings, TheGroupHasItsThirtyRecordsOnce) {
   const ZkBindingGroup group = GTreeBindings();
@@ -423,6 +427,8 @@ TEST_F(TreeTest, ChecksColoursAndBadArguments) {
       {"t->SetCheck(a, EMPTY); trace \"'\", t->GetCheck(a), \"'\";", 0, "'EMPTY'"},
       {"t->SetCheck(a, 3);", ERR_MUST_BE_BOOLEAN, ""},
       {"trace t->GetCheck(a);", 0, "FALSE"},
+      {"t->SetImageList(<< \"nothing\" >>, << >>); trace t->GetCount();", GuiBase + GUI_CANT_LOAD_RES, ""},
+      {"t->SetImageList(<< >>, << \"x\" >>, \"elsewhere\"); trace t->GetCount();", 0, "1"},
       {"t->SetFgColor(a, 5);", ERR_WRONG_PARAMETERS, ""},
       {"t->SetFgColor(12345, EMPTY);", GuiBase + GUI_OUT_OF_TREE, ""},
       {"r = t->GetState(12345);", GuiBase + GUI_OUT_OF_TREE, ""},
