@@ -133,7 +133,10 @@ class GTree : public CTreeCtrl, public GControl {
   // tree that has gone.
   static GTree* FromAssociation(int32_t association);
   static int32_t AssociationOf(const GTree* tree);
-  static HTREEITEM ItemOf(int32_t handle) { return reinterpret_cast<HTREEITEM>(static_cast<uintptr_t>(static_cast<uint32_t>(handle))); }
+  // An item handle as scripts pass it, and back.
+  static HTREEITEM ItemOf(int32_t handle) {
+    return reinterpret_cast<HTREEITEM>(static_cast<uintptr_t>(static_cast<uint32_t>(handle)));
+  }
   static int32_t HandleOf(HTREEITEM item) { return static_cast<int32_t>(reinterpret_cast<uintptr_t>(item)); }
 
  protected:

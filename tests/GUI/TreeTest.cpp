@@ -339,7 +339,8 @@ TEST_F(TreeTest, InsertPutsItemsAndTheirChildrenWhereAsked) {
   // An item with two children, last under the root.
   ASSERT_EQ(Run("new i = instance GTreeItem(\"top\"); i.Children = << instance GTreeItem(\"c1\"),"
                 " instance GTreeItem(\"c2\") >>; a = t->Insert(i, 0, -2);"
-                " trace t->GetCount(), \" \", t->GetParent(t->GetFirstChild(a)) == a, \" \", t->GetFirstChild(0) == a;"),
+                " trace t->GetCount(), \" \", t->GetParent(t->GetFirstChild(a)) == a, \" \","
+                " t->GetFirstChild(0) == a;"),
             0)
       << P->Err;
   EXPECT_EQ(Out(), "3 TRUE TRUE");
