@@ -28,6 +28,7 @@
 #include "ScriptHostFixture.h"
 #include "SBAR.h"
 #include "STATIC.h"
+#include "TreeControl.h"
 #include "WND.h"
 #include "WndItems.h"
 #include "platform/afxwin.h"
@@ -80,6 +81,7 @@ ItemMaker RegisteredMaker(const std::string& description) {
   if (description == "FrmExpandEdit") return &GExpandEdit::Make;
   if (description == "FrmListBox") return &GListBox::Make;
   if (description == "FrmComboBox") return &GComboBox::Make;
+  if (description == "FrmTree") return &GTree::Make;
   return nullptr;
 }
 
@@ -125,11 +127,13 @@ TEST(WndItemTables, AMakerIsRegisteredForARowAndCleared) {
   EXPECT_FALSE(RegisterItemMaker("FrmNothing", MakeProbeText));
   EXPECT_FALSE(RegisterItemMaker("FrmCustomControl", MakeProbeText));
   EXPECT_EQ(FindItemMaker("FrmNothing"), nullptr);
+  const ItemMaker tree = FindItemMaker("FrmTree");
   EXPECT_TRUE(RegisterItemMaker("FrmTree", MakeProbeText));
   EXPECT_EQ(FindItemMaker("FrmTree"), &MakeProbeText);
   EXPECT_EQ(FindItemMaker("FrmTable"), nullptr);
   EXPECT_TRUE(RegisterItemMaker("FrmTree", nullptr));
   EXPECT_EQ(FindItemMaker("FrmTree"), nullptr);
+  RegisterItemMaker("FrmTree", tree);
 }
 
 TEST(WndItemTables, TemplateControlsBySubclassingTable) {
@@ -403,13 +407,16 @@ TEST_F(WndItemsTest, PredecessorsPlaceNewItemsAndAnUnknownOneIsReported) {
 }
 
 TEST_F(WndItemsTest, AnUnknownDescriptionClassStopsTheItems) {
-  // FrmTree has no control class yet; the text after it is not made.
+  // FrmTree without its control class; the text after it is not made.
+  const ItemMaker tree = FindItemMaker("FrmTree");
+  RegisterItemMaker("FrmTree", nullptr);
   const std::string items = Text(5, "made", 10) + "{ new b = instance FrmTree(); b.ID = 7; d ,= b; }" +
                             Text(8, "not made", 40) +
                             " d.GluePairs = << instance FrmGluePair(5, -1, 0x0A0A, FALSE),"
                             " instance FrmGluePair(8, -1, 0x0A0A, FALSE) >>;";
   ASSERT_EQ(Run(Describe(items.c_str()).c_str()), 0) << P->Err;
   Open("Items");
+  RegisterItemMaker("FrmTree", tree);
   EXPECT_EQ(Error(), Base() + 12) << P->Err;
   EXPECT_NE(P->Err.find("ID = 7"), std::string::npos) << P->Err;
   ASSERT_TRUE(IsWindow(Wnd->m_hWnd));

@@ -436,14 +436,6 @@ HWND BeginEdit(HWND hwnd, State& s, Handle h) {
   if (s.edit) EndEdit(hwnd, s, false);
   Item* item = Find(s, h);
   if (!item) return 0;
-  NMTVDISPINFOA info = {};
-  FillItem(hwnd, s, *item, &info.item, TVIF_TEXT | TVIF_STATE | TVIF_PARAM);
-  std::string text = DisplayText(hwnd, s, *item);
-  info.item.pszText = (LPSTR)text.c_str();
-  info.item.cchTextMax = (int)text.size() + 1;
-  if (Notify(hwnd, TVN_BEGINLABELEDIT, &info.hdr)) return 0;  // refused
-  item = Find(s, h);
-  if (!item) return 0;
   ScrollIntoView(hwnd, s, h);
   int row = RowOf(s, h);
   if (row < 0) return 0;
@@ -452,6 +444,9 @@ HWND BeginEdit(HWND hwnd, State& s, Handle h) {
   GetClientRect(hwnd, &client);
   int right = std::max(parts.label.right + 40, parts.label.left + 60);
   if (right > client.right) right = client.right;
+  std::string text = DisplayText(hwnd, s, *item);
+  // The editor exists, hidden, while the parent hears TVN_BEGINLABELEDIT,
+  // so that it can take the editor over (TVM_GETEDITCONTROL) or limit it.
   HINSTANCE instance = (HINSTANCE)GetWindowLongPtrA(hwnd, GWLP_HINSTANCE);
   HWND edit = CreateWindowExA(0, "Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, parts.label.left,
                               parts.label.top, right - parts.label.left, parts.label.bottom - parts.label.top,
@@ -461,6 +456,22 @@ HWND BeginEdit(HWND hwnd, State& s, Handle h) {
   s.editItem = h;
   s.editProc = (WNDPROC)SetWindowLongPtrA(edit, GWLP_WNDPROC, (LONG_PTR)EditProc);
   SendMessageA(edit, WM_SETFONT, (WPARAM)zk::controls::FontOrDefault(s.font), 0);
+  NMTVDISPINFOA info = {};
+  FillItem(hwnd, s, *item, &info.item, TVIF_TEXT | TVIF_STATE | TVIF_PARAM);
+  info.item.pszText = (LPSTR)text.c_str();
+  info.item.cchTextMax = (int)text.size() + 1;
+  const bool refused = Notify(hwnd, TVN_BEGINLABELEDIT, &info.hdr) != 0;
+  // The parent may have ended the edit, deleted the item or the tree.
+  if (!IsWindow(hwnd) || s.edit != edit) return 0;
+  if (refused || !Find(s, h)) {
+    // The editor goes without an end notification: no edit began.
+    SetWindowLongPtrA(edit, GWLP_WNDPROC, (LONG_PTR)s.editProc);
+    s.edit = 0;
+    s.editItem = 0;
+    s.editProc = nullptr;
+    DestroyWindow(edit);
+    return 0;
+  }
   SendMessageA(edit, EM_SETSEL, 0, -1);
   ShowWindow(edit, SW_SHOW);
   SetFocus(edit);

@@ -33,6 +33,7 @@ int g_callbackChildren = 0;  // the parent's answer for I_CHILDRENCALLBACK
 bool g_keepLabel = true;
 bool g_colourSecond = false;  // custom draw: the second row's text red
 HTREEITEM g_second = 0;
+HWND g_editAtBegin = 0;  // the editor the parent sees at TVN_BEGINLABELEDIT
 
 LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_NOTIFY) return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -57,7 +58,10 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       auto* info = (NMTVDISPINFOA*)lParam;
       std::string text = info->item.pszText ? info->item.pszText : "(none)";
       g_notes.push_back({hdr->code, 0, info->item.hItem, 0, text});
-      if (hdr->code == TVN_BEGINLABELEDITA) return g_refuse == hdr->code;
+      if (hdr->code == TVN_BEGINLABELEDITA) {
+        g_editAtBegin = (HWND)SendMessageA(hdr->hwndFrom, TVM_GETEDITCONTROL, 0, 0);
+        return g_refuse == hdr->code;
+      }
       return g_keepLabel;
     }
     case TVN_SELCHANGINGA:
@@ -447,6 +451,8 @@ TEST_F(TreeViewTest, ALabelIsEditedInAChildEditAndEnterOrEscEndsIt) {
   ASSERT_EQ(g_notes.size(), 1u);
   EXPECT_EQ(g_notes[0].code, (UINT)TVN_BEGINLABELEDITA);
   EXPECT_EQ(g_notes[0].text, "Old");
+  // The parent could take the editor over as it heard of the edit.
+  EXPECT_EQ(g_editAtBegin, edit);
 
   SetWindowTextA(edit, "New");
   Key(VK_RETURN);
@@ -471,8 +477,13 @@ TEST_F(TreeViewTest, ALabelIsEditedInAChildEditAndEnterOrEscEndsIt) {
   EXPECT_TRUE(SendMessageA(tree_, TVM_ENDEDITLABELNOW, FALSE, 0));
   EXPECT_EQ(Text(a), "New");
   g_refuse = TVN_BEGINLABELEDITA;
+  const int ends = Count(TVN_ENDLABELEDITA);
   EXPECT_EQ(SendMessageA(tree_, TVM_EDITLABELA, 0, (LPARAM)a), 0);
   EXPECT_FALSE(SendMessageA(tree_, TVM_ENDEDITLABELNOW, FALSE, 0)) << "nothing to end";
+  // The refused editor is gone without an end notification.
+  EXPECT_NE(g_editAtBegin, (HWND)0);
+  EXPECT_FALSE(IsWindow(g_editAtBegin));
+  EXPECT_EQ(Count(TVN_ENDLABELEDITA), ends);
 }
 
 TEST_F(TreeViewTest, TheSelectionIsHighlightedAndTheParentMayColourAnItem) {
