@@ -183,9 +183,7 @@ void GWnd::DeliverToControlObjects(WPARAM wParam, LPARAM lParam) {
   if (!control) return;
   CWnd* child = CWnd::FromHandlePermanent(control);
   if (!child) return;
-  // A child that is no item of the window (a picker a script opened on
-  // it, say) has no control objects to tell; its command is no error.
-  GControl* part = GetControlPart(*this, child);
+  GControl* part = GetControlPartChecked(*this, child);
   if (!part) return;
   Processor* processor = GUIProcessor();
   Variable* own = ScriptObject();

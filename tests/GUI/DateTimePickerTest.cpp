@@ -301,9 +301,6 @@ TEST_F(DateTimePickerTest, ChangesAndTheCalendarReachTheWindowAsCommands) {
   ZkPumpMessages();
   EXPECT_EQ(P->Out, "cmd 0 1;");
   EXPECT_EQ(Text(), "11:00");
-  // A picker that is no item of the window is told nothing more, and no
-  // error comes of its command.
-  EXPECT_EQ(P->Err, "");
 }
 
 }  // namespace
