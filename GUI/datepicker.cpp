@@ -4,8 +4,6 @@
 
 #include "CONTROL.h"
 #include "GUICORE.h"
-#include "Token.h"
-#include "VarClass.h"
 #include "ZelkError.h"
 
 namespace {
@@ -39,14 +37,6 @@ CWnd* ParentWindow(Variable* field) {
   }
   CWnd* window = dynamic_cast<CWnd*>(ZkPartnerOfObject(object));
   return window && window->m_hWnd ? window : nullptr;
-}
-
-bool DerivesFrom(VarClass* cls, uint16_t classID, int depth) {
-  if (!cls || depth > 64) return false;
-  if (cls->GetClassName() == classID) return true;
-  for (int i = 0; i < cls->GetNumberParents(); ++i)
-    if (DerivesFrom(cls->GetParent(i), classID, depth + 1)) return true;
-  return false;
 }
 
 }  // namespace
@@ -133,15 +123,6 @@ void SetPickerBool(Variable& object, const char* name, bool value) {
     field->Clear();
     field->SetBool(value ? 1 : 0);
   }
-}
-
-bool IsObjectOfClass(const Variable& value, const char* className) {
-  const Variable& target = GUIDesignated(value);
-  if (target.GetType() != ZV_OBJECT) return false;
-  const uint16_t classID = Token::GetNameID(className);
-  if (target.GetClassID() == classID) return true;
-  Object* object = target.GetObject();
-  return object && DerivesFrom(object->GetClass(), classID, 0);
 }
 
 bool ReadIntegerMethods(Variable& object, const char* const* names, int32_t* values, int count) {
@@ -237,7 +218,7 @@ bool GDatePicker::Open(Variable& object) {
 bool GDatePicker::ToTime(Variable& value, SYSTEMTIME& time, bool& none) {
   none = GUIDesignated(value).GetType() == ZV_EMPTY;
   if (none) return true;
-  if (!IsObjectOfClass(value, "Date")) {
+  if (!GUIIsInstanceOf(value, "Date")) {
     ZelkError(ERR_WRONG_PARAMETERS, __LINE__, kSource, nullptr);
     return false;
   }

@@ -57,10 +57,6 @@ bool PickerBool(Variable& object, const char* name);
 // Writes a boolean field.
 void SetPickerBool(Variable& object, const char* name, bool value);
 
-// Whether the value designates an object of the class or of one derived
-// from it (at any depth).
-bool IsObjectOfClass(const Variable& value, const char* className);
-
 // Runs the methods without arguments on the object and stores their
 // integer results; false after an error of a method.
 bool ReadIntegerMethods(Variable& object, const char* const* names, int32_t* values, int count);

@@ -31,7 +31,7 @@ bool GTimePicker::Open(Variable& object) {
 bool GTimePicker::ToTime(Variable& value, SYSTEMTIME& time, bool& none) {
   none = GUIDesignated(value).GetType() == ZV_EMPTY;
   if (none) return true;
-  if (!IsObjectOfClass(value, "Time")) {
+  if (!GUIIsInstanceOf(value, "Time")) {
     ZelkError(ERR_WRONG_PARAMETERS, __LINE__, kSource, nullptr);
     return false;
   }
