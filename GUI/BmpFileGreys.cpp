@@ -49,7 +49,9 @@ bool RecolourBmpFileGreys(uint8_t* file, size_t size, COLORREF colour) {
   const uint64_t offset = Read32(file + 10);
   const uint64_t row = static_cast<uint64_t>(width) * 3;
   const uint64_t stride = (row + 3) / 4 * 4;
-  if (offset > size || stride * static_cast<uint64_t>(height) > size - offset) return false;
+  // Pixels are never sought inside the headers.
+  if (offset < kFileHeader + infoSize || offset > size || stride * static_cast<uint64_t>(height) > size - offset)
+    return false;
   for (uint64_t r = 0; r < static_cast<uint64_t>(height); ++r) {
     uint8_t* line = file + offset + r * stride;
     for (uint64_t x = 0; x < row; x += 3) Recolour(line + x, colour);

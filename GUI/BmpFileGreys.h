@@ -20,7 +20,8 @@ namespace zk::gui {
 // for up to 8 bits, none for 16 bits, when that count is 0), the pixels of
 // a 24-bit image with a positive height. Compressed images, other depths,
 // a negative height and the colour 0xC0C0C0 change nothing. False when the
-// bytes do not hold what the headers promise (nothing is changed then).
+// bytes do not hold what the headers promise, or the pixels would start
+// inside the headers (nothing is changed then).
 bool RecolourBmpFileGreys(uint8_t* file, size_t size, COLORREF colour);
 
 }  // namespace zk::gui

@@ -139,6 +139,7 @@ TEST(BmpFileGreys, HeadersThatPromiseMoreThanTheBytesChangeNothing) {
     uint32_t value;
   } damages[] = {
       {"bits offset beyond the end", 10, 0x7FFFFFF0u},
+      {"bits inside the headers", 10, 20},
       {"height beyond the rows", 22, 3},
       {"huge height", 22, 0x7FFFFFFFu},
       {"huge width", 18, 0x7FFFFFFFu},
