@@ -44,8 +44,8 @@ CWnd* ParentWindow(Variable* field) {
 // ---------------------------------------------------------------- shared
 
 GDateTimePicker::~GDateTimePicker() {
-  // The window goes while the object is whole, so that its last messages
-  // still reach this class.
+  // The window goes before the class layer's part: a calendar still open
+  // closes with a notification, which this part passes on.
   if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWindow();
 }
 
@@ -56,6 +56,14 @@ SYSTEMTIME GDateTimePicker::BaseTime() {
   time.wDay = 1;
   time.wHour = 12;
   return time;
+}
+
+uint16_t GDateTimePicker::CommandCode(UINT notification) const {
+  if (notification == DTN_DATETIMECHANGE) return 1;
+  if (!m_hasCalendar) return 0;
+  if (notification == DTN_DROPDOWN) return 2;
+  if (notification == DTN_CLOSEUP) return 3;
+  return 0;
 }
 
 bool GDateTimePicker::GetValue(SYSTEMTIME& value) const {
@@ -144,13 +152,6 @@ bool ReadIntegerMethods(Variable& object, const char* const* names, int32_t* val
 WORD TimeComponent(int32_t value) { return value < 0 || value > 0xFFFF ? 0xFFFF : static_cast<WORD>(value); }
 
 // ---------------------------------------------------------------- the date picker
-
-uint16_t GDatePicker::CommandCode(UINT notification) const {
-  if (notification == DTN_DATETIMECHANGE) return 1;
-  if (notification == DTN_DROPDOWN) return 2;
-  if (notification == DTN_CLOSEUP) return 3;
-  return 0;
-}
 
 void GDatePicker::WriteDefaults(Variable& object) {
   SetPickerBool(object, "IsLongFormat", false);

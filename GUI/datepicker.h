@@ -27,12 +27,13 @@
 
 class GDateTimePicker : public CDateTimeCtrl, public ZelkAss {
  public:
-  GDateTimePicker() {}
+  // A picker with a calendar also passes on its dropping down and closing.
+  explicit GDateTimePicker(bool hasCalendar) : m_hasCalendar(hasCalendar) {}
   ~GDateTimePicker() override;
 
   // The WM_COMMAND code of a picker notification, 0 for one the picker
-  // does not pass on.
-  virtual uint16_t CommandCode(UINT notification) const = 0;
+  // does not pass on: 1 value changed, 2 calendar dropped down, 3 closed.
+  uint16_t CommandCode(UINT notification) const;
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
   // 2001-01-01 12:00:00, the value of a new picker and the day of a time.
@@ -49,6 +50,10 @@ class GDateTimePicker : public CDateTimeCtrl, public ZelkAss {
   // InitSize or RescaleFromDef with the default size, ParentWnd) and
   // writes its handle to "ID" (0 when none). False without a window.
   bool CreateFromFields(Variable& object, DWORD style, int32_t defaultWidth, int32_t defaultHeight);
+
+ private:
+  // Not virtual: the window may still notify while the object goes.
+  const bool m_hasCalendar;
 };
 
 // Reads a boolean field of a picker's script object: anything but a
@@ -67,7 +72,7 @@ WORD TimeComponent(int32_t value);
 
 class GDatePicker : public GDateTimePicker {
  public:
-  uint16_t CommandCode(UINT notification) const override;
+  GDatePicker() : GDateTimePicker(true) {}
 
   // Writes the defaults of the date fields.
   static void WriteDefaults(Variable& object);

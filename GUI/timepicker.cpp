@@ -11,8 +11,6 @@ const int32_t kDefaultHeight = 20;
 
 }  // namespace
 
-uint16_t GTimePicker::CommandCode(UINT notification) const { return notification == DTN_DATETIMECHANGE ? 1 : 0; }
-
 void GTimePicker::WriteDefaults(Variable& object) {
   SetPickerBool(object, "CanBeEmpty", false);
   SetPickerBool(object, "ToEnableSec", false);

@@ -7,7 +7,7 @@
 
 class GTimePicker : public GDateTimePicker {
  public:
-  uint16_t CommandCode(UINT notification) const override;
+  GTimePicker() : GDateTimePicker(false) {}
 
   // Writes the defaults of the time fields.
   static void WriteDefaults(Variable& object);

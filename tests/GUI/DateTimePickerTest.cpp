@@ -293,6 +293,13 @@ TEST_F(DateTimePickerTest, ChangesAndTheCalendarReachTheWindowAsCommands) {
   SendMessageA(Picker(), WM_KEYDOWN, VK_ESCAPE, 0);
   ZkPumpMessages();
   EXPECT_EQ(P->Out, "cmd 0 2;cmd 0 3;");
+  // A picker that goes with its calendar open takes the calendar along.
+  SendMessageA(Picker(), WM_KEYDOWN, VK_F4, 0);
+  HWND gone = Picker();
+  ASSERT_EQ(Run("p = 0;"), 0) << P->Err;
+  ZkPumpMessages();
+  EXPECT_FALSE(IsWindow(gone));
+  EXPECT_EQ(GetWindow(Wnd->m_hWnd, GW_CHILD), HWND(0));
   // A time picker reports changes only.
   ASSERT_EQ(Code("p = instance GTimePicker(h); p->Open();"), 0) << P->Err;
   SetFocus(Picker());
