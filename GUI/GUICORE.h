@@ -144,6 +144,9 @@ bool CheckGUIWindow(const CWnd* window);
 // True when the value can serve as a text argument: it has text data, its
 // class is or directly derives from WString, or from FrmKey.
 bool IsTextArg(const Variable& value);
+// True when the value is or designates an object of the class or of a
+// class derived from it at any depth (compared by the name's name id).
+bool GUIIsInstanceOf(const Variable& value, const char* className);
 
 // ---- conversions
 

@@ -42,6 +42,14 @@ bool IsClassOrDirectBase(const Variable& value, uint16_t classID) {
   return false;
 }
 
+bool DerivesFrom(VarClass* cls, uint16_t classID, int depth) {
+  if (!cls || depth > 64) return false;
+  if (cls->GetClassName() == classID) return true;
+  for (int i = 0; i < cls->GetNumberParents(); ++i)
+    if (DerivesFrom(cls->GetParent(i), classID, depth + 1)) return true;
+  return false;
+}
+
 bool IsWStringValue(const Variable& value) { return IsClassOrDirectBase(value, Token::GetNameID("WString")); }
 
 bool IsNumberValue(const Variable& value) { return IsNumberType(value.GetType()); }
@@ -279,6 +287,15 @@ bool IsTextArg(const Variable& value) {
   if (type == ZV_OBJECT && target.IsString() && target.GetData()) return true;
   if (IsWStringValue(target)) return true;
   return IsClassOrDirectBase(target, Token::GetNameID("FrmKey"));
+}
+
+bool GUIIsInstanceOf(const Variable& value, const char* className) {
+  const Variable& target = GUIDesignated(value);
+  if (target.GetType() != ZV_OBJECT || !className) return false;
+  const uint16_t classID = Token::GetNameID(className);
+  if (target.GetClassID() == classID) return true;
+  Object* object = target.GetObject();
+  return object && DerivesFrom(object->GetClass(), classID, 0);
 }
 
 int32_t GetIDArg(Variable& value) {
