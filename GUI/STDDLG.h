@@ -58,14 +58,14 @@ class GCommonDialog : public GZelkAss {
   virtual HWND CaptionWindow(HWND window) const { return window; }
 
   HWND Owner;
+  std::string Caption;
+  bool HasCaption = false;
 
  private:
   void CallHelp();
   // The part whose dialog runs in the window; null when none.
   static GCommonDialog* Running(HWND window);
 
-  std::string Caption;
-  bool HasCaption = false;
   HWND Window = 0;  // where the hook runs while the dialog does
 };
 
@@ -92,6 +92,10 @@ class GFileDialog : public GCommonDialog {
   // when several are allowed) and true is answered.
   bool Open(Variable& result);
   DWORD FilterIndex() const { return Record.nFilterIndex; }
+  // What the dialog starts with.
+  const char* FileBuffer() const { return File.data(); }
+  size_t FileBufferSize() const { return File.size(); }
+  const OPENFILENAMEA& SystemRecord() const { return Record; }
 
  protected:
   void Started(HWND window) override;
@@ -106,12 +110,10 @@ class GFileDialog : public GCommonDialog {
   std::string Extension;
   std::string InitialName;
   std::string Filter;  // the system's form: texts ended by zeros
-  std::string Title;
   std::string Directory;
   std::vector<char> File;
   OPENFILENAMEA Record;
 
-  friend class GCommonDialog;
 };
 
 class GFontDialog : public GCommonDialog {
@@ -129,6 +131,7 @@ class GFontDialog : public GCommonDialog {
   bool Open();
 
   const LOGFONTA& Font() const { return Logical; }
+  const CHOOSEFONTA& SystemRecord() const { return Record; }
   // Points: the system's tenths times 0.1.
   float Points() const { return static_cast<float>(Record.iPointSize * 0.1); }
   int32_t StyleBits() const;
@@ -149,8 +152,22 @@ class GColorDialog : public GCommonDialog {
   void SelectColor(COLORREF color) { Record.rgbResult = color; }
   bool Open();
   COLORREF Color() const { return Record.rgbResult; }
+  const CHOOSECOLORA& SystemRecord() const { return Record; }
 
  private:
   COLORREF Custom[16];
   CHOOSECOLORA Record;
 };
+
+// ---- what the constructors of the script classes share
+
+class VarRegister;
+
+// The owner of a constructor whose window argument is `window` (null when
+// the constructor has none): see GCommonDialog::OwnerWindow.
+HWND DialogOwnerArgument(VarRegister* window);
+// Joins the part to the handler's object (`object`, the constructor's last
+// argument), deleting a part the object had before.
+void JoinDialogPart(GCommonDialog* part, VarRegister& object);
+// The text of a text argument, empty when it has none.
+std::string DialogTextArgument(VarRegister& argument);
