@@ -51,5 +51,6 @@
 #include "platform/ctledit.h"
 #include "platform/ctllistbox.h"
 #include "platform/ctlcombo.h"
+#include "platform/winshell.h"
 
 #endif

@@ -245,6 +245,11 @@ TEST_F(CommonDialogTest, ChooseFont) {
   EXPECT_STREQ("Courier", font.lfFaceName);
   EXPECT_EQ(120, cf.iPointSize);
   EXPECT_EQ(0x2400, cf.nFontType);
+  // 13 pixels are 9.75 points: kept as the whole 10 the size list shows.
+  font.lfHeight = -13;
+  ZkQueueDialogAnswer("font ok");
+  EXPECT_TRUE(ChooseFontA(&cf));
+  EXPECT_EQ(100, cf.iPointSize);
   EXPECT_FALSE(ChooseFontA(&cf));  // no answer left
   EXPECT_EQ(0u, CommDlgExtendedError());
 }

@@ -123,4 +123,22 @@ extern "C" {
 BOOL ZkDumpSurface(HWND hwnd, const char* path);
 }
 
+// ---- The notification area ---------------------------------------------------
+// The icons Shell_NotifyIcon keeps (platform/winshell.h).
+extern "C" {
+// How many icons the area holds.
+int ZkNotifyIconCount(void);
+// Copies the tip of the window's icon `id` (at most size - 1 characters and
+// a zero); FALSE when there is no such icon.
+BOOL ZkNotifyIconTip(HWND hwnd, UINT id, char* buffer, int size);
+// The area's copy of the icon's image; 0 when there is none.
+HICON ZkNotifyIconImage(HWND hwnd, UINT id);
+// A click of VK_LBUTTON, VK_RBUTTON or VK_MBUTTON on the icon: its callback
+// message is posted to its window twice, wParam the id and lParam the
+// button's down message, then its up message (with `twice`, down, up,
+// double click, up). FALSE when there is no such icon or it has no
+// callback message.
+BOOL ZkClickNotifyIcon(HWND hwnd, UINT id, UINT button, BOOL twice);
+}
+
 #endif

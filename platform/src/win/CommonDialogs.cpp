@@ -441,8 +441,10 @@ BOOL RunFont(CF* cf, bool wide) {
         FaceInto(&plain, u"MS Sans Serif");
         *font = plain;
       }
+      // The size list offers whole points: a 10-point font made at 13
+      // pixels is kept as 10 points, not 9.8.
       int height = font->lfHeight < 0 ? -font->lfHeight : font->lfHeight;
-      cf->iPointSize = MulDiv(height, 720, 96);
+      cf->iPointSize = MulDiv(height, 72, 96) * 10;
     } else {
       FontChoice choice = ParseFont(answer.Text);
       LF made = {};

@@ -21,6 +21,7 @@
 ZkBindingGroup ProbeInputBindings();
 ZkBindingGroup ProbeViewBindings();
 ZkBindingGroup ProbeLoopBindings();
+ZkBindingGroup ProbeNotifyIconBindings();
 
 namespace guiprobe {
 

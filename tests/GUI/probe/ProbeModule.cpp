@@ -18,6 +18,7 @@ const CFuncDef* BindingTable() {
         ProbeInputBindings(),
         ProbeViewBindings(),
         ProbeLoopBindings(),
+        ProbeNotifyIconBindings(),
     };
     table.resize(static_cast<size_t>(ZkBindingCount(groups)) + 1);
     ZkAssembleBindings(table.data(), groups);
