@@ -157,12 +157,12 @@ void GTable::RelayMouse(UINT) {}
 const char* GTable::GetFrmClassName() { return "FrmTable"; }
 
 void GTable::SetRsc(Variable& description) {
-  GControl::SetRsc(description);
   DefaultBool(description, "IsInputReturn", true);
   DefaultBool(description, "IsInputTab", false);
   DefaultBool(description, "ToStretchImage", true);
   DefaultBool(description, "ToDitherSel", false);
   DefaultBool(description, "IsColumnRescale", false);
+  GControl::SetRsc(description);
   IsColumnRescale = GUIReadBool(description, "IsColumnRescale");
   HasGrid = GUIReadBool(description, "HasGrid");
   COLORREF grid = kNoColor;

@@ -22,6 +22,7 @@
 #include "FRAME.h"
 #include "GUICORE.h"
 #include "GuiSet.h"
+#include "TABLE.h"
 #include "Owner.h"
 #include "PrivateIni.h"
 #include "ProcessorHarness.h"
@@ -77,6 +78,7 @@ ItemMaker RegisteredMaker(const std::string& description) {
   if (description == "FrmScrollBar") return &MakeGCtlScrollBar;
   if (description == "FrmFrame") return &MakeGFrame;
   if (description == "FrmExpandEdit") return &GExpandEdit::Make;
+  if (description == "FrmTable") return &GTable::Make;
   return nullptr;
 }
 
@@ -124,7 +126,7 @@ TEST(WndItemTables, AMakerIsRegisteredForARowAndCleared) {
   EXPECT_EQ(FindItemMaker("FrmNothing"), nullptr);
   EXPECT_TRUE(RegisterItemMaker("FrmTree", MakeProbeText));
   EXPECT_EQ(FindItemMaker("FrmTree"), &MakeProbeText);
-  EXPECT_EQ(FindItemMaker("FrmTable"), nullptr);
+  EXPECT_EQ(FindItemMaker("FrmTable"), &GTable::Make);
   EXPECT_TRUE(RegisterItemMaker("FrmTree", nullptr));
   EXPECT_EQ(FindItemMaker("FrmTree"), nullptr);
 }

@@ -124,3 +124,10 @@ BOOL ZkDumpSurface(HWND hwnd, const char* path);
 }
 
 #endif
+
+// ---- Scroll bars ---------------------------------------------------------------
+extern "C" {
+// The ESB_ arrows EnableScrollBar left disabled on the window's bar
+// (SB_HORZ, SB_VERT or SB_CTL); FALSE for an unknown window or bar.
+BOOL ZkScrollBarDisabled(HWND hwnd, int bar, UINT* arrows);
+}
