@@ -54,6 +54,14 @@ int32_t ReadNumber(Variable& description, const char* name) {
   return IsBlank(field) ? 0 : GetNumberArg(*field);
 }
 
+// Whether dividers may be dragged: a number, or the boolean a read-back
+// writes, so that a description written back builds the table again.
+int32_t ReadTrack(Variable& description) {
+  Variable* field = GUIMember(description, "IsColumnTrack");
+  if (field && GUIDesignated(*field).GetType() == ZV_BOOLEAN) return GUIDesignated(*field).GetLong() != 0;
+  return ReadNumber(description, "IsColumnTrack");
+}
+
 void MakeVector(Variable& out, int32_t n) {
   out.Clear();
   out.Init(ZV_VECTOR, 0);
@@ -192,7 +200,7 @@ void GTable::InitFromRsc(Variable& description) {
   DWORD headerStyle = WS_CHILD | HDS_BUTTONS;
   if (GUIReadBool(description, "HasHeader")) headerStyle |= WS_VISIBLE;
   Header.Create(headerStyle, none, this, 1);
-  Header.AllowTrack = ReadNumber(description, "IsColumnTrack");
+  Header.AllowTrack = ReadTrack(description);
   Edit.Create(WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, none, this, 2);
   Combo.Create(WS_CHILD | CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL, none, this, 3);
   if (Combo.m_hWnd)

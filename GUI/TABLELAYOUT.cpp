@@ -7,6 +7,7 @@
 
 #include "GUICORE.h"
 #include "TABLE.h"
+#include "WaitCursor.h"
 #include "WndEventKinds.h"
 #include "ZelkError.h"
 
@@ -426,5 +427,9 @@ LRESULT GTableHeader::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (Owner) Owner->RelayMouse(message);
   if (message == WM_LBUTTONDOWN && Owner && Owner->m_hWnd && ::GetFocus() != Owner->m_hWnd)
     ::SetFocus(Owner->m_hWnd);
+  if (message == WM_SETCURSOR && zk::gui::IsWaitCursorActive()) {
+    ::SetCursor(::LoadCursorA(0, IDC_WAIT));
+    return TRUE;
+  }
   return CHeaderCtrl::WindowProc(message, wParam, lParam);
 }

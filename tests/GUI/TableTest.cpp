@@ -272,6 +272,32 @@ TEST_F(TableTest, SetLinesFillsABlockOrOneRunAndARunPastTheEndWritesNothing) {
     }
 }
 
+// After a change only the cells it touched wait for painting: their inner
+// rectangle, one pixel wider in a report table without grid.
+TEST_F(TableTest, AChangedEntryRepaintsOnlyItsCell) {
+  const struct {
+    const char* members;
+    const char* change;
+    RECT update;
+  } cases[] = {
+      {"", "t->SetEntry(1, 1, \"x\");", {20, 19, 39, 36}},
+      {"", "t->SetBgColor(0, -1, instance ColorRef(0xFF));", {1, 1, 59, 18}},
+      {"e.IsReport = TRUE;", "t->SetFgColor(-1, 2, instance ColorRef(0xFF));", {40, 1, 60, 36}},
+  };
+  for (const auto& c : cases) {
+    const std::string members = std::string(c.members) + " e.LineCount = 2; e.ColumnCount = 3;";
+    ASSERT_NE(Open(members.c_str()), nullptr);
+    Paint();
+    ASSERT_EQ(Run(c.change), 0) << P->Err;
+    RECT update = {0, 0, 0, 0};
+    EXPECT_TRUE(GetUpdateRect(Item(), &update, FALSE)) << c.change;
+    EXPECT_EQ(update.left, c.update.left) << c.change;
+    EXPECT_EQ(update.top, c.update.top) << c.change;
+    EXPECT_EQ(update.right, c.update.right) << c.change;
+    EXPECT_EQ(update.bottom, c.update.bottom) << c.change;
+  }
+}
+
 TEST_F(TableTest, EveryNewCellIsACopyOfTheDefaultEntry) {
   GTable* table = Open("e.LineCount = 2; e.ColumnCount = 2;");
   ASSERT_NE(table, nullptr);
@@ -431,6 +457,34 @@ TEST_F(TableTest, RemovingTheLastLinesAtTheBottomPullsTheViewUp) {
   EXPECT_EQ(Taken("t->RemoveLines(25, 5);"), 0);
   EXPECT_EQ(table->TopLine, 25 - room);
   EXPECT_EQ(GetScrollPos(Item(), SB_VERT), 25 - room);
+}
+
+// The header asks the table before a divider moves; a description read
+// back (IsColumnTrack a boolean) allows it as the number 1 does.
+TEST_F(TableTest, ADividerDragStartsOnlyWhenColumnsMayBeTrackedAndItsEndSetsTheEdges) {
+  const struct {
+    const char* members;
+    LRESULT refused;
+  } cases[] = {{"e.IsColumnTrack = 0;", 1}, {"e.IsColumnTrack = 1;", 0}, {"e.IsColumnTrack = TRUE;", 0}};
+  for (const auto& c : cases) {
+    const std::string members = std::string(c.members) + " e.HasHeader = TRUE; e.LineCount = 1; e.ColumnCount = 2;";
+    GTable* table = Open(members.c_str());
+    ASSERT_NE(table, nullptr) << c.members << P->Err;
+    NMHEADERA notice;
+    memset(&notice, 0, sizeof notice);
+    notice.hdr.hwndFrom = table->Header.m_hWnd;
+    notice.hdr.idFrom = 1;
+    notice.hdr.code = HDN_BEGINTRACKA;
+    EXPECT_EQ(SendMessageA(Item(), WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&notice)), c.refused) << c.members;
+    HDITEMA item;
+    memset(&item, 0, sizeof item);
+    item.mask = HDI_WIDTH;
+    item.cxy = 55;
+    notice.hdr.code = HDN_ENDTRACKA;
+    notice.pitem = &item;
+    SendMessageA(Item(), WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&notice));
+    EXPECT_EQ(table->Header.ColumnEdges, (std::vector<int32_t>{0, 55, 75})) << c.members;
+  }
 }
 
 TEST_F(TableTest, AMissingImageLeavesNoImagesAndNamesItself) {
