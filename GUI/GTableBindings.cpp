@@ -54,7 +54,7 @@ void Join(VarRegister* args, int count) {
   // it, and reach freed memory once the table has gone.
   if (Variable* before = table->GetZelkObject())
     if (ZObject* object = before->GetZObject())
-      if (GControl::FromScriptObject(object) == table) object->SetAssID(0);
+      if (object->GetAssID() == GTable::AssociationOf(table)) object->SetAssID(0);
   table->JoinScriptObject(&ObjectVar(args, count));
 }
 

@@ -131,7 +131,7 @@ GTable::GTable()
 GTable::~GTable() {
   Variable* joined = GetZelkObject();
   ZObject* object = joined ? joined->GetZObject() : nullptr;
-  if (object && GControl::FromScriptObject(object) == this) object->SetAssID(kGoneControl);
+  if (object && object->GetAssID() == AssociationOf(this)) object->SetAssID(kGoneControl);
   FreeImageList();
   Lines.Clear();
   Columns.Clear();

@@ -250,6 +250,11 @@ class GTable : public GUIControl {
   virtual void RelayMouse(UINT message);
 
   static GControl* Make();
+  // The association a script object joined to the table holds: its window
+  // object.
+  static int32_t AssociationOf(const GTable* table) {
+    return static_cast<int32_t>(reinterpret_cast<uintptr_t>(static_cast<const CWnd*>(table)));
+  }
   // The colour request of a table without colours of its own: the window
   // colour.
   static HBRUSH CtlColor(GControl& part, HDC dc);

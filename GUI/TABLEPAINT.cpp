@@ -216,8 +216,10 @@ void GTable::DrawCells(const RECT& r) {
       cell.bottom = y + LineHeight - 1;
       if (cell.right < r.left) continue;
       if (cell.left >= r.right) break;
+      const Variable* entry = Entry(l, c);
+      if (!entry) continue;
       const int32_t state = ColumnState(c);
-      DrawEntry(cell, *Entry(l, c), state & kColumnAlignMask, state & kColumnImageMask);
+      DrawEntry(cell, *entry, state & kColumnAlignMask, state & kColumnImageMask);
     }
   }
   if (oldFont) ::SelectObject(PaintDC, oldFont);

@@ -423,15 +423,24 @@ TEST_F(TableTest, NormalizeColumnsSharesTheRestAndRefusesWhenNothingIsLeft) {
   EXPECT_EQ(Eval("return t->GetColumnWidth(2);"), 60);
   EXPECT_EQ(Taken("t->NormalizeColumns(3);"), Gui(GUI_OUT_OF_TABLE));
   EXPECT_EQ(Taken("t->NormalizeColumns(\"0\");"), ERR_WRONG_PARAMETERS);
-  // Client 200, column 0 kept at 10: 30 and 60 share 190 as 30 * 190 / 90 = 63
-  // and the rest, 127.
-  EXPECT_EQ(Taken("t->NormalizeColumns(0, 0);"), 0) << P->Err;
-  EXPECT_EQ(Eval("return t->GetColumnWidth(0);"), 10);
-  EXPECT_EQ(Eval("return t->GetColumnWidth(1);"), 63);
-  EXPECT_EQ(Eval("return t->GetColumnWidth(2);"), 127);
-  EXPECT_EQ(Taken("t->NormalizeColumns();"), 0);
-  EXPECT_EQ(table->GetTotalWidth(), 200);
-  EXPECT_EQ(Eval("return t->GetColumnWidth(0);"), 10);
+  // Client 200; the listed columns keep their widths, the others share the
+  // rest in proportion (multiplied first), and the last free one takes
+  // what is left.
+  const struct {
+    const char* call;
+    int32_t widths[3];
+  } cases[] = {
+      {"t->NormalizeColumns(0, 0);", {10, 63, 127}},  // 30 * 190 / 90, then 60 + 200 - 133
+      {"t->NormalizeColumns();", {20, 60, 120}},      // 10 * 200 / 100, 30 * 200 / 100, 60 + 200 - 140
+      {"t->NormalizeColumns(2);", {35, 105, 60}},     // 10 * 140 / 40, then 30 + 200 - 125
+  };
+  for (const auto& c : cases) {
+    GTable* fresh = Open("e.ColumnCount = 3; e.Props = << << \"\", 10 >>, << \"\", 30 >>, << \"\", 60 >> >>;");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(Taken(c.call), 0) << c.call << P->Err;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(fresh->Header.ItemWidth(i), c.widths[i]) << c.call << " " << i;
+    EXPECT_EQ(fresh->GetTotalWidth(), 200) << c.call;
+  }
 }
 
 TEST_F(TableTest, RescaledColumnsComeBackExactlyAfterGrowingAndShrinking) {
