@@ -246,7 +246,8 @@ class GTable : public GUIControl {
   // ---- the rest
   // The window exists (else GUI error 11).
   bool CheckValid() const;
-  // The messages relayed to the tool tip; nothing yet beyond the hook.
+  // Called with every message of the table and of its header before it
+  // is handled: where the tool tips of cells and titles look at the mouse.
   virtual void RelayMouse(UINT message);
 
   static GControl* Make();

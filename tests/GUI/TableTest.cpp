@@ -742,6 +742,32 @@ TEST_F(TableTest, TextsShowTheirFirstLineAndAShortenedOneIsLeftAligned) {
   }
 }
 
+// The header's titles take the control's colours: the button face without
+// colours of its own, else the description's background (which the body
+// takes too).
+TEST_F(TableTest, TheHeaderTakesTheControlsBackgroundColour) {
+  const struct {
+    const char* members;
+    COLORREF header, body;
+  } cases[] = {
+      {"", Sys(COLOR_BTNFACE), kWindow},
+      {"e.BgColor = instance ColorRef(0x00FFFF);", 0x00FFFF, 0x00FFFF},
+  };
+  for (const auto& c : cases) {
+    const std::string members = std::string(c.members) + " e.HasHeader = TRUE; e.LineCount = 1; e.ColumnCount = 2;";
+    GTable* table = Open(members.c_str());
+    ASSERT_NE(table, nullptr) << c.members;
+    const Pixels body = Paint();
+    EXPECT_EQ(body(100, 60), c.body) << c.members;
+    HWND header = table->Header.m_hWnd;
+    InvalidateRect(header, nullptr, TRUE);
+    UpdateWindow(header);
+    HDC dc = GetDC(header);
+    EXPECT_EQ(GetPixel(dc, 10, 9) & 0xFFFFFF, c.header) << c.members;
+    ReleaseDC(header, dc);
+  }
+}
+
 // The caret cell (0, 1) gets a dotted frame on its inner rectangle, 20 to
 // 38 by 1 to 17, only while the table has the focus.
 TEST_F(TableTest, TheCaretCellHasAFocusRectangleWhileTheTableHasTheFocus) {
