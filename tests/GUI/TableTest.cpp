@@ -243,6 +243,7 @@ TEST_F(TableTest, InsertLinesAppendsAtTheCountAndRefusesPastIt) {
     uint16_t error;
     int32_t lines;
   } cases[] = {
+      {"t->InsertLines(6, 2);", Gui(GUI_OUT_OF_TABLE), 5},
       {"t->InsertLines(5, 2);", 0, 7},
       {"t->InsertLines(8, 2);", Gui(GUI_OUT_OF_TABLE), 7},
       {"t->InsertLines(-1, 0);", 0, 7},
@@ -254,16 +255,15 @@ TEST_F(TableTest, InsertLinesAppendsAtTheCountAndRefusesPastIt) {
     EXPECT_EQ(Taken(c.call), c.error) << c.call << P->Err;
     EXPECT_EQ(Eval("return t->GetLineCount();"), c.lines) << c.call;
   }
-  EXPECT_EQ(Taken("t->InsertLines(6, 2);"), 0);
-  EXPECT_EQ(Taken("t->InsertLines(9, 2);"), Gui(GUI_OUT_OF_TABLE));
 }
 
 TEST_F(TableTest, SetLinesFillsABlockOrOneRunAndARunPastTheEndWritesNothing) {
   ASSERT_NE(Open("e.LineCount = 3; e.ColumnCount = 3;"), nullptr);
   EXPECT_EQ(Taken("t->SetLines(0, 0, << << \"a\", \"b\" >>, << \"c\", \"d\" >> >>);"), 0) << P->Err;
   EXPECT_EQ(Taken("t->SetLines(2, 1, << \"e\", \"f\" >>);"), 0) << P->Err;
-  EXPECT_EQ(Taken("t->SetLines(2, 2, << \"x\", \"y\" >>);"), Gui(GUI_OUT_OF_TABLE));
   EXPECT_EQ(Taken("t->SetColumns(1, 2, << \"g\", \"h\" >>);"), 0) << P->Err;
+  // Past the last column: (2, 2) keeps its "h".
+  EXPECT_EQ(Taken("t->SetLines(2, 2, << \"x\", \"y\" >>);"), Gui(GUI_OUT_OF_TABLE));
   const char* expected[3][3] = {{"a", "b", ""}, {"c", "d", "g"}, {"", "e", "h"}};
   for (int l = 0; l < 3; ++l)
     for (int c = 0; c < 3; ++c) {
