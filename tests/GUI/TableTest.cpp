@@ -361,6 +361,9 @@ TEST_F(TableTest, LinesAreTheFontsHeightPlusFiveUnderAHeaderTwoTaller) {
   EXPECT_EQ(r.GetArray()[1].GetLong(), kHeaderHeight + kLineHeight + 1);
   EXPECT_EQ(r.GetArray()[2].GetLong(), 40 - 30 - 1);
   EXPECT_EQ(r.GetArray()[3].GetLong(), kHeaderHeight + 2 * kLineHeight);
+  // A line above the first one shown lies above the body.
+  table->SetTopLine(1);
+  EXPECT_EQ(Eval("v = t->GetEntryRect(0, 1); return v.top;"), kHeaderHeight - kLineHeight + 1);
 }
 
 TEST_F(TableTest, BarsWithoutRoomAreDisabledWithARangeOfOne) {
@@ -494,6 +497,46 @@ TEST_F(TableTest, ADividerDragStartsOnlyWhenColumnsMayBeTrackedAndItsEndSetsTheE
     SendMessageA(Item(), WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&notice));
     EXPECT_EQ(table->Header.ColumnEdges, (std::vector<int32_t>{0, 55, 75})) << c.members;
   }
+}
+
+// Twenty 20-pixel columns in a 200-pixel client: the offset runs from 0 to
+// 200. Making the first or the last cell visible goes to an end and no
+// further, and columns that come to fit take the offset back to 0.
+TEST_F(TableTest, MakingACellVisibleScrollsNoFurtherThanTheColumnsReach) {
+  GTable* table = Open("e.HasHScroll = TRUE; e.LineCount = 1; e.ColumnCount = 20;");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->GetMaxScrollX(), 200);
+  const struct {
+    int32_t column, scrollX;
+  } cases[] = {{19, 200}, {10, 198}, {0, 0}, {12, 61}, {5, 61}, {2, 38}};
+  for (const auto& c : cases) {
+    table->EnsureVisible(0, c.column);
+    EXPECT_EQ(table->ScrollX, c.scrollX) << c.column;
+    EXPECT_EQ(GetScrollPos(Item(), SB_HORZ), c.scrollX) << c.column;
+  }
+  table->SetScrollX(150);
+  for (int c = 0; c < 20; ++c) table->SetColumnWidth(c, 5);
+  EXPECT_EQ(table->ScrollX, 0);
+}
+
+// The caret in a removed block goes to the first line after it, at most
+// to the new last line.
+TEST_F(TableTest, RemovedLinesTakeTheCaretToTheLineAfterThem) {
+  GTable* table = Open("e.LineCount = 12; e.ColumnCount = 2;");
+  ASSERT_NE(table, nullptr);
+  const struct {
+    int32_t caret;
+    const char* call;
+    int32_t after;
+  } cases[] = {{5, "t->RemoveLines(4, 3);", 4}, {6, "t->RemoveLines(0, 2);", 4}, {1, "t->RemoveLines(2, 1);", 1},
+               {5, "t->RemoveLines(4, 2);", 3}};
+  for (const auto& c : cases) {
+    table->MoveCaret(c.caret, 1);
+    EXPECT_EQ(Taken(c.call), 0) << c.call;
+    EXPECT_EQ(table->CaretLine, c.after) << c.call;
+    EXPECT_EQ(table->CaretColumn, 1) << c.call;
+  }
+  EXPECT_EQ(table->LineCount(), 4);
 }
 
 TEST_F(TableTest, AMissingImageLeavesNoImagesAndNamesItself) {
