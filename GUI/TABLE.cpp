@@ -129,6 +129,8 @@ GTable::GTable()
 // has gone, so that its methods report that instead of reaching freed
 // memory.
 GTable::~GTable() {
+  // Windows destroyed from here must not delete the object a second time.
+  ++BusyCount;
   Variable* joined = GetZelkObject();
   ZObject* object = joined ? joined->GetZObject() : nullptr;
   if (object && object->GetAssID() == AssociationOf(this)) object->SetAssID(kGoneControl);

@@ -183,7 +183,8 @@ void GTable::DrawGrid(RECT& r) {
   line(r.left, r.top, r.left, r.bottom);
   int32_t x = r.left;
   bool everyColumn = true;
-  for (int32_t c = 0; c < ColumnCount(); ++c) {
+  const int32_t columns = std::min<int32_t>(ColumnCount(), static_cast<int32_t>(Header.ColumnEdges.size()) - 1);
+  for (int32_t c = 0; c < columns; ++c) {
     x = Header.ColumnEdges[static_cast<size_t>(c) + 1] - ScrollX - 1;
     if (x < r.left) continue;
     if (x >= r.right) {
@@ -206,9 +207,10 @@ void GTable::DrawGrid(RECT& r) {
 void GTable::DrawCells(const RECT& r) {
   HGDIOBJ oldFont = GetFontHandle() ? ::SelectObject(PaintDC, GetFontHandle()) : 0;
   const std::vector<int32_t>& edges = Header.ColumnEdges;
+  const int32_t columns = std::min<int32_t>(ColumnCount(), static_cast<int32_t>(edges.size()) - 1);
   int32_t y = r.top + 1;
   for (int32_t l = TopLine; l < LineCount() && y < r.bottom; ++l, y += LineHeight) {
-    for (int32_t c = 0; c < ColumnCount(); ++c) {
+    for (int32_t c = 0; c < columns; ++c) {
       RECT cell;
       cell.left = edges[static_cast<size_t>(c)] - ScrollX + (c == 0 ? 1 : 0);
       cell.right = edges[static_cast<size_t>(c) + 1] - ScrollX - 1;

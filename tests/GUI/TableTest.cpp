@@ -234,6 +234,22 @@ TEST_F(TableTest, StateTextIsANumberExpressionThatNeverRunsCode) {
   EXPECT_EQ(Eval("return hit;"), 0);
 }
 
+// Deleted with its window alive, the table takes its windows along once;
+// closed from outside, it deletes itself and its script object reports
+// the item gone.
+TEST_F(TableTest, TheTableAndItsWindowsGoTogether) {
+  GTable* table = Open("e.HasHeader = TRUE; e.LineCount = 1; e.ColumnCount = 1;");
+  ASSERT_NE(table, nullptr);
+  const HWND item = Item(), header = table->Header.m_hWnd, tip = table->ToolTip.m_hWnd;
+  delete table;
+  EXPECT_FALSE(IsWindow(item));
+  EXPECT_FALSE(IsWindow(header));
+  EXPECT_FALSE(IsWindow(tip));
+  ASSERT_NE(Open("e.LineCount = 1; e.ColumnCount = 1;"), nullptr);
+  DestroyWindow(Item());
+  EXPECT_EQ(Taken("t->GetLineCount();"), Gui(GUI_UNDEFINED_ITEM));
+}
+
 // ---------------------------------------------------------------- data
 
 TEST_F(TableTest, InsertLinesAppendsAtTheCountAndRefusesPastIt) {
