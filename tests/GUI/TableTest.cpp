@@ -827,6 +827,29 @@ TEST_F(TableTest, TheHeaderTakesTheControlsBackgroundColour) {
   }
 }
 
+// The colours the text of cell (0, 0) is drawn in: its pixels that are not
+// the background.
+std::set<COLORREF> TextColours(const Pixels& p) {
+  std::set<COLORREF> seen;
+  for (int y = 1; y <= 17; ++y)
+    for (int x = 1; x <= 58; ++x)
+      if (p(x, y) != kWindow) seen.insert(p(x, y));
+  return seen;
+}
+
+TEST_F(TableTest, ATextTakesItsOwnColourAndGreyInADisabledTable) {
+  GTable* table = Open("e.LineCount = 1; e.ColumnCount = 1;");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(Run("t->SetColumnWidth(0, 60); t->SetEntry(0, 0, \"MWM\"); t->SetFgColor(0, 0, instance ColorRef(0xFF));"), 0)
+      << P->Err;
+  EXPECT_EQ(TextColours(Paint()), (std::set<COLORREF>{0x0000FF}));
+  EnableWindow(Item(), FALSE);
+  EXPECT_FALSE(IsWindowEnabled(table->Header.m_hWnd));
+  EXPECT_EQ(TextColours(Paint()), (std::set<COLORREF>{Sys(COLOR_GRAYTEXT)}));
+  EnableWindow(Item(), TRUE);
+  EXPECT_TRUE(IsWindowEnabled(table->Header.m_hWnd));
+}
+
 // The caret cell (0, 1) gets a dotted frame on its inner rectangle, 20 to
 // 38 by 1 to 17, only while the table has the focus.
 TEST_F(TableTest, TheCaretCellHasAFocusRectangleWhileTheTableHasTheFocus) {
