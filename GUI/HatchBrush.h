@@ -11,3 +11,10 @@
 HBRUSH GUIHatchBrush();
 // Deletes the brush (the module is unloaded); the next use makes it again.
 void GUIReleaseHatchBrush();
+
+// The dither of a table's selected entries over their own background: one
+// pattern brush made from the module's "HATCH2" bitmap (rows AA DD AA 77
+// twice), made at the first dithered selection and kept until the module
+// goes, like the checkerboard.
+HBRUSH GUIDitherBrush();
+void GUIReleaseDitherBrush();

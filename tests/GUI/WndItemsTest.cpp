@@ -24,6 +24,7 @@
 #include "GUICORE.h"
 #include "GuiSet.h"
 #include "LBOX.h"
+#include "TABLE.h"
 #include "Owner.h"
 #include "ScriptHostFixture.h"
 #include "SBAR.h"
@@ -82,6 +83,7 @@ ItemMaker RegisteredMaker(const std::string& description) {
   if (description == "FrmListBox") return &GListBox::Make;
   if (description == "FrmComboBox") return &GComboBox::Make;
   if (description == "FrmTree") return &GTree::Make;
+  if (description == "FrmTable") return &GTable::Make;
   return nullptr;
 }
 
@@ -130,7 +132,7 @@ TEST(WndItemTables, AMakerIsRegisteredForARowAndCleared) {
   const ItemMaker tree = FindItemMaker("FrmTree");
   EXPECT_TRUE(RegisterItemMaker("FrmTree", MakeProbeText));
   EXPECT_EQ(FindItemMaker("FrmTree"), &MakeProbeText);
-  EXPECT_EQ(FindItemMaker("FrmTable"), nullptr);
+  EXPECT_EQ(FindItemMaker("FrmTable"), &GTable::Make);
   EXPECT_TRUE(RegisterItemMaker("FrmTree", nullptr));
   EXPECT_EQ(FindItemMaker("FrmTree"), nullptr);
   RegisterItemMaker("FrmTree", tree);

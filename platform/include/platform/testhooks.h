@@ -142,3 +142,10 @@ BOOL ZkClickNotifyIcon(HWND hwnd, UINT id, UINT button, BOOL twice);
 }
 
 #endif
+
+// ---- Scroll bars ---------------------------------------------------------------
+extern "C" {
+// The ESB_ arrows EnableScrollBar left disabled on the window's bar
+// (SB_HORZ, SB_VERT or SB_CTL); FALSE for an unknown window or bar.
+BOOL ZkScrollBarDisabled(HWND hwnd, int bar, UINT* arrows);
+}

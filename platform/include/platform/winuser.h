@@ -586,6 +586,7 @@ typedef BOOL(CALLBACK* PROPENUMPROCEXA)(HWND hwnd, LPSTR name, HANDLE data, ULON
 // SystemParametersInfo.
 #define SPI_GETWORKAREA 0x0030u
 #define SPI_GETWHEELSCROLLLINES 0x0068u
+#define SPI_SETWHEELSCROLLLINES 0x0069u
 
 // System colours (GetSysColor), the classic grey scheme.
 #define COLOR_SCROLLBAR 0

@@ -517,4 +517,13 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
   return TRUE;
 }
 
+BOOL ZkScrollBarDisabled(HWND hwnd, int bar, UINT* arrows) {
+  Hold hold(S().Lock);
+  Window* window = FindWindowRecord(hwnd);
+  ScrollBarState* s = window ? StateOf(*window, bar) : nullptr;
+  if (!s || !arrows) return FALSE;
+  *arrows = s->disabled;
+  return TRUE;
+}
+
 }  // extern "C"

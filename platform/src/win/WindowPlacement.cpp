@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "Painting.h"
 #include "Presenter.h"
@@ -766,15 +767,21 @@ DWORD GetSysColor(int index) {
   return kSysColors[index];
 }
 
-BOOL SystemParametersInfoA(UINT action, UINT, PVOID value, UINT) {
+// The wheel's lines a notch, 3 until a program sets another.
+static std::atomic<UINT> WheelScrollLines{3};
+
+BOOL SystemParametersInfoA(UINT action, UINT number, PVOID value, UINT) {
   switch (action) {
+    case SPI_SETWHEELSCROLLLINES:
+      WheelScrollLines = number;
+      return TRUE;
     case SPI_GETWORKAREA:
       if (!value) return FALSE;
       *(RECT*)value = RECT{0, 0, kScreenWidth, kScreenHeight};
       return TRUE;
     case SPI_GETWHEELSCROLLLINES:
       if (!value) return FALSE;
-      *(UINT*)value = 3;
+      *(UINT*)value = WheelScrollLines;
       return TRUE;
   }
   SetLastError(ERROR_INVALID_PARAMETER);
