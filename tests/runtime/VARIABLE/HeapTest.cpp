@@ -235,8 +235,9 @@ TEST_F(SharedPool, FourThreadsAllocateResizeAndFreeAtOnce) {
     EXPECT_EQ(c.CommittedPages * c.BlocksPerPage, c.FreeBlocks) << "class of " << c.BlockSize << " bytes";
     EXPECT_EQ(c.AllocCount, c.ReleaseCount) << "class of " << c.BlockSize << " bytes";
   }
-  PoolCounters t = pool->GetPoolCounters();
-  EXPECT_GT(t.DecommitCount, 0);  // the run did turn pages over
+  // Whether a page falls empty while its class holds more free blocks than
+  // its threshold depends on how the threads interleave, so this run does
+  // not ask for a decommit: PageAllocatorTest pins those rules down.
 }
 
 // ------------------------------------------------------- string duplicates
