@@ -114,6 +114,54 @@ TEST_F(WndScriptPlacementTest, ClientSizesAndPositionsFollowTheFrame) {
             "3 4 103 104 3 4");
 }
 
+// A size handler that shows the horizontal bar at the first sizing (the
+// bar's own size message is the second) changes the client height: the
+// second sizing (the third message) makes up for it. Toggling, the handler
+// hides the bar again then, and no third sizing follows.
+TEST_F(WndScriptPlacementTest, SetClientSizeSizesASecondTimeAndNoMore) {
+  ASSERT_EQ(Run("class Bar : Host { toggle; sizes; };\n"
+                "new Bar::Bar(object String) = <| param n; self->Host(n); .sizes = 0; |>;\n"
+                "new Bar::OnSize(int, int, int) = <| param t, x, y; .sizes = .sizes + 1;\n"
+                "  if (.sizes == 1) self->ShowItem(65537); if (.sizes == 3 && .toggle) self->HideItem(65537);\n"
+                "  return -1; |>;\n"
+                "event 5, Bar::OnSize;"),
+            0)
+      << P->Err;
+  Describe("Barred", "");
+  const struct {
+    const char* toggle;
+    const char* client;
+  } cases[] = {{"FALSE", "<< 150, 80 >> 3"}, {"TRUE", "<< 150, 96 >> 4"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run((std::string("h = instance Bar(\"Barred\"); h.toggle = ") + c.toggle +
+                   "; h->Open(); h->AllowEvent(5); h.sizes = 0; h->SetClientSize(150, 80);")
+                      .c_str()),
+              0)
+        << P->Err;
+    EXPECT_EQ(Trace("h->GetClientSize(), \" \", h.sizes"), c.client) << c.toggle;
+    Run("h = 0;");
+    ZkPumpMessages();
+  }
+}
+
+TEST_F(WndScriptPlacementTest, TheCursorIsPlacedInClientCoordinatesAndTheCaptureAnswersItsHolder) {
+  OpenHost();
+  Describe("Other", "");
+  ASSERT_EQ(Run("k = instance Host(\"Other\"); k->Open(); h->SetCursorPos(5, 6);"), 0) << P->Err;
+  POINT screen;
+  GetCursorPos(&screen);
+  POINT origin = {0, 0};
+  ClientToScreen(Window, &origin);
+  EXPECT_EQ(screen.x, origin.x + 5);
+  EXPECT_EQ(screen.y, origin.y + 6);
+  EXPECT_EQ(Trace("h->GetCursorPos()"), "<< 5, 6 >>");
+  EXPECT_EQ(Trace("h->CaptureInput()"), "EMPTY");
+  EXPECT_EQ(Trace("k->CaptureInput() == &h"), "TRUE");
+  EXPECT_EQ(GetCapture(), static_cast<HWND>(Eval("return k->GetID();")));
+  ASSERT_EQ(Run("h->ReleaseInput();"), 0) << P->Err;
+  EXPECT_EQ(GetCapture(), HWND(0));
+}
+
 TEST_F(WndScriptPlacementTest, AChildWindowsPositionIsInItsParentsClientArea) {
   OpenHost();
   Describe("Kid", "d.Type = \"child\"; d.IsVisible = TRUE;");
