@@ -84,7 +84,8 @@ void MoveItem(HWND item, const RECT& rect) {
     child->MoveWithinMinimum(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     return;
   }
-  ::MoveWindow(item, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+  ::MoveWindow(item, rect.left, rect.top, std::max(0, static_cast<int>(rect.right - rect.left)),
+               std::max(0, static_cast<int>(rect.bottom - rect.top)), TRUE);
 }
 
 bool SetZPos(HWND window, int32_t z) {
@@ -131,6 +132,8 @@ void GWnd::MoveWithinMinimum(int x, int y, int width, int height) {
   MINMAXINFO info{};
   Glue().SetWindow(m_hWnd);
   Glue().OnGetMinMaxInfo(&info);
-  ::MoveWindow(m_hWnd, x, y, std::max(width, static_cast<int>(info.ptMinTrackSize.x)),
-               std::max(height, static_cast<int>(info.ptMinTrackSize.y)), TRUE);
+  // A rectangle given inside out makes an empty window, not one of a
+  // negative size.
+  ::MoveWindow(m_hWnd, x, y, std::max({width, static_cast<int>(info.ptMinTrackSize.x), 0}),
+               std::max({height, static_cast<int>(info.ptMinTrackSize.y), 0}), TRUE);
 }

@@ -162,6 +162,30 @@ TEST_F(WndScriptPlacementTest, TheCursorIsPlacedInClientCoordinatesAndTheCapture
   EXPECT_EQ(GetCapture(), HWND(0));
 }
 
+TEST_F(WndScriptPlacementTest, ItemsMoveAndSizeKeepingWhatTheCallDoesNotName) {
+  OpenHost();
+  const struct {
+    const char* call;
+    const char* place;  // GetItemPos, GetItemSize and GetItemRect's right and bottom of item 5
+  } cases[] = {
+      {"", "<< 10, 10 >> << 80, 20 >> 90 30"},
+      {"h->SetItemPos(5, 20, 25);", "<< 20, 25 >> << 80, 20 >> 100 45"},
+      {"h->SetItemSize(5, 30, 10);", "<< 20, 25 >> << 30, 10 >> 50 35"},
+      {"p = instance RECT(); p.left = 1; p.top = 2; p.right = 41; p.bottom = 12; h->SetItemRect(5, p);",
+       "<< 1, 2 >> << 40, 10 >> 41 12"},
+      // Inside out: an empty item, not one of a negative size.
+      {"p.left = 50; p.right = 40; h->SetItemRect(5, p);", "<< 50, 2 >> << 0, 10 >> 50 12"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run(c.call), 0) << c.call << P->Err;
+    EXPECT_EQ(Trace("h->GetItemPos(5), \" \", h->GetItemSize(5), \" \", h->GetItemRect(5).right, \" \", "
+                    "h->GetItemRect(5).bottom"),
+              c.place)
+        << c.call;
+  }
+  EXPECT_EQ(Run("h->GetItemPos(99);"), GuiBase + 11);
+}
+
 TEST_F(WndScriptPlacementTest, AChildWindowsPositionIsInItsParentsClientArea) {
   OpenHost();
   Describe("Kid", "d.Type = \"child\"; d.IsVisible = TRUE;");
@@ -242,6 +266,14 @@ TEST_F(WndScriptPlacementTest, GetItemFocusGivesTheDirectChildOfThisWindow) {
   Describe("Kid", "d.Type = \"child\"; d.IsVisible = TRUE;");
   ASSERT_EQ(Run("k = instance Host(\"Kid\", h->GetID()); k->Open();"), 0) << P->Err;
   HWND kid = static_cast<HWND>(Eval("return k->GetID();"));
+  GWnd* outer = dynamic_cast<GWnd*>(CWnd::FromHandlePermanent(Window));
+  GWnd* inner = dynamic_cast<GWnd*>(CWnd::FromHandlePermanent(kid));
+  ASSERT_TRUE(outer && inner);
+  // SetFocus marks the other script windows; SetItemFocus this one too.
+  ASSERT_EQ(Run("h->SetFocus();"), 0) << P->Err;
+  EXPECT_EQ(GetFocus(), Window);
+  EXPECT_FALSE(outer->IsFocusSet());
+  EXPECT_TRUE(inner->IsFocusSet());
   const struct {
     HWND focus;
     const char* item;
@@ -259,7 +291,7 @@ TEST_F(WndScriptPlacementTest, GetItemFocusGivesTheDirectChildOfThisWindow) {
   }
   ASSERT_EQ(Run("h->SetItemFocus(6);"), 0) << P->Err;
   EXPECT_EQ(GetFocus(), GetDlgItem(Window, 6));
-  EXPECT_TRUE(dynamic_cast<GWnd*>(CWnd::FromHandlePermanent(Window))->IsFocusSet());
+  EXPECT_TRUE(outer->IsFocusSet());
   EXPECT_EQ(Run("h->SetItemFocus(99);"), GuiBase + 11);
 }
 
