@@ -147,7 +147,11 @@ TEST_F(WndScriptItemsTest, AReplacementOfAnotherClassLeavesTheScriptObjectsWitho
             0)
       << P->Err;
   EXPECT_EQ(Order(), std::vector<int>({5, 6, 7}));
+  // Both the control methods and the edit's own report the object as
+  // without a control.
   EXPECT_EQ(Run("e->GetID();"), 43) << P->Err;
+  P->ClearErrorStatus();
+  EXPECT_EQ(Run("e->GetText();"), 43) << P->Err;
 }
 
 TEST_F(WndScriptItemsTest, SetItemRoutesTheVectorByItsFirstElement) {
