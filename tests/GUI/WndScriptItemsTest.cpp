@@ -124,7 +124,9 @@ TEST_F(WndScriptItemsTest, InsertItemPlacesTheControlByPosition) {
     }
     EXPECT_EQ(Order(), c.order) << c.position;
     P->ClearErrorStatus();
-    if (Item(9)) ASSERT_EQ(Run("h->RemoveItem(9);"), 0) << P->Err;
+    if (Item(9)) {
+      ASSERT_EQ(Run("h->RemoveItem(9);"), 0) << P->Err;
+    }
   }
 }
 
@@ -172,7 +174,9 @@ TEST_F(WndScriptItemsTest, SetItemRoutesTheVectorByItsFirstElement) {
     P->ClearOutput();
     P->ClearErrorStatus();
     EXPECT_EQ(Run((std::string("h->SetItem(") + c.vector + ");").c_str()), c.error) << c.vector << P->Err;
-    if (c.text) EXPECT_NE(P->Err.find(c.text), std::string::npos) << P->Err;
+    if (c.text) {
+      EXPECT_NE(P->Err.find(c.text), std::string::npos) << P->Err;
+    }
   }
   EXPECT_EQ(GetScrollPos(Wnd->m_hWnd, SB_VERT), 40);
   P->ClearOutput();
