@@ -248,10 +248,13 @@ TEST_F(WndScriptPlacementTest, SetZPosTakesTheFourPlacesAndWindows) {
 TEST_F(WndScriptPlacementTest, AQueuedShowLoadsThePlacementBeforeShowing) {
   Describe("Later", "");
   ASSERT_EQ(Run("h = instance Host(\"Later\"); h->Show(); h->Center(); trace \"open \"; h->Open();"
-                " trace h->IsVisible(), \" \"; h->Hide(); h->Maximize(); trace h->IsMaximized();"),
+                " trace h->IsVisible(), \" \"; h->Minimize(); trace h->IsMinimized(), \" \";"
+                " h->Restore(); trace h->IsMinimized(), h->IsMaximized(), \" \";"
+                " h->Hide(); h->Maximize(); trace h->IsMaximized();"),
             0)
       << P->Err;
-  EXPECT_EQ(P->Out, "open load 0 TRUE FALSE centre TRUE TRUE");
+  // Loaded once: the later calls show at once.
+  EXPECT_EQ(P->Out, "open load 0 TRUE FALSE centre TRUE TRUE FALSEFALSE TRUE");
   P->ClearOutput();
   // Open and loaded: the centring is run at once and answers.
   EXPECT_EQ(Trace("h->Center()"), "centre 12");
