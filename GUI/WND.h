@@ -207,6 +207,17 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   void OnHScroll(UINT nSBCode, UINT nPos, HWND hScrollBar) override;
   void OnVScroll(UINT nSBCode, UINT nPos, HWND hScrollBar) override;
 
+  // ---- placement and focus asked by the script (WndPlacement.cpp)
+  // Loads the placement first when it has not been loaded, then shows the
+  // window with the show command (SW_SHOW, SW_SHOWMINNOACTIVE, ...).
+  void ShowFromScript(int command);
+  // The window's own move: width and height raised to the glue layout's
+  // minimum tracking size, moved and sized in one step, repainted.
+  void MoveWithinMinimum(int x, int y, int width, int height);
+  // Gives the focus to the item, then marks the focus as set by script in
+  // every open script window, this one included.
+  void GiveItemFocusFromScript(HWND item);
+
   // ---- items: the script object custom controls are made with, and the
   // controls that paint themselves through the window
   Variable* ItemScriptObject() override { return ScriptObject(); }

@@ -216,6 +216,11 @@ void GWnd::TakeFocusFromScript(bool self) {
     if (self || other != this) other->MarkFocusSet();
 }
 
+void GWnd::GiveItemFocusFromScript(HWND item) {
+  ::SetFocus(item);
+  for (GWnd* window : OpenScriptWindows()) window->MarkFocusSet();
+}
+
 void GWnd::ClickActivate() {
   if (!m_hWnd) return;
   ::BringWindowToTop(m_hWnd);

@@ -13,6 +13,7 @@
 #include "Tooltip.h"
 #include "WND.h"
 #include "WndItems.h"
+#include "ZObject.h"
 #include "ZelkError.h"
 #include "platform/afxwin.h"
 
@@ -141,11 +142,14 @@ bool ReplaceItem(GWnd& window, Variable& description) {
   }
   // The script objects of a control of the same description class follow
   // the item to its new control.
-  Variable kept;
+  // Those of a control of another class lose their control altogether:
+  // they report no associated object, as objects never joined do, rather
+  // than an item gone with its window, since the item is still there.
+  Variable kept, dropped;
   bool noControl = false;
   if (GControl* part = GetControlPart(window, CWnd::FromHandle(old))) {
     const char* oldClass = part->GetFrmClassName();
-    if (oldClass && described == oldClass) part->GetScriptObjects(kept);
+    part->GetScriptObjects(oldClass && described == oldClass ? kept : dropped);
   } else {
     noControl = true;
   }
@@ -157,7 +161,10 @@ bool ReplaceItem(GWnd& window, Variable& description) {
     for (int32_t i = 0; i < kept.GetDim(); ++i) made->JoinScriptObject(&kept.GetArray()[i]);
     window.Glue().ReplaceWindow(old, now);
   }
+  for (int32_t i = 0; i < dropped.GetDim(); ++i)
+    if (ZObject* object = dropped.GetArray()[i].GetZObject()) object->SetAssID(0);
   kept.Clear();
+  dropped.Clear();
   // A child that was no GUI control is reported once the new control is
   // there: reported before, the pending error would keep it from being
   // made, and the item would be lost.
