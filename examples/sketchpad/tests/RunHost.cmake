@@ -3,10 +3,13 @@
 # files have run and no window of its own shows, and the pad's window is
 # owned by the host's main window; the pad ends the program itself when its
 # window closes.
-#   -DZKAPP= -DPROJECT=sketchpad.prj -DUI=steps.ui -DEXPECTED=saved.txt -DWORK=folder
+#   -DZKAPP= -DPROJECT=sketchpad.prj -DUI=steps.ui -DEXPECTED=saved.txt
+#   -DEXPECTED_LOG=boxes.log -DWORK=folder
 # The program must end by itself with exit code 0 once the script closes
-# its window, the drawing it saved must equal EXPECTED, and no dialog may
-# have been left to the headless loop's own answer (the UI log names none).
+# its window, the drawing it saved must equal EXPECTED, and the boxes it
+# showed, with the answers they took, must be those of EXPECTED_LOG (each
+# asked answer there differs from the box's default, which a box left to
+# the headless loop would take).
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/windows)
 unset(ENV{DISPLAY})
@@ -23,8 +26,9 @@ set(log "")
 if(EXISTS ${WORK}/ui.log)
   file(READ ${WORK}/ui.log log)
 endif()
-if(NOT log STREQUAL "")
-  message(FATAL_ERROR "the headless loop answered for the user:\n${log}\n${errors}")
+file(READ ${EXPECTED_LOG} expected_log)
+if(NOT log STREQUAL expected_log)
+  message(FATAL_ERROR "the boxes differ from ${EXPECTED_LOG}\n--- got:\n${log}\n--- errors:\n${errors}")
 endif()
 if(NOT EXISTS ${WORK}/saved.txt)
   message(FATAL_ERROR "the sketch pad saved nothing\n${output}\n${errors}")

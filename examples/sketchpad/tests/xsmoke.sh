@@ -40,17 +40,19 @@ for _ in $(seq 150); do
 done
 [ -n "$window" ] || fail "no mapped window captioned '$CAPTION' on $DISPLAY: $(cat app.err)"
 # The X window is the whole window of the description, frame and caption
-# drawn by the window layer itself: 440 x 340.
+# drawn by the window layer itself: the description's 440 x 340 and the
+# menu bar's 19 rows, by which the window grows to keep its client area.
 info=$(xwininfo -id "$window")
 width=$(echo "$info" | sed -n 's/^ *Width: *\([0-9]*\).*/\1/p')
 height=$(echo "$info" | sed -n 's/^ *Height: *\([0-9]*\).*/\1/p')
-[ "$width x $height" = "440 x 340" ] || fail "the window is $width x $height, not 440 x 340"
+[ "$width x $height" = "440 x 359" ] || fail "the window is $width x $height, not 440 x 359"
 
 # The tool bar's controls are drawn on the desktop too: the middle pixels
 # of the red and the purple colour buttons show their images. The client
-# area starts 4 pixels right of the window's corner and 23 below it; the
-# buttons' middles are at (42, 16) and (146, 16) in it. The presenter puts
-# the pixels shortly after the window appears.
+# area starts 4 pixels right of the window's corner and 42 below it (under
+# the caption and the menu bar); the buttons' middles are at (42, 16) and
+# (146, 16) in it. The presenter puts the pixels shortly after the window
+# appears.
 pixel() {
   xwd -silent -id "$window" 2>/dev/null | xwdtopnm 2>/dev/null |
     pamcut -left "$1" -top "$2" -width 1 -height 1 2>/dev/null | pnmtoplainpnm 2>/dev/null |
@@ -58,7 +60,7 @@ pixel() {
 }
 shown=
 for _ in $(seq 50); do
-  shown="$(pixel 46 39) / $(pixel 150 39)"
+  shown="$(pixel 46 58) / $(pixel 150 58)"
   [ "$shown" = "220 20 20 / 130 40 160" ] && break
   sleep 0.1
 done
