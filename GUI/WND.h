@@ -148,6 +148,25 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   // a handler did not decline; a tab item asks its parent window.
   bool TranslateWndAccel(HACCEL table, MSG* message);
 
+  // ---- looks set by script (WndLook.cpp): icon, cursor and accelerator
+  // table by name (GUI error 7 with the name and nothing changes when it is
+  // not found), the caption, and the background colour that no longer
+  // follows the template's "BGCOLOR" resource once a script set it.
+  bool SetIconByName(const std::string& name, const std::string& libName);
+  bool SetCursorByName(const std::string& name, const std::string& libName);
+  bool SetAccelByName(const std::string& name, const std::string& libName);
+  // A window with a caption takes the text, its placement saved before and
+  // loaded after (the frame may change size with it).
+  void SetCaptionFromScript(const char* text);
+  bool HasCaption() const;
+  void SetBgColorFromScript(COLORREF colour);
+  const std::string& BgColorResource() const { return m_bgColorResource; }
+  const std::string& IconName() const { return m_iconName; }
+  const std::string& CursorName() const { return m_cursorName; }
+  const std::string& AccelName() const { return m_accelName; }
+  // Marks the whole window invalid with erasing and repaints it at once.
+  void RepaintNow();
+
   // ---- what the message hook and the tool tips ask of a script window
   // The window's own accelerator table (a tab item without one still asks
   // its parent).
@@ -301,6 +320,11 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   HCURSOR m_cursor = 0;
   bool m_cursorShared = true;
   HACCEL m_accel = 0;
+  // The names the icon, cursor and accelerator table were last found by.
+  std::string m_iconName, m_iconLibName;
+  std::string m_cursorName, m_cursorLibName;
+  std::string m_accelName, m_accelLibName;
+  std::string m_bgColorResource;  // the "BGCOLOR" resource the colour follows; empty once a script set it
   std::string m_globalAccelName;  // the names of the last global table built
   std::string m_globalAccelLib;
   GToolTipCtrl m_toolTip;      // the window's tool-tip control, made on first use

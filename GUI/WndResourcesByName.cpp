@@ -76,6 +76,8 @@ void GWnd::TakeResources() {
   }
   ReplaceContextMenu(context);
 
+  m_iconName = m_cursorName = m_accelName = m_templateName;
+  m_iconLibName = m_cursorLibName = m_accelLibName = m_libraryName;
   m_icon = GetIconFromList(m_templateName, m_libraryName);
   if (!m_icon) m_icon = DefaultIcon();
 
@@ -91,6 +93,7 @@ void GWnd::TakeResources() {
 
   HMODULE module = GetModuleFromName(m_libraryName);
   COLORREF colour;
+  m_bgColorResource = m_templateName;
   if (module && !m_templateName.empty() && zk::gui::LoadBgColor(module, m_templateName, colour)) SetWndBgColor(colour);
 
   m_accel = GetAccelFromList(m_templateName, m_libraryName);
