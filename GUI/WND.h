@@ -139,10 +139,20 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   static void ClearGlobalAccel();
   // The window class's icon, when the window exists and it differs.
   void SetClassIcon(HICON icon);
-  // After the resource module changed: the resources are taken by name
-  // again (an open window gets its menu bar and class icon again), and a
-  // minimised window's frame is redrawn.
+  // After the resource module changed (WndResourceSwitch.cpp): the menu
+  // bar, context menu, icon, cursor, background colour (unless a script
+  // set it) and accelerator table are taken again by the names they were
+  // last found by; what the module no longer holds falls back to no menu,
+  // the application icon, the arrow and no table. An open window repaints.
   void ReloadResources();
+  // Before the resource module goes: what was taken from it is given up
+  // (the bar removed keeping the client area's size, the context menu
+  // deleted, the application icon and the arrow taken, the table
+  // destroyed); the names stay for ReloadResources.
+  void DropModuleResources();
+  // Every window object alive in the process, oldest first, open or not.
+  static std::vector<GWnd*> LiveWindows();
+  static bool IsLiveWindow(const GWnd* window);
   void RedrawIconicFrame();
   // A key message through the table: true when it became a command that
   // a handler did not decline; a tab item asks its parent window.
@@ -267,6 +277,8 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   // The taskbar icons of this window no longer reach their scripts.
   void ForgetTaskbarIcons();
   void ForgetGlobalAccel();
+  static void EnterLiveWindows(GWnd* window);
+  static void LeaveLiveWindows(GWnd* window);
 
   // Dispatch.
   LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);

@@ -158,24 +158,6 @@ void GWnd::ForgetGlobalAccel() {
   data->SetGlobalAccelWnd(0);
 }
 
-void GWnd::ReloadResources() {
-  // The global table stays with its owner; ReapplyGlobalAccel rebuilds it.
-  if (m_icon && m_icon != DefaultIcon()) {
-    if (m_hWnd) SetClassIcon(DefaultIcon());
-    DestroyIcon(m_icon);
-  }
-  m_icon = 0;
-  if (m_cursor && !m_cursorShared) DestroyCursor(m_cursor);
-  m_cursor = 0;
-  ReleaseAccel(m_accel);
-  m_accel = 0;
-  TakeResources();
-  if (m_hWnd) {
-    ApplyMenuAndIcon();
-    RedrawIconicFrame();
-  }
-}
-
 void GWnd::RedrawIconicFrame() {
   if (m_hWnd && ::IsIconic(m_hWnd)) ::RedrawWindow(m_hWnd, nullptr, 0, RDW_FRAME | RDW_INVALIDATE);
 }
