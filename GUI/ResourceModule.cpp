@@ -87,6 +87,8 @@ void ReloadMenuObject(GMenu& menu) {
 
 }  // namespace
 
+bool HasResourceModule() { return IsLoaded(); }
+
 int FreeResourceModule() {
   if (!IsLoaded()) return 0;
   std::set<std::string> used;

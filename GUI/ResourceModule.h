@@ -17,6 +17,9 @@ class Processor;
 
 namespace zk::gui {
 
+// Whether a resource DLL loaded here is the current resource module.
+bool HasResourceModule();
+
 // 1 when a resource DLL was unloaded, 0 when none was loaded.
 int FreeResourceModule();
 
