@@ -188,6 +188,8 @@ TEST_F(WndLookTest, SetFontKeepsTheLow8BitsOfTheCharacterSet) {
         << c.call;
   }
   EXPECT_NE(Native()->WndFont(), HFONT(0));
+  // The answer is a copy: changing it leaves the window's font alone.
+  EXPECT_EQ(Traced("f = w->GetFont(); f[0] = \"Changed\"; trace w->GetFont()[0];"), "Arial");
 }
 
 TEST_F(WndLookTest, ItemFontsAndColoursGoToTheItemsControlPart) {
