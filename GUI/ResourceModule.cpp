@@ -48,9 +48,15 @@ void EachLiveWindow(Each each) {
   }
 }
 
+// A current module that is neither the one loaded here nor the host's was
+// loaded by an earlier copy of this library (the extension was reloaded
+// since): it is a resource DLL all the same, to be freed in its turn.
 bool IsLoaded() {
   ZVConnect* registry = GetConnector();
-  return g_loaded && registry && registry->GetResInstance() == static_cast<HINSTANCE>(g_loaded);
+  if (!registry || !registry->GetResInstance()) return false;
+  const HINSTANCE current = registry->GetResInstance();
+  if (g_loaded) return current == static_cast<HINSTANCE>(g_loaded);
+  return registry->GetAppInstance() && current != registry->GetAppInstance();
 }
 
 // Unregisters the listed classes that no open window uses and takes them
@@ -104,8 +110,9 @@ int FreeResourceModule() {
   }
   UnregisterUnusedClasses(used);
   ZVConnect* registry = GetConnector();
-  if (registry) registry->SetResInstance(g_host);
-  FreeLibrary(g_loaded);
+  HMODULE module = g_loaded ? g_loaded : static_cast<HMODULE>(registry->GetResInstance());
+  registry->SetResInstance(g_loaded ? g_host : registry->GetAppInstance());
+  FreeLibrary(module);
   g_loaded = 0;
   return 1;
 }

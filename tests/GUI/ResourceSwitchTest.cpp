@@ -85,6 +85,22 @@ TEST_F(ResourceSwitchTest, AnswersWithoutAResourceDLLAndForAnEmptyName) {
             "10");
 }
 
+TEST_F(ResourceSwitchTest, ADLLMadeCurrentBeforeTheLibraryWasLoadedAgainIsFreedAllTheSame) {
+  ZVConnect* registry = GetConnector();
+  ASSERT_NE(registry, nullptr);
+  const HINSTANCE app = registry->GetAppInstance(), resources = registry->GetResInstance();
+  registry->SetAppInstance(static_cast<HINSTANCE>(GetModuleHandleA(nullptr)));
+  HMODULE earlier = LoadLibraryA("lang_b.dll");
+  ASSERT_NE(earlier, HMODULE(0));
+  registry->SetResInstance(static_cast<HINSTANCE>(earlier));
+  EXPECT_EQ(Traced("trace Zelk->FreeResourceDLL();"), "1");
+  EXPECT_EQ(GetResInstance(), static_cast<HINSTANCE>(GetModuleHandleA(nullptr)));
+  // The host's own module is current now: nothing more to free.
+  EXPECT_EQ(Traced("trace Zelk->FreeResourceDLL();"), "0");
+  registry->SetAppInstance(app);
+  registry->SetResInstance(resources);
+}
+
 TEST_F(ResourceSwitchTest, ASecondDLLReplacesTheFirstAndTheWindowsTakeItsMenusAndColours) {
   ASSERT_EQ(Run("Zelk->LoadResourceDLL(\"lang_a.dll\"); w = instance W(\"Lang\"); w->Open();"
                 "v = instance W(\"Lang\"); v->Open(); v->SetBgColor(instance ColorRef(0x123456));"),
