@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "GUICORE.h"
 #include "FrmWndResolvers.h"
+#include "GUICORE.h"
 #include "GZelkAss.h"
 #include "MENU.h"
 #include "WND.h"
@@ -22,7 +22,7 @@ namespace {
 HMODULE g_loaded = 0;     // the resource DLL loaded here, 0 when none
 HINSTANCE g_host = 0;     // the current module before it was loaded
 
-// The menu objects alive; taken first, so that a step may delete one.
+// The live objects of the kind, collected before any of them is changed.
 template <class Native, class Each>
 void ForEachLive(GZelkAssType kind, Each each) {
   Variable list;
