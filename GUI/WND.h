@@ -277,6 +277,10 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   // The taskbar icons of this window no longer reach their scripts.
   void ForgetTaskbarIcons();
   void ForgetGlobalAccel();
+  // Before the window's own icon is destroyed: an open window of the same
+  // class that still shows it as the class icon is given the application
+  // icon instead.
+  void LetGoOfClassIcon();
   static void EnterLiveWindows(GWnd* window);
   static void LeaveLiveWindows(GWnd* window);
 

@@ -34,6 +34,15 @@ bool GWnd::SetIconByName(const std::string& name, const std::string& libName) {
   return true;
 }
 
+void GWnd::LetGoOfClassIcon() {
+  for (GWnd* other : LiveWindows()) {
+    if (other == this || !other->m_hWnd || other->ClassName() != ClassName()) continue;
+    if (static_cast<HICON>(GetClassLongPtrA(other->m_hWnd, GCLP_HICON)) == m_icon)
+      SetClassLongPtrA(other->m_hWnd, GCLP_HICON, static_cast<LONG_PTR>(ApplicationIcon()));
+    return;
+  }
+}
+
 bool GWnd::SetCursorByName(const std::string& name, const std::string& libName) {
   HCURSOR cursor = 0;
   bool shared = false;

@@ -111,7 +111,10 @@ void GWnd::ReleaseResources() {
     data->SetGlobalAccelWnd(0);
     data->SetGlobalAccelTable(0);
   }
-  if (m_icon && m_icon != DefaultIcon()) DestroyIcon(m_icon);
+  if (m_icon && m_icon != DefaultIcon()) {
+    LetGoOfClassIcon();
+    DestroyIcon(m_icon);
+  }
   m_icon = 0;
   if (m_cursor && !m_cursorShared) DestroyCursor(m_cursor);
   m_cursor = 0;

@@ -129,6 +129,11 @@ TEST_F(WndLookTest, AnIconSetOnOneWindowIsTheIconOfEveryWindowOfItsClass) {
   P->ClearErrorStatus();
   EXPECT_EQ(Native()->Icon(), icon);
   EXPECT_EQ(Native()->IconName(), "LookIcon");
+  // The window whose icon it is goes: the class shows the application
+  // icon, not a destroyed one.
+  HWND other = Handle("v");
+  ASSERT_EQ(Run("w = 0;"), 0) << P->Err;
+  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(other, GCLP_HICON)), LoadIconA(0, IDI_APPLICATION));
 }
 
 TEST_F(WndLookTest, AcceleratorTablesByNameAndGUIError7ForAnUnknownOne) {
