@@ -25,9 +25,11 @@ GWnd::GWnd(const std::string& templateName, CWnd* parent, const std::string& lib
   InitNames(templateName, libName);
   m_queue.Init(ZV_VECTOR, static_cast<int32_t>(0));
   TakeResources();
+  EnterLiveWindows(this);
 }
 
 GWnd::~GWnd() {
+  LeaveLiveWindows(this);
   m_deletion = 2;
   if (m_hWnd) ::DestroyWindow(m_hWnd);
   BreakJoint();

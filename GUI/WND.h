@@ -139,14 +139,43 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   static void ClearGlobalAccel();
   // The window class's icon, when the window exists and it differs.
   void SetClassIcon(HICON icon);
-  // After the resource module changed: the resources are taken by name
-  // again (an open window gets its menu bar and class icon again), and a
-  // minimised window's frame is redrawn.
+  // After the resource module changed (WndResourceSwitch.cpp): the menu
+  // bar, context menu, icon, cursor, background colour (unless a script
+  // set it) and accelerator table are taken again by the names they were
+  // last found by; what the module no longer holds falls back to no menu,
+  // the application icon, the arrow and no table. An open window repaints.
   void ReloadResources();
+  // Before the resource module goes: what was taken from it is given up
+  // (the bar removed keeping the client area's size, the context menu
+  // deleted, the application icon and the arrow taken, the table
+  // destroyed); the names stay for ReloadResources.
+  void DropModuleResources();
+  // Every window object alive in the process, oldest first, open or not.
+  static std::vector<GWnd*> LiveWindows();
+  static bool IsLiveWindow(const GWnd* window);
   void RedrawIconicFrame();
   // A key message through the table: true when it became a command that
   // a handler did not decline; a tab item asks its parent window.
   bool TranslateWndAccel(HACCEL table, MSG* message);
+
+  // ---- looks set by script (WndLook.cpp): icon, cursor and accelerator
+  // table by name (GUI error 7 with the name and nothing changes when it is
+  // not found), the caption, and the background colour that no longer
+  // follows the template's "BGCOLOR" resource once a script set it.
+  bool SetIconByName(const std::string& name, const std::string& libName);
+  bool SetCursorByName(const std::string& name, const std::string& libName);
+  bool SetAccelByName(const std::string& name, const std::string& libName);
+  // A window with a caption takes the text, its placement saved before and
+  // loaded after (the frame may change size with it).
+  void SetCaptionFromScript(const char* text);
+  bool HasCaption() const;
+  void SetBgColorFromScript(COLORREF colour);
+  const std::string& BgColorResource() const { return m_bgColorResource; }
+  const std::string& IconName() const { return m_iconName; }
+  const std::string& CursorName() const { return m_cursorName; }
+  const std::string& AccelName() const { return m_accelName; }
+  // Marks the whole window invalid with erasing and repaints it at once.
+  void RepaintNow();
 
   // ---- what the message hook and the tool tips ask of a script window
   // The window's own accelerator table (a tab item without one still asks
@@ -259,6 +288,12 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   // The taskbar icons of this window no longer reach their scripts.
   void ForgetTaskbarIcons();
   void ForgetGlobalAccel();
+  // Before the window's own icon is destroyed: an open window of the same
+  // class that still shows it as the class icon is given the application
+  // icon instead.
+  void LetGoOfClassIcon();
+  static void EnterLiveWindows(GWnd* window);
+  static void LeaveLiveWindows(GWnd* window);
 
   // Dispatch.
   LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
@@ -312,6 +347,11 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   HCURSOR m_cursor = 0;
   bool m_cursorShared = true;
   HACCEL m_accel = 0;
+  // The names the icon, cursor and accelerator table were last found by.
+  std::string m_iconName, m_iconLibName;
+  std::string m_cursorName, m_cursorLibName;
+  std::string m_accelName, m_accelLibName;
+  std::string m_bgColorResource;  // the "BGCOLOR" resource the colour follows; empty once a script set it
   std::string m_globalAccelName;  // the names of the last global table built
   std::string m_globalAccelLib;
   GToolTipCtrl m_toolTip;      // the window's tool-tip control, made on first use

@@ -76,6 +76,8 @@ void GWnd::TakeResources() {
   }
   ReplaceContextMenu(context);
 
+  m_iconName = m_cursorName = m_accelName = m_templateName;
+  m_iconLibName = m_cursorLibName = m_accelLibName = m_libraryName;
   m_icon = GetIconFromList(m_templateName, m_libraryName);
   if (!m_icon) m_icon = DefaultIcon();
 
@@ -91,6 +93,7 @@ void GWnd::TakeResources() {
 
   HMODULE module = GetModuleFromName(m_libraryName);
   COLORREF colour;
+  m_bgColorResource = m_templateName;
   if (module && !m_templateName.empty() && zk::gui::LoadBgColor(module, m_templateName, colour)) SetWndBgColor(colour);
 
   m_accel = GetAccelFromList(m_templateName, m_libraryName);
@@ -108,7 +111,10 @@ void GWnd::ReleaseResources() {
     data->SetGlobalAccelWnd(0);
     data->SetGlobalAccelTable(0);
   }
-  if (m_icon && m_icon != DefaultIcon()) DestroyIcon(m_icon);
+  if (m_icon && m_icon != DefaultIcon()) {
+    LetGoOfClassIcon();
+    DestroyIcon(m_icon);
+  }
   m_icon = 0;
   if (m_cursor && !m_cursorShared) DestroyCursor(m_cursor);
   m_cursor = 0;
@@ -153,24 +159,6 @@ void GWnd::ForgetGlobalAccel() {
   ReleaseAccel(AsAccel(data->GetGlobalAccelTable()));
   data->SetGlobalAccelTable(0);
   data->SetGlobalAccelWnd(0);
-}
-
-void GWnd::ReloadResources() {
-  // The global table stays with its owner; ReapplyGlobalAccel rebuilds it.
-  if (m_icon && m_icon != DefaultIcon()) {
-    if (m_hWnd) SetClassIcon(DefaultIcon());
-    DestroyIcon(m_icon);
-  }
-  m_icon = 0;
-  if (m_cursor && !m_cursorShared) DestroyCursor(m_cursor);
-  m_cursor = 0;
-  ReleaseAccel(m_accel);
-  m_accel = 0;
-  TakeResources();
-  if (m_hWnd) {
-    ApplyMenuAndIcon();
-    RedrawIconicFrame();
-  }
 }
 
 void GWnd::RedrawIconicFrame() {
