@@ -126,6 +126,9 @@ class GTableCombo : public CComboBox {
   GTable* Owner = nullptr;
   int32_t Accept = 0;
   GTableComboEdit Field;  // its edit, subclassed while the box exists
+  // Where the focus goes as the box or its field loses it: the box tells
+  // the table while the focus is still on its way.
+  HWND FocusTarget = 0;
 
   BOOL DestroyWindow() override;
   void Open(bool readOnly, Variable& items, const char* text);

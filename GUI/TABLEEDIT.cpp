@@ -25,6 +25,13 @@ bool DroppedChar(UINT message, WPARAM wParam, bool tab) {
   return message == WM_CHAR && (wParam == '\r' || wParam == 27 || (tab && wParam == '\t'));
 }
 
+// Hides without moving the focus: the editors hide while they lose it,
+// when the focus is already on its way elsewhere.
+void HideQuietly(HWND window) {
+  if (window && ::IsWindowVisible(window))
+    ::SetWindowPos(window, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 std::string WindowText(HWND window) {
   const int n = window ? ::GetWindowTextLengthA(window) : 0;
   std::string text(static_cast<size_t>(n) + 1, '\0');
@@ -205,10 +212,10 @@ bool GTable::OnEditorCommand(WPARAM wParam, LPARAM lParam) {
       if (IsWindowVisible() && !Combo.IsWindowVisible()) SetFocus();
       break;
     case CBN_KILLFOCUS: {
-      if (Combo.IsWindowVisible()) Combo.Close();
-      HWND now = ::GetFocus();
+      const HWND now = Combo.FocusTarget;
       // The focus still inside the box (its list or its field) ends nothing.
       if (IsEditorWindow(now)) break;
+      HideQuietly(Combo.m_hWnd);
       OnEditDone(now, Combo.Accept != 0, Combo.CurrentText());
       break;
     }
@@ -241,8 +248,9 @@ void GTableEdit::Open(const char* text) {
 
 void GTableEdit::Hide() {
   if (!m_hWnd || !IsWindowVisible()) return;
-  ShowWindow(SW_HIDE);
-  if (::GetFocus() == m_hWnd && Owner) Owner->SetFocus();
+  // The loss of the focus ends the edit.
+  if (::GetFocus() == m_hWnd && Owner && Owner->m_hWnd) Owner->SetFocus();
+  HideQuietly(m_hWnd);
 }
 
 bool GTableEdit::HookKeepsKey(UINT vk) const {
@@ -290,7 +298,7 @@ LRESULT GTableEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_KILLFOCUS: {
       const LRESULT result = CEdit::WindowProc(message, wParam, lParam);
-      if (IsWindowVisible()) ShowWindow(SW_HIDE);
+      HideQuietly(m_hWnd);
       table->OnEditDone(static_cast<HWND>(wParam), Accept != 0, WindowText(m_hWnd));
       return result;
     }
@@ -341,8 +349,8 @@ void GTableCombo::Open(bool readOnly, Variable& items, const char* text) {
 
 void GTableCombo::Close() {
   if (!m_hWnd || !IsWindowVisible()) return;
-  ShowWindow(SW_HIDE);
   if (Owner && Owner->m_hWnd) Owner->SetFocus();
+  HideQuietly(m_hWnd);
 }
 
 std::string GTableCombo::CurrentText() const {
@@ -360,6 +368,9 @@ LRESULT GTableCombo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_GETDLGCODE:
       return DLGC_WANTALLKEYS;
+    case WM_KILLFOCUS:
+      FocusTarget = static_cast<HWND>(wParam);
+      break;
     case WM_KEYDOWN:
       if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
         if (GetDroppedState()) {
@@ -397,6 +408,9 @@ LRESULT GTableComboEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
   switch (message) {
     case WM_GETDLGCODE:
       return DLGC_WANTALLKEYS;
+    case WM_KILLFOCUS:
+      box.FocusTarget = static_cast<HWND>(wParam);
+      break;
     case WM_KEYDOWN:
       if ((wParam == VK_UP || wParam == VK_DOWN) && box.GetDroppedState()) break;
       if (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_RETURN || wParam == VK_ESCAPE)
