@@ -331,10 +331,13 @@ void GetClickPt(VarRegister& result, VarRegister* args, int count, void*) {
   GTable* table = Self(args, count);
   Processor* processor = table ? GUIProcessor() : nullptr;
   if (!processor) return;
-  VarRegister point[2];
-  point[0] = static_cast<int>(table->ClickPoint.x);
-  point[1] = static_cast<int>(table->ClickPoint.y);
-  processor->MakeInstance(result.GetTemp(), "POINT", point, 2);
+  // POINT has no constructor of its own: its fields are written as those
+  // of the RECT of GetEntryRect.
+  Variable& target = result.GetTemp();
+  processor->MakeInstance(target, "POINT", nullptr, 0);
+  if (target.GetType() != ZV_OBJECT) return;
+  target("POINT", "x") = static_cast<int>(table->ClickPoint.x);
+  target("POINT", "y") = static_cast<int>(table->ClickPoint.y);
 }
 
 const CFuncDef kRecords[] = {

@@ -263,7 +263,7 @@ TEST_F(TableInputTest, GetSelAnswersByTheSelectionKind) {
     const char* check;
   } cases[] = {
       {"", "t->SetSel(2, 3);", "return v[0] == 2 && v[1] == 3;"},
-      {"e.IsMultiSelect = TRUE;", "t->SetSel(2, 3);", "return v[0][0] == 2 && v[0][1] == 3 && sizeof(v) == 1;"},
+      {"e.IsMultiSelect = TRUE;", "t->SetSel(2, 3);", "return v[0][0] == 2 && v[0][1] == 3 && typeof(v[0]) == typeof(v);"},
       {"", "", "return typeof(v) == \"empty\";"},
       {"e.IsReport = TRUE;", "t->SetSel(2, 3); t->SetSel(-1, 5);", "return typeof(v) == \"empty\";"},
       {"e.IsReport = TRUE;", "t->SetSel(1, -1);", "return v[0] == 1 && v[1] == -1;"},
@@ -271,7 +271,7 @@ TEST_F(TableInputTest, GetSelAnswersByTheSelectionKind) {
   for (const auto& c : cases) {
     ASSERT_NE(Open(4, 4, c.members), nullptr);
     ASSERT_EQ(Run(c.set), 0) << c.set << P->Err;
-    EXPECT_EQ(Eval((std::string("v = t->GetSel(); ") + c.check).c_str()), 1) << c.members << c.set;
+    EXPECT_EQ(Eval((std::string("v = t->GetSel(); ") + c.check).c_str()), 1) << c.members << c.set << P->Err;
   }
 }
 
@@ -498,7 +498,13 @@ TEST_F(TableTipTest, ATitleWithAnImageIsMeasuredPastTheImage) {
   ASSERT_FALSE(table->TextFits(cell.right - cell.left - 29, "Title long"));
   Rest(table, 20, 5);
   EXPECT_FALSE(Shown(table));
-  ASSERT_EQ(Run("t->SetImageList(<< \"Stripe\" >>); t->SetColumnTitleImage(0, 0);"), 0) << P->Err;
+  const std::string images =
+      "class TIcon { Name; Locale; LibName; H; }; new TIcon::TIcon(void) = <| |>;"
+      " new TIcon::GetIcon(void) = <| return self; |>; new TIcon::GetID(void) = <| return .H; |>;"
+      " v = instance TIcon(); v.Name = \"Stripe\"; v.H = " +
+      std::to_string(static_cast<int32_t>(::LoadIconA(0, IDI_APPLICATION))) +
+      "; Frm().IconList ,= v; t->SetImageList(<< \"Stripe\" >>); t->SetColumnTitleImage(0, 0);";
+  ASSERT_EQ(Run(images.c_str()), 0) << P->Err;
   Rest(table, 21, 5);
   ASSERT_TRUE(Shown(table));
   EXPECT_EQ(TipText(table), "Title long");
