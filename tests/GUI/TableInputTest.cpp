@@ -13,6 +13,7 @@
 
 #include "GUICORE.h"
 #include "GuiBindings.h"
+#include "GuiHook.h"
 #include "PrivateIni.h"
 #include "ProcessorHarness.h"
 #include "TABLE.h"
@@ -421,6 +422,28 @@ TEST_F(TableInputTest, AnEditorScrolledOutOfViewStandsOutOfSight) {
   EXPECT_EQ(corner.x, -10);
   EXPECT_EQ(corner.y, -10);
   EXPECT_EQ(Eval("return t->IsEdit();"), 1);
+}
+
+// ---------------------------------------------------------------- the message hook
+
+TEST_F(TableInputTest, TheHookLeavesReturnAndTabToTheTableAsItsFlagsSay) {
+  const struct {
+    const char* members;
+    bool keepsReturn, keepsTab;
+  } cases[] = {
+      {"", true, false},
+      {"e.IsInputReturn = FALSE; e.IsInputTab = TRUE;", false, true},
+  };
+  for (const auto& c : cases) {
+    GTable* table = Open(2, 2, c.members);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(KeepsKey(table->m_hWnd, VK_RETURN, nullptr), c.keepsReturn) << c.members;
+    EXPECT_FALSE(KeepsKey(table->m_hWnd, VK_LEFT, nullptr)) << c.members;
+    EXPECT_EQ(KeepsTab(table->m_hWnd), c.keepsTab) << c.members;
+    // The in-place edit keeps Return whatever the table's flags.
+    EXPECT_TRUE(KeepsKey(table->Edit.m_hWnd, VK_RETURN, nullptr)) << c.members;
+    EXPECT_TRUE(KeepsKey(table->Edit.m_hWnd, VK_LEFT, nullptr)) << c.members;
+  }
 }
 
 // ---------------------------------------------------------------- tool tips
