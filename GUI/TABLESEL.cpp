@@ -180,7 +180,7 @@ void GTable::KeyMove(int32_t line, int32_t column, int d) {
 void GTable::OnKeyDown(UINT vk) {
   HWND parent = ::GetParent(m_hWnd);
   if (vk == VK_TAB && !IsInputTab) {
-    if (parent) ::PostMessageA(parent, WM_NEXTDLGCTL, Held(VK_SHIFT) ? 1 : 0, 0);
+    if (parent) ::SendMessageA(parent, WM_NEXTDLGCTL, Held(VK_SHIFT) ? 1 : 0, 0);
     return;
   }
   if (vk == VK_ESCAPE) {

@@ -409,6 +409,38 @@ TEST_F(TableInputTest, AComboColumnOpensTheItemsTheScriptGives) {
   EXPECT_FALSE(::IsWindowVisible(table->Combo.m_hWnd));
 }
 
+TEST_F(TableInputTest, AReadOnlyComboColumnListsTheItemsOrOpensNothing) {
+  GTable* table = Open(3, 1, "e.State = 0x50;", "Answering");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(Run("t->SetEntry(0, 0, \"y\");"), 0) << P->Err;
+  Key(table, VK_F2);
+  EXPECT_EQ(Out(), "1(0,0) 8(0,0) ");
+  ASSERT_TRUE(table->Combo.IsDropDownList());
+  EXPECT_EQ(table->Combo.GetCount(), 2);
+  EXPECT_EQ(table->Combo.GetDlgCtrlID(), 3);
+  EXPECT_EQ(Eval("return t->GetEditText() == \"y\";"), 1);
+  // Choosing an item ends the edit and stores it.
+  table->Combo.SetCurSel(0);
+  ::SendMessageA(table->m_hWnd, WM_COMMAND, MAKEWPARAM(3, CBN_SELCHANGE),
+                 static_cast<LPARAM>(table->Combo.m_hWnd));
+  EXPECT_EQ(Out(), "9(0,0) ");
+  EXPECT_EQ(Eval("return t->GetEntry(0, 0) == \"x\";"), 1);
+  // Line 2 has neither items nor an answer: read-only, nothing opens.
+  table->MoveCaret(2, 0);
+  Key(table, VK_F2);
+  EXPECT_EQ(Out(), "1(2,0) ");
+  EXPECT_EQ(Eval("return t->IsEdit();"), 0);
+}
+
+TEST_F(TableInputTest, AClickOnATitleNotifiesSixWithItsColumn) {
+  GTable* table = Open(1, 2, "e.HasHeader = TRUE;");
+  ASSERT_NE(table, nullptr);
+  const LPARAM title = MAKELPARAM(kColumnWidth + kColumnWidth / 2, 5);
+  ::SendMessageA(table->Header.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, title);
+  ::SendMessageA(table->Header.m_hWnd, WM_LBUTTONUP, 0, title);
+  EXPECT_EQ(Out(), "6(-1,1) ");
+}
+
 TEST_F(TableInputTest, AnEditorScrolledOutOfViewStandsOutOfSight) {
   GTable* table = Open(20, 2);
   ASSERT_NE(table, nullptr);
