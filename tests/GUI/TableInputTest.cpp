@@ -584,4 +584,21 @@ TEST_F(TableTipTest, AClickOnTheTipSelectsTheCellAndEditorsHaveNoTips) {
   EXPECT_FALSE(Shown(table));
 }
 
+TEST_F(TableTipTest, TheWindowHidesTheTipBeforeItTranslatesAnAcceleratorKey) {
+  GTable* table = Open(2, 1);
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(Run("t->SetToolTip(0, 0, \"tip\");"), 0) << P->Err;
+  Rest(table, 10, 9);
+  ASSERT_TRUE(Shown(table));
+  ASSERT_EQ(::GetCapture(), table->ToolTip.m_hWnd);
+  ACCEL keys[] = {{FVIRTKEY, VK_F5, 901}};
+  HACCEL accel = ::CreateAcceleratorTableA(keys, 1);
+  ASSERT_NE(accel, 0u);
+  MSG message = {table->m_hWnd, WM_KEYDOWN, VK_F6, 1, 0, {0, 0}};
+  Wnd->TranslateWndAccel(accel, &message);
+  EXPECT_FALSE(Shown(table));
+  EXPECT_EQ(::GetCapture(), static_cast<HWND>(0));
+  ::DestroyAcceleratorTable(accel);
+}
+
 }  // namespace
