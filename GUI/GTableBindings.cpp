@@ -68,20 +68,31 @@ void Reconstruct(VarRegister& result, VarRegister* args, int count, void* contex
 
 // ---------------------------------------------------------------- lines and columns
 
+// Changing the lines or columns closes an open editor or moves it with the
+// caret, which runs the script: the table is held meanwhile.
+
 void InsertLines(VarRegister&, VarRegister* args, int count, void*) {
-  if (GTable* table = Self(args, count)) table->InsertLines(Int(args[0]), Int(args[1]));
+  GTable* table = Self(args, count);
+  GTableHold hold(table);
+  if (table) table->InsertLines(Int(args[0]), Int(args[1]));
 }
 
 void RemoveLines(VarRegister&, VarRegister* args, int count, void*) {
-  if (GTable* table = Self(args, count)) table->RemoveLines(Int(args[0]), Int(args[1]));
+  GTable* table = Self(args, count);
+  GTableHold hold(table);
+  if (table) table->RemoveLines(Int(args[0]), Int(args[1]));
 }
 
 void InsertColumns(VarRegister&, VarRegister* args, int count, void*) {
-  if (GTable* table = Self(args, count)) table->InsertColumns(Int(args[0]), Int(args[1]));
+  GTable* table = Self(args, count);
+  GTableHold hold(table);
+  if (table) table->InsertColumns(Int(args[0]), Int(args[1]));
 }
 
 void RemoveColumns(VarRegister&, VarRegister* args, int count, void*) {
-  if (GTable* table = Self(args, count)) table->RemoveColumns(Int(args[0]), Int(args[1]));
+  GTable* table = Self(args, count);
+  GTableHold hold(table);
+  if (table) table->RemoveColumns(Int(args[0]), Int(args[1]));
 }
 
 void GetLineCount(VarRegister& result, VarRegister* args, int count, void*) {
@@ -272,8 +283,12 @@ void GetSel(VarRegister& result, VarRegister* args, int count, void*) {
   if (GTable* table = Self(args, count)) table->GetValue(result.GetTemp());
 }
 
+// The caret's moves close and reopen an open editor, which runs the
+// script: the table is held meanwhile.
 void SetSel(VarRegister&, VarRegister* args, int count, void*) {
-  if (GTable* table = Self(args, count)) table->SetSel(Int(args[0]), Int(args[1]));
+  GTable* table = Self(args, count);
+  GTableHold hold(table);
+  if (table) table->SetSel(Int(args[0]), Int(args[1]));
 }
 
 void SetSelFlag(VarRegister&, VarRegister* args, int count, void*) {
@@ -292,18 +307,23 @@ void GetCaretPos(VarRegister& result, VarRegister* args, int count, void*) {
 }
 
 void SetCaretPos(VarRegister&, VarRegister* args, int count, void*) {
-  if (GTable* table = Self(args, count)) table->SetCaretPos(Int(args[0]), Int(args[1]));
+  GTable* table = Self(args, count);
+  GTableHold hold(table);
+  if (table) table->SetCaretPos(Int(args[0]), Int(args[1]));
 }
 
 void BeginEdit(VarRegister&, VarRegister* args, int count, void*) {
   GTable* table = Self(args, count);
+  GTableHold hold(table);
   if (!table || !table->CaretIsActive()) return;
   table->CloseEditor();
-  if (table->m_hWnd) table->OpenEditor();
+  if (table->m_hWnd && !table->Destroyed) table->OpenEditor();
 }
 
 void EndEdit(VarRegister&, VarRegister* args, int count, void*) {
-  if (GTable* table = Self(args, count)) table->CloseEditor();
+  GTable* table = Self(args, count);
+  GTableHold hold(table);
+  if (table) table->CloseEditor();
 }
 
 void IsEdit(VarRegister& result, VarRegister* args, int count, void*) {

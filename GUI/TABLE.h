@@ -454,6 +454,25 @@ class GTable : public GUIControl, public GuiHookKeyOwner {
   void FreeImageList();
 };
 
+// Keeps a table alive while script code that its handlers run may close
+// its window (the table deletes itself once the last hold is let go), for
+// the calls that do not pass the table's own window procedure: those of
+// its editors and of the script methods.
+class GTableHold {
+ public:
+  explicit GTableHold(GTable* table) : Table(table) {
+    if (Table) ++Table->BusyCount;
+  }
+  ~GTableHold() {
+    if (Table && --Table->BusyCount == 0 && Table->Destroyed) delete Table;
+  }
+  GTableHold(const GTableHold&) = delete;
+  GTableHold& operator=(const GTableHold&) = delete;
+
+ private:
+  GTable* Table;
+};
+
 // The text of a value that a table stores (strings as they are, other
 // values empty).
 const char* GTableText(const Variable& value);

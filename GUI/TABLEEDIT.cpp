@@ -263,6 +263,7 @@ bool GTableEdit::HookKeepsKey(UINT vk) const {
 LRESULT GTableEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   GTable* table = Owner;
   if (!table) return CEdit::WindowProc(message, wParam, lParam);
+  GTableHold hold(table);
   switch (message) {
     case WM_GETDLGCODE:
       return DLGC_WANTALLKEYS | DLGC_HASSETSEL;
@@ -365,6 +366,7 @@ std::string GTableCombo::CurrentText() const {
 LRESULT GTableCombo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   GTable* table = Owner;
   if (!table) return CComboBox::WindowProc(message, wParam, lParam);
+  GTableHold hold(table);
   switch (message) {
     case WM_GETDLGCODE:
       return DLGC_WANTALLKEYS;
@@ -404,6 +406,7 @@ LRESULT GTableCombo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT GTableComboEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   GTable* table = Owner;
   if (!table || !table->Combo.m_hWnd) return CEdit::WindowProc(message, wParam, lParam);
+  GTableHold hold(table);
   GTableCombo& box = table->Combo;
   switch (message) {
     case WM_GETDLGCODE:

@@ -34,9 +34,9 @@ class TableInputTest : public ProcessorFixture<>, public PrivateIni {
     ASSERT_EQ(Run("Zelk->Load(\"Frm\"); Zelk->Load(\"wndtestres\"); Zelk->Load(\"basemod\");\n"
                   "class Host : GWnd {};\n"
                   "new Host::Host(void) = <| |>;\n"
-                  "global h = instance Host(); global d, t, v;\n"
+                  "global h = instance Host(); global d, t, v, closeOn = 0;\n"
                   "new Host::OnCommand(int, int) = <| param id, code;\n"
-                  "  if (id != 5) return -1; new p = t->GetNotifyPos(); trace code, \"(\", p[0], \",\", p[1], \") \"; return -1; |>;\n"
+                  "  if (id != 5) return -1; if (code == closeOn) { self->Close(); return -1; } new p = t->GetNotifyPos(); trace code, \"(\", p[0], \",\", p[1], \") \"; return -1; |>;\n"
                   "event 273, Host::OnCommand;\n"
                   "class Answering : GTable {};\n"
                   "new Answering::Answering(void) = <| |>;\n"
@@ -64,7 +64,8 @@ class TableInputTest : public ProcessorFixture<>, public PrivateIni {
   // A window with one table of id 5 at (10, 10), lines x columns of
   // 20-pixel columns, its description `e` set further by `members`; `t` is
   // joined to it as an object of the class and the table has the focus,
-  // with the output cleared.
+  // with the output cleared. The window closes itself on the notification
+  // whose code the script's closeOn holds.
   GTable* Open(int lines, int columns, const char* members = "", const char* cls = "GTable") {
     char source[4096];
     snprintf(source, sizeof source,
@@ -439,6 +440,15 @@ TEST_F(TableInputTest, AClickOnATitleNotifiesSixWithItsColumn) {
   ::SendMessageA(table->Header.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, title);
   ::SendMessageA(table->Header.m_hWnd, WM_LBUTTONUP, 0, title);
   EXPECT_EQ(Out(), "6(-1,1) ");
+}
+
+TEST_F(TableInputTest, AScriptClosingTheWindowAsTheEditEndsLeavesTheTableGone) {
+  GTable* table = Open(2, 2);
+  ASSERT_NE(table, nullptr);
+  Key(table, VK_F2);
+  ASSERT_EQ(Run("closeOn = 9; t->EndEdit();"), 0) << P->Err;
+  ZkPumpMessages();
+  EXPECT_EQ(Taken("t->IsEdit();"), Gui(GUI_UNDEFINED_ITEM));
 }
 
 TEST_F(TableInputTest, AnEditorScrolledOutOfViewStandsOutOfSight) {
