@@ -34,10 +34,11 @@ void HideQuietly(HWND window) {
 
 std::string WindowText(HWND window) {
   const int n = window ? ::GetWindowTextLengthA(window) : 0;
+  if (n <= 0) return std::string();
   std::string text(static_cast<size_t>(n) + 1, '\0');
-  if (n > 0) ::GetWindowTextA(window, &text[0], n + 1);
-  text.resize(static_cast<size_t>(std::max(0, n)));
-  return text.c_str();
+  const int copied = ::GetWindowTextA(window, &text[0], n + 1);
+  text.resize(static_cast<size_t>(std::max(0, copied)));
+  return text;
 }
 
 }  // namespace
