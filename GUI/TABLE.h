@@ -32,6 +32,13 @@
 // BusyCount; PostNcDestroy only marks the table Destroyed, and the object
 // deletes itself once the outermost call has returned, so a table closed
 // from one of its own handlers is still there while that handler runs.
+//
+// Caret and editing: one caret cell, an anchor for extended selections,
+// and at most one editor open on the caret at a time, the edit or the
+// combo box, each shown over the cell only while it has the focus; every
+// edit ends when its editor loses the focus. The script hears each step
+// as a WM_COMMAND code, the cell of which it reads back meanwhile
+// (NotifyLine, NotifyColumn).
 #pragma once
 
 #include <stdint.h>
