@@ -1,6 +1,7 @@
 // The binding records of GTable: a script object joined to a table item of
 // an open window reads and changes its lines, columns, entries, widths,
-// colours and images.
+// colours and images, moves the caret and the selection, and edits the
+// caret cell in place.
 //
 // The script object's association names the table's window object; the
 // table deletes itself with its window and then marks the association of
@@ -67,20 +68,31 @@ void Reconstruct(VarRegister& result, VarRegister* args, int count, void* contex
 
 // ---------------------------------------------------------------- lines and columns
 
+// Changing the lines or columns closes an open editor or moves it with the
+// caret, which runs the script: the table is held meanwhile.
+
 void InsertLines(VarRegister&, VarRegister* args, int count, void*) {
-  if (GTable* table = Self(args, count)) table->InsertLines(Int(args[0]), Int(args[1]));
+  GTable* table = Self(args, count);
+  GTableHold hold(table);
+  if (table) table->InsertLines(Int(args[0]), Int(args[1]));
 }
 
 void RemoveLines(VarRegister&, VarRegister* args, int count, void*) {
-  if (GTable* table = Self(args, count)) table->RemoveLines(Int(args[0]), Int(args[1]));
+  GTable* table = Self(args, count);
+  GTableHold hold(table);
+  if (table) table->RemoveLines(Int(args[0]), Int(args[1]));
 }
 
 void InsertColumns(VarRegister&, VarRegister* args, int count, void*) {
-  if (GTable* table = Self(args, count)) table->InsertColumns(Int(args[0]), Int(args[1]));
+  GTable* table = Self(args, count);
+  GTableHold hold(table);
+  if (table) table->InsertColumns(Int(args[0]), Int(args[1]));
 }
 
 void RemoveColumns(VarRegister&, VarRegister* args, int count, void*) {
-  if (GTable* table = Self(args, count)) table->RemoveColumns(Int(args[0]), Int(args[1]));
+  GTable* table = Self(args, count);
+  GTableHold hold(table);
+  if (table) table->RemoveColumns(Int(args[0]), Int(args[1]));
 }
 
 void GetLineCount(VarRegister& result, VarRegister* args, int count, void*) {
@@ -265,6 +277,89 @@ void GetEntryRect(VarRegister& result, VarRegister* args, int count, void*) {
   target("RECT", "bottom") = static_cast<int>(rect.bottom);
 }
 
+// ---------------------------------------------------------------- caret, selection and editing
+
+void GetSel(VarRegister& result, VarRegister* args, int count, void*) {
+  if (GTable* table = Self(args, count)) table->GetValue(result.GetTemp());
+}
+
+// The caret's moves close and reopen an open editor, which runs the
+// script: the table is held meanwhile.
+void SetSel(VarRegister&, VarRegister* args, int count, void*) {
+  GTable* table = Self(args, count);
+  GTableHold hold(table);
+  if (table) table->SetSel(Int(args[0]), Int(args[1]));
+}
+
+void SetSelFlag(VarRegister&, VarRegister* args, int count, void*) {
+  GTable* table = Self(args, count);
+  if (!table) return;
+  Variable& flag = GUIDesignated(args[2].GetVar());
+  if (flag.GetType() != ZV_BOOLEAN) {
+    ZelkError(ERR_MUST_BE_BOOLEAN, __LINE__, GTable::kSourceName, nullptr);
+    return;
+  }
+  table->SetSel(Int(args[0]), Int(args[1]), flag.GetLong() != 0);
+}
+
+void GetCaretPos(VarRegister& result, VarRegister* args, int count, void*) {
+  if (GTable* table = Self(args, count)) table->GetCaretPos(result.GetTemp());
+}
+
+void SetCaretPos(VarRegister&, VarRegister* args, int count, void*) {
+  GTable* table = Self(args, count);
+  GTableHold hold(table);
+  if (table) table->SetCaretPos(Int(args[0]), Int(args[1]));
+}
+
+void BeginEdit(VarRegister&, VarRegister* args, int count, void*) {
+  GTable* table = Self(args, count);
+  GTableHold hold(table);
+  if (!table || !table->CaretIsActive()) return;
+  table->CloseEditor();
+  if (table->m_hWnd && !table->Destroyed) table->OpenEditor();
+}
+
+void EndEdit(VarRegister&, VarRegister* args, int count, void*) {
+  GTable* table = Self(args, count);
+  GTableHold hold(table);
+  if (table) table->CloseEditor();
+}
+
+void IsEdit(VarRegister& result, VarRegister* args, int count, void*) {
+  if (GTable* table = Self(args, count)) result.GetTemp().SetBool(table->EditorHasFocus() ? 1 : 0);
+}
+
+void GetEditText(VarRegister& result, VarRegister* args, int count, void*) {
+  GTable* table = Self(args, count);
+  std::string text;
+  if (table && table->GetEditText(text)) table->StoreText(result.GetTemp(), text.c_str());
+}
+
+void GetNotifyPos(VarRegister& result, VarRegister* args, int count, void*) {
+  GTable* table = Self(args, count);
+  if (!table) return;
+  Variable& pair = result.GetTemp();
+  pair.Clear();
+  pair.Init(ZV_VECTOR, 0);
+  pair.SetDim(2);
+  pair.GetArray()[0] = table->NotifyLine;
+  pair.GetArray()[1] = table->NotifyColumn;
+}
+
+void GetClickPt(VarRegister& result, VarRegister* args, int count, void*) {
+  GTable* table = Self(args, count);
+  Processor* processor = table ? GUIProcessor() : nullptr;
+  if (!processor) return;
+  // POINT has no constructor of its own: its fields are written as those
+  // of the RECT of GetEntryRect.
+  Variable& target = result.GetTemp();
+  processor->MakeInstance(target, "POINT", nullptr, 0);
+  if (target.GetType() != ZV_OBJECT) return;
+  target("POINT", "x") = static_cast<int>(table->ClickPoint.x);
+  target("POINT", "y") = static_cast<int>(table->ClickPoint.y);
+}
+
 const CFuncDef kRecords[] = {
     {Construct, "GTable::GTable(int, refer object GWnd)"},
     {Reconstruct, "GTable::Constr(int, refer object GWnd)"},
@@ -296,12 +391,23 @@ const CFuncDef kRecords[] = {
     {FindLineByCriteria, "GTable::FindLine(refer object Vector)"},
     {Reset, "GTable::Reset(void)"},
     {ResetLines, "GTable::ResetLines(void)"},
+    {GetSel, "GTable::GetSel(void)"},
+    {SetSel, "GTable::SetSel(number, number)"},
+    {SetSelFlag, "GTable::SetSel(number, number, boolean)"},
     {SetSlot<kEntryFgColor, ColourArg>, "GTable::SetFgColor(number, number, any)"},
     {SetSlot<kEntryBgColor, ColourArg>, "GTable::SetBgColor(number, number, any)"},
     {SetImageList, "GTable::SetImageList(object Vector)"},
     {SetImageList, "GTable::SetImageList(object Vector, object String)"},
     {SetSlot<kEntryImage, ImageArg>, "GTable::SetImage(number, number, any)"},
     {SetSlot<kEntryToolTip, TipArg>, "GTable::SetToolTip(number, number, any)"},
+    {GetCaretPos, "GTable::GetCaretPos(void)"},
+    {SetCaretPos, "GTable::SetCaretPos(number, number)"},
+    {BeginEdit, "GTable::BeginEdit(void)"},
+    {EndEdit, "GTable::EndEdit(void)"},
+    {IsEdit, "GTable::IsEdit(void)"},
+    {GetEditText, "GTable::GetEditText(void)"},
+    {GetNotifyPos, "GTable::GetNotifyPos(void)"},
+    {GetClickPt, "GTable::GetClickPt(void)"},
     {GetEntryRect, "GTable::GetEntryRect(int, int)"},
 };
 

@@ -160,8 +160,6 @@ bool GTable::CheckValid() const {
   return false;
 }
 
-void GTable::RelayMouse(UINT) {}
-
 // ---------------------------------------------------------------- slots
 
 const char* GTable::GetFrmClassName() { return "FrmTable"; }
@@ -296,6 +294,8 @@ LRESULT GTable::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT GTable::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT handled = 0;
+  if (HandleInput(message, wParam, lParam, handled)) return handled;
   switch (message) {
     case WM_PAINT:
       OnPaint();

@@ -32,14 +32,23 @@
 // BusyCount; PostNcDestroy only marks the table Destroyed, and the object
 // deletes itself once the outermost call has returned, so a table closed
 // from one of its own handlers is still there while that handler runs.
+//
+// Caret and editing: one caret cell, an anchor for extended selections,
+// and at most one editor open on the caret at a time, the edit or the
+// combo box, each shown over the cell only while it has the focus; every
+// edit ends when its editor loses the focus. The script hears each step
+// as a WM_COMMAND code, the cell of which it reads back meanwhile
+// (NotifyLine, NotifyColumn).
 #pragma once
 
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 #include <windows.h>
 
+#include "GuiHook.h"
 #include "Variable.h"
 #include "guictrl.h"
 #include "platform/afxctlcommon.h"
@@ -88,40 +97,95 @@ class GTableHeader : public CHeaderCtrl {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
-// The in-place edit (child id 2).
-class GTableEdit : public CEdit {
+// The in-place edit (child id 2). Accept is 0 once Esc cancelled the
+// edit, so that losing the focus then stores nothing.
+class GTableEdit : public CEdit, public GuiHookKeyOwner {
  public:
   GTable* Owner = nullptr;
   int32_t Accept = 0;
   int32_t SettingText = 0;  // 1 while the table sets the text: no change notifications
 
+  // Shows the text wholly selected and takes the focus.
+  void Open(const char* text);
+  // Hides the edit; the focus it held goes back to the table.
+  void Hide();
+  bool HookKeepsKey(UINT vk) const override;
+  bool HookKeepsTab() const override { return true; }
+
  protected:
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 // The edit field inside the in-place combo box.
 class GTableComboEdit : public CEdit {
  public:
   GTable* Owner = nullptr;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
-// The in-place combo box (child id 3).
+// The in-place combo box (child id 3): a drop-down for an editable cell,
+// a drop-down list for a read-only one, made again when the kind changes.
 class GTableCombo : public CComboBox {
  public:
   GTable* Owner = nullptr;
   int32_t Accept = 0;
   GTableComboEdit Field;  // its edit, subclassed while the box exists
+  // Where the focus goes as the box or its field loses it: the box tells
+  // the table while the focus is still on its way.
+  HWND FocusTarget = 0;
 
   BOOL DestroyWindow() override;
+  void Open(bool readOnly, Variable& items, const char* text);
+  // Hides the box and gives the focus to the table.
+  void Close();
+  // The edit field's text, or a drop-down list's selected item.
+  std::string CurrentText() const;
+  bool IsDropDownList() const { return (GetStyle() & 3) == CBS_DROPDOWNLIST; }
+  // Makes the window of the style, subclassing a drop-down's edit field.
+  BOOL CreateKind(DWORD style, CWnd* parent);
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 // The tracking tool tip of cells and titles.
 class GTableToolTip : public CToolTipCtrl {
  public:
   GTable* Owner = nullptr;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
-class GTable : public GUIControl {
+// How a caret move changes the selection.
+enum GTableMoveMode : int32_t {
+  kMoveKeep,        // unchanged
+  kMoveSelect,      // only the target
+  kMoveExtend,      // the rectangle from the anchor to the target
+  kMoveToggle,      // the target's flag inverted
+  kMoveSelectEdit,  // as select, then the editor opens
+};
+
+// The codes of the notifications a table sends its parent.
+enum GTableNotification : int32_t {
+  kNotifyCaretMoved = 1,
+  kNotifyDoubleClick = 2,
+  kNotifyRightClick = 3,
+  kNotifyFocusIn = 4,
+  kNotifyFocusOut = 5,
+  kNotifyTitleClick = 6,
+  kNotifyDividerDragged = 7,
+  kNotifyEditOpened = 8,
+  kNotifyEditStored = 9,
+  kNotifyEditCancelled = 10,
+  kNotifyEditChanged = 11,
+  kNotifyEditUpdated = 12,
+};
+
+class GTable : public GUIControl, public GuiHookKeyOwner {
  public:
   GTable();
   ~GTable() override;
@@ -243,6 +307,60 @@ class GTable : public GUIControl {
   // shortened, as DrawEntryText makes it.
   std::string FittedText(const char* text, RECT& rect, UINT& flags);
 
+  // ---- caret, selection, keyboard and mouse (TABLESEL.cpp)
+  // Each primitive writes only the flags that change and repaints those
+  // cells; inactive columns are never touched.
+  void SelectAll(bool flag);
+  void SelectLine(int32_t line, bool flag);
+  void SelectColumn(int32_t column, bool flag);
+  void SelectEntry(int32_t line, int32_t column, bool flag);
+  void SelectOnly(int32_t line, int32_t column);
+  void SelectRange(int32_t l1, int32_t c1, int32_t l2, int32_t c2);
+  // The next active cell from (line, column) in the direction, wrapping
+  // over lines and round the table; false when there is none or d is 0.
+  bool SkipInactive(int32_t& line, int32_t& column, int d) const;
+  void GoTo(int32_t line, int32_t column, GTableMoveMode mode, int d);
+  void KeyMove(int32_t line, int32_t column, int d);
+  bool CaretIsActive() const { return IsCell(CaretLine, CaretColumn) && IsActiveColumn(CaretColumn); }
+  void OnKeyDown(UINT vk);
+  void OnChar(unsigned char ch);
+  void RecordClickPoint(POINT point);
+  void OnMouse(UINT message, WPARAM keys, POINT point);
+  void OnFocusIn(HWND lost);
+  void OnFocusOut(HWND gets);
+  // The script methods; each reports its own errors.
+  void SetSel(int32_t line, int32_t column);
+  void SetSel(int32_t line, int32_t column, bool flag);
+  void GetCaretPos(Variable& result) const;
+  void SetCaretPos(int32_t line, int32_t column);
+  bool HookKeepsKey(UINT vk) const override { return vk == VK_RETURN && IsInputReturn; }
+  bool HookKeepsTab() const override { return IsInputTab != 0; }
+
+  // ---- in-place editing and notifications (TABLEEDIT.cpp)
+  bool IsEditorWindow(HWND window) const;
+  // Whether the edit, the combo box or its edit field has the focus.
+  bool EditorHasFocus() const { return IsEditorWindow(::GetFocus()); }
+  void OpenEditor();
+  void PlaceEditors();
+  void CloseEditor();
+  // The editor lost the focus to the window: the text stored (unless it
+  // was cancelled) and the script told.
+  void OnEditDone(HWND gets, bool accepted, const std::string& text);
+  void EditMoveKey(UINT vk);
+  void EditMove(int32_t line, int32_t column, int d);
+  void Notify(int32_t code, int32_t first, int32_t second);
+  // The text of the focused editor; false when none has the focus.
+  bool GetEditText(std::string& text) const;
+
+  // ---- tool tips (TABLETIPS.cpp)
+  bool MouseMoved() const;
+  void CancelToolTip();
+  void ShowTip(int32_t line, int32_t column);
+  void OnTipTimer(UINT_PTR id);
+  // What a window does before it translates an accelerator key: every
+  // table among its children hides its tip and lets the mouse go.
+  static void CancelToolTipsOf(HWND parent);
+
   // ---- the rest
   // The window exists (else GUI error 11).
   bool CheckValid() const;
@@ -327,6 +445,11 @@ class GTable : public GUIControl {
   void DrawEntryText(RECT rect, const char* text, UINT flags);
   void DrawFocus();
   LRESULT OnHeaderCustomDraw(NMCUSTOMDRAW& draw);
+  // TABLESEL.cpp: the keyboard, mouse, focus, timer and editor messages;
+  // false for the messages it leaves to HandleMessage.
+  bool HandleInput(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  // TABLEEDIT.cpp
+  bool OnEditorCommand(WPARAM wParam, LPARAM lParam);
   // TABLEDATA.cpp
   void NewEntry(Variable& out) const;
   void NewLine(Variable& out) const;
@@ -336,6 +459,25 @@ class GTable : public GUIControl {
   void SetRun(int32_t line, int32_t column, Variable& run, bool lines);
   void DeselectColumn(int32_t column);
   void FreeImageList();
+};
+
+// Keeps a table alive while script code that its handlers run may close
+// its window (the table deletes itself once the last hold is let go), for
+// the calls that do not pass the table's own window procedure: those of
+// its editors and of the script methods.
+class GTableHold {
+ public:
+  explicit GTableHold(GTable* table) : Table(table) {
+    if (Table) ++Table->BusyCount;
+  }
+  ~GTableHold() {
+    if (Table && --Table->BusyCount == 0 && Table->Destroyed) delete Table;
+  }
+  GTableHold(const GTableHold&) = delete;
+  GTableHold& operator=(const GTableHold&) = delete;
+
+ private:
+  GTable* Table;
 };
 
 // The text of a value that a table stores (strings as they are, other

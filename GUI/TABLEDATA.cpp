@@ -94,6 +94,7 @@ void GTable::NewLine(Variable& out) const {
 
 void GTable::InsertLines(int32_t at, int32_t count) {
   if (count <= 0) return;
+  CloseEditor();
   const int32_t lines = LineCount();
   if (at == -1) at = lines;
   if (at < 0 || at > lines) {
@@ -142,6 +143,7 @@ int32_t GTable::DescriptionState() {
 
 void GTable::InsertColumns(int32_t at, int32_t count) {
   if (count < 1) return;
+  CloseEditor();
   const int32_t columns = ColumnCount();
   if (at == -1) at = columns;
   if (at < 0 || at > columns) {

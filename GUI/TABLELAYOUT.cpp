@@ -240,11 +240,15 @@ void GTable::EnsureVisible(int32_t line, int32_t column) {
 }
 
 void GTable::MoveCaret(int32_t line, int32_t column) {
+  // An editor open on the caret follows it to the new cell.
+  const bool reopen = EditorHasFocus() && (line != CaretLine || column != CaretColumn);
+  if (reopen) CloseEditor();
   if (IsCell(CaretLine, CaretColumn) && IsActiveColumn(CaretColumn))
     InvalidateCells(CaretLine, CaretColumn, CaretLine + 1, CaretColumn + 1);
   CaretLine = line;
   CaretColumn = column;
   InvalidateCells(line, column, line + 1, column + 1);
+  if (reopen && m_hWnd) OpenEditor();
 }
 
 void GTable::AfterLinesChanged(int mode) {
@@ -409,6 +413,14 @@ bool GTable::OnHeaderNotify(NMHDR& header, LRESULT& result) {
       if (ScrollX > GetMaxScrollX()) SetScrollX(GetMaxScrollX());
       UpdateHScroll();
       SaveBaseWidths();
+      if (column <= CaretColumn && EditorHasFocus()) PlaceEditors();
+      Notify(kNotifyDividerDragged, -1, column);
+      result = 0;
+      return true;
+    }
+    case HDN_ITEMCLICKA: {
+      const int32_t column = reinterpret_cast<NMHEADERA&>(header).iItem;
+      if (column >= 0 && column < ColumnCount()) Notify(kNotifyTitleClick, -1, column);
       result = 0;
       return true;
     }

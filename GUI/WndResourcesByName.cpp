@@ -8,6 +8,7 @@
 #include "GUICORE.h"
 #include "GZelkAss.h"
 #include "MENU.h"
+#include "TABLE.h"
 #include "TaskbarIconHook.h"
 #include "Interpreter.h"
 #include "Token.h"
@@ -186,6 +187,8 @@ bool GWnd::TranslateWndAccel(HACCEL table, MSG* message) {
   // not touched after the release.
   Retain();
   bool handled = false;
+  // A table's tip holds the mouse while it is up; a command must not find it so.
+  if (table && m_hWnd) GTable::CancelToolTipsOf(m_hWnd);
   if (table && m_hWnd) handled = TranslateAcceleratorA(m_hWnd, table, message) && HookLastEventResult() != -1;
   if (!handled && m_deletion == 0) {
     // A tab item's keys belong to the window that holds it.

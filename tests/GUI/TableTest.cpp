@@ -141,9 +141,9 @@ COLORREF Sys(int index) { return GetSysColor(index) & 0xFFFFFF; }
 
 TEST(TableRegistration, TableDescriptionsMakeTables) { EXPECT_EQ(FindItemMaker("FrmTable"), &GTable::Make); }
 
-TEST(TableBindings, TheDataLayoutAndImageRecordsAreBoundOnce) {
+TEST(TableBindings, EveryRecordIsBoundOnce) {
   const ZkBindingGroup group = GTableBindings();
-  ASSERT_EQ(group.Count, 37);
+  ASSERT_EQ(group.Count, 48);
   std::set<std::string> signatures;
   for (int i = 0; i < group.Count; ++i) {
     ASSERT_NE(group.Records[i].Handler, nullptr) << i;
