@@ -111,14 +111,50 @@ TEST(GuiExports, ErrorTableHasTheThirtyOneRecordsInCodeOrder) {
 TEST(GuiExports, BindingTableEndsWithTheNullRecordAndStaysTheSame) {
   const CFuncDef* table = Ordinal<BindingTableCall>(3)(nullptr);
   ASSERT_NE(table, nullptr);
-  size_t n = 0;
+  size_t n = 0, internal = 0;
   while (table[n].Handler || table[n].Signature) {
     ASSERT_NE(table[n].Handler, nullptr) << n;
     ASSERT_NE(table[n].Signature, nullptr) << n;
+    // The Frm library's placement and centring hooks stand on three records
+    // of their own, named with an underscore, at the end of the table.
+    for (const char* hook : {"GWnd::_ReadPlacement(", "GWnd::_WritePlacement(", "GWnd::_CenterInParent("})
+      if (strncmp(table[n].Signature, hook, strlen(hook)) == 0) ++internal;
     ++n;
   }
-  EXPECT_LE(n, 442u);
+  EXPECT_EQ(internal, 3u);
+  EXPECT_EQ(n - internal, 442u);
   EXPECT_EQ(Ordinal<BindingTableCall>(3)(nullptr), table);
+}
+
+// The groups of the table, in their order, with their record counts: the
+// class before "::" (none for the global functions).
+TEST(GuiExports, BindingTableHoldsEachClassGroupInOrder) {
+  const struct {
+    const char* group;
+    size_t records;
+  } expected[] = {
+      {"GWnd", 125},        {"GModalWnd", 9},   {"GDragDropWnd", 1}, {"GRadioGroup", 8},  {"GControl", 3},
+      {"GListBox", 23},     {"GComboBox", 25},  {"GEdit", 26},       {"ZEdit", 19},       {"GTable", 48},
+      {"GTree", 30},        {"GDatePicker", 6}, {"GTimePicker", 6},  {"GMenu", 32},       {"GContextMenu", 1},
+      {"GToolTip", 6},      {"GWndToolTip", 3}, {"GControlToolTip", 1}, {"GTaskbarIcon", 6}, {"GCaret", 7},
+      {"GOpenDialog", 2},   {"GSaveDialog", 2}, {"GFileDialog", 7},  {"GFontDialog", 8},  {"GColorDialog", 7},
+      {"FrmWnd", 1},        {"FrmFile", 2},     {"", 26},            {"Zelk", 2},         {"GWnd", 3},
+  };
+  const CFuncDef* table = Ordinal<BindingTableCall>(3)(nullptr);
+  ASSERT_NE(table, nullptr);
+  std::vector<std::pair<std::string, size_t>> runs;
+  for (size_t n = 0; table[n].Handler || table[n].Signature; ++n) {
+    const std::string signature = table[n].Signature;
+    const size_t colons = signature.find("::");
+    const std::string group = colons == std::string::npos ? "" : signature.substr(0, colons);
+    if (runs.empty() || runs.back().first != group) runs.push_back({group, 0});
+    ++runs.back().second;
+  }
+  ASSERT_EQ(runs.size(), sizeof expected / sizeof expected[0]);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].first, expected[i].group) << i;
+    EXPECT_EQ(runs[i].second, expected[i].records) << expected[i].group;
+  }
 }
 
 // Without a registered error base (no processor at all) an error is a
