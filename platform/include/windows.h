@@ -51,5 +51,8 @@
 #include "platform/ctledit.h"
 #include "platform/ctllistbox.h"
 #include "platform/ctlcombo.h"
+#include "platform/wincomtypes.h"
+#include "platform/wincomobj.h"
+#include "platform/winreg.h"
 
 #endif
