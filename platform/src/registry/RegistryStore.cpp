@@ -239,6 +239,10 @@ std::unique_ptr<Key> ReadStore(const uint8_t* data, size_t size) {
 std::string WriteStore(const Key& root) {
   std::string body;
   PutKey(&body, root);
+  return SealBody(body);
+}
+
+std::string SealBody(const std::string& body) {
   std::string out(kMagic, sizeof kMagic);
   PutU32(&out, kVersion);
   PutU32(&out, uint32_t(body.size()));

@@ -68,6 +68,9 @@ std::unique_ptr<Key> EmptyStore();
 // Reads a store file's bytes; null when they are damaged.
 std::unique_ptr<Key> ReadStore(const uint8_t* data, size_t size);
 std::string WriteStore(const Key& root);
+// A store file of the given body: the header with its length and checksum
+// put before it.
+std::string SealBody(const std::string& body);
 
 }  // namespace registry
 }  // namespace zk
