@@ -305,7 +305,9 @@ TEST(ComVariant, ChangeType) {
     VARIANT out;
     VariantInit(&out);
     EXPECT_EQ(VariantChangeType(&out, &c.from, c.flags, c.to), c.result) << Shown(c.from) << " to " << c.to;
-    if (SUCCEEDED(c.result)) EXPECT_EQ(out.vt, c.to);
+    if (SUCCEEDED(c.result)) {
+      EXPECT_EQ(out.vt, c.to);
+    }
     EXPECT_EQ(Shown(out), c.shown) << Shown(c.from) << " to " << c.to;
     VariantClear(&out);
     VariantClear(&c.from);

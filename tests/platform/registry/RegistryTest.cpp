@@ -1,12 +1,14 @@
 // The registry: keys and values through the Reg* calls, their error codes,
 // the store file in the Windows folder (replaced whole, refused when
-// damaged) and changes made at once from many threads.
+// damaged) and changes made at once by threads and processes.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -221,20 +223,36 @@ TEST_F(RegistryTest, ADamagedStoreIsRefusedAndKept) {
 }
 
 // Each change reads, changes and replaces the whole store under the lock:
-// without it, changes made at once would overwrite each other.
-TEST_F(RegistryTest, ChangesFromManyThreadsAreAllKept) {
+// without it, changes made at once would overwrite each other. Half of the
+// writers are threads of this process, half other processes.
+TEST_F(RegistryTest, ChangesMadeAtOnceAreAllKept) {
   HKEY k = Create(HKEY_CLASSES_ROOT, "Shared");
-  const int kThreads = 6, kEach = 15;
+  const int kWriters = 6, kEach = 15;
+  auto write = [k](int writer) {
+    for (int i = 0; i < kEach; ++i) {
+      std::string name = "v" + std::to_string(writer) + "_" + std::to_string(i);
+      DWORD value = DWORD(writer * 100 + i);
+      RegSetValueExA(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4);
+    }
+  };
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters / 2; ++w) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      write(w);
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([k, t] {
-      for (int i = 0; i < kEach; ++i) {
-        std::string name = "v" + std::to_string(t) + "_" + std::to_string(i);
-        DWORD value = DWORD(t * 100 + i);
-        RegSetValueExA(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4);
-      }
-    });
+  for (int w = kWriters / 2; w < kWriters; ++w) threads.emplace_back(write, w);
   for (std::thread& t : threads) t.join();
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
   DWORD count = 0;
   char name[32];
   DWORD size = sizeof name;
@@ -242,7 +260,11 @@ TEST_F(RegistryTest, ChangesFromManyThreadsAreAllKept) {
     ++count;
     size = sizeof name;
   }
-  EXPECT_EQ(count, DWORD(kThreads * kEach));
+  EXPECT_EQ(count, DWORD(kWriters * kEach));
+  DWORD value = 0;
+  size = sizeof value;
+  ASSERT_EQ(RegQueryValueExA(k, "v1_14", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  EXPECT_EQ(value, 114u);
 }
 
 // The reader's checks on bodies with a correct header.
