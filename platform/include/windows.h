@@ -51,8 +51,5 @@
 #include "platform/ctledit.h"
 #include "platform/ctllistbox.h"
 #include "platform/ctlcombo.h"
-#include "platform/wincomtypes.h"
-#include "platform/wincomobj.h"
-#include "platform/winreg.h"
 
 #endif

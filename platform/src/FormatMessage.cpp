@@ -2,6 +2,10 @@
 // inserts, done once in UTF-16 for both forms.
 #include <windows.h>
 
+#include "platform/wincomobj.h"
+#include "platform/wincomtypes.h"
+#include "platform/winreg.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -2,6 +2,10 @@
 // units and one 0 unit; the BSTR points past the count.
 #include <windows.h>
 
+#include "platform/wincomobj.h"
+#include "platform/wincomtypes.h"
+#include "platform/winreg.h"
+
 #include <cstring>
 
 namespace zk {

@@ -1,6 +1,10 @@
 // GUID texts and fresh GUIDs.
 #include <windows.h>
 
+#include "platform/wincomobj.h"
+#include "platform/wincomtypes.h"
+#include "platform/winreg.h"
+
 #include <sys/random.h>
 
 #include <cstring>

@@ -8,6 +8,10 @@
 // what lets SafeArrayRedim change the last dimension by resizing the block.
 #include <windows.h>
 
+#include "platform/wincomobj.h"
+#include "platform/wincomtypes.h"
+#include "platform/winreg.h"
+
 #include <cstdlib>
 #include <cstring>
 

@@ -4,6 +4,10 @@
 // same one, so a block can be freed by whichever side of a call ends with it.
 #include <windows.h>
 
+#include "platform/wincomobj.h"
+#include "platform/wincomtypes.h"
+#include "platform/winreg.h"
+
 #include <cstdlib>
 
 extern "C" {

@@ -5,6 +5,10 @@
 // succeeded, so that the destination may be the source itself.
 #include <windows.h>
 
+#include "platform/wincomobj.h"
+#include "platform/wincomtypes.h"
+#include "platform/winreg.h"
+
 #include <strings.h>
 
 #include <cctype>

@@ -9,6 +9,10 @@
 // it is lost by a change made without it.
 #include <windows.h>
 
+#include "platform/wincomobj.h"
+#include "platform/wincomtypes.h"
+#include "platform/winreg.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>

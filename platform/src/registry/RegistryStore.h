@@ -23,6 +23,10 @@
 
 #include <windows.h>
 
+#include "platform/wincomobj.h"
+#include "platform/wincomtypes.h"
+#include "platform/winreg.h"
+
 #include <memory>
 #include <string>
 #include <vector>

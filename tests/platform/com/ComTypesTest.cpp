@@ -3,6 +3,10 @@
 // and the slot order of the interfaces.
 #include <windows.h>
 
+#include "platform/wincomobj.h"
+#include "platform/wincomtypes.h"
+#include "platform/winreg.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>

@@ -3,6 +3,10 @@
 // damaged) and changes made at once by threads and processes.
 #include <windows.h>
 
+#include "platform/wincomobj.h"
+#include "platform/wincomtypes.h"
+#include "platform/winreg.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
