@@ -2,6 +2,10 @@
 // inserts, done once in UTF-16 for both forms.
 #include <windows.h>
 
+#include "platform/wincomobj.h"
+#include "platform/wincomtypes.h"
+#include "platform/winreg.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -49,6 +53,7 @@ const ErrorText kErrorTexts[] = {
     {127, "The specified procedure could not be found."},
     {145, "The directory is not empty."},
     {158, "The segment is already unlocked."},
+    {161, "The specified path is invalid."},
     {170, "The requested resource is in use."},
     {183, "Cannot create a file when that file already exists."},
     {203, "The system could not find the environment option that was entered."},
@@ -63,6 +68,12 @@ const ErrorText kErrorTexts[] = {
     {997, "Overlapped I/O operation is in progress."},
     {998, "Invalid access to memory location."},
     {1004, "Invalid flags."},
+    {1009, "The configuration registry database is corrupt."},
+    {1010, "The configuration registry key is invalid."},
+    {1011, "The configuration registry key could not be opened."},
+    {1012, "The configuration registry key could not be read."},
+    {1013, "The configuration registry key could not be written."},
+    {1018, "Illegal operation attempted on a registry key that has been marked for deletion."},
     {1113, "No mapping for the Unicode character exists in the target multi-byte code page."},
     {1158, "The current process has used all of its system allowance of handles for Window Manager objects."},
     {1400, "Invalid window handle."},
@@ -81,11 +92,49 @@ const ErrorText kErrorTexts[] = {
     {1456, "Menu item was not found."},
     {1460, "This operation returned because the timeout period expired."},
     {1816, "Not enough quota is available to process this command."},
+    // COM's HRESULTs (those of the Win32 facility take the texts above).
+    {0x8000FFFFu, "Catastrophic failure"},
+    {0x80004001u, "Not implemented"},
+    {0x80004002u, "No such interface supported"},
+    {0x80004003u, "Invalid pointer"},
+    {0x80004004u, "Operation aborted"},
+    {0x80004005u, "Unspecified error"},
+    {0x80010108u, "The object invoked has disconnected from its clients."},
+    {0x8001010Du, "An outgoing call cannot be made since the application is dispatching an input-synchronous call."},
+    {0x80020001u, "Unknown interface."},
+    {0x80020003u, "Member not found."},
+    {0x80020004u, "Parameter not found."},
+    {0x80020005u, "Type mismatch."},
+    {0x80020006u, "Unknown name."},
+    {0x80020007u, "No named arguments."},
+    {0x80020008u, "Bad variable type."},
+    {0x80020009u, "Exception occurred."},
+    {0x8002000Au, "Out of present range."},
+    {0x8002000Bu, "Invalid index."},
+    {0x8002000Cu, "Unknown language."},
+    {0x8002000Du, "Memory is locked."},
+    {0x8002000Eu, "Invalid number of parameters."},
+    {0x8002000Fu, "Parameter not optional."},
+    {0x80028018u, "Old format or invalid type library."},
+    {0x8002802Bu, "Element not found."},
+    {0x8004000Eu, "compobj.dll is too old for the ole2.dll initialized"},
+    {0x80040110u, "Class does not support aggregation (or class object is remote)"},
+    {0x80040111u, "ClassFactory cannot supply requested class"},
+    {0x80040150u, "Could not read key from registry"},
+    {0x80040151u, "Could not write key to registry"},
+    {0x80040154u, "Class not registered"},
+    {0x80040200u, "The connection does not exist"},
+    {0x80040201u, "The connection limit has been reached"},
+    {0x80040202u, "The connection cannot be made"},
+    {0x800401F3u, "Invalid class string"},
+    {0x80080005u, "Server execution failed"},
 };
 
 const char* SystemText(DWORD code) {
   for (const ErrorText& e : kErrorTexts)
     if (e.code == code) return e.text;
+  // An HRESULT made from a Win32 code (0x8007xxxx) has that code's text.
+  if ((code & 0xFFFF0000u) == 0x80070000u) return SystemText(code & 0xFFFFu);
   return nullptr;
 }
 

@@ -51,6 +51,7 @@ enum class HandleKind {
   ImageList,
   Printer,  // OpenPrinterA; closed with ClosePrinter
   GlContext,  // wglCreateContext; closed with wglDeleteContext
+  RegistryKey,  // RegCreateKeyExA / RegOpenKeyExA; closed with RegCloseKey
 };
 
 // Base of every object a HANDLE names.

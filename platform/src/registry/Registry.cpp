@@ -1,0 +1,387 @@
+// The registry functions over the store file in the Windows folder.
+//
+// Every call reads the store anew, so that changes of other processes are
+// seen at once. A change takes the lock file beside the store (flock, so
+// other threads and processes wait), reads the store, changes it, writes
+// the whole store to a new file and renames that over the old one: a reader
+// needs no lock, and a crash leaves the old store or the new one. A damaged
+// store is refused with ERROR_BADDB and never replaced, so that nothing in
+// it is lost by a change made without it.
+#include <windows.h>
+
+#include "platform/wincomobj.h"
+#include "platform/wincomtypes.h"
+#include "platform/winreg.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "HandleTable.h"
+#include "LastError.h"
+#include "registry/RegistryStore.h"
+
+std::string ZkWindowsFolder();
+
+namespace zk {
+namespace {
+
+using registry::Key;
+using registry::Value;
+
+const char kStoreName[] = "zelkreg.dat";
+
+std::string StorePath() { return ZkWindowsFolder() + "/" + kStoreName; }
+
+// An open key: the path of names from the store's root.
+class RegistryKeyObject : public KernelObject {
+ public:
+  explicit RegistryKeyObject(std::vector<std::string> path)
+      : KernelObject(HandleKind::RegistryKey), path(std::move(path)) {}
+  bool ClosesWithCloseHandle() const override { return false; }
+  const std::vector<std::string> path;
+};
+
+// The path a handle names; false for a handle that names no key.
+bool PathOf(HKEY hKey, std::vector<std::string>* path) {
+  if (const char* root = registry::RootName(hKey)) {
+    *path = {root};
+    return true;
+  }
+  auto key = LookupHandleOf<RegistryKeyObject>(hKey, HandleKind::RegistryKey);
+  if (!key) return false;
+  *path = key->path;
+  return true;
+}
+
+Key* Resolve(Key* root, const std::vector<std::string>& path) {
+  Key* key = root;
+  for (const std::string& name : path) {
+    key = key->FindSubkey(name);
+    if (!key) return nullptr;
+  }
+  return key;
+}
+
+// Splits "a\b\c" into its names: a trailing '\' is allowed, an empty name
+// elsewhere is ERROR_BAD_PATHNAME and a name too long ERROR_INVALID_PARAMETER.
+DWORD SplitPath(LPCSTR sub, std::vector<std::string>* names) {
+  if (!sub || !*sub) return ERROR_SUCCESS;
+  std::string s(sub);
+  if (s.back() == '\\') s.pop_back();
+  size_t start = 0;
+  while (true) {
+    size_t end = s.find('\\', start);
+    std::string name = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (name.empty()) return ERROR_BAD_PATHNAME;
+    if (name.size() > ZK_REG_MAX_KEY_NAME) return ERROR_INVALID_PARAMETER;
+    names->push_back(name);
+    if (end == std::string::npos) return ERROR_SUCCESS;
+    start = end + 1;
+  }
+}
+
+// Reads the store file: an absent file is an empty store.
+DWORD LoadStore(std::unique_ptr<Key>* store) {
+  int fd = open(StorePath().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return Win32ErrorFromErrno(errno);
+    *store = registry::EmptyStore();
+    return ERROR_SUCCESS;
+  }
+  std::string bytes;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, size_t(n));
+  int err = errno;
+  close(fd);
+  if (n < 0) return Win32ErrorFromErrno(err);
+  *store = registry::ReadStore(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  return *store ? ERROR_SUCCESS : ERROR_BADDB;
+}
+
+void MakeFolder(const std::string& folder) {
+  for (size_t next = 1; next != std::string::npos;) {
+    next = folder.find('/', next + 1);
+    mkdir(folder.substr(0, next).c_str(), 0755);
+  }
+}
+
+// A change of the store: holds the lock file from construction to
+// destruction; Save puts the changed store in place.
+class StoreChange {
+ public:
+  StoreChange() {
+    MakeFolder(ZkWindowsFolder());
+    lock_ = open((StorePath() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock_ < 0) {
+      status_ = Win32ErrorFromErrno(errno);
+      return;
+    }
+    while (flock(lock_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        status_ = Win32ErrorFromErrno(errno);
+        return;
+      }
+    }
+    status_ = LoadStore(&store_);
+  }
+  ~StoreChange() {
+    if (lock_ >= 0) close(lock_);  // closing releases the lock
+  }
+  StoreChange(const StoreChange&) = delete;
+  StoreChange& operator=(const StoreChange&) = delete;
+
+  DWORD Status() const { return status_; }
+  Key* Root() { return store_.get(); }
+
+  DWORD Save() {
+    const std::string bytes = registry::WriteStore(*store_);
+    const std::string path = StorePath();
+    const std::string fresh = path + ".new";
+    int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return Win32ErrorFromErrno(errno);
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        int err = errno;
+        close(fd);
+        unlink(fresh.c_str());
+        return n < 0 ? Win32ErrorFromErrno(err) : DWORD(ERROR_DISK_FULL);
+      }
+      done += size_t(n);
+    }
+    if (fsync(fd) != 0 || close(fd) != 0) {
+      int err = errno;
+      unlink(fresh.c_str());
+      return Win32ErrorFromErrno(err);
+    }
+    if (rename(fresh.c_str(), path.c_str()) != 0) {
+      int err = errno;
+      unlink(fresh.c_str());
+      return Win32ErrorFromErrno(err);
+    }
+    return ERROR_SUCCESS;
+  }
+
+ private:
+  int lock_ = -1;
+  DWORD status_ = ERROR_SUCCESS;
+  std::unique_ptr<Key> store_;
+};
+
+// The key a handle names in a loaded store, with the error for none.
+DWORD KeyOf(Key* root, HKEY hKey, Key** key, std::vector<std::string>* path) {
+  std::vector<std::string> p;
+  if (!PathOf(hKey, &p)) return ERROR_INVALID_HANDLE;
+  *key = Resolve(root, p);
+  if (!*key) return ERROR_KEY_DELETED;
+  if (path) *path = std::move(p);
+  return ERROR_SUCCESS;
+}
+
+DWORD NewHandle(std::vector<std::string> path, PHKEY result) {
+  HANDLE h = RegisterHandle(std::make_shared<RegistryKeyObject>(std::move(path)));
+  if (!h) return ERROR_NOT_ENOUGH_MEMORY;
+  *result = h;
+  return ERROR_SUCCESS;
+}
+
+// Copies a name with its 0 into a buffer of *size characters; *size gets
+// the length without the 0.
+DWORD CopyName(const std::string& name, LPSTR buffer, LPDWORD size) {
+  if (!buffer || !size) return ERROR_INVALID_PARAMETER;
+  if (name.size() + 1 > *size) return ERROR_MORE_DATA;
+  std::memcpy(buffer, name.data(), name.size());
+  buffer[name.size()] = 0;
+  *size = DWORD(name.size());
+  return ERROR_SUCCESS;
+}
+
+bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+// Copies a value's data as RegQueryValueExA does: with a null buffer only
+// the size; ERROR_MORE_DATA and the size when the buffer is too small. Text
+// stored without its closing 0 gets one when the buffer has room for it
+// (not counted), so that a caller reading it as a C string stays inside.
+DWORD CopyData(const Value& v, LPDWORD type, LPBYTE data, LPDWORD size) {
+  if (data && !size) return ERROR_INVALID_PARAMETER;
+  if (type) *type = v.type;
+  if (!size) return ERROR_SUCCESS;
+  const DWORD needed = DWORD(v.data.size());
+  if (!data) {
+    *size = needed;
+    return ERROR_SUCCESS;
+  }
+  if (*size < needed) {
+    *size = needed;
+    return ERROR_MORE_DATA;
+  }
+  std::memcpy(data, v.data.data(), needed);
+  if (IsText(v.type) && *size > needed && (needed == 0 || v.data.back() != 0)) data[needed] = 0;
+  *size = needed;
+  return ERROR_SUCCESS;
+}
+
+std::string ValueName(LPCSTR name) { return name ? std::string(name) : std::string(); }
+
+DWORD CreateKey(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult, LPDWORD disposition) {
+  if (!phkResult) return ERROR_INVALID_PARAMETER;
+  std::vector<std::string> names;
+  if (DWORD e = SplitPath(lpSubKey, &names)) return e;
+  std::vector<std::string> path;
+  if (!PathOf(hKey, &path)) return ERROR_INVALID_HANDLE;
+  // Most creations find the key there already: look without the lock first.
+  std::unique_ptr<Key> store;
+  if (DWORD e = LoadStore(&store)) return e;
+  Key* key = Resolve(store.get(), path);
+  if (!key) return ERROR_KEY_DELETED;
+  std::vector<std::string> full = path;
+  full.insert(full.end(), names.begin(), names.end());
+  if (Resolve(store.get(), full)) {
+    if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
+    return NewHandle(std::move(full), phkResult);
+  }
+  StoreChange change;
+  if (DWORD e = change.Status()) return e;
+  key = Resolve(change.Root(), path);
+  if (!key) return ERROR_KEY_DELETED;
+  bool created = false;
+  for (const std::string& name : names) {
+    bool made;
+    key = key->AddSubkey(name, &made);
+    created = created || made;
+  }
+  if (created)
+    if (DWORD e = change.Save()) return e;
+  if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  return NewHandle(std::move(full), phkResult);
+}
+
+}  // namespace
+}  // namespace zk
+
+extern "C" {
+
+LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES,
+                        PHKEY phkResult, LPDWORD lpdwDisposition) {
+  return LSTATUS(zk::CreateKey(hKey, lpSubKey, phkResult, lpdwDisposition));
+}
+
+LSTATUS RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
+  return LSTATUS(zk::CreateKey(hKey, lpSubKey, phkResult, nullptr));
+}
+
+LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult) {
+  if (!phkResult) return ERROR_INVALID_PARAMETER;
+  std::vector<std::string> names;
+  if (DWORD e = zk::SplitPath(lpSubKey, &names)) return LSTATUS(e == ERROR_BAD_PATHNAME ? ERROR_FILE_NOT_FOUND : e);
+  std::unique_ptr<zk::Key> store;
+  if (DWORD e = zk::LoadStore(&store)) return LSTATUS(e);
+  zk::Key* key;
+  std::vector<std::string> path;
+  if (DWORD e = zk::KeyOf(store.get(), hKey, &key, &path)) return LSTATUS(e);
+  path.insert(path.end(), names.begin(), names.end());
+  if (!zk::Resolve(store.get(), path)) return ERROR_FILE_NOT_FOUND;
+  return LSTATUS(zk::NewHandle(std::move(path), phkResult));
+}
+
+LSTATUS RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
+  return RegOpenKeyExA(hKey, lpSubKey, 0, KEY_ALL_ACCESS, phkResult);
+}
+
+LSTATUS RegCloseKey(HKEY hKey) {
+  if (zk::registry::RootName(hKey)) return ERROR_SUCCESS;
+  if (!zk::LookupHandleOf<zk::RegistryKeyObject>(hKey, zk::HandleKind::RegistryKey)) return ERROR_INVALID_HANDLE;
+  zk::UnregisterHandle(hKey);
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
+  if (!lpData && cbData) return ERROR_NOACCESS;
+  const std::string name = zk::ValueName(lpValueName);
+  if (name.size() > ZK_REG_MAX_VALUE_NAME) return ERROR_INVALID_PARAMETER;
+  zk::StoreChange change;
+  if (DWORD e = change.Status()) return LSTATUS(e);
+  zk::Key* key;
+  if (DWORD e = zk::KeyOf(change.Root(), hKey, &key, nullptr)) return LSTATUS(e);
+  key->SetValue(name, dwType, std::string(reinterpret_cast<const char*>(lpData), cbData));
+  return LSTATUS(change.Save());
+}
+
+LSTATUS RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
+                         LPDWORD lpcbData) {
+  std::unique_ptr<zk::Key> store;
+  if (DWORD e = zk::LoadStore(&store)) return LSTATUS(e);
+  zk::Key* key;
+  if (DWORD e = zk::KeyOf(store.get(), hKey, &key, nullptr)) return LSTATUS(e);
+  const zk::Value* v = key->FindValue(zk::ValueName(lpValueName));
+  if (!v) return ERROR_FILE_NOT_FOUND;
+  return LSTATUS(zk::CopyData(*v, lpType, lpData, lpcbData));
+}
+
+LSTATUS RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD, LPSTR lpClass,
+                      LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
+  std::unique_ptr<zk::Key> store;
+  if (DWORD e = zk::LoadStore(&store)) return LSTATUS(e);
+  zk::Key* key;
+  if (DWORD e = zk::KeyOf(store.get(), hKey, &key, nullptr)) return LSTATUS(e);
+  if (dwIndex >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
+  if (DWORD e = zk::CopyName(key->subkeys[dwIndex]->name, lpName, lpcchName)) return LSTATUS(e);
+  // Keys have no class and the store keeps no times.
+  if (lpClass && lpcchClass && *lpcchClass) lpClass[0] = 0;
+  if (lpcchClass) *lpcchClass = 0;
+  if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{0, 0};
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
+                      LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+  std::unique_ptr<zk::Key> store;
+  if (DWORD e = zk::LoadStore(&store)) return LSTATUS(e);
+  zk::Key* key;
+  if (DWORD e = zk::KeyOf(store.get(), hKey, &key, nullptr)) return LSTATUS(e);
+  if (dwIndex >= key->values.size()) return ERROR_NO_MORE_ITEMS;
+  const zk::Value& v = key->values[dwIndex];
+  if (DWORD e = zk::CopyName(v.name, lpValueName, lpcchValueName)) return LSTATUS(e);
+  return LSTATUS(zk::CopyData(v, lpType, lpData, lpcbData));
+}
+
+LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
+  if (!lpSubKey) return ERROR_INVALID_PARAMETER;
+  std::vector<std::string> names;
+  if (DWORD e = zk::SplitPath(lpSubKey, &names)) return LSTATUS(e == ERROR_BAD_PATHNAME ? ERROR_FILE_NOT_FOUND : e);
+  zk::StoreChange change;
+  if (DWORD e = change.Status()) return LSTATUS(e);
+  zk::Key* key;
+  std::vector<std::string> path;
+  if (DWORD e = zk::KeyOf(change.Root(), hKey, &key, &path)) return LSTATUS(e);
+  path.insert(path.end(), names.begin(), names.end());
+  // The predefined roots stay.
+  if (path.size() < 2) return ERROR_ACCESS_DENIED;
+  zk::Key* target = zk::Resolve(change.Root(), path);
+  if (!target) return ERROR_FILE_NOT_FOUND;
+  if (!target->subkeys.empty()) return ERROR_ACCESS_DENIED;
+  const std::string name = path.back();
+  path.pop_back();
+  zk::Resolve(change.Root(), path)->RemoveSubkey(name);
+  return LSTATUS(change.Save());
+}
+
+LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
+  zk::StoreChange change;
+  if (DWORD e = change.Status()) return LSTATUS(e);
+  zk::Key* key;
+  if (DWORD e = zk::KeyOf(change.Root(), hKey, &key, nullptr)) return LSTATUS(e);
+  if (!key->RemoveValue(zk::ValueName(lpValueName))) return ERROR_FILE_NOT_FOUND;
+  return LSTATUS(change.Save());
+}
+
+}  // extern "C"
