@@ -81,7 +81,7 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 // A stand-in for the label editor, registered for the tree's own module
 // so that it is found before any standard "Edit".
-LRESULT CALLBACK StubEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK StandInEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_KILLFOCUS)
     SendMessageA(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), 0x0200), (LPARAM)hwnd);
   return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -115,7 +115,7 @@ class TreeViewTest : public ::testing::Test {
     if (!registered) {
       controltest::RegisterParentClass("TreeTestParent", ParentProc);
       WNDCLASSA edit = {};
-      edit.lpfnWndProc = StubEditProc;
+      edit.lpfnWndProc = StandInEditProc;
       edit.lpszClassName = "Edit";
       edit.hInstance = kModule;
       RegisterClassA(&edit);
