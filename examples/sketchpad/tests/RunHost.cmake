@@ -4,7 +4,8 @@
 # owned by the host's main window; the pad ends the program itself when its
 # window closes.
 #   -DZKAPP= -DPROJECT=sketchpad.prj -DUI=steps.ui -DEXPECTED=saved.txt
-#   -DEXPECTED_LOG=boxes.log -DWORK=folder
+#   -DEXPECTED_LOG=boxes.log -DWORK=folder [-DOPEN=drawing.txt]
+# OPEN, a drawing file for the script to open, is copied into WORK first.
 # The program must end by itself with exit code 0 once the script closes
 # its window, the drawing it saved must equal EXPECTED, and the boxes it
 # showed, with the answers they took, must be those of EXPECTED_LOG (each
@@ -12,6 +13,9 @@
 # the headless loop would take).
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/windows)
+if(OPEN)
+  configure_file(${OPEN} ${WORK} COPYONLY)
+endif()
 unset(ENV{DISPLAY})
 set(ENV{ZELK_DISPLAY} headless)
 set(ENV{ZELK_WINDIR} ${WORK}/windows)

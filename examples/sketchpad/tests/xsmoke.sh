@@ -40,12 +40,12 @@ for _ in $(seq 150); do
 done
 [ -n "$window" ] || fail "no mapped window captioned '$CAPTION' on $DISPLAY: $(cat app.err)"
 # The X window is the whole window of the description, frame and caption
-# drawn by the window layer itself: the description's 440 x 340 and the
+# drawn by the window layer itself: the description's 440 x 430 and the
 # menu bar's 19 rows, by which the window grows to keep its client area.
 info=$(xwininfo -id "$window")
 width=$(echo "$info" | sed -n 's/^ *Width: *\([0-9]*\).*/\1/p')
 height=$(echo "$info" | sed -n 's/^ *Height: *\([0-9]*\).*/\1/p')
-[ "$width x $height" = "440 x 359" ] || fail "the window is $width x $height, not 440 x 359"
+[ "$width x $height" = "440 x 449" ] || fail "the window is $width x $height, not 440 x 449"
 
 # The tool bar's controls are drawn on the desktop too: the middle pixels
 # of the red and the purple colour buttons show their images. The client
