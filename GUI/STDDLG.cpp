@@ -2,6 +2,7 @@
 #include "STDDLG.h"
 
 #include <math.h>
+#include <new>
 #include <string.h>
 
 #include "CONTROL.h"
@@ -313,6 +314,17 @@ void JoinDialogPart(GCommonDialog* part, VarRegister& object) {
     }
   }
   part->Join(&object.GetVar(), part);
+}
+
+void ConstructFileDialog(bool save, VarRegister* args, int count, VarRegister* window) {
+  const HWND owner = DialogOwnerArgument(window);
+  GFileDialog* part = new (std::nothrow) GFileDialog(save, owner, DialogTextArgument(args[0]),
+                                                     DialogTextArgument(args[1]), DialogTextArgument(args[2]));
+  if (!part) {
+    ZelkError(ERR_OUT_OF_MEMORY, __LINE__, __FILE__, nullptr);
+    return;
+  }
+  JoinDialogPart(part, args[count - 1]);
 }
 
 std::string DialogTextArgument(VarRegister& argument) {

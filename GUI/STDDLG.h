@@ -171,3 +171,8 @@ HWND DialogOwnerArgument(VarRegister* window);
 void JoinDialogPart(GCommonDialog* part, VarRegister& object);
 // The text of a text argument, empty when it has none.
 std::string DialogTextArgument(VarRegister& argument);
+// The constructors of GOpenDialog and GSaveDialog: default extension,
+// initial file name and filter in args[0..2], the owner in `window` (null
+// when the constructor has none), the object last; core error 1 when the
+// part cannot be made.
+void ConstructFileDialog(bool save, VarRegister* args, int count, VarRegister* window);
