@@ -3,6 +3,7 @@
 #include "CONTROL.h"
 #include "GUICORE.h"
 #include "GuiBindings.h"
+#include "WND.h"
 #include "platform/afxwin.h"
 
 namespace {
@@ -26,10 +27,11 @@ void GetIDHandler(VarRegister& result, VarRegister* args, int count, void*) {
 void GetParentHandler(VarRegister& result, VarRegister* args, int count, void*) {
   GControl* control = Self(args, count);
   if (!control || !CheckGUIWindow(control->GetWnd())) return;
-  CWnd* parent = CWnd::FromHandlePermanent(::GetParent(control->GetWnd()->GetSafeHwnd()));
-  GZelkAss* joined = dynamic_cast<GZelkAss*>(parent);
-  if (!joined || joined->GetList() != &GZelkAss::Lists[GZA_WINDOW]) return;
-  if (Variable* object = joined->GetZelkObject()) result.GetTemp() = object;
+  // Script windows are joined to their objects by ZelkAss itself, not
+  // through the GUI's object lists.
+  GWnd* parent = dynamic_cast<GWnd*>(CWnd::FromHandlePermanent(::GetParent(control->GetWnd()->GetSafeHwnd())));
+  if (!parent) return;
+  if (Variable* object = parent->GetZelkObject()) result.GetTemp() = object;
 }
 
 // The script object's own handler of message (id + 0x10000) with the three

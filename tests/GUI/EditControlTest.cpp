@@ -368,6 +368,15 @@ TEST_F(EditControlTest, WithTabInputTabIsACharacterAndKeepsTheFocus) {
 
 // ---------------------------------------------------------------- script class
 
+// The control's parent is the script window: GetParent answers a pointer
+// to the window's script object.
+TEST_F(EditControlTest, TheControlsParentIsTheWindowsScriptObject) {
+  OpenWith("FrmEdit", "");
+  ASSERT_EQ(Run("global g = instance GEdit(5, h);"), 0) << P->Err;
+  ASSERT_EQ(Run("new p = g->GetParent(); trace typeof(p), \" \", p->GetID() == h->GetID();"), 0) << P->Err;
+  EXPECT_EQ(P->Out, "pointer TRUE");
+}
+
 TEST_F(EditControlTest, TheScriptClassReadsAndChangesTheEdit) {
   OpenWith("FrmMultiEdit", "e.Text = \"one\\ntwo\\nthree\";");
   ASSERT_NE(Edit(), nullptr) << P->Err;
