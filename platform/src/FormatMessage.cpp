@@ -94,7 +94,7 @@ const ErrorText kErrorTexts[] = {
     {1816, "Not enough quota is available to process this command."},
     // COM's HRESULTs (those of the Win32 facility take the texts above).
     {0x8000FFFFu, "Catastrophic failure"},
-    {0x80004001u, "Not implemented"},
+    {0x80004001u, "The object does not provide the requested operation."},
     {0x80004002u, "No such interface supported"},
     {0x80004003u, "Invalid pointer"},
     {0x80004004u, "Operation aborted"},
