@@ -12,6 +12,7 @@
 #include "GUICORE.h"
 #include "GWndBindingSupport.h"
 #include "GuiBindings.h"
+#include "ListBindingSupport.h"
 #include "Processor.h"
 #include "Token.h"
 #include "TreeControl.h"
@@ -29,44 +30,9 @@ Variable& Target(VarRegister& reg) { return GUIDesignated(reg.GetVar()); }
 
 // The tree of the method's object: core error 43 without one, GUI error
 // 11 when its window has gone.
-GTree* Self(VarRegister* args, int count) {
-  ZObject* object = count > 0 ? ZkHandlerObject(args[count - 1], "GTree") : nullptr;
-  if (!object) return nullptr;
-  const int32_t id = object->GetAssID();
-  if (!id) {
-    ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, __LINE__, __FILE__, "GTree");
-    return nullptr;
-  }
-  GTree* tree = GTree::FromAssociation(id);
-  if (!tree || !tree->m_hWnd) {
-    GUI_ERROR(GUI_UNDEFINED_ITEM, nullptr);
-    return nullptr;
-  }
-  return tree;
-}
+GTree* Self(VarRegister* args, int count) { return list_bindings::Self<GTree>(args, count, "GTree"); }
 
-void Join(VarRegister* args, int count) {
-  if (count < 3) return;
-  const int32_t id = args[0].GetVar().GetLongNumb();
-  GWnd* wnd = OpenGWndOf(args[1]);
-  if (!wnd) return;
-  HWND child = ::GetDlgItem(wnd->m_hWnd, id);
-  if (!child) {
-    GUIErrorUndefinedItem(__LINE__, __FILE__, id);
-    return;
-  }
-  GTree* tree = dynamic_cast<GTree*>(CWnd::FromHandlePermanent(child));
-  if (!tree) {
-    GUIErrorWrongItemType(__LINE__, __FILE__, id);
-    return;
-  }
-  // The object joined before lets go of the tree: it would keep naming
-  // it, and reach freed memory once the tree has gone.
-  if (Variable* before = tree->GetZelkObject())
-    if (ZObject* object = before->GetZObject())
-      if (object->GetAssID() == GTree::AssociationOf(tree)) object->SetAssID(0);
-  tree->JoinScriptObject(&ObjectVar(args, count));
-}
+void Join(VarRegister* args, int count) { list_bindings::Join<GTree>(args, count); }
 
 void Construct(VarRegister&, VarRegister* args, int count, void*) { Join(args, count); }
 

@@ -1,5 +1,5 @@
-// What the binding files of GListBox and GComboBox share: finding the
-// control of a handler's object and joining a script object to an item.
+// What the binding files of GListBox, GComboBox and GTree share: finding
+// the control of a handler's object and joining a script object to an item.
 //
 // A script object's association names the control's window object. The
 // control deletes itself with its window and then marks the association

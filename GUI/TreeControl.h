@@ -133,6 +133,7 @@ class GTree : public CTreeCtrl, public GControl {
   // tree that has gone.
   static GTree* FromAssociation(int32_t association);
   static int32_t AssociationOf(const GTree* tree);
+  int32_t Association() const { return AssociationOf(this); }
   // An item handle as scripts pass it, and back.
   static HTREEITEM ItemOf(int32_t handle) {
     return reinterpret_cast<HTREEITEM>(static_cast<uintptr_t>(static_cast<uint32_t>(handle)));
