@@ -1,0 +1,164 @@
+// ComObj: the native half of a script object that stands for one COM object
+// reached through IDispatch, and the records that describe the members of
+// its type.
+//
+// A script object of a class declared from type information (ComDeclare)
+// is joined to one ComObj, which holds one reference to the server's
+// IDispatch. The script class's methods call ComObj::Invoke with the index
+// of a ComMember in the declaration; the member records carry the DISPID,
+// the invoke kind and the VARTYPE of each parameter, so that a call converts
+// script values without asking the server again. Declarations belong to the
+// process-wide list (ComObj::GlobalList) and outlive the objects; event
+// sinks belong to their ComObj and are destroyed only by it, whatever their
+// COM reference count says. Objects in a window (an ActiveX control in a
+// CAuxWnd, an OLE document in a CDocSiteWnd) also own their window.
+#pragma once
+
+#include <stdint.h>
+#include <windows.h>
+
+#include "Variable.h"
+#include "ZelkJoin.h"
+#include "platform/wincomauto.h"
+
+class Processor;
+class VarRegister;
+class CAuxWnd;
+class CDocSiteWnd;
+class ComEventSink;
+
+// The type of a parameter or result that names another type: a script class
+// name ("ColorRef", "MFont", "MPicture" or a declared COM class) with the
+// kind and VARTYPE of the referenced type.
+struct SpecParam {
+  char* typeName = nullptr;  // owned; null when none
+  int32_t typeKind = 0;      // TYPEKIND of the referenced type, 0 once resolved to a plain VARTYPE
+  uint16_t varType = VT_VARIANT;
+
+  SpecParam() = default;
+  SpecParam(const SpecParam& other);
+  SpecParam& operator=(const SpecParam& other);
+  ~SpecParam();
+};
+
+// One parameter or result. A new one is all zeros.
+struct ComParam {
+  SpecParam* spec = nullptr;  // owned, may be null
+  uint16_t varType = 0;       // VARTYPE; VT_BYREF (0x4000) marks a by-reference parameter
+  uint32_t paramFlags = 0;    // PARAMFLAG_* bits
+
+  ComParam() = default;
+  ComParam(const ComParam&) = delete;
+  ComParam& operator=(const ComParam&) = delete;
+  ~ComParam();
+};
+
+// One member of a type: a method, a property get, put or put-by-reference.
+struct ComMember {
+  DISPID memberId;
+  char* name;          // owned; null when none
+  ComParam result;
+  ComParam* params;    // paramCount records, owned; null for 0
+  uint16_t paramCount;
+  uint16_t invokeKind = 0;  // DISPATCH_METHOD 1, PROPERTYGET 2, PROPERTYPUT 4, PROPERTYPUTREF 8
+
+  ComMember(DISPID id, const char* memberName, int count);
+  ComMember(const ComMember&) = delete;
+  ComMember& operator=(const ComMember&) = delete;
+  ~ComMember();
+};
+
+// A script class declared from one COM type (or an event interface recorded
+// for a sink). The index of a member in `members` is the index its script
+// method passes to ComObj::Invoke.
+class ComDeclare {
+ public:
+  // Declares the class `name` from the type unless noDeclare is nonzero.
+  // The prefix is accepted and not used.
+  ComDeclare(const char* name, ITypeInfo* typeInfo, Processor* processor, const char* prefix, int noDeclare);
+  // The member-proxy form: runs classText, whose class name starts after
+  // its first two characters.
+  ComDeclare(const char* name, const char* classText, ITypeInfo* typeInfo, Processor* processor,
+             const char* prefix);
+  ComDeclare(const ComDeclare&) = delete;
+  ComDeclare& operator=(const ComDeclare&) = delete;
+  ~ComDeclare();
+
+  // Records (and unless membersOnly declares) every member of the type; a
+  // non-null eventName makes each method an event method.
+  int AddMethods(ITypeInfo* typeInfo, Processor* processor, const char* prefix, const char* eventName,
+                 int membersOnly);
+
+  char* className = nullptr;       // owned; the key of the global list
+  ComMember** members = nullptr;   // owned, memberCount entries
+  char callTarget[32] = "self";    // "self", or "." + member name in the member-proxy form
+  int proxyForm = 0;
+  int eventsDeclared = 0;          // set once the event methods of the class were declared
+  uint16_t memberCount = 0;
+};
+
+// The holder of the list of declared classes: a heap Vector of
+// {class name, ComDeclare address} pairs sorted by name.
+struct ComDeclareListDll {
+  Variable* list;
+};
+
+class ComObj : public ZelkAss {
+ public:
+  // 1: by ProgID; useRunning asks for a running object first.
+  ComObj(const char* prefix, const char* progId, Processor* processor, const char* interfaceName, int useRunning);
+  // 2: a control (isDocument 0) or an OLE document (1, optionally from a
+  // file) in a child window of the script window `parent`.
+  ComObj(const char* prefix, const char* progId, int childId, const RECT* rect, const Variable& parent,
+         Processor* processor, int isDocument, const char* fileName);
+  // 3: over an existing dispatch pointer; typeInfo may be null, and a
+  // non-null one is handed over (released here).
+  ComObj(const char* prefix, IDispatch* dispatch, Processor* processor, ITypeInfo* typeInfo);
+  // 4: for the control host: the member-proxy declaration; the caller keeps
+  // its typeInfo reference.
+  ComObj(const char* memberName, const char* className, IDispatch* dispatch, ITypeInfo* typeInfo,
+         Processor* processor);
+  ComObj(const ComObj&) = delete;
+  ComObj& operator=(const ComObj&) = delete;
+  ~ComObj() override;
+
+  int IsValid() const { return valid; }
+  IDispatch* GetDispatch() const { return dispatch; }
+  IDispatch** GetPDispatch() { return &dispatch; }
+  const char* Name() const;
+  ComMember* GetMember(int index) const;
+  LCID GetLcid() const { return lcid; }
+  const char* GetExt() const { return classPrefix; }
+  bool IsControl() const { return controlWnd != nullptr; }
+  Variable& GetParentWnd() { return parentWnd; }
+  int GetID() const { return controlId; }
+  static void SetRunConstructor(int value) { RunConstructor = value; }
+
+  IDispatch* QueryInterface(const char* name, ITypeInfo** typeInfoOut);
+  void DeclareOtherObjects(Processor* processor);
+  void SetLcid(ITypeInfo* typeInfo);
+  // Type information to script classes (declared once per class name).
+  int CreateClassDeclaration(ITypeInfo* typeInfo, Processor* processor);
+  int CreateClassDeclaration(const char* memberName, const char* className, ITypeInfo* typeInfo,
+                             Processor* processor);
+  // Event sinks.
+  void AddConectionPoint(ITypeInfo* typeInfo, Processor* processor);
+  void FreeEventList();
+  // The settable properties, as a Vector of pairs (window objects).
+  void GetPropertyList(Processor* processor, Variable& result);
+
+  static ComDeclareListDll* GlobalList;
+  static int RunConstructor;
+
+  int valid = 0;
+  IDispatch* dispatch = nullptr;
+  ComDeclare* declaration = nullptr;
+  char* classPrefix = nullptr;
+  LCID lcid = 0;
+  ComEventSink** sinks = nullptr;
+  int sinkCount = 0;
+  Variable parentWnd;
+  CAuxWnd* controlWnd = nullptr;
+  int controlId = 0;
+  CDocSiteWnd* docWindow = nullptr;
+};
