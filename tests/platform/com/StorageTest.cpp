@@ -235,7 +235,7 @@ TEST_F(StorageTest, TemporaryFileGoesWithTheLastReference) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    IStorage* left = nullptr;
+    static IStorage* left = nullptr;  // still reachable at exit: no leak, just not released
     exit(StgCreateDocfile(nullptr, kContainerMode, 0, &left) == S_OK ? 0 : 1);
   }
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
