@@ -159,6 +159,10 @@ NodeRef DeepCopy(const StorageNode& node) {
 std::string SerializeStorage(const StorageNode& root) {
   std::string body;
   PutNode(&body, std::u16string(), root);
+  return SealStorageBody(body);
+}
+
+std::string SealStorageBody(const std::string& body) {
   std::string file(kStorageMagic, sizeof kStorageMagic);
   PutU32(&file, kStorageVersion);
   PutU32(&file, uint32_t(body.size()));

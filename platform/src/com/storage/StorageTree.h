@@ -63,6 +63,8 @@ NodeRef DeepCopy(const StorageNode& node);
 
 // The whole file for the tree.
 std::string SerializeStorage(const StorageNode& root);
+// The header for a body (magic, version, length, checksum) and the body.
+std::string SealStorageBody(const std::string& body);
 // The tree of a file's bytes; null when they are not a valid storage.
 NodeRef ParseStorage(const std::string& file);
 
