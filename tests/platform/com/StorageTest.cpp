@@ -402,6 +402,7 @@ TEST_F(StorageTest, StreamSeekSizeCloneAndCopy) {
       {-11, STREAM_SEEK_END, STG_E_INVALIDFUNCTION, 10},
       {4, 3, STG_E_INVALIDFUNCTION, 10},
       {14, STREAM_SEEK_SET, S_OK, 14},  // beyond the end is allowed
+      {0x7FFFFFFFFFFFFFFFll, STREAM_SEEK_CUR, STG_E_INVALIDFUNCTION, 14},
   };
   for (const Case& c : cases) {
     LARGE_INTEGER move;
@@ -414,6 +415,15 @@ TEST_F(StorageTest, StreamSeekSizeCloneAndCopy) {
     EXPECT_EQ(at.QuadPart, c.position) << c.move;
   }
   ASSERT_EQ(stream->Write("!", 1, nullptr), S_OK);  // the gap is filled with zeros
+  // Far beyond what a stream holds: the position is taken, the write refused.
+  LARGE_INTEGER far;
+  far.QuadPart = 0x100000000ll;
+  ULARGE_INTEGER back;
+  ASSERT_EQ(stream->Seek(far, STREAM_SEEK_SET, &back), S_OK);
+  EXPECT_EQ(stream->Write("!", 1, nullptr), STG_E_MEDIUMFULL);
+  LARGE_INTEGER end{};
+  stream->Seek(end, STREAM_SEEK_END, &back);
+  EXPECT_EQ(back.QuadPart, 15u);
   EXPECT_EQ(ReadAll(stream), std::string("0123456789\0\0\0\0!", 15));
 
   ULARGE_INTEGER size;

@@ -118,8 +118,8 @@ class Stream final : public IStream {
       case STREAM_SEEK_END: base = int64_t(bytes_->Size()); break;
       default: return STG_E_INVALIDFUNCTION;
     }
-    int64_t target = base + dlibMove.QuadPart;
-    if ((dlibMove.QuadPart < 0 && target > base) || target < 0) return STG_E_INVALIDFUNCTION;
+    int64_t target = 0;
+    if (__builtin_add_overflow(base, dlibMove.QuadPart, &target) || target < 0) return STG_E_INVALIDFUNCTION;
     position_ = uint64_t(target);
     if (plibNewPosition) plibNewPosition->QuadPart = position_;
     return S_OK;
