@@ -1,0 +1,99 @@
+// The method texts of members, exactly, and the types that parameters are
+// declared with.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DeclareFixture.h"
+#include "platform/wincompicture.h"
+
+namespace altest {
+namespace {
+
+struct TextCase {
+  const char* name;
+  uint16_t invokeKind;
+  std::vector<uint16_t> types;
+  int optional;
+  const char* eventName;
+  const char* callTarget;
+  const char* text;
+};
+
+TEST(DeclarationText, MethodsPropertiesOptionalRestAndEvents) {
+  const TextCase cases[] = {
+      {"Save", DISPATCH_METHOD, {VT_BSTR, VT_VARIANT}, 0, nullptr, "self",
+       "Save(object BaseString, any) = <|param p0,p1; return self->Invoke(5, p0,p1); |>;"},
+      {"Visible", DISPATCH_PROPERTYGET, {}, 0, nullptr, "self", "gVisible(void) = <| return self->Invoke(5); |>;"},
+      {"Print", DISPATCH_METHOD, {VT_I4, VT_VARIANT}, 1, nullptr, "self",
+       "Print(int, refer ...) = <|param p0; parest p;  return self->Invoke(5, p0, [@p]); |>;"},
+      {"Click", DISPATCH_METHOD, {VT_I2}, 0, "Events", "self", "eClick(int) = EMPTY;"},
+      {"Value", DISPATCH_PROPERTYPUT, {VT_R8}, 0, nullptr, "self",
+       "pValue(number) = <|param p0; return self->Invoke(5, p0); |>;"},
+      {"Five", DISPATCH_METHOD, {VT_I4, VT_BOOL, VT_UI1, VT_VARIANT, VT_VARIANT}, 2, nullptr, "self",
+       "Five(int, boolean, char, refer ...) = <|param p0,p1,p2; parest p;  return self->Invoke(5, p0,p1,p2, [@p]); "
+       "|>;"},
+      {"Move", DISPATCH_METHOD, {VT_I4, VT_I4}, 0, nullptr, ".m_ZelkComProxy",
+       "Move(int, int) = <|param p0,p1; return .m_ZelkComProxy->Invoke(5, p0,p1); |>;"},
+      {"Kinds", DISPATCH_METHOD, {VT_EMPTY, VT_DISPATCH, VT_DISPATCH | VT_BYREF, VT_I4 | VT_BYREF, VT_SAFEARRAY, VT_DATE},
+       0, nullptr, "self",
+       "Kinds(empty, refer object ComObj, refer object ComObj, refer int, object Vector, any) = <|param "
+       "p0,p1,p2,p3,p4,p5; return self->Invoke(5, p0,p1,p2,p3,p4,p5); |>;"},
+  };
+  for (const TextCase& c : cases) {
+    ComMember member(1, c.name, static_cast<int>(c.types.size()));
+    member.invokeKind = c.invokeKind;
+    for (size_t i = 0; i < c.types.size(); ++i) member.params[i].varType = c.types[i];
+    std::string text;
+    member.DeclarationText(c.callTarget, 5, text, c.optional, "X_", c.eventName);
+    EXPECT_EQ(text, c.text) << c.name;
+  }
+}
+
+TEST(DeclarationText, OnlyParameterThatIsTheResultGivesVoid) {
+  ComMember member(1, "Count", 1);
+  member.params[0].varType = VT_I4 | VT_BYREF;
+  member.params[0].paramFlags = PARAMFLAG_FOUT | PARAMFLAG_FRETVAL;
+  std::string text;
+  member.DeclarationText("self", 0, text, 0, "", nullptr);
+  EXPECT_EQ(text, "Count(void) = <| return self->Invoke(0); |>;");
+}
+
+class ParameterTypeTest : public DeclareFixture {};
+
+TEST_F(ParameterTypeTest, ReferencedTypesBecomeScriptClassesOrPlainValues) {
+  FakeTypeInfo colour("OLE_COLOR", TKIND_ALIAS);
+  colour.attr.tdescAlias.vt = VT_UI4;
+  FakeTypeInfo font("Font", TKIND_DISPATCH);
+  font.attr.guid = IID_IFontDisp;
+  FakeTypeInfo picture("Picture", TKIND_DISPATCH);
+  picture.attr.guid = IID_IPictureDisp;
+  FakeTypeInfo page("Page", TKIND_DISPATCH);
+  FakeTypeInfo pageClass("PageClass", TKIND_COCLASS);
+  pageClass.Implements(&page);
+  FakeTypeInfo size("Size", TKIND_ENUM);
+  size.Constant("Small", 1, 0);
+  FakeTypeInfo count("Count", TKIND_ALIAS);
+  count.attr.tdescAlias.vt = VT_I2;
+
+  FakeTypeInfo doc("Doc");
+  doc.Func("Use", 1, INVOKE_FUNC,
+           {{doc.Ref(&colour), PARAMFLAG_FIN}, {doc.Ref(&font), PARAMFLAG_FIN}, {doc.Pointer(doc.Ref(&picture)), PARAMFLAG_FIN},
+            {doc.Pointer(doc.Ref(&page)), PARAMFLAG_FIN}, {doc.Pointer(doc.Ref(&pageClass)), PARAMFLAG_FIN},
+            {doc.Ref(&size), PARAMFLAG_FIN}, {doc.Pointer(doc.Ref(&size)), PARAMFLAG_FIN | PARAMFLAG_FOUT},
+            {doc.Ref(&count), PARAMFLAG_FIN}});
+  ComObj object("Q_", &Server, P, &doc);
+  ASSERT_EQ(object.declaration->memberCount, 1);
+  std::string text;
+  object.declaration->members[0]->DeclarationText("self", 0, text, 0, "Q_", nullptr);
+  EXPECT_EQ(text.substr(0, text.find(')') + 1),
+            "Use(refer object ColorRef, refer object MFont, refer object MPicture, refer object Q_Page, refer object "
+            "Q_Page, int, refer int, int)");
+  Variable word;
+  object.declaration->members[0]->ParamTypeName(0, word);
+  EXPECT_STREQ(word.GetData(), "ColorRef");
+}
+
+}  // namespace
+}  // namespace altest
