@@ -176,6 +176,7 @@ HRESULT ComEventSink::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DIS
   for (int j = 0; j < n; ++j) {
     if (sources[j]) VARIANT2Variable(values[j], sources[j], processor, classPrefix);
     registers[j].PointTo(&values[j]);
+    registers[j].SetRef();
     const SpecParam* spec = member->params[j].spec;
     if (!spec || !spec->typeName) continue;
     const bool empty = values[j].GetType() == ZV_EMPTY;

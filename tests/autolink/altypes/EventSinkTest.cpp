@@ -1,0 +1,248 @@
+// Events of a connectable server reach the script methods "e" + name on
+// the object's script instance: without a handler they answer S_OK and
+// "EMPTY"; arguments come in declaration order (or by the DISPIDs of named
+// arguments), by-reference ones go back to the server, and a sink the
+// server still holds outlives its owner.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ComEventSink.h"
+#include "DeclareFixture.h"
+
+namespace altest {
+namespace {
+
+const IID kEventsIid = {0x5a1e0001, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+// One outgoing interface with one advised sink at a time.
+class FakePoint : public IConnectionPoint {
+ public:
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refCount; }
+  ULONG Release() override { return --refCount; }
+  HRESULT GetConnectionInterface(IID* iid) override {
+    *iid = kEventsIid;
+    return S_OK;
+  }
+  HRESULT GetConnectionPointContainer(IConnectionPointContainer**) override { return E_NOTIMPL; }
+  HRESULT Advise(IUnknown* unknown, DWORD* cookie) override {
+    if (sink) return CONNECT_E_ADVISELIMIT;
+    unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&sink));
+    *cookie = 41;
+    return S_OK;
+  }
+  HRESULT Unadvise(DWORD cookie) override {
+    if (cookie != 41 || !sink) return CONNECT_E_NOCONNECTION;
+    ++unadvised;
+    sink->Release();
+    sink = nullptr;
+    return S_OK;
+  }
+  HRESULT EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
+
+  IDispatch* sink = nullptr;
+  int unadvised = 0;
+  long refCount = 1;
+};
+
+class FakeEnumPoints : public IEnumConnectionPoints {
+ public:
+  explicit FakeEnumPoints(IConnectionPoint* p) : point(p) {}
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override {
+    delete this;
+    return 0;
+  }
+  HRESULT Next(ULONG, IConnectionPoint** out, ULONG* fetched) override {
+    if (given) {
+      *fetched = 0;
+      return S_FALSE;
+    }
+    given = true;
+    point->AddRef();
+    *out = point;
+    *fetched = 1;
+    return S_OK;
+  }
+  HRESULT Skip(ULONG) override { return E_NOTIMPL; }
+  HRESULT Reset() override { return E_NOTIMPL; }
+  HRESULT Clone(IEnumConnectionPoints**) override { return E_NOTIMPL; }
+
+  IConnectionPoint* point;
+  bool given = false;
+};
+
+class FakeContainer : public IConnectionPointContainer {
+ public:
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT EnumConnectionPoints(IEnumConnectionPoints** out) override {
+    *out = new FakeEnumPoints(&point);
+    return S_OK;
+  }
+  HRESULT FindConnectionPoint(REFIID, IConnectionPoint**) override { return E_NOTIMPL; }
+  FakePoint point;
+};
+
+class ConnectableServer : public BareDispatch {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** out) override {
+    if (IsEqualIID(riid, IID_IConnectionPointContainer)) {
+      *out = &container;
+      return S_OK;
+    }
+    return BareDispatch::QueryInterface(riid, out);
+  }
+  // Fires the event with the arguments in declaration order (handed over
+  // last first, as servers do).
+  HRESULT Fire(DISPID id, WORD flags, std::vector<VARIANT> args, VARIANT* result = nullptr,
+               std::vector<DISPID> named = {}, EXCEPINFO* info = nullptr) {
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params{reversed.data(), named.empty() ? nullptr : named.data(), static_cast<UINT>(reversed.size()),
+                      static_cast<UINT>(named.size())};
+    if (!named.empty()) params.rgvarg = args.data();  // named ones are given as they stand
+    IDispatch* sink = container.point.sink;
+    return sink ? sink->Invoke(id, IID_NULL, 0x0409, flags, &params, result, info, nullptr) : E_UNEXPECTED;
+  }
+  FakeContainer container;
+};
+
+VARIANT Int(LONG value) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = value;
+  return v;
+}
+
+class EventSinkTest : public DeclareFixture {
+ protected:
+  void SetUp() override {
+    DeclareFixture::SetUp();
+    if (HasFatalFailure()) return;
+    events.attr.guid = kEventsIid;
+    events.Func("Click", 1, INVOKE_FUNC, {{events.Type(VT_I2), PARAMFLAG_FIN}});
+    events.Func("Moved", 2, INVOKE_FUNC, {{events.Type(VT_I4), PARAMFLAG_FIN}, {events.Type(VT_I4), PARAMFLAG_FIN}});
+    events.Func("BeforeClose", 3, INVOKE_FUNC, {{events.Pointer(events.Type(VT_BOOL)), PARAMFLAG_FIN | PARAMFLAG_FOUT}});
+    events.Func("Value", 4, INVOKE_PROPERTYPUT, {{events.Type(VT_I4), PARAMFLAG_FIN}});
+    server.Func("Open", 1, INVOKE_FUNC, {});
+    library.Add(&server);
+    library.Add(&events);
+    ASSERT_EQ(Run("global Obj, Seen;"), 0);
+  }
+  void TearDown() override {
+    Run("Obj = 0; Seen = 0;");
+    delete object;
+    DeclareFixture::TearDown();
+  }
+  // A ComObj over the connectable server, joined to a script instance in Obj.
+  void Connect() {
+    object = new ComObj("", &connectable, P, &server);
+    ASSERT_NE(object->declaration, nullptr);
+    ASSERT_EQ(object->sinkCount, 1);
+    ASSERT_EQ(Run("Obj = instance Srv();"), 0) << P->Err;
+    object->Join(P->GetGlobalVar("Obj"), nullptr);
+  }
+
+  FakeTypeInfo server{"Srv"};
+  FakeTypeInfo events{"SrvEvents"};
+  FakeTypeLib library;
+  ConnectableServer connectable;
+  ComObj* object = nullptr;
+};
+
+TEST_F(EventSinkTest, ClickWithoutHandlerAnswersOkAndEmpty) {
+  Connect();
+  EXPECT_TRUE(object->declaration->eventsDeclared);
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(connectable.Fire(1, DISPATCH_METHOD, {Int(3)}, &result), S_OK);
+  ASSERT_EQ(result.vt, VT_BSTR);
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(result.bstrVal)), u"EMPTY");
+  VariantClear(&result);
+}
+
+TEST_F(EventSinkTest, HandlerGetsArgumentsInDeclarationOrderPositionalOrNamed) {
+  Connect();
+  ASSERT_EQ(Run("Srv::eMoved(int, int) = <|param x, y; Seen = <<x, y>>; |>;"), 0) << P->Err;
+  EXPECT_EQ(connectable.Fire(2, DISPATCH_METHOD, {Int(10), Int(20)}), S_OK);
+  EXPECT_EQ(Show(*P->GetGlobalVar("Seen")), "10:20");
+  // Named: rgvarg[0] is DISPID 0 (x), rgvarg[1] DISPID 1 (y).
+  EXPECT_EQ(connectable.Fire(2, DISPATCH_METHOD, {Int(1), Int(2)}, nullptr, {0, 1}), S_OK);
+  EXPECT_EQ(Show(*P->GetGlobalVar("Seen")), "1:2");
+  EXPECT_EQ(connectable.Fire(2, DISPATCH_METHOD, {Int(1), Int(2)}, nullptr, {1, 0}), S_OK);
+  EXPECT_EQ(Show(*P->GetGlobalVar("Seen")), "2:1");
+}
+
+TEST_F(EventSinkTest, PropertyPutNotificationCallsTheEpMethod) {
+  Connect();
+  ASSERT_EQ(Run("Srv::epValue(int) = <|param v; Seen = v; |>;"), 0) << P->Err;
+  EXPECT_EQ(connectable.Fire(4, DISPATCH_PROPERTYPUT, {Int(5)}), S_OK);
+  EXPECT_EQ(P->GetGlobalVar("Seen")->GetLongNumb(), 5);
+}
+
+TEST_F(EventSinkTest, ByReferenceCancelFlagSetByTheHandlerReachesTheServer) {
+  Connect();
+  ASSERT_EQ(Run("Srv::eBeforeClose(refer boolean) = <|param cancel; cancel = (1 == 1); |>;"), 0) << P->Err;
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  VARIANT arg;
+  VariantInit(&arg);
+  arg.vt = VT_BOOL | VT_BYREF;
+  arg.pboolVal = &cancel;
+  EXPECT_EQ(connectable.Fire(3, DISPATCH_METHOD, {arg}), S_OK) << P->Err;
+  EXPECT_EQ(cancel, VARIANT_TRUE);
+}
+
+TEST_F(EventSinkTest, HandlerErrorAnswersExceptionWithItsCode) {
+  Connect();
+  ASSERT_EQ(Run("Srv::eClick(int) = <|param n; return 1 / 0; |>;"), 0) << P->Err;
+  EXCEPINFO info{};
+  EXPECT_EQ(connectable.Fire(1, DISPATCH_METHOD, {Int(1)}, nullptr, {}, &info), DISP_E_EXCEPTION);
+  EXPECT_EQ(info.wCode, 10);  // ERR_DIVIDE_BY_ZERO
+  ASSERT_NE(info.bstrDescription, nullptr);
+  SysFreeString(info.bstrDescription);
+  P->ClearErrorStatus();
+}
+
+TEST_F(EventSinkTest, SinkHeldByTheServerOutlivesItsOwnerAndAnswersNotFound) {
+  Connect();
+  IDispatch* held = connectable.container.point.sink;
+  held->AddRef();  // the server keeps a reference of its own
+  delete object;
+  object = nullptr;
+  EXPECT_EQ(connectable.container.point.unadvised, 1);
+  EXPECT_EQ(connectable.container.point.sink, nullptr);
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  EXPECT_EQ(held->Invoke(1, IID_NULL, 0x0409, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+            DISP_E_MEMBERNOTFOUND);
+  UINT count = 0;
+  EXPECT_EQ(held->GetTypeInfoCount(&count), S_OK);
+  EXPECT_EQ(held->Release(), 0u);  // the last reference deletes it
+}
+
+TEST_F(EventSinkTest, TwoObjectsOfOneClassEachGetASinkAndEventMethodsAreDeclaredOnce) {
+  Connect();
+  const int members = object->declaration->memberCount;
+  ConnectableServer other;
+  ComObj second("", &other, P, &server);
+  EXPECT_EQ(second.declaration, object->declaration);
+  EXPECT_EQ(second.sinkCount, 1);
+  EXPECT_NE(other.container.point.sink, nullptr);
+  EXPECT_EQ(object->declaration->memberCount, members);
+}
+
+}  // namespace
+}  // namespace altest
