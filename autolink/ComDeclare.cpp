@@ -24,9 +24,11 @@ void RunText(Processor* processor, const std::string& text, int* failed = nullpt
   if (failed) *failed = code != 0;
 }
 
+}  // namespace
+
 // The documentation of a class: its doc string, else its help file and
 // context, else nothing.
-std::string ClassDocumentation(ITypeInfo* typeInfo) {
+static std::string ClassDocumentation(ITypeInfo* typeInfo) {
   char* doc = nullptr;
   char* helpFile = nullptr;
   DWORD helpContext = 0;
@@ -43,8 +45,7 @@ std::string ClassDocumentation(ITypeInfo* typeInfo) {
   return text;
 }
 
-// The head that every member text starts with.
-std::string MemberHead(ITypeInfo* typeInfo, MEMBERID id) {
+std::string ComMemberHead(ITypeInfo* typeInfo, MEMBERID id) {
   char* doc = nullptr;
   char* helpFile = nullptr;
   DWORD helpContext = 0;
@@ -61,15 +62,21 @@ std::string MemberHead(ITypeInfo* typeInfo, MEMBERID id) {
   return head;
 }
 
-void DeclareClass(Processor* processor, ITypeInfo* typeInfo, const char* name) {
-  // A name that is no identifier could carry script of its own.
-  if (!processor || !ComIsPlainName(name)) return;
+std::string ComClassText(ITypeInfo* typeInfo, const char* name) {
   const std::string doc = ClassDocumentation(typeInfo);
   std::string text;
   text.resize(sizeof kClassText + doc.size() + 3 * strlen(name) + 1);
   const int length = snprintf(&text[0], text.size(), kClassText, doc.c_str(), name, name, name);
   text.resize(length > 0 ? static_cast<size_t>(length) : 0);
-  RunText(processor, text);
+  return text;
+}
+
+namespace {
+
+void DeclareClass(Processor* processor, ITypeInfo* typeInfo, const char* name) {
+  // A name that is no identifier could carry script of its own.
+  if (!processor || !ComIsPlainName(name)) return;
+  RunText(processor, ComClassText(typeInfo, name));
 }
 
 // The member's name, read as GetNames gives it; null on failure.
@@ -225,7 +232,7 @@ int ComDeclare::CreateFunction(ITypeInfo* typeInfo, FUNCDESC* func, Processor* p
   // is never written into a method text.
   if (!declarable) return 1;
 
-  std::string head = MemberHead(typeInfo, func->memid);
+  std::string head = ComMemberHead(typeInfo, func->memid);
   if (proxyForm != 1) head += "new ";
   head += className;
   head += "::";
@@ -254,7 +261,7 @@ int ComDeclare::CreateFunction(ITypeInfo* typeInfo, VARDESC* var, Processor* pro
   delete[] name;
   if (!processor || !declarable) return 1;
 
-  const std::string head = MemberHead(typeInfo, var->memid) + "new " + className + "::";
+  const std::string head = ComMemberHead(typeInfo, var->memid) + "new " + className + "::";
   std::string method;
   member->DeclarationText(callTarget, index, method, 0, prefix, nullptr);
   DeclareMember(processor, head, method, true);

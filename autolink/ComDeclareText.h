@@ -33,6 +33,11 @@ std::string ComCommentText(const char* text);
 // The text as it may stand between double quotes inside such a comment.
 std::string ComQuotedText(const char* text);
 
+// The text that declares the class `name` (documented from the type), and
+// the head of every member text (documented from the member).
+std::string ComClassText(ITypeInfo* typeInfo, const char* name);
+std::string ComMemberHead(ITypeInfo* typeInfo, MEMBERID id);
+
 // The declaration listed under the key, or null (also for a key that is
 // no plain name, which is never listed).
 ComDeclare* ComFindDeclaration(Processor* processor, const char* key);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ComDeclareText.h"
 #include "DeclareFixture.h"
 #include "platform/wincompicture.h"
 
@@ -58,6 +59,81 @@ TEST(DeclarationText, OnlyParameterThatIsTheResultGivesVoid) {
   std::string text;
   member.DeclarationText("self", 0, text, 0, "", nullptr);
   EXPECT_EQ(text, "Count(void) = <| return self->Invoke(0); |>;");
+}
+
+TEST(DeclarationText, WholeMemberTextsAsRunForTheQuotedExamples) {
+  FakeTypeInfo doc("X_Doc");
+  doc.Func("Save", 5, INVOKE_FUNC, {});
+  const std::string head = ComMemberHead(&doc, 5) + "new X_Doc::";
+  struct {
+    const char* name;
+    uint16_t invokeKind;
+    std::vector<uint16_t> types;
+    int optional;
+    const char* text;
+  } cases[] = {
+      {"Save", DISPATCH_METHOD, {VT_BSTR, VT_VARIANT}, 0,
+       "new f = instance Silent();new X_Doc::Save(object BaseString, any) = <|param p0,p1; return self->Invoke(5, "
+       "p0,p1); |>;"},
+      {"Visible", DISPATCH_PROPERTYGET, {}, 0,
+       "new f = instance Silent();new X_Doc::gVisible(void) = <| return self->Invoke(5); |>;"},
+      {"Print", DISPATCH_METHOD, {VT_I4, VT_VARIANT}, 1,
+       "new f = instance Silent();new X_Doc::Print(int, refer ...) = <|param p0; parest p;  return "
+       "self->Invoke(5, p0, [@p]); |>;"},
+  };
+  for (const auto& c : cases) {
+    ComMember member(5, c.name, static_cast<int>(c.types.size()));
+    member.invokeKind = c.invokeKind;
+    for (size_t i = 0; i < c.types.size(); ++i) member.params[i].varType = c.types[i];
+    std::string text = head;
+    member.DeclarationText("self", 5, text, c.optional, "X_", nullptr);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST(DeclarationText, ClassTextAndMemberHeadCarryDocumentationOrHelp) {
+  FakeTypeInfo plain("Plain");
+  EXPECT_EQ(ComClassText(&plain, "Plain"),
+            "/**#module root.mscom **/ class  Plain : ComObj { };\r\nnew Plain::Plain(void) = ComObj::ComObj(void);");
+  FakeTypeInfo documented("Doc");
+  documented.docs[MEMBERID_NIL].doc = "A document";
+  documented.docs[MEMBERID_NIL].helpFile = "doc.hlp";
+  EXPECT_EQ(ComClassText(&documented, "Doc"),
+            "/**#module root.mscom \r\nA document\r\n**/ class  Doc : ComObj { };\r\nnew Doc::Doc(void) = "
+            "ComObj::ComObj(void);");
+  FakeTypeInfo helped("Help");
+  helped.docs[MEMBERID_NIL].helpFile = "app.hlp";
+  helped.docs[MEMBERID_NIL].helpContext = 42;
+  EXPECT_EQ(ComClassText(&helped, "Help"),
+            "/**#module root.mscom \r\n#Help=\"app.hlp\"\r\n#HelpId=42\r\n**/ class  Help : ComObj { };\r\nnew "
+            "Help::Help(void) = ComObj::ComObj(void);");
+
+  helped.Func("Go", 3, INVOKE_FUNC, {});
+  EXPECT_EQ(ComMemberHead(&helped, 3), "new f = instance Silent();");
+  helped.docs[3].helpFile = "go.hlp";
+  helped.docs[3].helpContext = 7;
+  EXPECT_EQ(ComMemberHead(&helped, 3), "new f = instance Silent(); /**\r\n#Help=\"go.hlp\"\r\n#HelpId=7\r\n**/\r\n");
+  helped.docs[3].doc = "Goes";
+  EXPECT_EQ(ComMemberHead(&helped, 3), "new f = instance Silent(); /**\r\nGoes\r\n**/\r\n");
+  EXPECT_EQ(ComMemberHead(&helped, 99), "new f = instance Silent();");  // no such member
+}
+
+TEST(DeclarationText, ForeignTextsAreFlattenedForTheirPlace) {
+  const struct {
+    const char* text;
+    const char* comment;
+    const char* quoted;
+  } cases[] = {
+      {"a**/b", "a** /b", "a** /b"},
+      {"/**x*/", "/ **x* / ", "/ **x* / "},
+      {"line\r\nnext", "line  next", "line  next"},
+      {"say \"hi\\\"", "say \"hi\\\"", "say hi"},
+      {"ends *", "ends * ", "ends * "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ComCommentText(c.text), c.comment) << c.text;
+    EXPECT_EQ(ComQuotedText(c.text), c.quoted) << c.text;
+  }
 }
 
 class ParameterTypeTest : public DeclareFixture {};
