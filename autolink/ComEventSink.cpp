@@ -72,6 +72,7 @@ void ComEventSink::Detach() {
   cookie = 0;
   owner = nullptr;
   classPrefix = nullptr;
+  detached = true;
   // A declaration of the global list may be freed with the list from now on.
   if (!ownsDeclaration) eventDeclaration = nullptr;
   Release();
@@ -96,9 +97,17 @@ HRESULT ComEventSink::QueryInterface(REFIID riid, void** ppvObject) {
 ULONG ComEventSink::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount)); }
 
 ULONG ComEventSink::Release() {
-  const LONG count = InterlockedDecrement(&refCount);
-  if (count == 0) delete this;
-  return static_cast<ULONG>(count < 0 ? 0 : count);
+  // While the owner holds the sink, its reference is never taken by a
+  // server that releases more often than it added: the count stays at 1.
+  for (;;) {
+    const LONG count = refCount;
+    if (count <= 0) return 0;
+    if (count == 1 && !detached) return 1;
+    if (InterlockedCompareExchange(&refCount, count - 1, count) == count) {
+      if (count == 1) delete this;
+      return static_cast<ULONG>(count - 1);
+    }
+  }
 }
 
 HRESULT ComEventSink::GetTypeInfoCount(UINT* pctinfo) {

@@ -55,4 +55,5 @@ class ComEventSink final : public IDispatch {
   char* eventName;
   ComDeclare* eventDeclaration = nullptr;
   bool ownsDeclaration = false;
+  bool detached = false;  // set by Detach: the owner's reference is the one the next Release may drop
 };

@@ -233,6 +233,20 @@ TEST_F(EventSinkTest, SinkHeldByTheServerOutlivesItsOwnerAndAnswersNotFound) {
   EXPECT_EQ(held->Release(), 0u);  // the last reference deletes it
 }
 
+TEST_F(EventSinkTest, ServerReleasingTooOftenCannotFreeASinkItsOwnerStillHolds) {
+  Connect();
+  IDispatch* sink = connectable.container.point.sink;
+  EXPECT_EQ(sink->Release(), 1u);  // the server's own reference
+  EXPECT_EQ(sink->Release(), 1u);  // one too many: the owner's stays
+  connectable.container.point.sink = nullptr;  // the server forgot it
+  VARIANT result;
+  VariantInit(&result);
+  VARIANT args[2] = {Int(2), Int(1)};
+  DISPPARAMS two{args, nullptr, 2, 0};
+  EXPECT_EQ(sink->Invoke(2, IID_NULL, 0x0409, DISPATCH_METHOD, &two, &result, nullptr, nullptr), S_OK);
+  VariantClear(&result);
+}
+
 TEST_F(EventSinkTest, TwoObjectsOfOneClassEachGetASinkAndEventMethodsAreDeclaredOnce) {
   Connect();
   const int members = object->declaration->memberCount;
