@@ -3,6 +3,8 @@
 // the VARIANT conversions. These minimal forms let the library and its
 // tests link on their own; each answers as an object without declarations,
 // events or windows would, and the conversions handle the plain types.
+// Activation is answered here only while the tree has no activation
+// sources (as if nothing were registered).
 #include <string.h>
 
 #include "ComBindings.h"
@@ -11,12 +13,15 @@
 #include "ComVariant.h"
 #include "platform/wincomactivate.h"
 
+// Weak, so that the full forms win wherever they are linked in beside these.
+#define ZK_PENDING __attribute__((weak))
+
 // ---- member records and declarations
 
-SpecParam::SpecParam(const SpecParam& other)
+ZK_PENDING SpecParam::SpecParam(const SpecParam& other)
     : typeName(other.typeName ? ComCopyText(other.typeName) : nullptr), typeKind(other.typeKind),
       varType(other.varType) {}
-SpecParam& SpecParam::operator=(const SpecParam& other) {
+ZK_PENDING SpecParam& SpecParam::operator=(const SpecParam& other) {
   if (this == &other) return *this;
   delete[] typeName;
   typeName = other.typeName ? ComCopyText(other.typeName) : nullptr;
@@ -24,43 +29,43 @@ SpecParam& SpecParam::operator=(const SpecParam& other) {
   varType = other.varType;
   return *this;
 }
-SpecParam::~SpecParam() { delete[] typeName; }
-ComParam::~ComParam() { delete spec; }
-ComMember::ComMember(DISPID id, const char* memberName, int count)
+ZK_PENDING SpecParam::~SpecParam() { delete[] typeName; }
+ZK_PENDING ComParam::~ComParam() { delete spec; }
+ZK_PENDING ComMember::ComMember(DISPID id, const char* memberName, int count)
     : memberId(id), name(memberName ? ComCopyText(memberName) : nullptr),
       params(count > 0 ? new ComParam[count] : nullptr), paramCount(static_cast<uint16_t>(count > 0 ? count : 0)) {}
-ComMember::~ComMember() {
+ZK_PENDING ComMember::~ComMember() {
   delete[] name;
   delete[] params;
 }
-ComDeclare::~ComDeclare() {
+ZK_PENDING ComDeclare::~ComDeclare() {
   for (int i = 0; i < memberCount; ++i) delete members[i];
   delete[] members;
   delete[] className;
 }
 
-int ComObj::CreateClassDeclaration(ITypeInfo*, Processor*) { return 0; }
-int ComObj::CreateClassDeclaration(const char*, const char*, ITypeInfo*, Processor*) { return 0; }
-void ComObj::AddConectionPoint(ITypeInfo*, Processor*) {}
-void ComObj::FreeEventList() {}
+ZK_PENDING int ComObj::CreateClassDeclaration(ITypeInfo*, Processor*) { return 0; }
+ZK_PENDING int ComObj::CreateClassDeclaration(const char*, const char*, ITypeInfo*, Processor*) { return 0; }
+ZK_PENDING void ComObj::AddConectionPoint(ITypeInfo*, Processor*) {}
+ZK_PENDING void ComObj::FreeEventList() {}
 
 // ---- objects in a window
 
-ComObj::ComObj(const char* prefix, const char*, int, const RECT*, const Variable&, Processor*, int, const char*) {
+ZK_PENDING ComObj::ComObj(const char* prefix, const char*, int, const RECT*, const Variable&, Processor*, int, const char*) {
   classPrefix = ComCopyText(prefix);
 }
-void ComObj::GetPropertyList(Processor*, Variable&) {}
-void ComObj::DestroyDocumentWindow() {}
-void ComObj::ReleaseWindows() {}
-void ComObjCreateComControl(VarRegister&, VarRegister*, int, void*) {}
-void ComObjCreateComDocument(VarRegister&, VarRegister*, int, void*) {}
-void ComObjCreateComDocumentFromFile(VarRegister&, VarRegister*, int, void*) {}
-void ComObjCreateControlList(VarRegister&, VarRegister*, int, void*) {}
-void ComObjGetPropertyList(VarRegister&, VarRegister*, int, void*) {}
+ZK_PENDING void ComObj::GetPropertyList(Processor*, Variable&) {}
+ZK_PENDING void ComObj::DestroyDocumentWindow() {}
+ZK_PENDING void ComObj::ReleaseWindows() {}
+ZK_PENDING void ComObjCreateComControl(VarRegister&, VarRegister*, int, void*) {}
+ZK_PENDING void ComObjCreateComDocument(VarRegister&, VarRegister*, int, void*) {}
+ZK_PENDING void ComObjCreateComDocumentFromFile(VarRegister&, VarRegister*, int, void*) {}
+ZK_PENDING void ComObjCreateControlList(VarRegister&, VarRegister*, int, void*) {}
+ZK_PENDING void ComObjGetPropertyList(VarRegister&, VarRegister*, int, void*) {}
 
 // ---- conversions: integers, doubles and texts
 
-void Variable2VARIANT(VARIANT* dest, Variable& source, Processor*) {
+ZK_PENDING void Variable2VARIANT(VARIANT* dest, Variable& source, Processor*) {
   VariantInit(dest);
   Variable& value = *source.FollowIndirect();
   if (IsIntegerType(value.GetType())) {
@@ -75,7 +80,7 @@ void Variable2VARIANT(VARIANT* dest, Variable& source, Processor*) {
   }
 }
 
-void VARIANT2VarRegister(VarRegister& reg, VARIANT* source, Processor*, const char*) {
+ZK_PENDING void VARIANT2VarRegister(VarRegister& reg, VARIANT* source, Processor*, const char*) {
   Variable& value = reg;
   if (source->vt == VT_I4) value = static_cast<int>(source->lVal);
   else if (source->vt == (VT_I4 | VT_BYREF)) value = static_cast<int>(*source->plVal);
