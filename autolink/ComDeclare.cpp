@@ -9,6 +9,7 @@
 #include "ComDeclareText.h"
 #include "ComModule.h"
 #include "ComObj.h"
+#include "ComObjText.h"
 #include "Processor.h"
 #include "VarRegister.h"
 

@@ -10,14 +10,6 @@
 #include "VarRegister.h"
 #include "platform/wintext.h"
 
-char* ComCopyText(const char* text) {
-  if (!text) return nullptr;
-  const size_t length = strlen(text);
-  char* copy = new char[length + 1];
-  memcpy(copy, text, length + 1);
-  return copy;
-}
-
 char* ComAnsiCopy(const OLECHAR* text) {
   if (!text) return nullptr;
   const int units = lstrlenW(text);

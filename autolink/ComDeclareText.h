@@ -17,8 +17,6 @@
 class Processor;
 class ComDeclare;
 
-// A new[] copy of the text, null for null.
-char* ComCopyText(const char* text);
 // A new[] ANSI copy of the UTF-16 text, null for null.
 char* ComAnsiCopy(const OLECHAR* text);
 

@@ -8,6 +8,7 @@
 
 #include "ComDeclareText.h"
 #include "ComObj.h"
+#include "ComObjText.h"
 #include "ComVariant.h"
 #include "Processor.h"
 #include "VarRegister.h"

@@ -10,6 +10,7 @@
 
 #include "ComDeclareText.h"
 #include "ComObj.h"
+#include "ComObjText.h"
 #include "ComVariant.h"
 #include "Owner.h"
 #include "Processor.h"

@@ -1,67 +1,19 @@
-// The parts of the COM extension that the declaration and sink tests lean
-// on but do not test: the global list's holder, the object constructors
-// over a dispatch pointer, and the plain VARIANT conversions (integers,
-// booleans, texts, by-reference integers and booleans).
+// The VARIANT conversions the declaration and sink tests lean on but do
+// not test, for the plain types they use (integers, booleans, texts,
+// by-reference integers and booleans).
 #include <string.h>
 
-#include "ComModule.h"
+#include <string>
+#include <vector>
+
 #include "ComObj.h"
 #include "ComVariant.h"
 #include "ZelkHeap.h"
 
-ComDeclareListDll* ComObj::GlobalList = nullptr;
-int ComObj::RunConstructor = 0;
+// Weak: the extension's own conversions win wherever they are linked in.
+#define ZK_STAND_IN __attribute__((weak))
 
-extern "C" void CreateComObjGlobalList() {
-  if (ComObj::GlobalList) return;
-  ComObj::GlobalList = new ComDeclareListDll;
-  ComObj::GlobalList->list = new Variable;
-  ComObj::GlobalList->list->Init(ZV_VECTOR, static_cast<int32_t>(0));
-}
-
-extern "C" void FreeComObjGlobalList() {
-  if (!ComObj::GlobalList) return;
-  Variable* list = ComObj::GlobalList->list;
-  for (int32_t i = 0; i < list->GetDim(); ++i)
-    delete reinterpret_cast<ComDeclare*>(static_cast<intptr_t>(list->GetArray()[i].GetArray()[1].GetLongNumb()));
-  list->Clear();
-  delete list;
-  delete ComObj::GlobalList;
-  ComObj::GlobalList = nullptr;
-}
-
-namespace {
-char* Copy(const char* text) {
-  char* copy = new char[strlen(text ? text : "") + 1];
-  strcpy(copy, text ? text : "");
-  return copy;
-}
-}  // namespace
-
-ComObj::ComObj(const char* prefix, IDispatch* object, Processor* processor, ITypeInfo* typeInfo)
-    : classPrefix(Copy(prefix)) {
-  if (!object) return;
-  valid = 1;
-  object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
-  CreateClassDeclaration(typeInfo, processor);
-  if (typeInfo) typeInfo->Release();
-}
-
-ComObj::ComObj(const char* memberName, const char* className, IDispatch* object, ITypeInfo* typeInfo,
-               Processor* processor)
-    : classPrefix(Copy("")) {
-  valid = 1;
-  object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
-  CreateClassDeclaration(memberName, className, typeInfo, processor);
-}
-
-ComObj::~ComObj() {
-  FreeEventList();
-  if (dispatch) dispatch->Release();
-  delete[] classPrefix;
-}
-
-void VARIANT2Variable(Variable& dest, VARIANT* source, Processor*, const char*) {
+ZK_STAND_IN void VARIANT2Variable(Variable& dest, VARIANT* source, Processor*, const char*) {
   dest.Clear();
   const VARTYPE vt = source->vt & ~VT_BYREF;
   const bool byRef = (source->vt & VT_BYREF) != 0;
@@ -76,8 +28,9 @@ void VARIANT2Variable(Variable& dest, VARIANT* source, Processor*, const char*) 
       dest.SetBool((byRef ? *source->pboolVal : source->boolVal) == VARIANT_TRUE);
       break;
     case VT_BSTR: {
-      char buffer[512];
-      dest.Init(ZV_STRING, _U2B(reinterpret_cast<unsigned short*>(byRef ? *source->pbstrVal : source->bstrVal), buffer));
+      const BSTR text = byRef ? *source->pbstrVal : source->bstrVal;
+      std::string buffer(2 * SysStringLen(text) + 1, '\0');
+      dest.Init(ZV_STRING, _U2B(reinterpret_cast<unsigned short*>(text), &buffer[0]));
       break;
     }
     default:
@@ -85,12 +38,12 @@ void VARIANT2Variable(Variable& dest, VARIANT* source, Processor*, const char*) 
   }
 }
 
-void Variable2VARIANT(VARIANT* dest, Variable& source, Processor*) {
+ZK_STAND_IN void Variable2VARIANT(VARIANT* dest, Variable& source, Processor*) {
   VariantClear(dest);
   if (source.IsString()) {
-    unsigned short buffer[512];
+    std::vector<unsigned short> buffer(strlen(source.GetData()) + 1);
     dest->vt = VT_BSTR;
-    dest->bstrVal = SysAllocString(reinterpret_cast<OLECHAR*>(_B2U(source.GetData(), buffer)));
+    dest->bstrVal = SysAllocString(reinterpret_cast<OLECHAR*>(_B2U(source.GetData(), buffer.data())));
   } else if (source.GetType() == ZV_BOOLEAN) {
     dest->vt = VT_BOOL;
     dest->boolVal = source.IsTrue() ? VARIANT_TRUE : VARIANT_FALSE;
@@ -100,7 +53,7 @@ void Variable2VARIANT(VARIANT* dest, Variable& source, Processor*) {
   }
 }
 
-int UpdateVARIANT(VARIANT* target, Variable& source, Processor*) {
+ZK_STAND_IN int UpdateVARIANT(VARIANT* target, Variable& source, Processor*) {
   if (target->vt == (VT_BYREF | VT_BOOL)) {
     *target->pboolVal = source.IsTrue() ? VARIANT_TRUE : VARIANT_FALSE;
     return 1;
@@ -112,6 +65,6 @@ int UpdateVARIANT(VARIANT* target, Variable& source, Processor*) {
   return 0;
 }
 
-extern "C" void StandartTypeVARIANT2Variable(Variable* dest, VARIANT* source, Processor* processor) {
+extern "C" ZK_STAND_IN void StandartTypeVARIANT2Variable(Variable* dest, VARIANT* source, Processor* processor) {
   VARIANT2Variable(*dest, source, processor, "");
 }
