@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ComDeclareText.h"
+#include "ComInvoke.h"
 #include "ComObj.h"
 #include "ComObjText.h"
 #include "ComVariant.h"
@@ -191,16 +192,15 @@ HRESULT ComEventSink::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DIS
     if (!spec || !spec->typeName) continue;
     const bool empty = values[j].GetType() == ZV_EMPTY;
     if (!empty && !strcmp(spec->typeName, "ColorRef")) {
-      const int32_t colour = values[j].GetLongNumb();
-      MakeObject(processor, values[j], "ColorRef");
-      values[j]("clrf") = static_cast<int>(colour);
+      const uint32_t colour = static_cast<uint32_t>(values[j].GetLongNumb());
+      values[j].Clear();
+      MakeColorRef(colour, registers[j], processor);
     } else if (empty && !strcmp(spec->typeName, "MPicture")) {
       MakeObject(processor, values[j], "MPicture");
     } else if (empty && !strcmp(spec->typeName, "MFont")) {
       MakeObject(processor, values[j], "MFont");
     } else if (empty && !strcmp(spec->typeName, "ColorRef")) {
-      MakeObject(processor, values[j], "ColorRef");
-      values[j]("clrf") = 0;
+      MakeColorRef(0, registers[j], processor);
     } else if (empty && sources[j]) {
       const VARTYPE vt = sources[j]->vt & ~VT_BYREF;
       if (vt == VT_DISPATCH || vt == VT_USERDEFINED) MakeObject(processor, values[j], "ComObj");

@@ -138,6 +138,8 @@ class EventSinkTest : public DeclareFixture {
     events.Func("Moved", 2, INVOKE_FUNC, {{events.Type(VT_I4), PARAMFLAG_FIN}, {events.Type(VT_I4), PARAMFLAG_FIN}});
     events.Func("BeforeClose", 3, INVOKE_FUNC, {{events.Pointer(events.Type(VT_BOOL)), PARAMFLAG_FIN | PARAMFLAG_FOUT}});
     events.Func("Value", 4, INVOKE_PROPERTYPUT, {{events.Type(VT_I4), PARAMFLAG_FIN}});
+    colour.attr.tdescAlias.vt = VT_UI4;
+    events.Func("Paint", 5, INVOKE_FUNC, {{events.Ref(&colour), PARAMFLAG_FIN}});
     server.Func("Open", 1, INVOKE_FUNC, {});
     library.Add(&server);
     library.Add(&events);
@@ -157,6 +159,7 @@ class EventSinkTest : public DeclareFixture {
     object->Join(P->GetGlobalVar("Obj"), nullptr);
   }
 
+  FakeTypeInfo colour{"OLE_COLOR", TKIND_ALIAS};
   FakeTypeInfo server{"Srv"};
   FakeTypeInfo events{"SrvEvents"};
   FakeTypeLib library;
@@ -192,6 +195,18 @@ TEST_F(EventSinkTest, PropertyPutNotificationCallsTheEpMethod) {
   ASSERT_EQ(Run("Srv::epValue(int) = <|param v; Seen = v; |>;"), 0) << P->Err;
   EXPECT_EQ(connectable.Fire(4, DISPATCH_PROPERTYPUT, {Int(5)}), S_OK);
   EXPECT_EQ(P->GetGlobalVar("Seen")->GetLongNumb(), 5);
+}
+
+TEST_F(EventSinkTest, ColourArgumentsArriveAsColorRefsAndAnEmptyOneIsBlack) {
+  ASSERT_EQ(Run("class ColorRef { clrf; };"), 0) << P->Err;
+  Connect();
+  ASSERT_EQ(Run("Srv::ePaint(refer object ColorRef) = <|param c; Seen = c.clrf; |>;"), 0) << P->Err;
+  EXPECT_EQ(connectable.Fire(5, DISPATCH_METHOD, {Int(0x01112233)}), S_OK) << P->Err;
+  EXPECT_EQ(P->GetGlobalVar("Seen")->GetLongNumb(), 0x112233);
+  VARIANT empty;
+  VariantInit(&empty);
+  EXPECT_EQ(connectable.Fire(5, DISPATCH_METHOD, {empty}), S_OK) << P->Err;
+  EXPECT_EQ(P->GetGlobalVar("Seen")->GetLongNumb(), 0);
 }
 
 TEST_F(EventSinkTest, ByReferenceCancelFlagSetByTheHandlerReachesTheServer) {
