@@ -60,7 +60,10 @@ void TypeForm(ITypeInfo* typeInfo, TYPEDESC* type, int byRef, ComParam& param, c
     resolve = element;
   } else {
     param.varType = static_cast<uint16_t>(v | flag);
-    if (v == VT_USERDEFINED && type->hreftype != 0) {
+    // The layer's libraries number their references from 0, so a zero
+    // handle is a reference too; one that resolves to nothing leaves the
+    // record a plain VARIANT.
+    if (v == VT_USERDEFINED) {
       param.spec = new SpecParam;
       resolve = type;
     }
