@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../core/AutolinkSupport.h"
-#include "ComEventSink.h"
+#include "ComModule.h"
 #include "ComObj.h"
 #include "FakeTypes.h"
 
@@ -53,7 +53,13 @@ class RecordingDispatch : public IDispatch {
   std::vector<LONG> args;
 };
 
-class DeclaredClassModuleTest : public comtest::AutolinkFixture {};
+class DeclaredClassModuleTest : public comtest::AutolinkFixture {
+ protected:
+  void TearDown() override {
+    FreeComObjGlobalList();
+    AutolinkFixture::TearDown();
+  }
+};
 
 TEST_F(DeclaredClassModuleTest, MethodsOfTheDeclaredClassCallTheServerWithTheirDispid) {
   FakeTypeInfo app("Application");
