@@ -171,5 +171,52 @@ TEST_F(ParameterTypeTest, ReferencedTypesBecomeScriptClassesOrPlainValues) {
   EXPECT_STREQ(word.GetData(), "ColorRef");
 }
 
+TEST_F(ParameterTypeTest, PropertyDescriptionsNameTheTypeOrListTheValues) {
+  FakeTypeInfo tristate("OLE_TRISTATE", TKIND_ALIAS);
+  tristate.attr.tdescAlias.vt = VT_I4;
+  FakeTypeInfo align("Align", TKIND_ENUM);
+  align.Constant("Left", 1, 0);
+  align.Constant("Right", 2, 1);
+  align.docs[2].doc = "Right aligned";
+  FakeTypeInfo ctl("Ctl");
+  ctl.Func("Width", 1, INVOKE_PROPERTYPUT, {{ctl.Type(VT_I4), PARAMFLAG_FIN}});
+  ctl.Func("Caption", 2, INVOKE_PROPERTYPUT, {{ctl.Type(VT_BSTR), PARAMFLAG_FIN}});
+  ctl.Func("State", 3, INVOKE_PROPERTYPUT, {{ctl.Ref(&tristate), PARAMFLAG_FIN}});
+  ctl.Func("Alignment", 4, INVOKE_PROPERTYPUT, {{ctl.Ref(&align), PARAMFLAG_FIN}});
+  ctl.Func("Picture", 5, INVOKE_PROPERTYPUT, {{ctl.Type(VT_UNKNOWN), PARAMFLAG_FIN}});
+  ctl.Func("Refresh", 6, INVOKE_FUNC, {});
+  ctl.Property("Enabled", 7, ctl.Type(VT_BOOL), false);
+  ComDeclare declaration("Ctl", &ctl, P, "", 1);
+  const char* expected[] = {"Width:int", "Caption:BaseString", "State:Unchecked:0,Checked:1,Gray:2",
+                            "Alignment:Left:0,Right aligned:1", "", ""};
+  for (UINT i = 0; i < 6; ++i) {
+    FUNCDESC* func = nullptr;
+    ASSERT_EQ(ctl.GetFuncDesc(i, &func), S_OK);
+    Variable description;
+    const int answer = declaration.CreateFunction(&ctl, func, P, "", nullptr, &description, 0);
+    std::string shown;
+    if (answer) {
+      shown = Show(description.GetArray()[0]) + ":";
+      const Variable& values = description.GetArray()[1];
+      if (values.GetType() & ZV_VECTOR) {
+        for (int32_t k = 0; k < values.GetDim(); ++k)
+          shown += (k ? "," : "") + Show(values.GetArray()[k].GetArray()[0]) + ":" +
+                   Show(values.GetArray()[k].GetArray()[1]);
+      } else {
+        shown += Show(values);
+      }
+    }
+    EXPECT_EQ(shown, expected[i]) << i;
+    description.Clear();
+  }
+  VARDESC* var = nullptr;
+  ASSERT_EQ(ctl.GetVarDesc(0, &var), S_OK);
+  Variable description;
+  EXPECT_EQ(declaration.CreateFunction(&ctl, var, P, "", 1, &description), 1);
+  EXPECT_EQ(Show(description.GetArray()[1]), "boolean");
+  description.Clear();
+  EXPECT_EQ(declaration.memberCount, 0);  // descriptions record no members
+}
+
 }  // namespace
 }  // namespace altest
