@@ -9,6 +9,7 @@
 #include "../core/AutolinkSupport.h"
 #include "ComModule.h"
 #include "ComObj.h"
+#include "FakeConnections.h"
 #include "FakeTypes.h"
 
 namespace altest {
@@ -87,6 +88,33 @@ TEST_F(DeclaredClassModuleTest, MethodsOfTheDeclaredClassCallTheServerWithTheirD
   EXPECT_EQ(server.wFlags, DISPATCH_PROPERTYGET);
   Run("o = 0;");
   P->ClearErrorStatus();
+}
+
+TEST_F(DeclaredClassModuleTest, HandlerThatDropsItsObjectEndsTheEventCleanly) {
+  FakeTypeInfo events("SrvEvents");
+  events.attr.guid = kEventsIid;
+  events.Func("Click", 1, INVOKE_FUNC, {{events.Type(VT_I2), PARAMFLAG_FIN}});
+  FakeTypeInfo server("Srv");
+  server.Func("Open", 2, INVOKE_FUNC, {});
+  FakeTypeLib library;
+  library.Add(&server);
+  library.Add(&events);
+  ConnectableServer connectable;
+  server.AddRef();
+  ComObj* object = new ComObj("", &connectable, P, &server);
+  ASSERT_EQ(object->sinkCount, 1);
+  ASSERT_EQ(Run("global o;"), 0);
+  Variable* holder = P->GetGlobalVar("o");
+  P->MakeInstance(*holder, "Srv", nullptr, 0);
+  P->ClearErrorStatus();
+  object->Join(holder, nullptr);
+  ASSERT_EQ(Run("Srv::eClick(int) = <|param n; o = 0; |>;"), 0) << P->Err;
+  // The script's last reference goes inside the handler: the object and
+  // its sinks are freed while the sink still dispatches.
+  EXPECT_EQ(connectable.Fire(1, DISPATCH_METHOD, {Int(1)}), S_OK) << P->Err;
+  EXPECT_EQ(connectable.container.point.unadvised, 1);
+  EXPECT_EQ(connectable.container.point.sink, nullptr);
+  EXPECT_EQ(connectable.refCount, 1);
 }
 
 }  // namespace
