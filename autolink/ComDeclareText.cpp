@@ -6,19 +6,11 @@
 #include <string.h>
 
 #include "ComObj.h"
+#include "ComObjText.h"
 #include "Processor.h"
 #include "VarRegister.h"
-#include "platform/wintext.h"
 
-char* ComAnsiCopy(const OLECHAR* text) {
-  if (!text) return nullptr;
-  const int units = lstrlenW(text);
-  const int bytes = units ? WideCharToMultiByte(CP_ACP, 0, text, units, nullptr, 0, nullptr, nullptr) : 0;
-  char* copy = new char[bytes + 1];
-  if (bytes) WideCharToMultiByte(CP_ACP, 0, text, units, copy, bytes, nullptr, nullptr);
-  copy[bytes] = 0;
-  return copy;
-}
+char* ComAnsiCopy(const OLECHAR* text) { return text ? ComCopyText(ComAnsiText(text).c_str()) : nullptr; }
 
 bool ComIsPlainName(const char* name) { return name && Processor::IsConstantName(name); }
 

@@ -18,18 +18,10 @@
 #include "VarRegister.h"
 #include "ZelkOps.h"
 #include "platform/winsync.h"
-#include "platform/wintext.h"
 
 namespace {
 
 Processor* CallingProcessor() { return dynamic_cast<Processor*>(GetOwner()); }
-
-BSTR WideText(const std::string& text) {
-  const int units = text.empty() ? 0 : MultiByteToWideChar(CP_ACP, 0, text.data(), (int)text.size(), nullptr, 0);
-  std::vector<OLECHAR> wide(units + 1);
-  if (units) MultiByteToWideChar(CP_ACP, 0, text.data(), (int)text.size(), wide.data(), units);
-  return SysAllocStringLen(wide.data(), units);
-}
 
 void MakeObject(Processor* processor, Variable& value, const char* className) {
   value.Clear();
@@ -229,7 +221,7 @@ HRESULT ComEventSink::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DIS
     const std::string text = std::string(errorName ? errorName : "") + " " + (detail ? detail : "");
     if (pExcepInfo) {
       pExcepInfo->wCode = static_cast<WORD>(code);
-      pExcepInfo->bstrDescription = WideText(text);
+      pExcepInfo->bstrDescription = SysAllocString(ComWideText(text.c_str()).c_str());
     }
     answer = DISP_E_EXCEPTION;
   }

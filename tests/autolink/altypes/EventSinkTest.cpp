@@ -115,6 +115,10 @@ TEST_F(EventSinkTest, HandlerErrorAnswersExceptionWithItsCode) {
   EXPECT_EQ(connectable.Fire(1, DISPATCH_METHOD, {Int(1)}, nullptr, {}, &info), DISP_E_EXCEPTION);
   EXPECT_EQ(info.wCode, 10);  // ERR_DIVIDE_BY_ZERO
   ASSERT_NE(info.bstrDescription, nullptr);
+  // The error's name, a blank, then the detail text.
+  const std::string name = std::string(P->GetErrorName(10)) + " ";
+  const std::u16string description(reinterpret_cast<char16_t*>(info.bstrDescription));
+  EXPECT_EQ(description.substr(0, name.size()), std::u16string(name.begin(), name.end()));
   SysFreeString(info.bstrDescription);
   P->ClearErrorStatus();
 }
