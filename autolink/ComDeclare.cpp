@@ -233,13 +233,20 @@ int ComDeclare::CreateFunction(ITypeInfo* typeInfo, FUNCDESC* func, Processor* p
   // is never written into a method text.
   if (!declarable) return 1;
 
-  std::string head = ComMemberHead(typeInfo, func->memid);
-  if (proxyForm != 1) head += "new ";
-  head += className;
-  head += "::";
+  const std::string documented = ComMemberHead(typeInfo, func->memid);
+  const std::string target = std::string(className) + "::";
   std::string method;
   member->DeclarationText(callTarget, index, method, func->cParamsOpt, prefix, eventName);
-  DeclareMember(processor, head, method, proxyForm == 0);
+  if (proxyForm != 1) {
+    DeclareMember(processor, documented + "new " + target, method, proxyForm == 0);
+    return 1;
+  }
+  // On the holder's class a text without "new" only replaces a method the
+  // class has; a member it lacks is declared as a new method instead.
+  const std::string signature = method.substr(0, method.find(')') + 1);
+  const bool present = processor->IsMethod(className, signature.c_str(), 0) != 0;
+  RunText(processor, documented + (present ? "" : "new ") + target + method);
+  processor->ClearErrorStatus();
   return 1;
 }
 

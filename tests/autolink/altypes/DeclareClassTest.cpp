@@ -75,6 +75,14 @@ TEST_F(DeclareClassTest, KeywordMemberIsDeclaredWithUnderscoreAndTheScriptSeesNo
   ASSERT_EQ(object.declaration->memberCount, 2);
   EXPECT_EQ(Text("new o = instance Kw(); return o->_return();"), "0:");
   EXPECT_EQ(Text("new o = instance Kw(); return o->Next();"), "1:");
+  // A put and a put-by-reference of one property share their method text:
+  // the second is declared under "_".
+  FakeTypeInfo twice("Twice");
+  twice.Func("Value", 3, INVOKE_PROPERTYPUT, {{twice.Type(VT_I4), PARAMFLAG_FIN}});
+  twice.Func("Value", 3, INVOKE_PROPERTYPUTREF, {{twice.Type(VT_I4), PARAMFLAG_FIN}});
+  ComObj other("", &Server, P, &twice);
+  EXPECT_EQ(Text("new o = instance Twice(); return o->pValue(5);"), "0:5");
+  EXPECT_EQ(Text("new o = instance Twice(); return o->_pValue(6);"), "1:6");
 }
 
 }  // namespace

@@ -87,22 +87,26 @@ TEST_F(DeclareSafetyTest, EnumerationConstantsAreDefinedOncePrefixedAndFirstDefi
 }
 
 TEST_F(DeclareSafetyTest, MemberProxyFormDeclaresOnTheCallersClassUnderTheMemberName) {
-  ASSERT_EQ(Run("class Ctl { };\n"), 0);
+  ASSERT_EQ(Run("class Ctl { m_ZelkComProxy; };\nnew Ctl::Stop(void) = <| return 0; |>;\n"), 0);
   FakeTypeInfo control("Control");
   control.Func("A", 1, INVOKE_FUNC, {});
   control.Func("B", 2, INVOKE_FUNC, {});
   control.Func("C", 3, INVOKE_FUNC, {});
   control.Func("Move", 4, INVOKE_FUNC, {{control.Type(VT_I4), PARAMFLAG_FIN}, {control.Type(VT_I4), PARAMFLAG_FIN}});
+  control.Func("Stop", 5, INVOKE_FUNC, {});
   ComObj object("m_ZelkComProxy", "Ctl", &Server, &control, P);
   ASSERT_NE(object.declaration, nullptr);
   EXPECT_STREQ(object.declaration->className, "ZelkComProxy");
   EXPECT_STREQ(object.declaration->callTarget, ".m_ZelkComProxy");
   EXPECT_EQ(object.declaration->proxyForm, 1);
   EXPECT_TRUE(IsClass("ZelkComProxy"));
-  ASSERT_EQ(object.declaration->memberCount, 4);
+  ASSERT_EQ(object.declaration->memberCount, 5);
   std::string text;
   object.declaration->members[3]->DeclarationText(object.declaration->callTarget, 3, text, 0, "", nullptr);
   EXPECT_EQ(text, "Move(int, int) = <|param p0,p1; return .m_ZelkComProxy->Invoke(3, p0,p1); |>;");
+  EXPECT_EQ(Text("new c = instance Ctl(); c.m_ZelkComProxy = instance ComObj(); return c->Move(1, 2);"), "3:1,2") << P->Err;
+  // A method the class already has is replaced.
+  EXPECT_EQ(Text("new c = instance Ctl(); c.m_ZelkComProxy = instance ComObj(); return c->Stop();"), "4:");
   ComObj again("m_ZelkComProxy", "Ctl", &Server, &control, P);
   EXPECT_EQ(again.declaration, object.declaration);
 }
