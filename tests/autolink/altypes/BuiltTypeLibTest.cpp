@@ -109,5 +109,52 @@ TEST_F(BuiltTypeLibTest, ApplicationWithAnEnumerationDeclaresClassMethodsAndCons
   EXPECT_EQ(P->Err, "");
 }
 
+TEST_F(BuiltTypeLibTest, DualInterfaceDeclaresOnlyItsOwnMembers) {
+  ITypeLib* stdole = nullptr;
+  ASSERT_EQ(LoadTypeLib(u"stdole32.tlb", &stdole), S_OK);
+  ITypeInfo* dispatch = nullptr;
+  ASSERT_EQ(stdole->GetTypeInfoOfGuid(IID_IDispatch, &dispatch), S_OK);
+  stdole->Release();
+  ICreateTypeInfo* app = NewType(u"IZelkApp", TKIND_INTERFACE, 0x603);
+  HREFTYPE href = 0;
+  ASSERT_EQ(app->AddRefTypeInfo(dispatch, &href), S_OK);
+  ASSERT_EQ(app->AddImplType(0, href), S_OK);
+  ASSERT_EQ(app->SetTypeFlags(TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION), S_OK);
+  TYPEDESC retvalTarget{};
+  retvalTarget.vt = VT_DISPATCH;
+  ELEMDESC retval{};
+  retval.tdesc.vt = VT_PTR;
+  retval.tdesc.lptdesc = &retvalTarget;
+  retval.paramdesc.wParamFlags = PARAMFLAG_FOUT | PARAMFLAG_FRETVAL;
+  FUNCDESC get{};
+  get.memid = 1;
+  get.funckind = FUNC_PUREVIRTUAL;
+  get.invkind = INVOKE_PROPERTYGET;
+  get.callconv = CC_STDCALL;
+  get.cParams = 1;
+  get.lprgelemdescParam = &retval;
+  get.elemdescFunc.tdesc.vt = VT_HRESULT;
+  ASSERT_EQ(app->AddFuncDesc(0, &get), S_OK);
+  LPOLESTR names[] = {W(u"Application"), W(u"result")};
+  ASSERT_EQ(app->SetFuncAndParamNames(0, names, 2), S_OK);
+  ASSERT_EQ(app->LayOut(), S_OK);
+  app->Release();
+  dispatch->Release();
+
+  ITypeLib* lib = nullptr;
+  ASSERT_EQ(library->QueryInterface(IID_ITypeLib, reinterpret_cast<void**>(&lib)), S_OK);
+  ASSERT_EQ(lib->GetTypeInfo(0, &application), S_OK);  // the dispatch view, IDispatch's seven first
+  lib->Release();
+  application->AddRef();
+  ComObj object("", &Server, P, application);
+  ASSERT_NE(object.declaration, nullptr);
+  ASSERT_EQ(object.declaration->memberCount, 1);
+  EXPECT_STREQ(object.declaration->members[0]->name, "Application");
+  std::string text;
+  object.declaration->members[0]->DeclarationText("self", 0, text, 0, "", nullptr);
+  EXPECT_EQ(text, "gApplication(void) = <| return self->Invoke(0); |>;");
+  EXPECT_EQ(Text("new o = instance IZelkApp(); return o->gApplication();"), "0:");
+}
+
 }  // namespace
 }  // namespace altest
