@@ -260,3 +260,63 @@ TEST_F(ComInvokeTest, TheHandlerNeedsAValidObjectAndAKnownIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+// OLE colours come back as ColorRef objects of the drawing library module.
+class ComColorTest : public ComInvokeTest {
+ protected:
+  void SetUp() override {
+    ComInvokeTest::SetUp();
+    ASSERT_EQ(Run("Zelk->Load(\"Canvas\");"), 0) << P->Err;
+    P->ClearOutput();
+  }
+  static void MarkColor(ComParam& param, VARTYPE wire) {
+    param.spec = new SpecParam;
+    param.spec->typeName = new char[9];
+    memcpy(param.spec->typeName, "ColorRef", 9);
+    param.spec->varType = wire;
+  }
+  static uint32_t Clrf(Variable& value) {
+    EXPECT_EQ(value.GetType(), ZV_OBJECT);
+    EXPECT_STREQ(value.GetClassName(), "ColorRef");
+    return value.GetType() == ZV_OBJECT ? static_cast<uint32_t>(value("clrf").GetLongNumb()) : 0;
+  }
+};
+
+TEST_F(ComColorTest, ColourResultsBecomeColorRefsWithoutTheTopByte) {
+  Answer = [](DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) {
+    result->vt = VT_I4;
+    result->lVal = 0x12345678;
+    return S_OK;
+  };
+  // A result typed as a colour, and a property get whose only parameter is
+  // the colour (the interface form, answering an HRESULT).
+  std::unique_ptr<ComMember> typed(Member("BackColor", {}, DISPATCH_PROPERTYGET));
+  MarkColor(typed->result, VT_I4);
+  std::unique_ptr<ComMember> getter(Member("ForeColor", {VT_I4 | VT_BYREF}, DISPATCH_PROPERTYGET));
+  getter->result.varType = VT_HRESULT;
+  MarkColor(getter->params[0], VT_I4);
+  ComMember* const members[] = {typed.get(), getter.get()};
+  for (ComMember* member : members) {
+    std::vector<Variable> none;
+    VarRegister result;
+    EXPECT_EQ(Call(*member, none, result).first, 0) << member->name;
+    EXPECT_EQ(Clrf(result.GetVar()), 0x345678u) << member->name;
+  }
+}
+
+TEST_F(ComColorTest, AByReferenceColourComesBackAsAColorRef) {
+  std::unique_ptr<ComMember> member(Member("PickColor", {VT_I4 | VT_BYREF}));
+  MarkColor(member->params[0], VT_I4);
+  Answer = [](DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) {
+    *params->rgvarg[0].plVal = static_cast<LONG>(0xFF00FF00u);
+    return S_OK;
+  };
+  std::vector<Variable> values(1, Variable(int32_t(5)));
+  VarRegister result;
+  EXPECT_EQ(Call(*member, values, result).first, 0);
+  EXPECT_EQ(Clrf(values[0]), 0x00FF00u);
+}
+
+}  // namespace
