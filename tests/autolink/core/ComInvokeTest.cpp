@@ -304,6 +304,12 @@ TEST_F(ComColorTest, ColourResultsBecomeColorRefsWithoutTheTopByte) {
     EXPECT_EQ(Call(*member, none, result).first, 0) << member->name;
     EXPECT_EQ(Clrf(result.GetVar()), 0x345678u) << member->name;
   }
+  // A server that answers nothing gives black, and no reading error.
+  Answer = nullptr;
+  std::vector<Variable> none;
+  VarRegister result;
+  EXPECT_EQ(Call(*typed, none, result).first, 0);
+  EXPECT_EQ(Clrf(result.GetVar()), 0u);
 }
 
 TEST_F(ComColorTest, AByReferenceColourComesBackAsAColorRef) {
