@@ -35,6 +35,8 @@ ZK_PENDING ComMember::~ComMember() {
   delete[] name;
   delete[] params;
 }
+ZK_PENDING ComDeclare::ComDeclare(const char* name, ITypeInfo*, Processor*, const char*, int)
+    : className(ComCopyText(name)) {}
 ZK_PENDING ComDeclare::~ComDeclare() {
   for (int i = 0; i < memberCount; ++i) delete members[i];
   delete[] members;

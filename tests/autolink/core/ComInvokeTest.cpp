@@ -326,3 +326,67 @@ TEST_F(ComColorTest, AByReferenceColourComesBackAsAColorRef) {
 }
 
 }  // namespace
+
+namespace {
+
+// The handler picks the member by its index in the declaration and passes
+// the arguments after the index (none when there are fewer than three
+// registers in all: the index and the object).
+TEST_F(ComInvokeTest, TheHandlerCallsTheMemberAtTheIndex) {
+  ASSERT_EQ(Run("global c = instance ComObj();"), 0) << P->Err;
+  Variable* self = P->GetGlobalVar("c");
+  ASSERT_NE(self, nullptr);
+  FakeTypeInfo typeInfo;
+  server.typeInfo = &typeInfo;
+  ComObj* object = new ComObj(nullptr, &server, P, nullptr);
+  ASSERT_EQ(object->IsValid(), 1);
+  object->Join(self, nullptr);
+  ComDeclare declaration("Sample", nullptr, P, "", 1);
+  ComMember* members[2] = {Member("First", {VT_I4}), Member("Second", {VT_I4, VT_I4})};
+  members[1]->memberId = 22;
+  declaration.members = members;
+  declaration.memberCount = 2;
+  object->declaration = &declaration;
+  Answer = [](DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) {
+    result->vt = VT_I4;
+    result->lVal = 8;
+    return S_OK;
+  };
+  const struct {
+    std::vector<int32_t> values;  // the index first
+    size_t passed;
+    const char* error;  // null: none
+  } cases[] = {
+      {{1}, 0, nullptr}, {{1, 4}, 1, nullptr}, {{1, 4, 5, 6}, 2, nullptr}, {{2, 4}, 0, " 2"},
+  };
+  for (const auto& c : cases) {
+    server.calls.clear();
+    std::vector<Variable> values;
+    for (int32_t v : c.values) values.emplace_back(v);
+    std::vector<VarRegister> args;
+    for (Variable& v : values) args.emplace_back(&v);
+    args.emplace_back(self);
+    VarRegister result;
+    ComObjInvoke(result, args.data(), static_cast<int>(args.size()), static_cast<Engine*>(P));
+    const auto error = TakeError();
+    if (c.error) {
+      EXPECT_EQ(error.first, Base + CANT_FIND_FUNCTION);
+      EXPECT_EQ(error.second, c.error);
+      EXPECT_TRUE(server.calls.empty());
+      continue;
+    }
+    EXPECT_EQ(error.first, 0);
+    ASSERT_EQ(server.calls.size(), 1u);
+    EXPECT_EQ(server.calls[0].member, 22);
+    EXPECT_EQ(server.calls[0].types.size(), c.passed);
+    EXPECT_EQ(result.GetVar().GetLongNumb(), 8);
+  }
+  // The declaration belongs to the test, not to the object.
+  object->declaration = nullptr;
+  declaration.members = nullptr;
+  declaration.memberCount = 0;
+  delete members[0];
+  delete members[1];
+}
+
+}  // namespace
