@@ -306,3 +306,29 @@ TEST_F(ComObjLibraryTest, FinishingAFailedObjectReportsComObj) {
 }
 
 }  // namespace
+
+namespace {
+
+// The control host's form: no prefix, and the caller keeps its reference
+// to the type information.
+TEST_F(ComObjLibraryTest, TheControlHostsFormKeepsTheCallersTypeInformation) {
+  {
+    ComObj object("Ctl", "CtlClass", &server, &typeInfo, P);
+    EXPECT_EQ(TakeError().first, 0);
+    EXPECT_EQ(object.IsValid(), 1);
+    EXPECT_STREQ(object.GetExt(), "");
+    EXPECT_EQ(object.GetLcid(), 0x0407u);
+    EXPECT_EQ(typeInfo.refs, 1u);
+    EXPECT_EQ(server.refs, 2u);
+  }
+  EXPECT_EQ(server.refs, 1u);
+  // Without type information it fetches its own and lets it go again.
+  {
+    ComObj object("Ctl", "CtlClass", &server, nullptr, P);
+    EXPECT_EQ(object.IsValid(), 1);
+  }
+  EXPECT_EQ(typeInfo.refs, 1u);
+  EXPECT_EQ(server.refs, 1u);
+}
+
+}  // namespace
