@@ -39,6 +39,13 @@ Variable& DesignatedValue(VarRegister& reg) {
   return value;
 }
 
+// The colour a converted value holds; a value that is no number (a server
+// that answered nothing) is black rather than a reading error.
+uint32_t ColorOf(VarRegister& reg) {
+  Variable& value = DesignatedValue(reg);
+  return value.IsNumber() ? static_cast<uint32_t>(value.GetLongNumb()) : 0;
+}
+
 struct InvokeErrorForm {
   HRESULT hr;
   const char* plain;      // without an argument index
@@ -157,7 +164,7 @@ int ComMember::Invoke(IDispatch* dispatch, LCID lcid, VarRegister* args, int cou
     const bool colorGetter = invokeKind == DISPATCH_PROPERTYGET && result.varType == VT_HRESULT && paramCount == 1 &&
                              IsColorRef(params[0]);
     if (IsColorRef(result) || colorGetter)
-      MakeColorRef(static_cast<uint32_t>(DesignatedValue(out).GetLongNumb()), out, processor);
+      MakeColorRef(ColorOf(out), out, processor);
   } else {
     if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
     ReportInvokeError(hr, &exception, static_cast<int>(argError));
@@ -169,7 +176,7 @@ int ComMember::Invoke(IDispatch* dispatch, LCID lcid, VarRegister* args, int cou
     VARIANT& b = backing[static_cast<size_t>(j)];
     if (b.vt == VT_EMPTY) continue;
     VARIANT2VarRegister(args[j], &b, processor, prefix);
-    if (IsColorRef(params[j])) MakeColorRef(static_cast<uint32_t>(DesignatedValue(args[j]).GetLongNumb()), args[j], processor);
+    if (IsColorRef(params[j])) MakeColorRef(ColorOf(args[j]), args[j], processor);
     VariantClear(&b);
   }
   return 1;

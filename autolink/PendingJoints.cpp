@@ -3,15 +3,12 @@
 // the VARIANT conversions. These minimal forms let the library and its
 // tests link on their own; each answers as an object without declarations,
 // events or windows would, and the conversions handle the plain types.
-// Activation is answered here only while the tree has no activation
-// sources (as if nothing were registered).
 #include <string.h>
 
 #include "ComBindings.h"
 #include "ComModule.h"
 #include "ComObjText.h"
 #include "ComVariant.h"
-#include "platform/wincomactivate.h"
 
 // Weak, so that the full forms win wherever they are linked in beside these.
 #define ZK_PENDING __attribute__((weak))
@@ -38,6 +35,8 @@ ZK_PENDING ComMember::~ComMember() {
   delete[] name;
   delete[] params;
 }
+ZK_PENDING ComDeclare::ComDeclare(const char* name, ITypeInfo*, Processor*, const char*, int)
+    : className(ComCopyText(name)) {}
 ZK_PENDING ComDeclare::~ComDeclare() {
   for (int i = 0; i < memberCount; ++i) delete members[i];
   delete[] members;
@@ -87,21 +86,3 @@ ZK_PENDING void VARIANT2VarRegister(VarRegister& reg, VARIANT* source, Processor
   else if (source->vt == VT_R8) value = source->dblVal;
   else if (source->vt == VT_BSTR) value = ComAnsiText(source->bstrVal).c_str();
 }
-
-// ---- activation: nothing is registered
-
-#ifdef ZELK_COM_ACTIVATION_PENDING
-HRESULT OleInitialize(LPVOID) { return S_OK; }
-void OleUninitialize(void) {}
-HRESULT CLSIDFromProgID(LPCOLESTR, LPCLSID) { return CO_E_CLASSSTRING; }
-HRESULT GetActiveObject(REFCLSID, void*, IUnknown** unknown) {
-  *unknown = nullptr;
-  return MK_E_UNAVAILABLE;
-}
-HRESULT CoCreateInstance(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID* object) {
-  *object = nullptr;
-  return REGDB_E_CLASSNOTREG;
-}
-HRESULT OleRun(LPUNKNOWN) { return S_OK; }
-void CoFreeUnusedLibraries(void) {}
-#endif

@@ -30,6 +30,11 @@ class AutolinkFixture : public ProcessorFixture<> {
     ASSERT_NE(Base, 0xFFFF);
     P->ClearOutput();
   }
+  // The hosts' shut-down step: a creation by ProgID made the list.
+  void TearDown() override {
+    FreeComObjGlobalList();
+    ProcessorFixture::TearDown();
+  }
   // The error code pending and its text; the error state is cleared.
   std::pair<int, std::string> TakeError() {
     const int code = Error();

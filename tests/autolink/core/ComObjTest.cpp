@@ -257,3 +257,78 @@ TEST_F(ComObjTest, WindowQuestionsOfAServerObjectLeaveTheResultEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+class ComObjLibraryTest : public ComObjTest {};
+
+// Every type of the library is offered for declaration; the object keeps
+// its own declaration and sinks, and no reference is left behind.
+TEST_F(ComObjLibraryTest, DeclaringTheOtherTypesLeavesTheObjectAsItWas) {
+  FakeTypeInfo second;
+  second.library = &library;
+  library.types.push_back(&second);
+  ComObj object(nullptr, &server, P, nullptr);
+  ASSERT_EQ(object.IsValid(), 1);
+  ComEventSink* sinks[1] = {nullptr};
+  object.sinks = sinks;
+  object.sinkCount = 1;
+  object.DeclareOtherObjects(P);
+  EXPECT_EQ(TakeError().first, 0);
+  EXPECT_EQ(object.sinks, sinks);
+  EXPECT_EQ(object.sinkCount, 1);
+  object.sinks = nullptr;
+  object.sinkCount = 0;
+  EXPECT_EQ(typeInfo.refs, 1u);
+  EXPECT_EQ(second.refs, 1u);
+  EXPECT_EQ(library.refs, 1u);
+  // Without a library to read the failure names the step.
+  typeInfo.containingResult = TYPE_E_ELEMENTNOTFOUND;
+  object.DeclareOtherObjects(P);
+  const auto error = TakeError();
+  EXPECT_EQ(error.first, Base + COM_CANT_CREATE_JUST_HANDLE);
+  EXPECT_EQ(error.second, "GetContainingTypeLib :Element not found.\r\n");
+}
+
+// A creation that failed ends in the handler's own report, and the object
+// is gone.
+TEST_F(ComObjLibraryTest, FinishingAFailedObjectReportsComObj) {
+  server.typeInfoResult = E_FAIL;
+  ComObj* failed = new ComObj(nullptr, &server, P, nullptr);
+  TakeError();
+  VarRegister result;
+  FinishNewComObj(failed, result, P);
+  const auto error = TakeError();
+  EXPECT_EQ(error.first, Base + COM_CANT_CREATE_JUST_HANDLE);
+  EXPECT_EQ(error.second, "ComObj");
+  EXPECT_EQ(result.GetVar().GetType(), ZV_EMPTY);
+  EXPECT_EQ(server.refs, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The control host's form: no prefix, and the caller keeps its reference
+// to the type information.
+TEST_F(ComObjLibraryTest, TheControlHostsFormKeepsTheCallersTypeInformation) {
+  {
+    ComObj object("Ctl", "CtlClass", &server, &typeInfo, P);
+    EXPECT_EQ(TakeError().first, 0);
+    EXPECT_EQ(object.IsValid(), 1);
+    EXPECT_STREQ(object.GetExt(), "");
+    EXPECT_EQ(object.GetLcid(), 0x0407u);
+    EXPECT_EQ(typeInfo.refs, 1u);
+    EXPECT_EQ(server.refs, 2u);
+  }
+  EXPECT_EQ(server.refs, 1u);
+  // Without type information it fetches its own and lets it go again.
+  {
+    ComObj object("Ctl", "CtlClass", &server, nullptr, P);
+    EXPECT_EQ(object.IsValid(), 1);
+  }
+  EXPECT_EQ(typeInfo.refs, 1u);
+  EXPECT_EQ(server.refs, 1u);
+}
+
+}  // namespace

@@ -130,7 +130,7 @@ struct InvokeCall {
 
 struct FakeDispatch : IDispatch {
   ULONG refs = 1;
-  FakeTypeInfo* typeInfo = nullptr;
+  ITypeInfo* typeInfo = nullptr;  // a fake one, or one of a real library
   HRESULT typeInfoResult = S_OK;
   bool answersDispatch = true;
   bool answersOther = false;  // kOtherInterface
