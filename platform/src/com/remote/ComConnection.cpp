@@ -87,8 +87,15 @@ void Connection::ReadLoop() {
         replied_.notify_all();
       }
     } else if (head.type == FrameType::Call) {
+      if (serving_.fetch_add(1) >= kMaxServedCalls) {
+        // A peer that keeps this many calls open is flooding, not calling back.
+        serving_.fetch_sub(1);
+        Refuse(head);
+        continue;
+      }
       std::thread([self = shared_from_this(), head, content = std::move(content)]() mutable {
         self->Serve(head, std::move(content));
+        self->serving_.fetch_sub(1);
       }).detach();
     } else {
       break;  // greetings belong to the start of a connection only
@@ -136,6 +143,14 @@ HRESULT Connection::Call(uint32_t objectId, REFIID iid, uint16_t method, const s
   const HRESULT hr = HRESULT(ReplyResult(pending.reply));
   reply->assign(pending.reply, pending.reply.size() < 4 ? pending.reply.size() : 4, std::string::npos);
   return hr;
+}
+
+void Connection::Refuse(FrameHead head) {
+  MessageWriter reply;
+  reply.U32(uint32_t(RPC_E_SERVERFAULT));
+  head.type = FrameType::Reply;
+  std::lock_guard<std::mutex> lock(writeMutex_);
+  WriteAll(fd_, EncodeFrame(head, reply.Take()));
 }
 
 void Connection::Serve(FrameHead head, std::string body) {

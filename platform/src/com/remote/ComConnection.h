@@ -40,6 +40,9 @@ enum ProcessMethod : uint16_t {
   kGetActiveObject = 2,  // cookie -> the running object's IUnknown
 };
 
+// Calls of one peer served at once; more are answered RPC_E_SERVERFAULT.
+constexpr int kMaxServedCalls = 256;
+
 // A release of the peer's references (object id, method 2 of IUnknown).
 constexpr uint16_t kReleaseMethod = 2;
 
@@ -112,6 +115,7 @@ class Connection : public ObjectMarshal, public std::enable_shared_from_this<Con
   Connection(int fd, pid_t peer) : fd_(fd), peer_(peer) {}
   void ReadLoop();
   void Serve(FrameHead head, std::string body);
+  void Refuse(FrameHead head);
   void Shut();
   void ReleaseExport(uint32_t objectId, uint32_t count);
 
@@ -125,6 +129,7 @@ class Connection : public ObjectMarshal, public std::enable_shared_from_this<Con
   std::map<uint32_t, Pending*> pending_;
   std::map<uint32_t, ExportEntry> exports_;
   std::map<uint32_t, ProxyBase*> imports_;
+  std::atomic<int> serving_{0};  // calls of the peer being served now
 };
 
 // Every connection of the process that is still open.

@@ -167,7 +167,7 @@ HRESULT ServeProcessCall(uint16_t method, MessageReader& in, MessageWriter& out)
     std::lock_guard<std::mutex> lock(s.mutex);
     for (auto& [cookie, p] : s.published) {
       if (p.clsid != clsid || p.hidden) continue;
-      if (p.flags == REGCLS_SINGLEUSE) {
+      if (!(p.flags & (REGCLS_MULTIPLEUSE | REGCLS_MULTI_SEPARATE))) {
         p.hidden = true;
         RemoveEntryIf(s.folder, EntryName("class", clsid), {getpid(), cookie});
       }

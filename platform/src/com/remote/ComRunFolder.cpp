@@ -200,8 +200,16 @@ bool ReadFrame(int fd, std::string* frame) {
   if (!ReadExactly(fd, count, 4)) return false;
   const uint32_t size = uint32_t(count[0]) | uint32_t(count[1]) << 8 | uint32_t(count[2]) << 16 | uint32_t(count[3]) << 24;
   if (size < kFrameHeadBytes || size > kMaxFrameBytes) return false;
-  frame->resize(size);
-  return ReadExactly(fd, frame->data(), size);
+  // Grown as the bytes come, so that a count alone reserves no memory.
+  constexpr size_t kChunk = 64 * 1024;
+  frame->clear();
+  while (frame->size() < size) {
+    const size_t have = frame->size();
+    const size_t n = size - have < kChunk ? size - have : kChunk;
+    frame->resize(have + n);
+    if (!ReadExactly(fd, frame->data() + have, n)) return false;
+  }
+  return true;
 }
 
 bool WriteAll(int fd, const std::string& bytes) {

@@ -23,6 +23,7 @@
 #include "RemoteTestIds.h"
 #include "TestFiles.h"
 #include "com/ComRemote.h"
+#include "com/remote/ComConnection.h"
 #include "com/remote/ComRunFolder.h"
 #include "com/remote/ComServerStart.h"
 #include "platform/wincomauto.h"
@@ -419,6 +420,59 @@ TEST_F(RemoteServerTest, FolderOpenToOthersIsRefused) {
   std::string path;
   EXPECT_EQ(zk::comremote::RunFolder(&path), S_OK);
   EXPECT_EQ(path, mine);
+}
+
+// What a raw peer gets for a damaged call, and for a frame it cannot send.
+TEST_F(RemoteServerTest, DamagedFramesAreRefused) {
+  using namespace zk::comremote;
+  IDispatch* app = Create(kMultiUseClass);
+  ASSERT_NE(app, nullptr);
+  const std::string socket = SocketPath(run.Path() + "/com", servers[0]);
+  int fd;
+  pid_t peer;
+  ASSERT_EQ(ConnectTo(socket, &fd, &peer), S_OK);
+  EXPECT_EQ(peer, servers[0]);
+  struct Case {
+    const char* name;
+    uint32_t objectId;
+    uint16_t method;
+    std::string body;
+    HRESULT hr;
+  } cases[] = {
+      {"unknown process request", 0, 77, "", RPC_E_INVALID_DATA},
+      {"class object request cut short", 0, kGetClassObject, std::string(20, '\0'), RPC_E_INVALID_DATA},
+      {"class not published", 0, kGetClassObject, std::string(32, '\0'), CO_E_OBJNOTREG},
+      {"running object unknown", 0, kGetActiveObject, std::string("\x09\0\0\0", 4), MK_E_UNAVAILABLE},
+      {"object never exported", 12345, 3, "", CO_E_OBJNOTCONNECTED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameHead head;
+    head.callId = 41;
+    head.objectId = c.objectId;
+    head.iid = IID_IUnknown;
+    head.method = c.method;
+    ASSERT_TRUE(WriteAll(fd, EncodeFrame(head, c.body)));
+    std::string frame;
+    ASSERT_TRUE(ReadFrame(fd, &frame));
+    FrameHead answer;
+    const uint8_t* body;
+    size_t size;
+    ASSERT_TRUE(DecodeHead(frame.data(), frame.size(), &answer, &body, &size));
+    EXPECT_EQ(answer.type, FrameType::Reply);
+    EXPECT_EQ(answer.callId, 41u);
+    MessageReader in(body, size);
+    uint32_t hr = 0;
+    ASSERT_TRUE(in.U32(&hr));
+    EXPECT_EQ(HRESULT(hr), c.hr);
+  }
+  // A count beyond the limit ends the connection, and only that one.
+  ASSERT_TRUE(WriteAll(fd, std::string("\xFF\xFF\xFF\xFF", 4)));
+  std::string frame;
+  EXPECT_FALSE(ReadFrame(fd, &frame));
+  close(fd);
+  EXPECT_EQ(CallLong(app, kAdd, {Long(20), Long(22)}), 42);
+  app->Release();
 }
 
 TEST_F(RemoteServerTest, PeerOfAnotherUserIsRefused) {
