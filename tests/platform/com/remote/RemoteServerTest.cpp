@@ -200,7 +200,10 @@ TEST_F(RemoteServerTest, CallsCrossWithByRefWriteBackAndExceptions) {
 
   EXPECT_EQ(Call(app, 999, {}), DISP_E_MEMBERNOTFOUND);
   ITypeInfo* info = nullptr;
-  EXPECT_EQ(app->GetTypeInfo(0, LOCALE_ENGLISH_US, &info), DISP_E_BADINDEX);
+  UINT count = 0;
+  EXPECT_EQ(app->GetTypeInfoCount(&count), S_OK);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(app->GetTypeInfo(1, LOCALE_ENGLISH_US, &info), DISP_E_BADINDEX);
   EXPECT_EQ(info, nullptr);
 
   // One identity for every proxy of the object.
@@ -472,6 +475,74 @@ TEST_F(RemoteServerTest, DamagedFramesAreRefused) {
   EXPECT_FALSE(ReadFrame(fd, &frame));
   close(fd);
   EXPECT_EQ(CallLong(app, kAdd, {Long(20), Long(22)}), 42);
+  app->Release();
+}
+
+// Type information crosses as the identity of its library and type, which
+// the client then looks up in its own registry.
+TEST_F(RemoteServerTest, TypeInformationCrossesAsItsLibraryAndType) {
+  using namespace zk::comremote;
+  IDispatch* app = Create(kMultiUseClass);
+  ASSERT_NE(app, nullptr);
+  int fd;
+  pid_t peer;
+  ASSERT_EQ(ConnectTo(SocketPath(run.Path() + "/com", servers[0]), &fd, &peer), S_OK);
+  uint32_t call = 0;
+  auto ask = [&](uint32_t objectId, REFIID iid, uint16_t method, const std::string& body, std::string* answer) {
+    FrameHead head;
+    head.callId = ++call;
+    head.objectId = objectId;
+    head.iid = iid;
+    head.method = method;
+    EXPECT_TRUE(WriteAll(fd, EncodeFrame(head, body)));
+    std::string frame;
+    FrameHead reply;
+    const uint8_t* bytes;
+    size_t size;
+    if (!ReadFrame(fd, &frame) || !DecodeHead(frame.data(), frame.size(), &reply, &bytes, &size) || size < 4)
+      return E_FAIL;
+    answer->assign(reinterpret_cast<const char*>(bytes) + 4, size - 4);
+    MessageReader in(bytes, 4);
+    uint32_t hr;
+    in.U32(&hr);
+    return HRESULT(hr);
+  };
+  auto reference = [](const std::string& answer) {
+    MessageReader in(answer.data(), answer.size());
+    uint8_t owner = 0;
+    uint32_t id = 0;
+    GUID iid;
+    EXPECT_TRUE(in.U8(&owner) && in.U32(&id) && in.Guid(&iid) && in.AtEnd());
+    EXPECT_EQ(owner, uint8_t(RefOwner::Sender));
+    return id;
+  };
+  std::string answer;
+  MessageWriter cookie;
+  cookie.U32(3);
+  ASSERT_EQ(ask(0, IID_IUnknown, kGetActiveObject, cookie.Take(), &answer), S_OK);
+  const uint32_t unknown = reference(answer);
+  MessageWriter dispatchIid;
+  dispatchIid.Guid(IID_IDispatch);
+  ASSERT_EQ(ask(unknown, IID_IUnknown, 0, dispatchIid.Take(), &answer), S_OK);
+  const uint32_t dispatch = reference(answer);
+  MessageWriter index;
+  index.U32(0);
+  index.U32(LOCALE_ENGLISH_US);
+  ASSERT_EQ(ask(dispatch, IID_IDispatch, 4, index.Take(), &answer), S_OK);
+  MessageReader in(answer.data(), answer.size());
+  GUID library, type;
+  uint16_t major, minor;
+  ASSERT_TRUE(in.Guid(&library) && in.U16(&major) && in.U16(&minor) && in.Guid(&type) && in.AtEnd());
+  EXPECT_EQ(library, kLibraryGuid);
+  EXPECT_EQ(major, kLibraryMajor);
+  EXPECT_EQ(minor, kLibraryMinor);
+  EXPECT_EQ(type, kTypeGuid);
+  close(fd);
+
+  // Nothing registers that library here, so the client finds no type.
+  ITypeInfo* info = nullptr;
+  EXPECT_TRUE(FAILED(app->GetTypeInfo(0, LOCALE_ENGLISH_US, &info)));
+  EXPECT_EQ(info, nullptr);
   app->Release();
 }
 

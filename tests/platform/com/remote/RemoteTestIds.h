@@ -13,6 +13,13 @@ inline constexpr CLSID kRunningClass = {0x6B1F0A01, 0x2C3D, 0x4E5F, {0x90, 0x11,
 // The event interface the server fires through its connection point.
 inline constexpr IID kEventsIid = {0x6B1F0A01, 0x2C3D, 0x4E5F, {0x90, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x10}};
 
+// The type information the server's object describes itself with: the
+// type and the library (and its version) that hold it.
+inline constexpr GUID kTypeGuid = {0x6B1F0A01, 0x2C3D, 0x4E5F, {0x90, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x30}};
+inline constexpr GUID kLibraryGuid = {0x6B1F0A01, 0x2C3D, 0x4E5F, {0x90, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x31}};
+constexpr WORD kLibraryMajor = 2;
+constexpr WORD kLibraryMinor = 5;
+
 enum Member : DISPID {
   kAdd = 1,         // (a, b) -> a + b
   kTwice = 2,       // (long& x, BSTR& s): x doubled, s repeated

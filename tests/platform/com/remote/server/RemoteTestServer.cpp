@@ -40,6 +40,75 @@ namespace {
 
 class Application;
 
+// Only what crossing needs: the type's GUID and its library's identity.
+class DescribedLibrary final : public ITypeLib {
+ public:
+  HRESULT QueryInterface(REFIID, void** out) override { return *out = nullptr, E_NOINTERFACE; }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG left = --refs_;
+    if (!left) delete this;
+    return left;
+  }
+  UINT GetTypeInfoCount() override { return 1; }
+  HRESULT GetTypeInfo(UINT, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetTypeInfoType(UINT, TYPEKIND*) override { return E_NOTIMPL; }
+  HRESULT GetTypeInfoOfGuid(REFGUID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetLibAttr(TLIBATTR** attr) override {
+    *attr = new TLIBATTR{kLibraryGuid, LOCALE_ENGLISH_US, SYS_WIN32, kLibraryMajor, kLibraryMinor, 0};
+    return S_OK;
+  }
+  HRESULT GetTypeComp(ITypeComp**) override { return E_NOTIMPL; }
+  HRESULT GetDocumentation(INT, BSTR*, BSTR*, DWORD*, BSTR*) override { return E_NOTIMPL; }
+  HRESULT IsName(LPOLESTR, ULONG, BOOL*) override { return E_NOTIMPL; }
+  HRESULT FindName(LPOLESTR, ULONG, ITypeInfo**, MEMBERID*, USHORT*) override { return E_NOTIMPL; }
+  void ReleaseTLibAttr(TLIBATTR* attr) override { delete attr; }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+class DescribedType final : public ITypeInfo {
+ public:
+  HRESULT QueryInterface(REFIID, void** out) override { return *out = nullptr, E_NOINTERFACE; }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG left = --refs_;
+    if (!left) delete this;
+    return left;
+  }
+  HRESULT GetTypeAttr(TYPEATTR** attr) override {
+    *attr = new TYPEATTR{};
+    (*attr)->guid = kTypeGuid;
+    return S_OK;
+  }
+  HRESULT GetTypeComp(ITypeComp**) override { return E_NOTIMPL; }
+  HRESULT GetFuncDesc(UINT, FUNCDESC**) override { return E_NOTIMPL; }
+  HRESULT GetVarDesc(UINT, VARDESC**) override { return E_NOTIMPL; }
+  HRESULT GetNames(MEMBERID, BSTR*, UINT, UINT*) override { return E_NOTIMPL; }
+  HRESULT GetRefTypeOfImplType(UINT, HREFTYPE*) override { return E_NOTIMPL; }
+  HRESULT GetImplTypeFlags(UINT, INT*) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(LPOLESTR*, UINT, MEMBERID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(PVOID, MEMBERID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+  HRESULT GetDocumentation(MEMBERID, BSTR*, BSTR*, DWORD*, BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetDllEntry(MEMBERID, INVOKEKIND, BSTR*, BSTR*, WORD*) override { return E_NOTIMPL; }
+  HRESULT GetRefTypeInfo(HREFTYPE, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT AddressOfMember(MEMBERID, INVOKEKIND, PVOID*) override { return E_NOTIMPL; }
+  HRESULT CreateInstance(IUnknown*, REFIID, PVOID*) override { return E_NOTIMPL; }
+  HRESULT GetMops(MEMBERID, BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetContainingTypeLib(ITypeLib** library, UINT* index) override {
+    *library = new DescribedLibrary;
+    if (index) *index = 0;
+    return S_OK;
+  }
+  void ReleaseTypeAttr(TYPEATTR* attr) override { delete attr; }
+  void ReleaseFuncDesc(FUNCDESC*) override {}
+  void ReleaseVarDesc(VARDESC*) override {}
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
 class EventPoint : public IConnectionPoint {
  public:
   explicit EventPoint(Application* owner) : owner_(owner) {}
@@ -152,10 +221,15 @@ class Application : public IDispatch, public IConnectionPointContainer, public I
   ULONG Release() override { return --refs_; }  // lives as long as the process
 
   HRESULT GetTypeInfoCount(UINT* count) override {
-    *count = 0;
+    *count = 1;
     return S_OK;
   }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return DISP_E_BADINDEX; }
+  HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
+    *info = nullptr;
+    if (index != 0) return DISP_E_BADINDEX;
+    *info = new DescribedType;
+    return S_OK;
+  }
   HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     static const std::pair<std::u16string, DISPID> table[] = {
         {u"Add", kAdd},       {u"Twice", kTwice}, {u"Fail", kFail},
