@@ -31,6 +31,10 @@ uint32_t ReplyResult(const std::string& body) {
 
 }  // namespace
 
+HeldInterface Hold(IUnknown* object) {
+  return HeldInterface(object, [](IUnknown* p) { p->Release(); });
+}
+
 std::vector<std::shared_ptr<Connection>> OpenConnections() {
   std::lock_guard<std::mutex> lock(openMutex);
   std::vector<std::shared_ptr<Connection>> live;
@@ -114,8 +118,7 @@ void Connection::Shut() {
     replied_.notify_all();
   }
   shutdown(fd_, SHUT_RDWR);
-  // The peer is gone: the references it held go with it.
-  for (auto& [id, entry] : held) entry.interface->Release();
+  // The peer is gone: the references it held go with it (as `held` does).
 }
 
 HRESULT Connection::Call(uint32_t objectId, REFIID iid, uint16_t method, const std::string& body, std::string* reply) {
@@ -164,23 +167,20 @@ void Connection::Serve(FrameHead head, std::string body) {
     hr = in.U32(&count) && in.AtEnd() ? S_OK : RPC_E_INVALID_DATA;
     if (hr == S_OK) ReleaseExport(head.objectId, count);
   } else {
-    IUnknown* object = nullptr;
+    HeldInterface object;
     IID iid;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       auto it = exports_.find(head.objectId);
       if (it != exports_.end()) {
-        object = it->second.interface;
+        object = it->second.interface;  // the call keeps it, whatever a release meanwhile does
         iid = it->second.iid;
-        object->AddRef();  // the call keeps it, whatever a release meanwhile does
       }
     }
-    if (!object) {
+    if (!object)
       hr = CO_E_OBJNOTCONNECTED;
-    } else {
-      hr = head.iid == iid ? ServeCall(object, iid, head.method, in, out) : RPC_E_INVALID_DATA;
-      object->Release();
-    }
+    else
+      hr = head.iid == iid ? ServeCall(object.get(), iid, head.method, in, out) : RPC_E_INVALID_DATA;
   }
   MessageWriter reply;
   reply.U32(uint32_t(hr));
@@ -193,35 +193,31 @@ void Connection::Serve(FrameHead head, std::string body) {
 }
 
 void Connection::ReleaseExport(uint32_t objectId, uint32_t count) {
-  IUnknown* release = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = exports_.find(objectId);
-    if (it == exports_.end()) return;
-    ExportEntry& entry = it->second;
-    entry.peerRefs = count >= entry.peerRefs ? 0 : entry.peerRefs - count;
-    if (entry.peerRefs == 0) {
-      release = entry.interface;
-      exports_.erase(it);
-    }
+  HeldInterface release;
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = exports_.find(objectId);
+  if (it == exports_.end()) return;
+  ExportEntry& entry = it->second;
+  entry.peerRefs = count >= entry.peerRefs ? 0 : entry.peerRefs - count;
+  if (entry.peerRefs == 0) {
+    release = std::move(entry.interface);
+    exports_.erase(it);
   }
-  if (release) release->Release();
+  // Declared before the guard, `release` goes after it: the object's
+  // Release runs unlocked.
 }
 
 void Connection::DisconnectObject(IUnknown* identity) {
-  std::vector<IUnknown*> released;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = exports_.begin(); it != exports_.end();) {
-      if (it->second.identity == identity) {
-        released.push_back(it->second.interface);
-        it = exports_.erase(it);
-      } else {
-        ++it;
-      }
+  std::vector<HeldInterface> released;  // released after the guard, unlocked
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto it = exports_.begin(); it != exports_.end();) {
+    if (it->second.identity == identity) {
+      released.push_back(std::move(it->second.interface));
+      it = exports_.erase(it);
+    } else {
+      ++it;
     }
   }
-  for (IUnknown* object : released) object->Release();
 }
 
 HRESULT Connection::Export(IUnknown* object, REFIID iid, ObjectRef* ref) {
@@ -268,7 +264,7 @@ HRESULT Connection::Export(IUnknown* object, REFIID iid, ObjectRef* ref) {
       }
       if (!extra) {
         const uint32_t id = nextExport++;
-        exports_[id] = ExportEntry{identity, interface, iid, 1};
+        exports_[id] = ExportEntry{identity, Hold(interface), iid, 1};
         *ref = {RefOwner::Sender, id, iid};
       }
     }
@@ -282,14 +278,19 @@ HRESULT Connection::Export(IUnknown* object, REFIID iid, ObjectRef* ref) {
 }
 
 HRESULT Connection::Import(const ObjectRef& ref, void** out) {
-  std::lock_guard<std::mutex> lock(mutex_);
   if (ref.owner == RefOwner::Receiver) {
-    auto it = exports_.find(ref.objectId);
-    if (it == exports_.end() || it->second.iid != ref.iid) return CO_E_OBJNOTCONNECTED;
-    it->second.interface->AddRef();
-    *out = it->second.interface;
+    HeldInterface object;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = exports_.find(ref.objectId);
+      if (it == exports_.end() || it->second.iid != ref.iid) return CO_E_OBJNOTCONNECTED;
+      object = it->second.interface;
+    }
+    object->AddRef();
+    *out = object.get();
     return S_OK;
   }
+  std::lock_guard<std::mutex> lock(mutex_);
   if (!IsCarriedInterface(ref.iid) || ref.objectId == 0) return RPC_E_INVALID_DATA;
   auto it = imports_.find(ref.objectId);
   if (it != imports_.end() && it->second->iid == ref.iid) {

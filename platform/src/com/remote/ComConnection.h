@@ -75,6 +75,14 @@ HRESULT ServeProcessCall(uint16_t method, MessageReader& in, MessageWriter& out)
 // that the object also answers as IDispatch).
 bool IsCarriedInterface(REFIID iid);
 
+// One reference to an interface, released when the last copy goes. The
+// copies let a call keep its object while the lock is let go, since an
+// object's AddRef and Release may wait for another thread (a host moves them
+// to its main thread) and must never run under the connection's lock.
+using HeldInterface = std::shared_ptr<IUnknown>;
+// Takes over the reference of `object`.
+HeldInterface Hold(IUnknown* object);
+
 class Connection : public ObjectMarshal, public std::enable_shared_from_this<Connection> {
  public:
   // Takes the socket of a greeted peer and starts reading it.
@@ -103,7 +111,7 @@ class Connection : public ObjectMarshal, public std::enable_shared_from_this<Con
  private:
   struct ExportEntry {
     IUnknown* identity;     // the object's IUnknown, compared only
-    IUnknown* interface;    // one reference, for `iid`
+    HeldInterface interface;  // for `iid`; a call being served keeps a copy
     IID iid;
     uint32_t peerRefs;      // references the peer holds
   };

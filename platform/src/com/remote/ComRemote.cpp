@@ -4,6 +4,7 @@
 #include "com/ComRemote.h"
 
 #include <errno.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,16 +23,18 @@ namespace {
 
 constexpr int kPollMs = 20;
 
+// The objects are held so that a call can keep one while the lock is let
+// go (ComConnection.h, HeldInterface).
 struct Publication {
   CLSID clsid;
-  IUnknown* object;  // one reference
+  HeldInterface object;
   DWORD flags;
   bool hidden;       // a single-use class once its first client came
 };
 
 struct ActiveObject {
   CLSID clsid;
-  IUnknown* object;  // one reference
+  HeldInterface object;
 };
 
 struct ProcessState {
@@ -56,6 +59,8 @@ void AcceptLoop(int listener) {
       Connection::Start(fd, peer);
     else if (errno == EBADF || errno == EINVAL)
       return;
+    else if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // wait for room rather than spin
   }
 }
 
@@ -68,7 +73,14 @@ HRESULT EnsureListening(ProcessState& s) {
   if (listener < 0) return E_FAIL;
   std::thread(AcceptLoop, listener).detach();
   s.listening = true;
+  atexit([] { unlink(SocketPath(State().folder, getpid()).c_str()); });
   return S_OK;
+}
+
+// An entry whose process is gone: it and the process's socket are removed.
+void Forget(const std::string& folder, const std::string& name, const DirectoryEntry& entry) {
+  RemoveEntryIf(folder, name, entry);
+  if (!ProcessMayLive(entry.pid)) unlink(SocketPath(folder, entry.pid).c_str());
 }
 
 // A connection to the process, opened or reused.
@@ -116,7 +128,7 @@ HRESULT FromRunningServer(const std::string& folder, REFCLSID clsid, REFIID riid
   HRESULT hr = ProcessMayLive(entry.pid) ? Reach(folder, entry.pid, &connection) : CO_E_SERVER_EXEC_FAILURE;
   if (hr == RPC_E_ACCESS_DENIED) return hr;
   if (FAILED(hr)) {
-    RemoveEntryIf(folder, name, entry);  // the process that wrote it is gone
+    Forget(folder, name, entry);  // the process that wrote it is gone
     return S_FALSE;
   }
   MessageWriter body;
@@ -159,7 +171,7 @@ void Reap(pid_t pid) {
 
 HRESULT ServeProcessCall(uint16_t method, MessageReader& in, MessageWriter& out) {
   ProcessState& s = State();
-  IUnknown* object = nullptr;
+  HeldInterface object;
   IID iid = IID_IUnknown;
   if (method == kGetClassObject) {
     CLSID clsid;
@@ -172,7 +184,6 @@ HRESULT ServeProcessCall(uint16_t method, MessageReader& in, MessageWriter& out)
         RemoveEntryIf(s.folder, EntryName("class", clsid), {getpid(), cookie});
       }
       object = p.object;
-      object->AddRef();
       break;
     }
     if (!object) return CO_E_OBJNOTREG;
@@ -183,13 +194,11 @@ HRESULT ServeProcessCall(uint16_t method, MessageReader& in, MessageWriter& out)
     auto it = s.active.find(cookie);
     if (it == s.active.end()) return MK_E_UNAVAILABLE;
     object = it->second.object;
-    object->AddRef();
   } else {
     return RPC_E_INVALID_DATA;
   }
   IUnknown* wanted = nullptr;
   HRESULT hr = object->QueryInterface(iid, reinterpret_cast<void**>(&wanted));
-  object->Release();
   if (FAILED(hr) || !wanted) return FAILED(hr) ? hr : E_NOINTERFACE;
   hr = out.Object(wanted, iid);
   wanted->Release();
@@ -234,54 +243,50 @@ HRESULT RemoteGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
 
 HRESULT RemotePublishClassObject(REFCLSID clsid, IUnknown* classObject, DWORD flags, DWORD cookie) {
   if (!classObject) return E_INVALIDARG;
+  classObject->AddRef();
+  HeldInterface held = Hold(classObject);  // declared before the guard: a failure releases it unlocked
   ProcessState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   HRESULT hr = EnsureListening(s);
   if (FAILED(hr)) return hr;
   if (!WriteEntry(s.folder, EntryName("class", clsid), {getpid(), cookie})) return E_FAIL;
-  classObject->AddRef();
-  s.published[cookie] = {clsid, classObject, flags, false};
+  s.published[cookie] = {clsid, std::move(held), flags, false};
   return S_OK;
 }
 
 void RemoteRevokeClassObject(DWORD cookie) {
   ProcessState& s = State();
-  IUnknown* release = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto it = s.published.find(cookie);
-    if (it == s.published.end()) return;
-    RemoveEntryIf(s.folder, EntryName("class", it->second.clsid), {getpid(), cookie});
-    release = it->second.object;
-    s.published.erase(it);
-  }
-  release->Release();
+  HeldInterface release;  // released after the guard, unlocked
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto it = s.published.find(cookie);
+  if (it == s.published.end()) return;
+  RemoveEntryIf(s.folder, EntryName("class", it->second.clsid), {getpid(), cookie});
+  release = std::move(it->second.object);
+  s.published.erase(it);
 }
 
 HRESULT RemoteRegisterActiveObject(REFCLSID clsid, IUnknown* object, DWORD cookie) {
   if (!object) return E_INVALIDARG;
+  object->AddRef();
+  HeldInterface held = Hold(object);  // declared before the guard: a failure releases it unlocked
   ProcessState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   HRESULT hr = EnsureListening(s);
   if (FAILED(hr)) return hr;
   if (!WriteEntry(s.folder, EntryName("active", clsid), {getpid(), cookie})) return E_FAIL;
-  object->AddRef();
-  s.active[cookie] = {clsid, object};
+  s.active[cookie] = {clsid, std::move(held)};
   return S_OK;
 }
 
 void RemoteRevokeActiveObject(DWORD cookie) {
   ProcessState& s = State();
-  IUnknown* release = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto it = s.active.find(cookie);
-    if (it == s.active.end()) return;
-    RemoveEntryIf(s.folder, EntryName("active", it->second.clsid), {getpid(), cookie});
-    release = it->second.object;
-    s.active.erase(it);
-  }
-  release->Release();
+  HeldInterface release;  // released after the guard, unlocked
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto it = s.active.find(cookie);
+  if (it == s.active.end()) return;
+  RemoveEntryIf(s.folder, EntryName("active", it->second.clsid), {getpid(), cookie});
+  release = std::move(it->second.object);
+  s.active.erase(it);
 }
 
 HRESULT RemoteGetActiveObject(REFCLSID clsid, IUnknown** ppunk) {
@@ -297,7 +302,7 @@ HRESULT RemoteGetActiveObject(REFCLSID clsid, IUnknown** ppunk) {
   hr = ProcessMayLive(entry.pid) ? Reach(folder, entry.pid, &connection) : CO_E_SERVER_EXEC_FAILURE;
   if (hr == RPC_E_ACCESS_DENIED) return hr;
   if (FAILED(hr)) {
-    RemoveEntryIf(folder, name, entry);
+    Forget(folder, name, entry);
     return MK_E_UNAVAILABLE;
   }
   MessageWriter body;
