@@ -8,18 +8,12 @@
 #include "com/remote/ComConnection.h"
 #include "platform/wincomauto.h"
 
-// The type-library reader may be absent from a build of the layer; type
-// information then does not cross.
-HRESULT LoadRegTypeLib(REFGUID rguid, WORD wVerMajor, WORD wVerMinor, LCID lcid, ITypeLib** pptlib)
-    __attribute__((weak));
-
 namespace zk::comremote {
 namespace {
 
 // Asked of a pointer to learn whether it is one of the transport's proxies;
 // the answer is the ProxyBase, without a reference.
 constexpr IID kProxyProbe = {0x5A656C6B, 0x434F, 0x4D52, {0x80, 0x50, 0x72, 0x6F, 0x78, 0x79, 0x00, 0x01}};
-constexpr HRESULT kLibraryNotRegistered = HRESULT(0x8002801D);
 
 #define READ(expr) \
   if (!(expr)) return RPC_E_INVALID_DATA
@@ -28,7 +22,6 @@ HRESULT ReadTypeInfo(MessageReader& in, ITypeInfo** out) {
   GUID library, type;
   uint16_t major, minor;
   READ(in.Guid(&library) && in.U16(&major) && in.U16(&minor) && in.Guid(&type) && in.AtEnd());
-  if (!LoadRegTypeLib) return kLibraryNotRegistered;
   ITypeLib* lib = nullptr;
   HRESULT hr = LoadRegTypeLib(library, major, minor, LOCALE_ENGLISH_US, &lib);
   if (FAILED(hr)) return hr;

@@ -539,10 +539,40 @@ TEST_F(RemoteServerTest, TypeInformationCrossesAsItsLibraryAndType) {
   EXPECT_EQ(type, kTypeGuid);
   close(fd);
 
-  // Nothing registers that library here, so the client finds no type.
+  // The library is not registered yet: the client finds no type.
   ITypeInfo* info = nullptr;
   EXPECT_TRUE(FAILED(app->GetTypeInfo(0, LOCALE_ENGLISH_US, &info)));
   EXPECT_EQ(info, nullptr);
+
+  // Once a library of that identity is registered here, the type is the client's own.
+  const std::u16string path = [&] {
+    std::string p = windows.Path() + "/described.tlb";
+    return std::u16string(p.begin(), p.end());
+  }();
+  ICreateTypeLib* builder = nullptr;
+  ASSERT_EQ(CreateTypeLib(SYS_WIN32, path.c_str(), &builder), S_OK);
+  builder->SetGuid(kLibraryGuid);
+  builder->SetVersion(kLibraryMajor, kLibraryMinor);
+  builder->SetName(const_cast<LPOLESTR>(u"Described"));
+  ICreateTypeInfo* created = nullptr;
+  ASSERT_EQ(builder->CreateTypeInfo(const_cast<LPOLESTR>(u"DescribedType"), TKIND_ENUM, &created), S_OK);
+  created->SetGuid(kTypeGuid);
+  ASSERT_EQ(created->LayOut(), S_OK);
+  created->Release();
+  ASSERT_EQ(builder->SaveAllChanges(), S_OK);
+  builder->Release();
+  ITypeLib* loaded = nullptr;
+  ASSERT_EQ(LoadTypeLib(path.c_str(), &loaded), S_OK);
+  ASSERT_EQ(RegisterTypeLib(loaded, path.c_str(), nullptr), S_OK);
+  loaded->Release();
+
+  ASSERT_EQ(app->GetTypeInfo(0, LOCALE_ENGLISH_US, &info), S_OK);
+  ASSERT_NE(info, nullptr);
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->guid, kTypeGuid);
+  info->ReleaseTypeAttr(attr);
+  info->Release();
   app->Release();
 }
 
