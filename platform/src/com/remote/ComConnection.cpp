@@ -16,6 +16,14 @@ namespace {
 // its object went can never name a newer one.
 std::atomic<uint32_t> nextExport{1};
 
+// The call the thread is serving now, if any: a call it makes to the same
+// peer is caused by that one.
+struct Serving {
+  const Connection* connection = nullptr;
+  uint32_t callId = 0;
+};
+thread_local Serving serving;
+
 std::mutex openMutex;
 std::vector<std::weak_ptr<Connection>>& Open() {
   static auto* open = new std::vector<std::weak_ptr<Connection>>;
@@ -91,6 +99,15 @@ void Connection::ReadLoop() {
         replied_.notify_all();
       }
     } else if (head.type == FrameType::Call) {
+      if (head.causeId) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = pending_.find(head.causeId);
+        if (it != pending_.end()) {
+          it->second->nested.push_back({head, std::move(content)});
+          replied_.notify_all();
+          continue;
+        }
+      }
       if (serving_.fetch_add(1) >= kMaxServedCalls) {
         // A peer that keeps this many calls open is flooding, not calling back.
         serving_.fetch_sub(1);
@@ -132,15 +149,25 @@ HRESULT Connection::Call(uint32_t objectId, REFIID iid, uint16_t method, const s
     std::lock_guard<std::mutex> lock(mutex_);
     if (dead_) return RPC_E_DISCONNECTED;
     head.callId = nextCall_++;
+    if (!head.callId) head.callId = nextCall_++;  // 0 names no call
     pending_[head.callId] = &pending;
   }
+  if (serving.connection == this) head.causeId = serving.callId;
   bool sent;
   {
     std::lock_guard<std::mutex> lock(writeMutex_);
     sent = WriteAll(fd_, EncodeFrame(head, body));
   }
   std::unique_lock<std::mutex> lock(mutex_);
-  if (sent) replied_.wait(lock, [&] { return pending.done || dead_; });
+  while (sent) {
+    replied_.wait(lock, [&] { return pending.done || dead_ || !pending.nested.empty(); });
+    if (pending.nested.empty()) break;
+    Incoming call = std::move(pending.nested.front());
+    pending.nested.erase(pending.nested.begin());
+    lock.unlock();
+    Serve(call.head, std::move(call.body));
+    lock.lock();
+  }
   pending_.erase(head.callId);
   if (!pending.done) return RPC_E_DISCONNECTED;
   const HRESULT hr = HRESULT(ReplyResult(pending.reply));
@@ -157,6 +184,8 @@ void Connection::Refuse(FrameHead head) {
 }
 
 void Connection::Serve(FrameHead head, std::string body) {
+  const Serving outer = serving;
+  serving = {this, head.callId};
   MessageReader in(body.data(), body.size(), this);
   MessageWriter out(this);
   HRESULT hr;
@@ -186,8 +215,10 @@ void Connection::Serve(FrameHead head, std::string body) {
   reply.U32(uint32_t(hr));
   std::string bytes = reply.Take();
   bytes += out.Bytes();
+  serving = outer;
   FrameHead answer = head;
   answer.type = FrameType::Reply;
+  answer.causeId = 0;
   std::lock_guard<std::mutex> lock(writeMutex_);
   WriteAll(fd_, EncodeFrame(answer, bytes));
 }

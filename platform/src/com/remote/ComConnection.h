@@ -3,10 +3,12 @@
 // A connection is symmetric: either side exports objects to the other and
 // calls the other's exports, since interface pointers cross both ways (a
 // client's event sink reaches the server as a proxy). A reader thread takes
-// the frames off the socket: a reply wakes the call that waits for it, a
-// call is served on a thread of its own, so that a call may call back into
-// its caller's process while that one waits (events fired during a call)
-// and calls arrive on the connection's threads, never an apartment's.
+// the frames off the socket: a reply wakes the call that waits for it. A
+// call made while the peer served one of ours (an event fired during a
+// call, a sink calling back) is run by the thread that waits for ours, so a
+// script host gets its callbacks on the thread that made the call and
+// nested calls never wait for each other; any other call is served on a
+// thread of its own. There are no apartments.
 //
 // References: an export entry holds one reference to the object for the
 // interface it was exported as and counts how often it went to the peer;
@@ -115,9 +117,14 @@ class Connection : public ObjectMarshal, public std::enable_shared_from_this<Con
     IID iid;
     uint32_t peerRefs;      // references the peer holds
   };
+  struct Incoming {
+    FrameHead head;
+    std::string body;
+  };
   struct Pending {
     bool done = false;
     std::string reply;
+    std::vector<Incoming> nested;  // calls the peer made while serving this one
   };
 
   Connection(int fd, pid_t peer) : fd_(fd), peer_(peer) {}

@@ -381,6 +381,7 @@ std::string EncodeFrame(const FrameHead& head, const std::string& body) {
   w.U32(uint32_t(kFrameHeadBytes + body.size()));
   w.U8(uint8_t(head.type));
   w.U32(head.callId);
+  w.U32(head.causeId);
   w.U32(head.objectId);
   w.Guid(head.iid);
   w.U16(head.method);
@@ -395,7 +396,7 @@ bool DecodeHead(const void* bytes, size_t size, FrameHead* head, const uint8_t**
   uint8_t type;
   if (!r.U8(&type) || type < uint8_t(FrameType::Call) || type > uint8_t(FrameType::Refused)) return false;
   head->type = FrameType(type);
-  if (!r.U32(&head->callId) || !r.U32(&head->objectId) || !r.Guid(&head->iid) || !r.U16(&head->method)) return false;
+  if (!r.U32(&head->callId) || !r.U32(&head->causeId) || !r.U32(&head->objectId) || !r.Guid(&head->iid) || !r.U16(&head->method)) return false;
   *body = static_cast<const uint8_t*>(bytes) + kFrameHeadBytes;
   *bodySize = size - kFrameHeadBytes;
   return true;

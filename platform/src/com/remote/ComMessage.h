@@ -1,7 +1,7 @@
 // The bytes of a call between two processes of the local-server transport.
 //
 // A frame is a 4-byte little-endian count of the bytes that follow, then a
-// fixed head (type, call id, object id, interface id, method) and a body of
+// fixed head (type, call id, cause, object id, interface id, method) and a body of
 // values. Values are written in a form of their own rather than as the
 // in-memory VARIANT bytes, since those hold pointers: a BSTR crosses as its
 // byte count and UTF-16 units, an array as its element type, bounds and
@@ -33,7 +33,7 @@ enum class FrameType : uint8_t {
 };
 
 // The bytes of the head after the 4-byte count.
-constexpr size_t kFrameHeadBytes = 1 + 4 + 4 + 16 + 2;
+constexpr size_t kFrameHeadBytes = 1 + 4 + 4 + 4 + 16 + 2;
 // Larger frames are refused before their body is read.
 constexpr uint32_t kMaxFrameBytes = 16u << 20;
 // How deeply VARIANTs may nest (by reference, in arrays of VARIANTs).
@@ -45,6 +45,10 @@ constexpr uint32_t kMaxListCount = 1024;
 struct FrameHead {
   FrameType type = FrameType::Call;
   uint32_t callId = 0;    // chosen by the caller, echoed by the reply
+  // A call made while serving one of the receiver's calls names that call
+  // (in the receiver's numbering), so that it runs on the thread waiting for
+  // it; 0 for a call of its own.
+  uint32_t causeId = 0;
   uint32_t objectId = 0;  // the receiver's export; 0 is the process itself
   IID iid = GUID_NULL;    // the interface the call goes through
   uint16_t method = 0;    // the slot of that interface (or a process request)

@@ -335,6 +335,7 @@ TEST(ComMessageTest, FrameHeadsAreChecked) {
   FrameHead head;
   head.type = FrameType::Reply;
   head.callId = 9;
+  head.causeId = 3;
   head.objectId = 4;
   head.iid = IID_IDispatch;
   head.method = 6;
@@ -347,6 +348,7 @@ TEST(ComMessageTest, FrameHeadsAreChecked) {
   ASSERT_TRUE(DecodeHead(frame.data() + 4, frame.size() - 4, &back, &body, &bodySize));
   EXPECT_EQ(back.type, FrameType::Reply);
   EXPECT_EQ(back.callId, 9u);
+  EXPECT_EQ(back.causeId, 3u);
   EXPECT_EQ(back.objectId, 4u);
   EXPECT_EQ(back.iid, IID_IDispatch);
   EXPECT_EQ(back.method, 6);

@@ -16,6 +16,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -74,12 +75,15 @@ LONG CallLong(IDispatch* object, DISPID member, std::vector<VARIANT> args = {}) 
   return result.lVal;
 }
 
-// The client's event sink: counts the ticks and cancels each.
+// The client's event sink: counts the ticks and cancels each; with a
+// server object to ask, it adds each tick to 100 through the server.
 class Sink : public IDispatch {
  public:
   std::atomic<ULONG> refs{1};
   std::mutex mutex;
   std::vector<LONG> ticks;
+  std::vector<std::thread::id> threads;
+  IDispatch* server = nullptr;
 
   HRESULT QueryInterface(REFIID riid, void** out) override {
     if (riid != IID_IUnknown && riid != IID_IDispatch && riid != kEventsIid) return *out = nullptr, E_NOINTERFACE;
@@ -98,8 +102,22 @@ class Sink : public IDispatch {
   HRESULT Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*, UINT*) override {
     if (member != kEventTick || p->cArgs != 2 || p->rgvarg[1].vt != VT_I4 || p->rgvarg[0].vt != (VT_BYREF | VT_BOOL))
       return DISP_E_TYPEMISMATCH;
+    LONG tick = p->rgvarg[1].lVal;
+    if (server) {
+      VARIANT args[2];
+      args[0].vt = args[1].vt = VT_I4;
+      args[0].lVal = 100;
+      args[1].lVal = tick;
+      DISPPARAMS add = {args, nullptr, 2, 0};
+      VARIANT sum;
+      VariantInit(&sum);
+      if (server->Invoke(kAdd, IID_NULL, LOCALE_ENGLISH_US, DISPATCH_METHOD, &add, &sum, nullptr, nullptr) != S_OK)
+        return E_FAIL;
+      tick = sum.lVal;
+    }
     std::lock_guard<std::mutex> lock(mutex);
-    ticks.push_back(p->rgvarg[1].lVal);
+    ticks.push_back(tick);
+    threads.push_back(std::this_thread::get_id());
     *p->rgvarg[0].pboolVal = VARIANT_TRUE;
     return S_OK;
   }
@@ -248,6 +266,14 @@ TEST_F(RemoteServerTest, EventsReachTheClientsSink) {
   // The sink's by-reference cancel flag reaches the server each time.
   EXPECT_EQ(CallLong(app, kFire, {Long(3)}), 3);
   EXPECT_EQ(sink.ticks, (std::vector<LONG>{0, 1, 2}));
+  // Events come on the thread that made the call that fired them.
+  EXPECT_EQ(sink.threads, std::vector<std::thread::id>(3, std::this_thread::get_id()));
+  // A sink may call the server back while the server waits for it.
+  sink.server = app;
+  EXPECT_EQ(CallLong(app, kFire, {Long(2)}), 2);
+  EXPECT_EQ(sink.ticks, (std::vector<LONG>{0, 1, 2, 100, 101}));
+  sink.server = nullptr;
+  sink.ticks.resize(3);
 
   EXPECT_EQ(point->Unadvise(cookie), S_OK);
   EXPECT_EQ(CallLong(app, kFire, {Long(1)}), 0);
