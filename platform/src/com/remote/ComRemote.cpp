@@ -44,6 +44,9 @@ struct ProcessState {
   std::map<DWORD, Publication> published;
   std::map<DWORD, ActiveObject> active;
   std::map<pid_t, std::shared_ptr<Connection>> peers;  // connections this process opened
+  // One connection per peer process, so that its objects keep one identity:
+  // taken (before `mutex`) while a connection is opened.
+  std::mutex connecting;
 };
 
 ProcessState& State() {
@@ -86,6 +89,7 @@ void Forget(const std::string& folder, const std::string& name, const DirectoryE
 // A connection to the process, opened or reused.
 HRESULT Reach(const std::string& folder, pid_t pid, std::shared_ptr<Connection>* out) {
   ProcessState& s = State();
+  std::lock_guard<std::mutex> one(s.connecting);
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     auto it = s.peers.find(pid);
