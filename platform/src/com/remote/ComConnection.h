@@ -68,13 +68,14 @@ class ProxyBase {
 ProxyBase* AsProxy(IUnknown* object);
 // A new proxy of the peer's object for an interface the transport carries.
 ProxyBase* NewProxy(std::shared_ptr<Connection> connection, uint32_t objectId, REFIID iid);
-// Serves one call on an exported interface; *hr is the method's result and
-// `out` receives what follows it in the reply.
+// Serves one call on an exported interface (ComServedCalls.cpp): answers
+// the method's result, and `out` receives what follows it in the reply.
 HRESULT ServeCall(IUnknown* object, REFIID iid, uint16_t method, MessageReader& in, MessageWriter& out);
 // Serves a call on the process (ComRemote.cpp).
 HRESULT ServeProcessCall(uint16_t method, MessageReader& in, MessageWriter& out);
-// Whether calls through this interface can cross (a known interface, or one
-// that the object also answers as IDispatch).
+// Whether an interface id may name a proxy: any but GUID_NULL. Which
+// interfaces of an object may cross is decided when it is exported (a known
+// one, or one whose object also answers IDispatch).
 bool IsCarriedInterface(REFIID iid);
 
 // One reference to an interface, released when the last copy goes. The
