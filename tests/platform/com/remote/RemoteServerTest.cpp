@@ -216,6 +216,20 @@ TEST_F(RemoteServerTest, CallsCrossWithByRefWriteBackAndExceptions) {
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
 
+  // The server's own object, passed back to it, arrives as itself; an
+  // object of this process arrives as a proxy.
+  Sink local;
+  for (IDispatch* object : {app, static_cast<IDispatch*>(&local)}) {
+    VARIANT arg;
+    arg.vt = VT_DISPATCH;
+    arg.pdispVal = object;
+    VARIANT same;
+    EXPECT_EQ(Call(app, kIsSelf, {arg}, &same), S_OK);
+    EXPECT_EQ(same.vt, VT_BOOL);
+    EXPECT_EQ(same.boolVal, object == app ? VARIANT_TRUE : VARIANT_FALSE);
+  }
+  EXPECT_EQ(local.refs.load(), 1u);  // the server's proxy went with the call
+
   EXPECT_EQ(Call(app, 999, {}), DISP_E_MEMBERNOTFOUND);
   ITypeInfo* info = nullptr;
   UINT count = 0;

@@ -29,6 +29,7 @@ enum Member : DISPID {
   kReferences = 6,  // -> the references the object holds now
   kPid = 7,         // -> the server's process id
   kDisconnect = 8,  // cuts the object off from its remote clients
+  kIsSelf = 9,      // (object) -> whether it is this very object, not a proxy of it
 };
 
 // The event the server fires.

@@ -353,6 +353,14 @@ HRESULT Application::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* p, VA
       return S_OK;
     case kDisconnect:
       return RemoteDisconnectObject(static_cast<IDispatch*>(this));
+    case kIsSelf:
+      if (!want(1) || arg(0).vt != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
+      if (result) {
+        VariantInit(result);
+        result->vt = VT_BOOL;
+        result->boolVal = arg(0).pdispVal == static_cast<IDispatch*>(this) ? VARIANT_TRUE : VARIANT_FALSE;
+      }
+      return S_OK;
     default:
       return DISP_E_MEMBERNOTFOUND;
   }
