@@ -1,0 +1,62 @@
+// Splitting and starting a local server's command (ComServerStart.h).
+#include "com/remote/ComServerStart.h"
+
+#include <spawn.h>
+#include <stdlib.h>
+
+#include "platform/winfile.h"
+
+extern char** environ;
+
+namespace zk::comremote {
+namespace {
+
+constexpr int kDefaultWaitMs = 30000;
+
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+bool SplitServerCommand(const std::string& command, std::vector<std::string>* argv) {
+  argv->clear();
+  size_t i = 0;
+  while (i < command.size()) {
+    while (i < command.size() && Blank(command[i])) ++i;
+    if (i == command.size()) break;
+    std::string word;
+    bool quoted = false;
+    while (i < command.size() && (quoted || !Blank(command[i]))) {
+      if (command[i] == '"')
+        quoted = !quoted;
+      else
+        word += command[i];
+      ++i;
+    }
+    if (quoted) return false;
+    argv->push_back(word);
+  }
+  if (argv->empty() || argv->front().empty()) return false;
+  argv->front() = ZkNativePath(argv->front().c_str());
+  argv->push_back("-Embedding");
+  return true;
+}
+
+pid_t StartServerProgram(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  return pid;
+}
+
+int ServerWaitMilliseconds() {
+  const char* text = getenv("ZELK_COM_SERVER_WAIT_MS");
+  if (!text || !*text) return kDefaultWaitMs;
+  char* end = nullptr;
+  const long ms = strtol(text, &end, 10);
+  if (*end || ms < 0 || ms > 600000) return kDefaultWaitMs;
+  return int(ms);
+}
+
+}  // namespace zk::comremote
