@@ -195,7 +195,9 @@ TEST_F(ActivationTest, RegisteredClassObjectsByFlagsAndContext) {
     DWORD cookie = 0;
     ASSERT_EQ(CoRegisterClassObject(kClass, static_cast<IClassFactory*>(&factory), c.context, c.flags, &cookie), S_OK);
     EXPECT_NE(cookie, 0u);
-    EXPECT_EQ(factory.refs, 2u);
+    // The table holds one reference; the transport another while a local
+    // server's class is published to other processes.
+    EXPECT_EQ(factory.refs, (c.context & CLSCTX_LOCAL_SERVER) ? 3u : 2u);
     HRESULT answers[2];
     for (HRESULT& answer : answers) {
       IClassFactory* found = nullptr;
