@@ -247,9 +247,10 @@ int WriteNumber(VARIANT* target, Variable& source) {
 // The referenced BSTR replaced (the old one freed) by the source's text,
 // when it has text without zero bytes.
 void WriteText(BSTR* target, Variable& source) {
-  const char* data = source.GetData();
+  Variable& value = *source.FollowIndirect();
+  const char* data = value.GetData();
   if (!target || !data) return;
-  const int32_t length = source.GetLen();
+  const int32_t length = value.GetLen();
   if (!IsPlainText(data, length)) return;
   BSTR text = AnsiToBstr(data, length);
   if (!text) return;

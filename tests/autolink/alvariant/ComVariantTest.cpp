@@ -345,6 +345,11 @@ TEST_F(ComVariantTest, ReferencedTextIsReplacedOnlyByTextWithoutZeros) {
   Variable fresh(ZV_STRING, "new text");
   EXPECT_EQ(UpdateVARIANT(&byRef, fresh, P), 1);
   EXPECT_EQ(std::u16string(text), u"new text");
+  // Text reached through a pointer counts as the text itself.
+  Variable target(ZV_STRING, "pointed");
+  Variable pointer(&target);
+  EXPECT_EQ(UpdateVARIANT(&byRef, pointer, P), 1);
+  EXPECT_EQ(std::u16string(text), u"pointed");
   SysFreeString(text);
 }
 
