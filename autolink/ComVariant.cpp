@@ -382,6 +382,7 @@ extern "C" void CreateVarVect(SAFEARRAY* array, int dim, int dimCount, Variable*
 
 extern "C" Variable* GetVarVectElem(Variable* vector, LONG* positions, int first, int count) {
   Variable* at = vector;
+  if (!positions) return at;
   for (int d = first; at && d < count; ++d) {
     const uint16_t type = at->GetType();
     if (type != ZV_VECTOR && !IsDispatchType(type)) {
