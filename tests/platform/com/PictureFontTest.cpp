@@ -218,6 +218,13 @@ TEST_F(StdFontTest, DescriptionReadsBackThroughBothInterfaces) {
   EXPECT_TRUE(underline);
   EXPECT_FALSE(italic);
   EXPECT_TRUE(TypeGuid(disp) == IID_IFontDisp);
+  ITypeInfo* info = nullptr;
+  ASSERT_EQ(disp->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info), S_OK);
+  LPOLESTR names[] = {const_cast<LPOLESTR>(u"Weight")};
+  MEMBERID member = 0;
+  EXPECT_EQ(info->GetIDsOfNames(names, 1, &member), S_OK);
+  EXPECT_EQ(member, DISPID_FONT_WEIGHT);
+  info->Release();
 
   struct Case {
     const char16_t* name;

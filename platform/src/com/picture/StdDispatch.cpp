@@ -170,7 +170,18 @@ HRESULT DispIdsOfNames(const DispTable& table, LPOLESTR* names, UINT count, DISP
   return hr;
 }
 
-ITypeInfo* NewDispTypeInfo(const DispTable& table) { return new (std::nothrow) DispTypeInfo(table); }
+ITypeInfo* NewDispTypeInfo(const DispTable& table) {
+  // The full description is the one of the picture and font library; the
+  // table's own stands in only when that library cannot be had.
+  ITypeLib* library = nullptr;
+  if (SUCCEEDED(LoadTypeLib(u"olepro32.dll", &library)) && library) {
+    ITypeInfo* info = nullptr;
+    const HRESULT hr = library->GetTypeInfoOfGuid(*table.iid, &info);
+    library->Release();
+    if (SUCCEEDED(hr) && info) return info;
+  }
+  return new (std::nothrow) DispTypeInfo(table);
+}
 
 HRESULT PutArgument(DISPPARAMS* params, VARTYPE vt, VARIANT* out, UINT* argErr) {
   if (!params || params->cArgs != 1 || !params->rgvarg) return DISP_E_BADPARAMCOUNT;

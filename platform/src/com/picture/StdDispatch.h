@@ -3,12 +3,12 @@
 // answers the interface's GUID and those names.
 //
 // The objects expose fixed properties by DISPID (DISPID_PICT_* and
-// DISPID_FONT_*), so GetIDsOfNames and the type description are served from
-// one table per interface instead of a full type library: a client that
-// asks GetTypeInfo learns which interface it holds (the GUID in TYPEATTR),
-// the member names and their DISPIDs, which is what callers ask of these
-// two objects. Anything else a type description could tell is answered
-// with E_NOTIMPL.
+// DISPID_FONT_*), so GetIDsOfNames is served from one table per interface.
+// GetTypeInfo answers the interface's description from the picture and
+// font library ("olepro32.dll"); should that library be missing, a small
+// description made from the same table tells which interface the object is
+// (the GUID in TYPEATTR), the member names and their DISPIDs, and answers
+// E_NOTIMPL for the rest.
 #pragma once
 
 #include "platform/wincomauto.h"
