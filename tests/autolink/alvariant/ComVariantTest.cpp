@@ -405,6 +405,47 @@ TEST_F(ComVariantTest, ReferencedArrayIsResizedToTheVectorKeepingItsLowerBound) 
   SafeArrayDestroy(array);
 }
 
+TEST_F(ComVariantTest, TextAndVariantArraysAreWrittenElementByElement) {
+  SAFEARRAY* texts = SafeArrayCreateVector(VT_BSTR, 0, 2);
+  SAFEARRAY* variants = SafeArrayCreateVector(VT_VARIANT, 0, 2);
+  Variable source(ZV_VECTOR, static_cast<int32_t>(2));
+  source[0] = "ab";
+  source[1] = 7;
+  VARIANT textArray = Of(VT_ARRAY | VT_BSTR, 0);
+  textArray.parray = texts;
+  VARIANT variantArray = Of(VT_ARRAY | VT_VARIANT, 0);
+  variantArray.parray = variants;
+  EXPECT_EQ(UpdateVARIANT(&textArray, source, P), 1);
+  EXPECT_EQ(UpdateVARIANT(&variantArray, source, P), 1);
+
+  LONG first = 0, second = 1;
+  BSTR text = nullptr;
+  ASSERT_EQ(SafeArrayGetElement(texts, &first, &text), S_OK);
+  // The text's length is its characters, without a closing zero among them.
+  EXPECT_EQ(SysStringLen(text), 2u);
+  EXPECT_EQ(std::u16string(text), u"ab");
+  SysFreeString(text);
+  VARIANT element;
+  VariantInit(&element);
+  ASSERT_EQ(SafeArrayGetElement(variants, &second, &element), S_OK);
+  EXPECT_EQ(element.vt, VT_I4);
+  EXPECT_EQ(element.lVal, 7);
+  VariantClear(&element);
+
+  // A text where a number belongs stores 0 and stops the walk.
+  SAFEARRAY* numbers = SafeArrayCreateVector(VT_I4, 0, 2);
+  LONG five = 5, nine = 9;
+  SafeArrayPutElement(numbers, &first, &five);
+  SafeArrayPutElement(numbers, &second, &nine);
+  LONG* indices = &first;
+  EXPECT_EQ(FillSafeArray(numbers, indices, 0, 1, source, VT_I4, P), 0);
+  EXPECT_EQ(ElementAt(numbers, {0}), 0);
+  EXPECT_EQ(ElementAt(numbers, {1}), 9);
+  SafeArrayDestroy(numbers);
+  VariantClear(&textArray);
+  VariantClear(&variantArray);
+}
+
 TEST_F(ComVariantTest, ADispatchPointerBecomesAnObjectOfItsDeclaredClass) {
   CountedDispatch server;
   VARIANT v = Of(VT_DISPATCH, 0);
