@@ -484,14 +484,15 @@ void Variable2VARIANT(VARIANT* dest, Variable& source, Processor* processor) {
 
 int UpdateVARIANT(VARIANT* target, Variable& source, Processor* processor) {
   if (!target) return 0;
+  // A chain of by-reference VARIANTs is bounded as in VARIANT2Variable: a
+  // chain that comes back on itself is not written.
+  for (int depth = 0; target->vt == (VT_BYREF | VT_VARIANT); ++depth) {
+    if (depth > 64 || !target->pvarVal || target->pvarVal == target) return 0;
+    target = target->pvarVal;
+  }
   const VARTYPE vt = target->vt;
   const bool byRef = (vt & VT_BYREF) != 0;
   if (byRef && !target->byref) return 0;
-  if (vt == (VT_BYREF | VT_VARIANT)) {
-    // A VARIANT that refers to itself is written as it is.
-    if (target->pvarVal == target) return 0;
-    return UpdateVARIANT(target->pvarVal, source, processor);
-  }
   if (vt & VT_ARRAY) {
     UpdateArrayVARIANT(target, source, processor);
     return 1;

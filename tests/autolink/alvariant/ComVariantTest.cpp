@@ -369,6 +369,34 @@ TEST_F(ComVariantTest, ReferencedVariantTakesTheNewValueAndFreesTheOld) {
   EXPECT_EQ(held.lVal, 8);
 }
 
+TEST_F(ComVariantTest, ReferencedVariantsAreFollowedButNeverInACircle) {
+  LONG number = 42;
+  VARIANT inner = Of(VT_BYREF | VT_I4, 0);
+  inner.plVal = &number;
+  VARIANT outer = Of(VT_BYREF | VT_VARIANT, 0);
+  outer.pvarVal = &inner;
+  Variable value;
+  VARIANT2Variable(value, &outer, P, "");
+  EXPECT_EQ(value.GetLong(), 42);
+
+  // A VARIANT that refers to itself ends the walk: the value stays and
+  // nothing is written.
+  VARIANT circle = Of(VT_BYREF | VT_VARIANT, 0);
+  circle.pvarVal = &circle;
+  Variable kept(static_cast<int32_t>(3));
+  VARIANT2Variable(kept, &circle, P, "");
+  EXPECT_EQ(kept.GetLong(), 3);
+  EXPECT_EQ(UpdateVARIANT(&circle, kept, P), 0);
+  EXPECT_EQ(circle.vt, VT_BYREF | VT_VARIANT);
+  VARIANT back = Of(VT_BYREF | VT_VARIANT, 0);
+  VARIANT forth = Of(VT_BYREF | VT_VARIANT, 0);
+  back.pvarVal = &forth;
+  forth.pvarVal = &back;
+  VARIANT2Variable(kept, &back, P, "");
+  EXPECT_EQ(UpdateVARIANT(&back, kept, P), 0);
+  EXPECT_EQ(kept.GetLong(), 3);
+}
+
 TEST_F(ComVariantTest, ReferencedArrayIsResizedToTheVectorKeepingItsLowerBound) {
   SAFEARRAY* array = IntArray({{3, 5}}, [](const std::vector<LONG>&) { return 0; });
   VARIANT byRef = Of(VT_BYREF | VT_ARRAY | VT_I4, 0);
