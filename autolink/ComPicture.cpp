@@ -22,6 +22,8 @@
 #include "ZelkError.h"
 #include "ZelkExtension.h"
 #include "platform/wincompicture.h"
+#include "platform/wingdi.h"
+#include "platform/wingeom.h"
 #include "platform/wintext.h"
 
 namespace {
@@ -45,6 +47,19 @@ StdKind KindOf(IDispatch* dispatch) {
 }
 
 int AsInt(OLE_HANDLE handle) { return static_cast<int>(static_cast<uint32_t>(handle)); }
+
+// A metafile object's size is in screen pixels, a picture's in HIMETRIC
+// (0.01 mm): sizes are converted at the screen's logical inch both ways, so
+// that a partner sees the picture's real size and a round trip keeps the
+// object's.
+int32_t ScreenPerInch(int axis) {
+  HDC screen = CreateCompatibleDC(0);
+  const int perInch = screen ? GetDeviceCaps(screen, axis) : 96;
+  if (screen) DeleteDC(screen);
+  return perInch > 0 ? perInch : 96;
+}
+int32_t PixelsToHimetric(int32_t pixels, int axis) { return MulDiv(pixels, 2540, ScreenPerInch(axis)); }
+int32_t HimetricToPixels(int32_t himetric, int axis) { return MulDiv(himetric, ScreenPerInch(axis), 2540); }
 
 // A new instance of the drawing class with one argument (none when null).
 void MakeDrawObject(Variable& dest, Processor* processor, const char* className, VarRegister* argument) {
@@ -79,8 +94,8 @@ void PictureToVariable(IDispatch* dispatch, Variable& dest, Processor* processor
     picture->get_Height(&height);
     value.Init(ZV_VECTOR, 3);
     value[0] = AsInt(handle);
-    value[1] = static_cast<int>(width);
-    value[2] = static_cast<int>(height);
+    value[1] = static_cast<int>(HimetricToPixels(width, LOGPIXELSX));
+    value[2] = static_cast<int>(HimetricToPixels(height, LOGPIXELSY));
     MakeDrawObject(dest, processor, "MetaFile", &argument);
   } else if (type == PICTYPE_ENHMETAFILE) {
     value.Init(ZV_VECTOR, 1);
@@ -178,8 +193,8 @@ PICTDESC DescribePicture(const char* className, ZelkAss* partner) {
       MMetaFile copy(*metafile);
       desc.wmf.hmeta = copy.GetMetaFile();
       copy.Handle() = 0;
-      desc.wmf.xExt = metafile->xExt();
-      desc.wmf.yExt = metafile->yExt();
+      desc.wmf.xExt = PixelsToHimetric(metafile->xExt(), LOGPIXELSX);
+      desc.wmf.yExt = PixelsToHimetric(metafile->yExt(), LOGPIXELSY);
     }
   } else if (strcmp(className, "MIcon") == 0) {
     MIcon* icon = dynamic_cast<MIcon*>(partner);

@@ -169,14 +169,16 @@ TEST_F(ComPictureTest, MetafileKeepsItsExtentsBothWays) {
   picture->get_Width(&width);
   picture->get_Height(&height);
   EXPECT_EQ(type, PICTYPE_METAFILE);
-  EXPECT_EQ(width, source->xExt());
-  EXPECT_EQ(height, source->yExt());
+  // 120 x 80 pixels at 96 per inch, in 0.01 mm.
+  EXPECT_EQ(width, 3175);
+  EXPECT_EQ(height, 2117);
   picture->Release();
   Variable back = FromDispatch(dispatch);
   EXPECT_STREQ(back.GetClassName(), "MetaFile");
   MMetaFile* made = NativeOf<MMetaFile>(back);
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->xExt(), source->xExt());
+  EXPECT_EQ(made->xExt(), 120);
+  EXPECT_EQ(made->yExt(), 80);
 }
 
 TEST_F(ComPictureTest, IconPictureComesBackAsMIcon) {
