@@ -70,10 +70,12 @@ std::string LibraryFile(const char* name) {
 }
 
 // The system's own libraries are this layer: a look-up by name in
-// "user32.dll" (and the others) finds the layer's function.
+// "user32.dll" (and the others) finds the layer's function. "olepro32" is
+// a module of its own (olepro32.so), since it is imported by ordinal and
+// carries a type library among its resources.
 const char* const kSystemLibraries[] = {
-    "kernel32", "user32", "gdi32",    "advapi32", "comctl32", "comdlg32", "shell32", "shlwapi",
-    "ole32",    "oleaut32", "olepro32", "winmm",  "version",  "winspool", "rpcrt4",  "imm32",
+    "kernel32", "user32", "gdi32",   "advapi32", "comctl32", "comdlg32", "shell32", "shlwapi",
+    "ole32",    "oleaut32", "winmm", "version",  "winspool", "rpcrt4",   "imm32",
 };
 
 bool IsSystemLibrary(const char* name) {

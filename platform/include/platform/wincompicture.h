@@ -11,6 +11,7 @@
 #define ZELK_PLATFORM_WINCOMPICTURE_H
 
 #include "platform/wincomobj.h"
+#include "platform/messages.h"  // HICON
 #include "platform/wingeom.h"
 
 struct IStream;
@@ -29,6 +30,10 @@ typedef enum { triUnchecked = 0, triChecked = 1, triGray = 2 } OLE_TRISTATE;
 #define PICTYPE_METAFILE 2
 #define PICTYPE_ICON 3
 #define PICTYPE_ENHMETAFILE 4
+
+// IPicture::get_Attributes bits.
+#define PICTURE_SCALABLE 0x1
+#define PICTURE_TRANSPARENT 0x2
 
 typedef struct tagPICTDESC {
   UINT cbSizeofstruct;  // sizeof(PICTDESC)
