@@ -88,10 +88,13 @@ TEST_F(ComObjTypeLibTest, InterfacesAreFoundByTypeNameInTheObjectsLibrary) {
 TEST_F(ComObjTypeLibTest, TheLibrarysOtherTypesAreOfferedWithoutError) {
   ComObj object(nullptr, &server, P, nullptr);
   ASSERT_EQ(object.IsValid(), 1);
+  ComDeclare* const own = object.declaration;
+  const int ownSinks = object.sinkCount;
   object.DeclareOtherObjects(P);
   EXPECT_EQ(TakeError().first, 0);
-  EXPECT_EQ(object.declaration, nullptr);
-  EXPECT_EQ(object.sinkCount, 0);
+  // The object's own declaration and sinks come back after the others.
+  EXPECT_EQ(object.declaration, own);
+  EXPECT_EQ(object.sinkCount, ownSinks);
 }
 
 }  // namespace
