@@ -314,6 +314,8 @@ HRESULT Invoke(void* object, ITypeInfo* info, DISPID id, WORD flags, DISPPARAMS*
   if (!FindMember(info, id, flags, 0, &member)) return DISP_E_MEMBERNOTFOUND;
   const FUNCDESC& f = *member.desc;
   if (f.callconv != CC_STDCALL && f.callconv != CC_CDECL) return DISP_E_MEMBERNOTFOUND;
+  // A slot the description cannot have meant (a library not laid out).
+  if (f.oVft < 0 || f.oVft % 4 != 0) return DISP_E_MEMBERNOTFOUND;
   const bool put = f.invkind == INVOKE_PROPERTYPUT || f.invkind == INVOKE_PROPERTYPUTREF;
 
   // The parameters that take arguments: all but [retval] and [lcid].
