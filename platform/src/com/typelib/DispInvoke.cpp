@@ -344,7 +344,6 @@ HRESULT Invoke(void* object, ITypeInfo* info, DISPID id, WORD flags, DISPPARAMS*
   std::vector<uint32_t> words;
   PushPointer(object, &words);
   Temporaries temps;
-  VARIANT missing;
   UINT taken = 0;
   for (SHORT i = 0; i < f.cParams; ++i) {
     const ELEMDESC& p = f.lprgelemdescParam[i];
@@ -384,9 +383,9 @@ HRESULT Invoke(void* object, ITypeInfo* info, DISPID id, WORD flags, DISPPARAMS*
         arg = temps.New();
         VariantCopy(arg, &p.paramdesc.pparamdescex->varDefaultValue);
       } else {
-        missing.vt = VT_ERROR;
-        missing.scode = DISP_E_PARAMNOTFOUND;
-        arg = &missing;
+        arg = temps.New();  // one of its own for each parameter: the callee may write it
+        arg->vt = VT_ERROR;
+        arg->scode = DISP_E_PARAMNOTFOUND;
         // Only a VARIANT can say that it was not given.
         TYPEDESC plain = Plain(member.info, p.tdesc);
         bool variant = plain.vt == VT_VARIANT || (plain.vt == VT_PTR && plain.lptdesc &&
@@ -446,8 +445,10 @@ HRESULT Invoke(void* object, ITypeInfo* info, DISPID id, WORD flags, DISPPARAMS*
       answer = out;
       if (outType != VT_EMPTY) answer.vt = outType;
       if (FAILED(hr)) {
-        // What a failing member left in its out-parameter is not a result.
-        if (outType == VT_EMPTY) VariantClear(&answer);
+        // What a failing member left in its out-parameter is not a result
+        // (the parameter started zeroed, so there is nothing or something
+        // owned to free).
+        VariantClear(&answer);
         VariantInit(&answer);
       }
     }

@@ -106,6 +106,19 @@ HRESULT LoadReferencedLibrary(REFGUID guid, WORD major, WORD minor, LCID lcid, I
   return hr;
 }
 
+HRESULT SaveLibraryFile(ITypeLib* lib, const std::u16string& path) {
+  TypeLib* own = OwnTypeLib(lib);
+  if (!own) return E_INVALIDARG;
+  HRESULT hr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(own->mutex());
+    hr = own->LayOutAll();
+    if (SUCCEEDED(hr)) hr = WriteLibraryFile(path, WriteLibrary(own->model()));
+  }
+  own->Release();
+  return hr;
+}
+
 }  // namespace typelib
 }  // namespace zk
 
