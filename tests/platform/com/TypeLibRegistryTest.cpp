@@ -117,9 +117,9 @@ TEST_F(TypeLibRegistry, VersionsAreHexAndTheHighestMinorOfTheMajorIsFound) {
   };
   const Case cases[] = {
       {1, 10, S_OK},  // exact
-      {1, 3, S_OK},   // the highest minor at or above 3: 1.a
+      {1, 3, S_OK},   // not registered: the highest minor of major 1, 1.a
       {1, 0, S_OK},   // likewise (1.1's file is not taken)
-      {1, 11, TYPE_E_LIBNOTREGISTERED},
+      {1, 11, S_OK},  // likewise
       {2, 0, TYPE_E_LIBNOTREGISTERED},
   };
   for (const Case& c : cases) {

@@ -91,7 +91,10 @@ HRESULT Load(const std::u16string& name, ITypeLib** out) {
     hr = FromModule(native, number, out);
     return hr == TYPE_E_CANTLOADLIBRARY && number == 1 ? TYPE_E_UNSUPFORMAT : hr;
   }
-  if (HRESULT hr = BuiltinLibrary(BaseName(path), out); hr != TYPE_E_CANTLOADLIBRARY) return hr;
+  if (number == 1) {
+    HRESULT hr = BuiltinLibrary(BaseName(path), out);
+    if (hr != TYPE_E_CANTLOADLIBRARY) return hr;
+  }
   // A module by name, found where LoadLibrary looks.
   return FromModule(Utf8(path), number, out);
 }
