@@ -22,7 +22,7 @@
 
 class CControlWnd;
 
-class COleControlSite : public IOleClientSite,
+class COleControlSite final : public IOleClientSite,
                         public IOleInPlaceSite,
                         public IOleControlSite,
                         public IOleInPlaceFrame {
