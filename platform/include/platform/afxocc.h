@@ -17,7 +17,6 @@
 #define ZELK_PLATFORM_AFXOCC_H
 
 #include "platform/afxwin.h"
-#include "platform/wincomactivate.h"
 #include "platform/wincomole.h"
 
 class CControlWnd;
@@ -127,17 +126,5 @@ class CControlWnd : public CWnd {
   void DropSite();
   COleControlSite* site;
 };
-
-inline BOOL CControlWnd::CreateControl(REFCLSID clsid, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                                       CWnd* pParentWnd, UINT nID, void* pPersist, BOOL bStorage,
-                                       BSTR bstrLicKey) {
-  if (pPersist || bStorage || bstrLicKey) return FALSE;
-  IUnknown* control = nullptr;
-  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, (void**)&control)) || !control)
-    return FALSE;
-  const BOOL made = CreateControl(control, lpszWindowName, dwStyle, rect, pParentWnd, nID);
-  control->Release();
-  return made;
-}
 
 #endif

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "platform/wincomactivate.h"
+
 namespace {
 
 bool SameIid(REFIID a, REFIID b) { return memcmp(&a, &b, sizeof(IID)) == 0; }
@@ -242,6 +244,17 @@ void CControlWnd::DropSite() {
   gone->DestroyControl();
   gone->host = nullptr;
   gone->Release();
+}
+
+BOOL CControlWnd::CreateControl(REFCLSID clsid, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                                CWnd* pParentWnd, UINT nID, void* pPersist, BOOL bStorage, BSTR bstrLicKey) {
+  if (pPersist || bStorage || bstrLicKey || site || m_hWnd) return FALSE;
+  IUnknown* control = nullptr;
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, (void**)&control)) || !control)
+    return FALSE;
+  const BOOL made = CreateControl(control, lpszWindowName, dwStyle, rect, pParentWnd, nID);
+  control->Release();
+  return made;
 }
 
 BOOL CControlWnd::CreateControl(IUnknown* control, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,

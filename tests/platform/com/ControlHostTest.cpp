@@ -10,6 +10,7 @@
 
 #include "../../common/FakeOleObjects.h"
 #include "platform/afxocc.h"
+#include "platform/wincomactivate.h"
 #include "platform/wincomauto.h"
 
 namespace {
@@ -116,6 +117,42 @@ TEST_F(ControlHostTest, DestroyingTheHostDeactivatesAndClosesTheControlWithoutSa
   EXPECT_LT(at("SetClientSite null"), (long)control.log.size());
   EXPECT_EQ(control.refs, 1u);
   EXPECT_EQ(control.clientSite, nullptr);
+}
+
+// The class object of the fake control, registered in the process.
+struct ControlFactory : IClassFactory {
+  explicit ControlFactory(FakeEmbedded* made) : control(made) {}
+  FakeEmbedded* control;
+  STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
+    *ppv = nullptr;
+    if (!fakeole::Same(riid, IID_IUnknown) && !fakeole::Same(riid, IID_IClassFactory)) return E_NOINTERFACE;
+    *ppv = this;
+    return S_OK;
+  }
+  STDMETHOD_(ULONG, AddRef)() override { return 2; }
+  STDMETHOD_(ULONG, Release)() override { return 1; }
+  STDMETHOD(CreateInstance)(IUnknown*, REFIID riid, void** ppv) override {
+    return control->QueryInterface(riid, ppv);
+  }
+  STDMETHOD(LockServer)(BOOL) override { return S_OK; }
+};
+
+TEST_F(ControlHostTest, ByClassTheControlIsMadeInProcess) {
+  const CLSID kClass = {0x2b0c1e51, 0x77a1, 0x4c1e, {0x9e, 0x11, 0x5a, 0x2d, 0x31, 0x40, 0x01, 0x02}};
+  ControlFactory factory(&control);
+  DWORD cookie = 0;
+  ASSERT_EQ(CoRegisterClassObject(kClass, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
+  {
+    CControlWnd host;
+    ASSERT_TRUE(host.CreateControl(kClass, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 40, 30}, &parent, 8));
+    EXPECT_EQ(host.GetControlSite()->m_pObject, static_cast<IOleObject*>(&control));
+    EXPECT_GT(control.refs, 1u);
+  }
+  EXPECT_EQ(control.refs, 1u);
+  CoRevokeClassObject(cookie);
+  CControlWnd unknown;
+  EXPECT_FALSE(unknown.CreateControl(kClass, nullptr, WS_CHILD, RECT{0, 0, 40, 30}, &parent, 9));
+  EXPECT_EQ(unknown.m_hWnd, (HWND)0);
 }
 
 TEST_F(ControlHostTest, AnObjectThatIsNoControlLeavesNoWindow) {
