@@ -1,6 +1,6 @@
 // A small embeddable object for the tests of the control host and the
 // document window: it answers IOleObject, IOleInPlaceObject, IViewObject2,
-// IDispatch and, when asked to, IOleDocument with one view, and writes each
+// IPersistStorage, IDispatch and, when asked to, IOleDocument with one view, and writes each
 // call a container makes into `log` as a short line ("DoVerb -5",
 // "Close 1", "SetRect 0 0 250 80", ...). Activated in place it does what a
 // windowed control does: asks its site for the window context and makes a
@@ -101,6 +101,7 @@ class FakeEmbedded : public IOleObject,
                      public IOleInPlaceObject,
                      public IViewObject2,
                      public IOleDocument,
+                     public IPersistStorage,
                      public IDispatch {
  public:
   ULONG refs = 1;
@@ -136,6 +137,8 @@ class FakeEmbedded : public IOleObject,
       *ppv = static_cast<IViewObject2*>(this);
     else if (Same(riid, IID_IOleDocument) && isDocument)
       *ppv = static_cast<IOleDocument*>(this);
+    else if (Same(riid, IID_IPersistStorage) || Same(riid, IID_IPersist))
+      *ppv = static_cast<IPersistStorage*>(this);
     else if (Same(riid, IID_IDispatch) && hasDispatch)
       *ppv = static_cast<IDispatch*>(this);
     else
@@ -284,7 +287,9 @@ class FakeEmbedded : public IOleObject,
   // IOleDocument
   STDMETHOD(CreateView)(IOleInPlaceSite* site, IStream*, DWORD, IOleDocumentView** pp) override {
     log.push_back("CreateView");
-    view.SetInPlaceSite(site);
+    if (site) site->AddRef();
+    view.DropSite();
+    view.site = site;
     view.AddRef();
     *pp = &view;
     return S_OK;
@@ -294,6 +299,24 @@ class FakeEmbedded : public IOleObject,
     return S_OK;
   }
   STDMETHOD(EnumViews)(IEnumOleDocumentViews**, IOleDocumentView**) override { return E_NOTIMPL; }
+
+  // IPersistStorage: nothing is kept in the storage.
+  STDMETHOD(GetClassID)(CLSID*) override { return E_NOTIMPL; }
+  STDMETHOD(IsDirty)() override { return S_FALSE; }
+  STDMETHOD(InitNew)(IStorage*) override {
+    log.push_back("InitNew");
+    return S_OK;
+  }
+  STDMETHOD(Load)(IStorage*) override {
+    log.push_back("Load");
+    return S_OK;
+  }
+  STDMETHOD(Save)(IStorage*, BOOL) override {
+    log.push_back("Save");
+    return S_OK;
+  }
+  STDMETHOD(SaveCompleted)(IStorage*) override { return S_OK; }
+  STDMETHOD(HandsOffStorage)() override { return S_OK; }
 
   // IDispatch: no members of its own.
   STDMETHOD(GetTypeInfoCount)(UINT* count) override {
