@@ -62,6 +62,16 @@ struct ComMember {
   uint16_t paramCount;
   uint16_t invokeKind = 0;  // DISPATCH_METHOD 1, PROPERTYGET 2, PROPERTYPUT 4, PROPERTYPUTREF 8
 
+  // One call of the member with the script arguments (at most paramCount
+  // of them are passed); by-reference arguments are written back also
+  // after a failed call, which is reported here. 0 when the dispatch
+  // pointer is null, else 1.
+  int Invoke(IDispatch* dispatch, LCID lcid, VarRegister* args, int count, VarRegister& result,
+             Processor* processor, const char* prefix);
+  // Raises COM_ERROR_RUN_FUNC for a failed call: the server's description
+  // when it gave one, else a text for the HRESULT naming the member.
+  void ReportInvokeError(HRESULT hr, EXCEPINFO* exception, int argError);
+
   ComMember(DISPID id, const char* memberName, int count);
   ComMember(const ComMember&) = delete;
   ComMember& operator=(const ComMember&) = delete;
@@ -146,6 +156,12 @@ class ComObj : public ZelkAss {
   void FreeEventList();
   // The settable properties, as a Vector of pairs (window objects).
   void GetPropertyList(Processor* processor, Variable& result);
+  // The window steps of destruction: a live document window is destroyed
+  // before the sinks go; then the document is closed, a control destroyed
+  // through its site (which releases `dispatch` and sets it null), and both
+  // window objects are deleted. Nothing for an object without windows.
+  void DestroyDocumentWindow();
+  void ReleaseWindows();
 
   static ComDeclareListDll* GlobalList;
   static int RunConstructor;
@@ -162,3 +178,28 @@ class ComObj : public ZelkAss {
   int controlId = 0;
   CDocSiteWnd* docWindow = nullptr;
 };
+
+// The script object a handler is called on (its last argument: an
+// instance, or a pointer or reference to one) and its native ComObj. Error
+// 40 for a value that is no object; a missing native object reports error
+// 43 with "ComObj" when `required`, and answers null either way.
+ComObj* ComObjOfHandler(VarRegister& self, bool required);
+// The class context of a creation by ProgID: in-process and local
+// servers, and remote ones when the machine enables DCOM.
+DWORD ComCreationContext();
+// The processor a handler runs on (the handler's last parameter).
+Processor* ComHandlerProcessor(void* context);
+// Ends a creation handler: an invalid object raises COM_CANT_CREATE_JUST_HANDLE
+// with "ComObj" and is destroyed; a valid one becomes the native half of a
+// new instance of its declared class in `result` (followed through a
+// pointer or reference). Takes the object over either way.
+void FinishNewComObj(ComObj* object, VarRegister& result, Processor* processor);
+
+// The script handlers of objects in a window, bound by the module's table.
+void ComObjCreateComControl(VarRegister& result, VarRegister* args, int count, void* context);
+// ProgID, prefix, ID, rectangle, parent.
+void ComObjCreateComDocument(VarRegister& result, VarRegister* args, int count, void* context);
+// File name, ProgID, prefix, ID, rectangle, parent.
+void ComObjCreateComDocumentFromFile(VarRegister& result, VarRegister* args, int count, void* context);
+void ComObjCreateControlList(VarRegister& result, VarRegister* args, int count, void* context);
+void ComObjGetPropertyList(VarRegister& result, VarRegister* args, int count, void* context);

@@ -66,6 +66,12 @@ typedef OLECHAR** SNB;
 #define STG_E_INVALIDNAME ((HRESULT)0x800300FC)
 #define STG_E_INVALIDHEADER ((HRESULT)0x800300FB)
 #define STG_E_REVERTED ((HRESULT)0x80030102)
+#define STG_E_MEDIUMFULL ((HRESULT)0x80030070)
+#define STG_E_INVALIDFLAG ((HRESULT)0x800300FF)
+
+// IStorage::MoveElementTo.
+#define STGMOVE_MOVE 0
+#define STGMOVE_COPY 1
 
 #define OLE_E_OLEVERB ((HRESULT)0x80040000)
 #define OLE_E_ADVF ((HRESULT)0x80040001)
@@ -262,6 +268,8 @@ typedef struct tagCONTROLINFO {
 inline constexpr IID IID_IEnumUnknown = IID_OLE_(0x00000100);
 inline constexpr IID IID_IEnumOLEVERB = IID_OLE_(0x00000104);
 inline constexpr IID IID_IPersistStorage = IID_OLE_(0x0000010A);
+inline constexpr IID IID_IPersistFile = IID_OLE_(0x0000010B);
+inline constexpr IID IID_IEnumSTATSTG = IID_OLE_(0x0000000D);
 inline constexpr IID IID_IStorage = IID_OLE_(0x0000000B);
 inline constexpr IID IID_IStream = IID_OLE_(0x0000000C);
 inline constexpr IID IID_IPersist = IID_OLE_(0x0000010C);
@@ -336,6 +344,13 @@ struct IStorage : public IUnknown {
 };
 typedef IStorage* LPSTORAGE;
 
+struct IEnumSTATSTG : public IUnknown {
+  STDMETHOD(Next)(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) PURE;
+  STDMETHOD(Skip)(ULONG celt) PURE;
+  STDMETHOD(Reset)() PURE;
+  STDMETHOD(Clone)(IEnumSTATSTG** ppenum) PURE;
+};
+
 struct IPersist : public IUnknown {
   STDMETHOD(GetClassID)(CLSID* pClassID) PURE;
 };
@@ -347,6 +362,14 @@ struct IPersistStorage : public IPersist {
   STDMETHOD(Save)(IStorage* pStgSave, BOOL fSameAsLoad) PURE;
   STDMETHOD(SaveCompleted)(IStorage* pStgNew) PURE;
   STDMETHOD(HandsOffStorage)() PURE;
+};
+
+struct IPersistFile : public IPersist {
+  STDMETHOD(IsDirty)() PURE;
+  STDMETHOD(Load)(LPCOLESTR pszFileName, DWORD dwMode) PURE;
+  STDMETHOD(Save)(LPCOLESTR pszFileName, BOOL fRemember) PURE;
+  STDMETHOD(SaveCompleted)(LPCOLESTR pszFileName) PURE;
+  STDMETHOD(GetCurFile)(LPOLESTR* ppszFileName) PURE;
 };
 
 struct IPersistStreamInit : public IPersist {
