@@ -5,22 +5,12 @@
 
 #include <string>
 
+#include "ComObjText.h"
 #include "platform/wincomactivate.h"
 
 namespace {
 
 bool SameIid(REFIID a, REFIID b) { return memcmp(&a, &b, sizeof(IID)) == 0; }
-
-std::u16string Wide(const char* text) {
-  std::u16string wide;
-  if (!text) return wide;
-  const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (n <= 0) return wide;
-  wide.resize(static_cast<size_t>(n));
-  MultiByteToWideChar(CP_ACP, 0, text, -1, reinterpret_cast<LPWSTR>(&wide[0]), n);
-  wide.resize(static_cast<size_t>(n - 1));
-  return wide;
-}
 
 // The answer of a site for its own interfaces: itself, counted.
 template <class Interface>
@@ -189,9 +179,9 @@ void CDocSiteWnd::ClientRect(RECT* rect) const {
 }
 
 HRESULT CDocSiteWnd::Create(const char* progId, const char* fileName, UINT id, const RECT& rect, CWnd* parent) {
-  const std::u16string wideFile = Wide(fileName);
+  const std::u16string wideFile = ComWideText(fileName);
   BSTR file = fileName ? SysAllocString(reinterpret_cast<const OLECHAR*>(wideFile.c_str())) : nullptr;
-  const std::u16string wideProgId = Wide(progId);
+  const std::u16string wideProgId = ComWideText(progId);
   CLSID clsid = GUID_NULL;
   HRESULT hr = progId ? CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(wideProgId.c_str()), &clsid) : E_INVALIDARG;
   IUnknown* made = nullptr;

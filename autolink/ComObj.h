@@ -98,6 +98,25 @@ class ComDeclare {
   // non-null eventName makes each method an event method.
   int AddMethods(ITypeInfo* typeInfo, Processor* processor, const char* prefix, const char* eventName,
                  int membersOnly);
+  // One member from a function description, or from a dispatch property
+  // (the getter, or with `put` the setter). With a description output a
+  // property description [name, type] is built instead of a member.
+  int CreateFunction(ITypeInfo* typeInfo, FUNCDESC* func, Processor* processor, const char* prefix,
+                     const char* eventName, Variable* description, int membersOnly);
+  int CreateFunction(ITypeInfo* typeInfo, VARDESC* var, Processor* processor, const char* prefix, int put,
+                     Variable* description);
+  static void CreateParam(ITypeInfo* typeInfo, ELEMDESC* elem, ComParam& param, const char* prefix,
+                          Processor* processor, Variable* values);
+  static void CreateParam(ITypeInfo* typeInfo, TYPEDESC* type, int byRef, ComParam& param, const char* prefix,
+                          Processor* processor, Variable* values);
+  // Fills `spec` from the referenced type: its script class name, kind and
+  // VARTYPE; enumerations define their constants (or fill `values`).
+  static void GetNameObj(ITypeInfo* typeInfo, HREFTYPE ref, SpecParam& spec, const char* prefix,
+                         Processor* processor, Variable* values);
+  // 1 when ITypeInfo::GetDocumentation answered S_OK. Each non-null text
+  // output gets a heap copy (new[]) of the ANSI text, or null.
+  static int GetDocumentation(ITypeInfo* typeInfo, MEMBERID id, char** name, char** doc, DWORD* helpContext,
+                              char** helpFile);
 
   char* className = nullptr;       // owned; the key of the global list
   ComMember** members = nullptr;   // owned, memberCount entries

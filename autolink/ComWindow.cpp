@@ -1,27 +1,28 @@
-// Controls and documents in a script's window (ComWindow.h), and the
-// window constructor of ComObj.
-#include "ComWindow.h"
-
+// ComObj objects in a script's window: the window constructor, the
+// creation handlers of controls (CAuxWnd) and embedded documents
+// (CDocSiteWnd), the settable properties of an object, and the window
+// steps of destruction.
+//
+// A control or document is created, its class declared and its events
+// connected first; only then is a control activated in place, so the
+// control's events reach the object's sinks from the start.
 #include <string.h>
 
 #include <string>
-#include <vector>
 
 #include "CAuxWnd.h"
 #include "CDocSiteWnd.h"
 #include "ComModule.h"
 #include "ComObj.h"
+#include "ComObjText.h"
 #include "Processor.h"
 #include "ZelkError.h"
 #include "ZelkExtension.h"
 #include "platform/wincomactivate.h"
-#include "platform/winreg.h"
 
 namespace {
 
 const char kComObj[] = "ComObj";
-
-Processor* HandlerProcessor(void* context) { return dynamic_cast<Processor*>(static_cast<Engine*>(context)); }
 
 // The variable a value designates, followed through pointers and references.
 Variable& Designated(Variable& value) {
@@ -32,35 +33,6 @@ Variable& Designated(Variable& value) {
     at = next;
   }
   return *at;
-}
-
-std::u16string Wide(const char* text) {
-  std::u16string wide;
-  if (!text) return wide;
-  const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (n <= 0) return wide;
-  wide.resize(static_cast<size_t>(n));
-  MultiByteToWideChar(CP_ACP, 0, text, -1, reinterpret_cast<LPWSTR>(&wide[0]), n);
-  wide.resize(static_cast<size_t>(n - 1));
-  return wide;
-}
-
-std::string Narrow(const OLECHAR* text) {
-  std::string narrow;
-  if (!text) return narrow;
-  const int n = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWCH>(text), -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return narrow;
-  narrow.resize(static_cast<size_t>(n));
-  WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWCH>(text), -1, &narrow[0], n, nullptr, nullptr);
-  narrow.resize(static_cast<size_t>(n - 1));
-  return narrow;
-}
-
-char* CopyText(const char* text) {
-  const size_t n = strlen(text);
-  char* copy = new char[n + 1];
-  memcpy(copy, text, n + 1);
-  return copy;
 }
 
 void ReportProgIdFailure(HRESULT hr) {
@@ -97,34 +69,10 @@ RECT RectOfRecord(Variable& value) {
 
 const char* TextOf(VarRegister& reg) { return Designated(reg.GetVar()).GetData(); }
 
-// An invalid object is reported and destroyed; a valid one becomes an
-// instance of its declared class in the result.
-void FinishNewObject(ComObj* made, VarRegister& result, Processor* processor) {
-  if (!made->IsValid() || !made->Name() || !processor) {
-    ComError(COM_CANT_CREATE_JUST_HANDLE, kComObj);
-    delete made;
-    return;
-  }
-  Variable& target = Designated(result.GetVar());
-  ComObj::SetRunConstructor(1);
-  processor->MakeInstance(target, made->Name(), nullptr, 0);
-  ComObj::SetRunConstructor(0);
-  if (target.GetType() != ZV_OBJECT) {
-    ComError(COM_CANT_CREATE_JUST_HANDLE, kComObj);
-    delete made;
-    return;
-  }
-  if (ZelkAss* before = ZkPartnerOfObject(target.GetZObject())) {
-    before->BreakJoint();
-    delete before;
-  }
-  made->Join(&target, nullptr);
-}
-
 void CreateInWindow(VarRegister& result, VarRegister* args, int count, void* context, int isDocument, int first) {
   // The object the method is called on comes last; six or seven registers.
   if (count < first + 5) return;
-  Processor* processor = HandlerProcessor(context);
+  Processor* processor = ComHandlerProcessor(context);
   const char* fileName = first ? TextOf(args[0]) : nullptr;
   const char* progId = TextOf(args[first]);
   const char* prefix = TextOf(args[first + 1]);
@@ -132,7 +80,7 @@ void CreateInWindow(VarRegister& result, VarRegister* args, int count, void* con
   const RECT rect = RectOfRecord(args[first + 3].GetVar());
   ComObj* made =
       new ComObj(prefix, progId, id, &rect, args[first + 4].GetVar(), processor, isDocument, fileName);
-  FinishNewObject(made, result, processor);
+  FinishNewComObj(made, result, processor);
 }
 
 // Values of one type that compare equal; Vectors element by element.
@@ -158,10 +106,10 @@ ComObj::ComObj(const char* prefix, const char* progId, int childId, const RECT* 
   parentWnd = &Designated(const_cast<Variable&>(parent));
   if (!GlobalList) CreateComObjGlobalList();
   controlId = childId;
-  classPrefix = CopyText(prefix && *prefix ? prefix : "");
+  classPrefix = ComCopyText(prefix);
   lcid = GetUserDefaultLCID();
 
-  const std::u16string wideProgId = Wide(progId);
+  const std::u16string wideProgId = ComWideText(progId);
   CLSID clsid = GUID_NULL;
   const HRESULT hr = CLSIDFromProgID(progId ? reinterpret_cast<LPCOLESTR>(wideProgId.c_str()) : nullptr, &clsid);
   if (FAILED(hr)) {
@@ -208,29 +156,24 @@ ComObj::ComObj(const char* prefix, const char* progId, int childId, const RECT* 
 
 // ---- destruction ------------------------------------------------------------
 
-void ComObjDestroyDocumentWindow(ComObj& object) {
-  CDocSiteWnd* window = object.docWindow;
-  if (window && window->m_hWnd && ::IsWindow(window->m_hWnd)) window->DestroyWindow();
+void ComObj::DestroyDocumentWindow() {
+  if (docWindow && docWindow->m_hWnd && ::IsWindow(docWindow->m_hWnd)) docWindow->DestroyWindow();
 }
 
-bool ComObjReleaseWindows(ComObj& object) {
-  const bool held = object.dispatch != nullptr;
-  if (object.docWindow) object.docWindow->CloseObject(TRUE);
-  if (object.controlWnd) {
-    COleControlSite* site = object.controlWnd->GetControlSite();
-    if (site) {
-      if (object.dispatch) object.dispatch->Release();
-      object.dispatch = nullptr;
+void ComObj::ReleaseWindows() {
+  if (docWindow) docWindow->CloseObject(TRUE);
+  if (controlWnd) {
+    // The control goes through its site once this object's reference is gone.
+    if (COleControlSite* site = controlWnd->GetControlSite()) {
+      if (dispatch) dispatch->Release();
+      dispatch = nullptr;
       site->DestroyControl();
     }
-    delete object.controlWnd;
-    object.controlWnd = nullptr;
+    delete controlWnd;
+    controlWnd = nullptr;
   }
-  if (object.dispatch) object.dispatch->Release();
-  object.dispatch = nullptr;
-  delete object.docWindow;
-  object.docWindow = nullptr;
-  return held;
+  delete docWindow;
+  docWindow = nullptr;
 }
 
 // ---- the handlers -----------------------------------------------------------
@@ -249,13 +192,13 @@ void ComObjCreateComDocumentFromFile(VarRegister& result, VarRegister* args, int
 
 void ComObjGetPropertyList(VarRegister& result, VarRegister* args, int count, void* context) {
   if (count < 1) return;
-  ComObj* self = ZkPartnerOf<ComObj>(args[count - 1], kComObj);
+  ComObj* self = ComObjOfHandler(args[count - 1], true);
   if (!self) return;
   if (!self->IsValid()) {
     ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, kComObj);
     return;
   }
-  self->GetPropertyList(HandlerProcessor(context), Designated(result.GetVar()));
+  self->GetPropertyList(ComHandlerProcessor(context), Designated(result.GetVar()));
 }
 
 void ComObj::GetPropertyList(Processor* processor, Variable& result) {

@@ -8,7 +8,9 @@
 
 #include <windows.h>
 
-#include "ComWindow.h"
+#include "ComObj.h"
+#include "ComObjText.h"
+#include "VarRegister.h"
 #include "Variable.h"
 #include "platform/wincomactivate.h"
 #include "platform/winreg.h"
@@ -23,26 +25,6 @@ Variable& Designated(Variable& value) {
     at = next;
   }
   return *at;
-}
-
-std::u16string Wide(const std::string& text) {
-  std::u16string wide;
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  if (n <= 0) return wide;
-  wide.resize(static_cast<size_t>(n));
-  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, reinterpret_cast<LPWSTR>(&wide[0]), n);
-  wide.resize(static_cast<size_t>(n - 1));
-  return wide;
-}
-
-std::string Narrow(const OLECHAR* text) {
-  std::string narrow;
-  const int n = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWCH>(text), -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return narrow;
-  narrow.resize(static_cast<size_t>(n));
-  WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWCH>(text), -1, &narrow[0], n, nullptr, nullptr);
-  narrow.resize(static_cast<size_t>(n - 1));
-  return narrow;
 }
 
 // The default value of a key as text, read at the size the registry
@@ -110,12 +92,12 @@ void ComObjCreateControlList(VarRegister& result, VarRegister*, int, void*) {
     if (!KeyExists(HKEY_CLASSES_ROOT, classKey + "InprocServer32") &&
         !KeyExists(HKEY_CLASSES_ROOT, classKey + "LocalServer32"))
       continue;
-    const std::u16string wideClsid = Wide(clsidText.c_str());
+    const std::u16string wideClsid = ComWideText(clsidText.c_str());
     CLSID clsid;
     if (FAILED(CLSIDFromString(reinterpret_cast<LPCOLESTR>(wideClsid.c_str()), &clsid))) continue;
     LPOLESTR progId = nullptr;
     if (FAILED(ProgIDFromCLSID(clsid, &progId)) || !progId) continue;
-    std::pair<std::string, std::string> entry(description, Narrow(progId));
+    std::pair<std::string, std::string> entry(description, ComAnsiText(progId));
     CoTaskMemFree(progId);
     if (!found.empty() && found.back() == entry) continue;
     found.push_back(entry);

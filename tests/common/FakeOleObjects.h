@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/wincomauto.h"
 #include "platform/wincomole.h"
 
 namespace fakeole {
@@ -115,6 +116,7 @@ class FakeEmbedded : public IOleObject,
   IAdviseSink* viewSink = nullptr;
   IOleInPlaceSite* inPlaceSite = nullptr;
   HWND window = 0;                // made on in-place activation
+  ITypeInfo* typeInfo = nullptr;  // answered by GetTypeInfo when set
   FakeView view{&log};
 
   IUnknown* Unknown() { return static_cast<IOleObject*>(this); }
@@ -324,8 +326,11 @@ class FakeEmbedded : public IOleObject,
     return S_OK;
   }
   STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo** pp) override {
-    *pp = nullptr;
-    return DISP_E_BADINDEX;
+    log.push_back("GetTypeInfo");
+    *pp = typeInfo;
+    if (!typeInfo) return DISP_E_BADINDEX;
+    typeInfo->AddRef();
+    return S_OK;
   }
   STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
   STDMETHOD(Invoke)(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ComWindow.h"
+#include "ComObj.h"
 #include "ProcessorHarness.h"
 #include "TestFiles.h"
 #include "platform/winreg.h"
