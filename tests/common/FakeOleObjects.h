@@ -1,7 +1,8 @@
 // A small embeddable object for the tests of the control host and the
 // document window: it answers IOleObject, IOleInPlaceObject, IViewObject2,
-// IPersistStorage, IDispatch and, when asked to, IOleDocument with one view, and writes each
-// call a container makes into `log` as a short line ("DoVerb -5",
+// IPersistStorage, IPersistFile, IDispatch and, when asked to, IOleDocument
+// with one view, and writes each call a container makes into `log` as a
+// short line ("DoVerb -5",
 // "Close 1", "SetRect 0 0 250 80", ...). Activated in place it does what a
 // windowed control does: asks its site for the window context and makes a
 // child window of the site's window at the position it was given. A
@@ -103,6 +104,7 @@ class FakeEmbedded : public IOleObject,
                      public IViewObject2,
                      public IOleDocument,
                      public IPersistStorage,
+                     public IPersistFile,
                      public IDispatch {
  public:
   ULONG refs = 1;
@@ -139,6 +141,8 @@ class FakeEmbedded : public IOleObject,
       *ppv = static_cast<IViewObject2*>(this);
     else if (Same(riid, IID_IOleDocument) && isDocument)
       *ppv = static_cast<IOleDocument*>(this);
+    else if (Same(riid, IID_IPersistFile))
+      *ppv = static_cast<IPersistFile*>(this);
     else if (Same(riid, IID_IPersistStorage) || Same(riid, IID_IPersist))
       *ppv = static_cast<IPersistStorage*>(this);
     else if (Same(riid, IID_IDispatch) && hasDispatch)
@@ -319,6 +323,23 @@ class FakeEmbedded : public IOleObject,
   }
   STDMETHOD(SaveCompleted)(IStorage*) override { return S_OK; }
   STDMETHOD(HandsOffStorage)() override { return S_OK; }
+
+  // IPersistFile: a file is read, never written.
+  STDMETHOD(Load)(LPCOLESTR name, DWORD) override {
+    std::string text;
+    for (; name && *name; ++name) text += static_cast<char>(*name);
+    log.push_back("LoadFile " + text);
+    return S_OK;
+  }
+  STDMETHOD(Save)(LPCOLESTR, BOOL) override {
+    log.push_back("SaveFile");
+    return S_OK;
+  }
+  STDMETHOD(SaveCompleted)(LPCOLESTR) override { return S_OK; }
+  STDMETHOD(GetCurFile)(LPOLESTR* pp) override {
+    *pp = nullptr;
+    return E_NOTIMPL;
+  }
 
   // IDispatch: no members of its own.
   STDMETHOD(GetTypeInfoCount)(UINT* count) override {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <dirent.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -178,6 +179,23 @@ TEST_F(DocSiteWndTest, DestroyingTheWindowClosesWithoutSavingAndLeavesNoTemporar
   EXPECT_EQ(At(object, "Save"), object.log.size());
   EXPECT_EQ(FilesIn(temp.Path()), 0);
   EXPECT_EQ(object.refs, 1u);
+}
+
+TEST_F(DocSiteWndTest, FromAFileTheObjectIsLoadedWithoutANewOneFirstAndTheFileIsNotWritten) {
+  const std::string path = windows.Path() + "/letter.doc";
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("text", f);
+  fclose(f);
+  {
+    CDocSiteWnd window;
+    ASSERT_EQ(window.Create("Test.Document", path.c_str(), 41, RECT{0, 0, 100, 100}, &parent), S_OK);
+    EXPECT_LT(At(object, "LoadFile " + path), object.log.size());
+    EXPECT_EQ(At(object, "InitNew"), object.log.size());
+  }
+  EXPECT_EQ(At(object, "SaveFile"), object.log.size());
+  EXPECT_EQ(At(object, "Save"), object.log.size());
+  EXPECT_LT(At(object, "Close 1"), object.log.size());
 }
 
 TEST_F(DocSiteWndTest, AnObjectWithoutDispatchIsNotKept) {
