@@ -221,7 +221,7 @@ void ComObj::GetPropertyList(Processor* processor, Variable& result) {
       const WORD hidden = VARFLAG_FREADONLY | VARFLAG_FHIDDEN | VARFLAG_FNONBROWSABLE;
       if (var->varkind == VAR_DISPATCH && !(var->wVarFlags & hidden)) {
         Variable entry;
-        if (declaration->CreateFunction(typeInfo, var, processor, classPrefix, 1, &entry))
+        if (declaration->CreateFunction(typeInfo, var, processor, classPrefix, 1, &entry) && entry.IsVector())
           result.GetArray()[n++] = entry;
       }
       typeInfo->ReleaseVarDesc(var);
@@ -232,8 +232,9 @@ void ComObj::GetPropertyList(Processor* processor, Variable& result) {
       const WORD hidden = FUNCFLAG_FRESTRICTED | FUNCFLAG_FHIDDEN | FUNCFLAG_FNONBROWSABLE;
       if (!(func->wFuncFlags & hidden)) {
         Variable entry;
+        // A member whose name cannot be read answers without a description.
         if (declaration->CreateFunction(typeInfo, func, processor, classPrefix, nullptr, &entry, 1) &&
-            (n == 0 || !SameValue(result.GetArray()[n - 1], entry)))
+            entry.IsVector() && (n == 0 || !SameValue(result.GetArray()[n - 1], entry)))
           result.GetArray()[n++] = entry;
       }
       typeInfo->ReleaseFuncDesc(func);
