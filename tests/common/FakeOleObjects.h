@@ -132,6 +132,8 @@ class FakeEmbedded : public IOleObject,
   // IUnknown
   STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
     asked.push_back(riid);
+    // Whoever connects events asks for the connection points first.
+    if (Same(riid, IID_IConnectionPointContainer)) log.push_back("Asked for connection points");
     *ppv = nullptr;
     if (Same(riid, IID_IUnknown) || Same(riid, IID_IOleObject))
       *ppv = static_cast<IOleObject*>(this);

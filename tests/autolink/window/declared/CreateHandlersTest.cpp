@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 
 #include "../../../common/FakeOleObjects.h"
@@ -118,6 +119,12 @@ TEST_F(CreateHandlersTest, AControlIsAnObjectOfItsDeclaredClassInAChildOfTheReco
   GetWindowRect(child, &rect);
   MapWindowPoints(0, parent->m_hWnd, (LPPOINT)&rect, 2);
   EXPECT_EQ(fakeole::RectText(rect), "10 20 260 100");
+  // Its events were connected before it was activated in place.
+  const auto at = [&](const char* line) {
+    return std::find(control.log.begin(), control.log.end(), line) - control.log.begin();
+  };
+  EXPECT_LT(at("Asked for connection points"), at("DoVerb -5 0 0 250 80"));
+  EXPECT_LT(at("DoVerb -5 0 0 250 80"), static_cast<long>(control.log.size()));
   // The object goes with its script value, and its window with it.
   ASSERT_EQ(Run("c = 0;"), 0) << P->Err;
   EXPECT_EQ(GetDlgItem(parent->m_hWnd, 77), (HWND)0);
