@@ -179,6 +179,10 @@ TEST_F(DocSiteWndTest, DestroyingTheWindowClosesWithoutSavingAndLeavesNoTemporar
   EXPECT_EQ(At(object, "Save"), object.log.size());
   EXPECT_EQ(FilesIn(temp.Path()), 0);
   EXPECT_EQ(object.refs, 1u);
+  // The sites are deleted with the window: the object keeps none of them.
+  EXPECT_EQ(object.clientSite, nullptr);
+  EXPECT_EQ(object.adviseSink, nullptr);
+  EXPECT_EQ(object.viewSink, nullptr);
 }
 
 TEST_F(DocSiteWndTest, FromAFileTheObjectIsLoadedWithoutANewOneFirstAndTheFileIsNotWritten) {
