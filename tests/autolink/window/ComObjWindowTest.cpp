@@ -16,6 +16,7 @@
 #include "../core/AutolinkSupport.h"
 #include "../core/FakeCom.h"
 #include "ComBindings.h"
+#include "ComModule.h"
 #include "ComObj.h"
 #include "TestFiles.h"
 #include "ZelkJoin.h"
@@ -108,6 +109,9 @@ class ComObjWindowTest : public comtest::AutolinkFixture {
     CoRevokeClassObject(cookies[1]);
     control.DropSites();
     document.DropSites();
+    // The window constructor made the list of declared classes, as the
+    // hosts' first object does; they free it at their end.
+    FreeComObjGlobalList();
     AutolinkFixture::TearDown();
     unsetenv("TMPDIR");
     unsetenv("ZELK_WINDIR");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../core/AutolinkSupport.h"
+#include "ComModule.h"
 #include "ComObj.h"
 #include "DescribedType.h"
 
@@ -55,6 +56,7 @@ TEST_F(PropertyListTest, ListsEachSettablePropertyOnceWithItsTypeWord) {
       {"Enabled", "boolean"}, {"Caption", "BaseString"}, {"Scale", "number"}};
   EXPECT_EQ(listed, expected);
   list.Clear();
+  FreeComObjGlobalList();
 }
 
 }  // namespace
