@@ -103,7 +103,10 @@ bool SameValue(const Variable& a, const Variable& b) {
 
 ComObj::ComObj(const char* prefix, const char* progId, int childId, const RECT* rect, const Variable& parent,
                Processor* processor, int isDocument, const char* fileName) {
-  parentWnd = &Designated(const_cast<Variable&>(parent));
+  Variable& parentValue = Designated(const_cast<Variable&>(parent));
+  // Only an object can be pointed at; any other value is reported below
+  // as no window (error 40) and leaves the object without a parent.
+  if (parentValue.GetType() == ZV_OBJECT) parentWnd = &parentValue;
   if (!GlobalList) CreateComObjGlobalList();
   controlId = childId;
   classPrefix = ComCopyText(prefix);
@@ -116,7 +119,7 @@ ComObj::ComObj(const char* prefix, const char* progId, int childId, const RECT* 
     ReportProgIdFailure(hr);
     return;
   }
-  CWnd* parentObject = ParentWindowObject(parentWnd);
+  CWnd* parentObject = ParentWindowObject(parentValue);
   const RECT place = rect ? *rect : RECT{0, 0, 0, 0};
   if (!isDocument) {
     controlWnd = new CAuxWnd;

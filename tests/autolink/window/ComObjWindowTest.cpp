@@ -215,4 +215,13 @@ TEST_F(ComObjWindowTest, AFailureLeavesAnInvalidObjectAndNoWindow) {
   EXPECT_EQ(FilesIn(temp.Path()), 0);
 }
 
+TEST_F(ComObjWindowTest, AParentThatIsNoObjectIsRuntimeError40) {
+  ASSERT_EQ(Run("global n = 5;"), 0);
+  const RECT rect{0, 0, 50, 50};
+  ComObj* made = new ComObj("", "Test.Control", 91, &rect, *P->GetGlobalVar("n"), P, 0, nullptr);
+  EXPECT_EQ(TakeError().first, ERR_NON_OBJECT);
+  delete made;
+  EXPECT_EQ(control.refs, 1u);
+}
+
 }  // namespace
