@@ -119,6 +119,7 @@ class FakeEmbedded : public IOleObject,
   IOleInPlaceSite* inPlaceSite = nullptr;
   HWND window = 0;                // made on in-place activation
   ITypeInfo* typeInfo = nullptr;  // answered by GetTypeInfo when set
+  IConnectionPointContainer* connections = nullptr;  // the control's connection points, when set
   FakeView view{&log};
 
   IUnknown* Unknown() { return static_cast<IOleObject*>(this); }
@@ -147,11 +148,16 @@ class FakeEmbedded : public IOleObject,
       *ppv = static_cast<IPersistFile*>(this);
     else if (Same(riid, IID_IPersistStorage) || Same(riid, IID_IPersist))
       *ppv = static_cast<IPersistStorage*>(this);
+    else if (Same(riid, IID_IConnectionPointContainer) && connections)
+      *ppv = connections;
     else if (Same(riid, IID_IDispatch) && hasDispatch)
       *ppv = static_cast<IDispatch*>(this);
     else
       return E_NOINTERFACE;
-    AddRef();
+    if (*ppv == connections)
+      connections->AddRef();
+    else
+      AddRef();
     return S_OK;
   }
   STDMETHOD_(ULONG, AddRef)() override { return ++refs; }
