@@ -85,6 +85,10 @@ class CreateHandlersTest : public comtest::AutolinkFixture {
     CoRevokeClassObject(cookies[1]);
     control.DropSites();
     document.DropSites();
+    // The loaded module's list of declared classes, freed as a host frees it.
+    typedef void (*FreeList)();
+    if (FreeList free = reinterpret_cast<FreeList>(GetProcAddress(comtest::Module::Library(), "FreeComObjGlobalList")))
+      free();
     AutolinkFixture::TearDown();
     unsetenv("TMPDIR");
     unsetenv("ZELK_WINDIR");
