@@ -1,9 +1,9 @@
 // A small embeddable object for the tests of the control host and the
 // document window: it answers IOleObject, IOleInPlaceObject, IViewObject2,
 // IPersistStorage, IPersistFile, IDispatch and, when asked to, IOleDocument
-// with one view, and writes each call a container makes into `log` as a
-// short line ("DoVerb -5",
-// "Close 1", "SetRect 0 0 250 80", ...). Activated in place it does what a
+// with one view and a given set of connection points, and writes each call
+// a container makes into `log` as a short line ("DoVerb -5", "Close 1",
+// "View SetRect 0 0 250 80", ...). Activated in place it does what a
 // windowed control does: asks its site for the window context and makes a
 // child window of the site's window at the position it was given. A
 // document activated by OLEIVERB_SHOW asks its client site for the
