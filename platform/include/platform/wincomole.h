@@ -366,6 +366,17 @@ struct IPersistStreamInit : public IPersist {
   STDMETHOD(InitNew)() PURE;
 };
 
+inline constexpr IID IID_IPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+// An object kept in a file of its own (OleCreateFromFile loads it so).
+struct IPersistFile : public IPersist {
+  STDMETHOD(IsDirty)() PURE;
+  STDMETHOD(Load)(LPCOLESTR pszFileName, DWORD dwMode) PURE;
+  STDMETHOD(Save)(LPCOLESTR pszFileName, BOOL fRemember) PURE;
+  STDMETHOD(SaveCompleted)(LPCOLESTR pszFileName) PURE;
+  STDMETHOD(GetCurFile)(LPOLESTR* ppszFileName) PURE;
+};
+
 // ---- data, advise and cache -----------------------------------------------
 
 struct IAdviseSink : public IUnknown {
