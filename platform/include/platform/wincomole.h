@@ -15,23 +15,14 @@
 #include "platform/wingeom.h"
 #include "platform/messages.h"
 #include "platform/wingdi.h"
+#include "platform/winmeta.h"
 
-typedef struct tagRECTL {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-} RECTL, *LPRECTL;
+// RECTL, POINTL and SIZEL are the metafile header's (winmeta.h).
 typedef const RECTL* LPCRECTL;
-typedef struct tagPOINTL {
-  LONG x;
-  LONG y;
-} POINTL;
 typedef struct tagPOINTF {
   float x;
   float y;
 } POINTF;
-typedef SIZE SIZEL, *PSIZEL, *LPSIZEL;
 typedef RECT BORDERWIDTHS;
 typedef LPRECT LPBORDERWIDTHS;
 typedef LPCRECT LPCBORDERWIDTHS;
