@@ -252,7 +252,11 @@ HRESULT TestControl::DoVerb(LONG iVerb, LPMSG, IOleClientSite* pActiveSite, LONG
   }
 }
 
-HRESULT TestControl::EnumVerbs(IEnumOLEVERB** ppEnumOleVerb) { return OleRegEnumVerbs(CLSID_Control, ppEnumOleVerb); }
+HRESULT TestControl::EnumVerbs(IEnumOLEVERB** ppEnumOleVerb) {
+  // The verbs are the registered ones.
+  if (ppEnumOleVerb) *ppEnumOleVerb = nullptr;
+  return OLE_S_USEREG;
+}
 
 HRESULT TestControl::GetUserClassID(CLSID* pClsid) {
   if (!pClsid) return E_POINTER;
@@ -260,8 +264,10 @@ HRESULT TestControl::GetUserClassID(CLSID* pClsid) {
   return S_OK;
 }
 
-HRESULT TestControl::GetUserType(DWORD dwFormOfType, LPOLESTR* pszUserType) {
-  return OleRegGetUserType(CLSID_Control, dwFormOfType, pszUserType);
+HRESULT TestControl::GetUserType(DWORD, LPOLESTR* pszUserType) {
+  // The names are the registered ones (AuxUserType).
+  if (pszUserType) *pszUserType = nullptr;
+  return OLE_S_USEREG;
 }
 
 HRESULT TestControl::SetExtent(DWORD dwDrawAspect, SIZEL* psizel) {

@@ -253,7 +253,11 @@ HRESULT TestDocument::DoVerb(LONG iVerb, LPMSG, IOleClientSite* pActiveSite, LON
   return hr;
 }
 
-HRESULT TestDocument::EnumVerbs(IEnumOLEVERB** ppEnumOleVerb) { return OleRegEnumVerbs(CLSID_Document, ppEnumOleVerb); }
+HRESULT TestDocument::EnumVerbs(IEnumOLEVERB** ppEnumOleVerb) {
+  // The verbs are the registered ones.
+  if (ppEnumOleVerb) *ppEnumOleVerb = nullptr;
+  return OLE_S_USEREG;
+}
 
 HRESULT TestDocument::GetUserClassID(CLSID* pClsid) {
   if (!pClsid) return E_POINTER;
@@ -261,8 +265,10 @@ HRESULT TestDocument::GetUserClassID(CLSID* pClsid) {
   return S_OK;
 }
 
-HRESULT TestDocument::GetUserType(DWORD dwFormOfType, LPOLESTR* pszUserType) {
-  return OleRegGetUserType(CLSID_Document, dwFormOfType, pszUserType);
+HRESULT TestDocument::GetUserType(DWORD, LPOLESTR* pszUserType) {
+  // The names are the registered ones (AuxUserType).
+  if (pszUserType) *pszUserType = nullptr;
+  return OLE_S_USEREG;
 }
 
 HRESULT TestDocument::SetExtent(DWORD dwDrawAspect, SIZEL* psizel) {

@@ -1,5 +1,8 @@
 #include "TestTypeLib.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -376,14 +379,23 @@ struct KeptLib {
 
 HRESULT BuildTypeLib(const std::string& path, ITypeLib** built) {
   if (built) *built = nullptr;
-  std::u16string file = Utf16(path);
+  // Written under a name of this process and then renamed, so that a
+  // client reading the library never sees half of one (several processes
+  // register the same binary in the tests).
+  const std::string temporary = path + "." + std::to_string(getpid());
+  std::u16string file = Utf16(temporary);
   Held<ICreateTypeLib> lib;
   RETURN_IF_FAILED(CreateTypeLib(SYS_WIN32, file.c_str(), &lib));
   {
     Builder builder(lib);
-    RETURN_IF_FAILED(builder.Build());
+    HRESULT hr = builder.Build();
+    if (SUCCEEDED(hr)) hr = lib->SaveAllChanges();
+    if (SUCCEEDED(hr) && std::rename(temporary.c_str(), path.c_str()) != 0) hr = TYPE_E_IOERROR;
+    if (FAILED(hr)) {
+      std::remove(temporary.c_str());
+      return hr;
+    }
   }
-  RETURN_IF_FAILED(lib->SaveAllChanges());
   if (built) return lib->QueryInterface(IID_ITypeLib, reinterpret_cast<void**>(built));
   return S_OK;
 }
