@@ -152,8 +152,10 @@ HWND CreateServerWindow(HWND parent, const RECT& rect, PaintSource* source) {
     return RegisterClassA(&wc) != 0;
   }();
   if (!registered) return 0;
-  return CreateWindowExA(0, kWindowClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect.left, rect.top,
-                         rect.right - rect.left, rect.bottom - rect.top, parent, 0, 0, source);
+  HWND window = CreateWindowExA(0, kWindowClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect.left, rect.top,
+                                rect.right - rect.left, rect.bottom - rect.top, parent, 0, 0, source);
+  if (window) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(source));
+  return window;
 }
 
 }  // namespace zktest

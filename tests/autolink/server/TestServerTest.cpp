@@ -638,8 +638,11 @@ TEST_F(TestServerTest, TheControlDrawsItsBackColour) {
   ASSERT_EQ(CallText(control, DISPID_CTL_BACKCOLOR, DISPATCH_PROPERTYPUT, {Var(0x00204080)}), "<empty>");
   IViewObject2* view = nullptr;
   ASSERT_EQ(control->QueryInterface(IID_IViewObject2, reinterpret_cast<void**>(&view)), S_OK);
-  HDC dc = CreateCompatibleDC(0);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, 40, 30);
+  // A bitmap of the screen's format: a memory DC's own is monochrome.
+  HDC screen = GetDC(0);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 40, 30);
+  ReleaseDC(0, screen);
   HGDIOBJ old = SelectObject(dc, bitmap);
   RECTL bounds{0, 0, 40, 30};
   EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, 0, dc, &bounds, nullptr, nullptr, 0), S_OK);
