@@ -9,12 +9,15 @@ namespace {
 
 std::atomic<long> liveObjects{0};
 std::atomic<long> serverLocks{0};
-std::atomic<void (*)()> idleHook{nullptr};
+std::atomic<void (*)()> takenHook{nullptr};
+std::atomic<void (*)()> releasedHook{nullptr};
 
-void CheckIdle() {
-  if (ServerIdle()) {
-    if (void (*hook)() = idleHook.load()) hook();
-  }
+void Taken() {
+  if (void (*hook)() = takenHook.load()) hook();
+}
+
+void Released() {
+  if (void (*hook)() = releasedHook.load()) hook();
 }
 
 // A snapshot of connections; each entry holds one reference.
@@ -133,21 +136,31 @@ class PointEnum final : public IEnumConnectionPoints {
 }  // namespace
 
 long LiveObjects() { return liveObjects.load(); }
-void ObjectCreated() { ++liveObjects; }
+void ObjectCreated() {
+  ++liveObjects;
+  Taken();
+}
 void ObjectDestroyed() {
   --liveObjects;
-  CheckIdle();
+  Released();
 }
 void LockServer(bool lock) {
   if (lock) {
     ++serverLocks;
-  } else if (serverLocks.load() > 0) {
-    --serverLocks;
-    CheckIdle();
+    Taken();
+  } else {
+    // An unlock without its lock is ignored, not counted below zero.
+    long locks = serverLocks.load();
+    while (locks > 0 && !serverLocks.compare_exchange_weak(locks, locks - 1)) {
+    }
+    if (locks > 0) Released();
   }
 }
 bool ServerIdle() { return liveObjects.load() == 0 && serverLocks.load() == 0; }
-void SetIdleHook(void (*hook)()) { idleHook = hook; }
+void SetLifetimeHooks(void (*taken)(), void (*released)()) {
+  takenHook = taken;
+  releasedHook = released;
+}
 
 EventSource::~EventSource() { UnadviseAll(); }
 

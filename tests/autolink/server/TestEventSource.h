@@ -17,14 +17,15 @@
 namespace zktest {
 
 // Objects of the server alive now (applications, controls, documents), and
-// locks taken with IClassFactory::LockServer. When both come back to zero
-// the hook runs (the local server then ends).
+// locks taken with IClassFactory::LockServer. The local server counts each
+// of them as a reference of its process too (the hooks), so that the last
+// one going suspends its class objects and ends it.
 long LiveObjects();
 void ObjectCreated();
 void ObjectDestroyed();
 void LockServer(bool lock);
 bool ServerIdle();
-void SetIdleHook(void (*hook)());
+void SetLifetimeHooks(void (*taken)(), void (*released)());
 
 class EventSource : public IConnectionPointContainer, public IConnectionPoint {
  public:

@@ -40,9 +40,19 @@ constexpr auto kFirstObjectWait = std::chrono::seconds(60);
 
 std::mutex idleMutex;
 std::condition_variable idleChanged;
-bool idle = false;
+bool used = false;  // an object or lock was taken since the start
+bool idle = false;  // and the last one is gone
 
-void OnIdle() {
+void OnTaken() {
+  CoAddRefServerProcess();
+  std::lock_guard<std::mutex> lock(idleMutex);
+  used = true;
+}
+
+// The last reference of the process suspends its class objects (no new
+// object can be asked for) and lets the server end.
+void OnReleased() {
+  if (CoReleaseServerProcess() != 0) return;
   std::lock_guard<std::mutex> lock(idleMutex);
   idle = true;
   idleChanged.notify_all();
@@ -58,7 +68,7 @@ int Fail(const char* what, HRESULT hr) {
 }
 
 int Serve() {
-  zktest::SetIdleHook(&OnIdle);
+  zktest::SetLifetimeHooks(&OnTaken, &OnReleased);
   DWORD cookies[3] = {};
   for (int i = 0; i < 3; ++i) {
     IUnknown* factory = nullptr;
@@ -75,11 +85,11 @@ int Serve() {
     // Ends when the objects made since the start are all gone; a server
     // whose client never asks gives up after a while.
     std::unique_lock<std::mutex> lock(idleMutex);
-    bool used = idleChanged.wait_for(lock, kFirstObjectWait, [] { return idle || !zktest::ServerIdle(); });
-    if (used) idleChanged.wait(lock, [] { return idle && zktest::ServerIdle(); });
+    idleChanged.wait_for(lock, kFirstObjectWait, [] { return idle; });
+    if (used) idleChanged.wait(lock, [] { return idle; });
   }
   for (DWORD cookie : cookies) CoRevokeClassObject(cookie);
-  zktest::SetIdleHook(nullptr);
+  zktest::SetLifetimeHooks(nullptr, nullptr);
   return 0;
 }
 
