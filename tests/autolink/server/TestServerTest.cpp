@@ -85,7 +85,7 @@ struct Var {
     VARIANT shown;
     VariantInit(&shown);
     if (v.vt == VT_EMPTY) return "<empty>";
-    if (FAILED(VariantChangeType(&shown, &v, 0, VT_BSTR))) return "<vt " + std::to_string(v.vt) + ">";
+    if (FAILED(VariantChangeType(&shown, &v, VARIANT_ALPHABOOL, VT_BSTR))) return "<vt " + std::to_string(v.vt) + ">";
     std::string out = Narrow(shown.bstrVal);
     VariantClear(&shown);
     return out;
