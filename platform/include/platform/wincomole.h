@@ -66,6 +66,12 @@ typedef OLECHAR** SNB;
 #define STG_E_INVALIDNAME ((HRESULT)0x800300FC)
 #define STG_E_INVALIDHEADER ((HRESULT)0x800300FB)
 #define STG_E_REVERTED ((HRESULT)0x80030102)
+#define STG_E_MEDIUMFULL ((HRESULT)0x80030070)
+#define STG_E_INVALIDFLAG ((HRESULT)0x800300FF)
+
+// IStorage::MoveElementTo.
+#define STGMOVE_MOVE 0
+#define STGMOVE_COPY 1
 
 #define OLE_E_OLEVERB ((HRESULT)0x80040000)
 #define OLE_E_ADVF ((HRESULT)0x80040001)
@@ -80,6 +86,8 @@ typedef OLECHAR** SNB;
 #define OLE_E_STATIC ((HRESULT)0x8004000B)
 #define OLE_E_CLASSDIFF ((HRESULT)0x80040008)
 #define OLE_S_USEREG ((HRESULT)0x00040000)
+#define MK_E_INVALIDEXTENSION ((HRESULT)0x800401E6)
+#define CACHE_E_NOCACHE_UPDATED ((HRESULT)0x80040070)
 #define OLEOBJ_E_NOVERBS ((HRESULT)0x80040180)
 #define OLEOBJ_E_INVALIDVERB ((HRESULT)0x80040181)
 #define OLEOBJ_S_INVALIDVERB ((HRESULT)0x00040180)
@@ -88,6 +96,8 @@ typedef OLECHAR** SNB;
 #define DV_E_DVASPECT ((HRESULT)0x8004006B)
 #define VIEW_E_DRAW ((HRESULT)0x80040140)
 #define CACHE_S_FORMATETC_NOTSUPPORTED ((HRESULT)0x00040170)
+#define CACHE_S_SAMECACHE ((HRESULT)0x00040172)
+#define DV_E_TYMED ((HRESULT)0x80040069)
 #define INPLACE_E_NOTOOLSPACE ((HRESULT)0x800401A1)
 
 // IOleObject::Close.
@@ -261,7 +271,10 @@ typedef struct tagCONTROLINFO {
 #define IID_OLE_(n) {n, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}
 inline constexpr IID IID_IEnumUnknown = IID_OLE_(0x00000100);
 inline constexpr IID IID_IEnumOLEVERB = IID_OLE_(0x00000104);
+inline constexpr IID IID_IEnumSTATDATA = IID_OLE_(0x00000105);
 inline constexpr IID IID_IPersistStorage = IID_OLE_(0x0000010A);
+inline constexpr IID IID_IPersistFile = IID_OLE_(0x0000010B);
+inline constexpr IID IID_IEnumSTATSTG = IID_OLE_(0x0000000D);
 inline constexpr IID IID_IStorage = IID_OLE_(0x0000000B);
 inline constexpr IID IID_IStream = IID_OLE_(0x0000000C);
 inline constexpr IID IID_IPersist = IID_OLE_(0x0000010C);
@@ -336,6 +349,13 @@ struct IStorage : public IUnknown {
 };
 typedef IStorage* LPSTORAGE;
 
+struct IEnumSTATSTG : public IUnknown {
+  STDMETHOD(Next)(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) PURE;
+  STDMETHOD(Skip)(ULONG celt) PURE;
+  STDMETHOD(Reset)() PURE;
+  STDMETHOD(Clone)(IEnumSTATSTG** ppenum) PURE;
+};
+
 struct IPersist : public IUnknown {
   STDMETHOD(GetClassID)(CLSID* pClassID) PURE;
 };
@@ -349,23 +369,20 @@ struct IPersistStorage : public IPersist {
   STDMETHOD(HandsOffStorage)() PURE;
 };
 
-struct IPersistStreamInit : public IPersist {
-  STDMETHOD(IsDirty)() PURE;
-  STDMETHOD(Load)(LPSTREAM pStm) PURE;
-  STDMETHOD(Save)(LPSTREAM pStm, BOOL fClearDirty) PURE;
-  STDMETHOD(GetSizeMax)(ULARGE_INTEGER* pCbSize) PURE;
-  STDMETHOD(InitNew)() PURE;
-};
-
-inline constexpr IID IID_IPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-
-// An object kept in a file of its own (OleCreateFromFile loads it so).
 struct IPersistFile : public IPersist {
   STDMETHOD(IsDirty)() PURE;
   STDMETHOD(Load)(LPCOLESTR pszFileName, DWORD dwMode) PURE;
   STDMETHOD(Save)(LPCOLESTR pszFileName, BOOL fRemember) PURE;
   STDMETHOD(SaveCompleted)(LPCOLESTR pszFileName) PURE;
   STDMETHOD(GetCurFile)(LPOLESTR* ppszFileName) PURE;
+};
+
+struct IPersistStreamInit : public IPersist {
+  STDMETHOD(IsDirty)() PURE;
+  STDMETHOD(Load)(LPSTREAM pStm) PURE;
+  STDMETHOD(Save)(LPSTREAM pStm, BOOL fClearDirty) PURE;
+  STDMETHOD(GetSizeMax)(ULARGE_INTEGER* pCbSize) PURE;
+  STDMETHOD(InitNew)() PURE;
 };
 
 // ---- data, advise and cache -----------------------------------------------
@@ -388,6 +405,13 @@ struct IDataObject : public IUnknown {
   STDMETHOD(DAdvise)(FORMATETC* pformatetc, DWORD advf, IAdviseSink* pAdvSink, DWORD* pdwConnection) PURE;
   STDMETHOD(DUnadvise)(DWORD dwConnection) PURE;
   STDMETHOD(EnumDAdvise)(IEnumSTATDATA** ppenumAdvise) PURE;
+};
+
+struct IEnumSTATDATA : public IUnknown {
+  STDMETHOD(Next)(ULONG celt, STATDATA* rgelt, ULONG* pceltFetched) PURE;
+  STDMETHOD(Skip)(ULONG celt) PURE;
+  STDMETHOD(Reset)() PURE;
+  STDMETHOD(Clone)(IEnumSTATDATA** ppenum) PURE;
 };
 
 struct IOleAdviseHolder : public IUnknown {
@@ -606,6 +630,9 @@ HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD gr
 HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, LPSTREAM* ppstm);
 
 HRESULT CreateOleAdviseHolder(IOleAdviseHolder** ppOAHolder);
+// Frees what a medium holds (through pUnkForRelease when it is set) and
+// leaves it TYMED_NULL.
+void ReleaseStgMedium(LPSTGMEDIUM pmedium);
 HRESULT CreateDataCache(LPUNKNOWN pUnkOuter, REFCLSID rclsid, REFIID iid, LPVOID* ppv);
 
 // Creates an embedded object of a class (OleCreate) or of the class that
