@@ -654,6 +654,111 @@ TEST_F(TestServerTest, TheControlDrawsItsBackColour) {
   view->Release();
 }
 
+TEST_F(TestServerTest, TheControlKeepsItsCaptionAndColourInAStream) {
+  IPersistStreamInit* saved = Create<IPersistStreamInit>(CLSID_Control, IID_IPersistStreamInit);
+  ASSERT_NE(saved, nullptr);
+  IDispatch* dispatch = nullptr;
+  ASSERT_EQ(saved->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
+  held_.push_back(dispatch);
+  EXPECT_EQ(saved->InitNew(), S_OK);
+  EXPECT_EQ(saved->IsDirty(), S_FALSE);
+  CallText(dispatch, DISPID_CTL_CAPTION, DISPATCH_PROPERTYPUT, {Var("Press")});
+  CallText(dispatch, DISPID_CTL_BACKCOLOR, DISPATCH_PROPERTYPUT, {Var(0x000000FF)});
+  EXPECT_EQ(saved->IsDirty(), S_OK);
+  IStream* stream = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(0, TRUE, &stream), S_OK);
+  ASSERT_EQ(saved->Save(stream, TRUE), S_OK);
+  EXPECT_EQ(saved->IsDirty(), S_FALSE);
+
+  IPersistStreamInit* loaded = Create<IPersistStreamInit>(CLSID_Control, IID_IPersistStreamInit);
+  ASSERT_NE(loaded, nullptr);
+  LARGE_INTEGER start{};
+  ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+  ASSERT_EQ(loaded->Load(stream), S_OK);
+  IDispatch* other = nullptr;
+  ASSERT_EQ(loaded->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&other)), S_OK);
+  held_.push_back(other);
+  EXPECT_EQ(CallText(other, DISPID_CTL_CAPTION, DISPATCH_PROPERTYGET), "Press");
+  EXPECT_EQ(CallText(other, DISPID_CTL_BACKCOLOR, DISPATCH_PROPERTYGET), "255");
+
+  // A stream that claims a caption beyond any real one is refused, and the
+  // control keeps what it had.
+  ULONG damaged[3] = {1, 0, 0x7FFFFFFF};
+  ULARGE_INTEGER none{};
+  ASSERT_EQ(stream->SetSize(none), S_OK);
+  ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+  ASSERT_EQ(stream->Write(damaged, sizeof(damaged), nullptr), S_OK);
+  ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+  EXPECT_EQ(loaded->Load(stream), STG_E_INVALIDHEADER);
+  EXPECT_EQ(CallText(other, DISPID_CTL_CAPTION, DISPATCH_PROPERTYGET), "Press");
+  stream->Release();
+}
+
+TEST_F(TestServerTest, ClicksInTheControlsWindowReachItsSinksUnlessFrozen) {
+  IOleObject* control = Create<IOleObject>(CLSID_Control, IID_IOleObject);
+  ASSERT_NE(control, nullptr);
+  HWND parent = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, 0, 0, 0, nullptr);
+  RECT rect{0, 0, 80, 30};
+  ASSERT_EQ(control->DoVerb(OLEIVERB_UIACTIVATE, nullptr, nullptr, -1, parent, &rect), S_OK);
+  IConnectionPointContainer* container = nullptr;
+  ASSERT_EQ(control->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)), S_OK);
+  IConnectionPoint* point = nullptr;
+  ASSERT_EQ(container->FindConnectionPoint(DIID_TestEvents, &point), S_OK);
+  container->Release();
+  Sink sink(false);
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+  IOleInPlaceObject* inPlace = nullptr;
+  ASSERT_EQ(control->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)), S_OK);
+  HWND window = 0;
+  ASSERT_EQ(inPlace->GetWindow(&window), S_OK);
+  SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"3()"}));
+  IOleControl* ole = nullptr;
+  ASSERT_EQ(control->QueryInterface(IID_IOleControl, reinterpret_cast<void**>(&ole)), S_OK);
+  ole->FreezeEvents(TRUE);
+  SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(sink.events.size(), 1u);
+  ole->FreezeEvents(FALSE);
+  SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(sink.events.size(), 2u);
+  ole->Release();
+  EXPECT_EQ(point->Unadvise(cookie), S_OK);
+  point->Release();
+  inPlace->Release();
+  control->Close(OLECLOSE_NOSAVE);
+  DestroyWindow(parent);
+  EXPECT_EQ(sink.refs, 1u);
+}
+
+TEST_F(TestServerTest, TheDocumentKeepsItsTextInAStorage) {
+  IStorage* storage = nullptr;
+  ASSERT_EQ(StgCreateDocfile(nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE | STGM_DELETEONRELEASE, 0,
+                             &storage),
+            S_OK);
+  IPersistStorage* saved = Create<IPersistStorage>(CLSID_Document, IID_IPersistStorage);
+  ASSERT_NE(saved, nullptr);
+  ASSERT_EQ(saved->InitNew(storage), S_OK);
+  EXPECT_EQ(saved->InitNew(storage), E_UNEXPECTED);
+  IDispatch* dispatch = nullptr;
+  ASSERT_EQ(saved->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
+  held_.push_back(dispatch);
+  CallText(dispatch, DISPID_DOC_TEXT, DISPATCH_PROPERTYPUT, {Var("Kept")});
+  ASSERT_EQ(saved->Save(storage, TRUE), S_OK);
+  EXPECT_EQ(saved->SaveCompleted(nullptr), S_OK);
+
+  IPersistStorage* loaded = Create<IPersistStorage>(CLSID_Document, IID_IPersistStorage);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(loaded->Load(storage), S_OK);
+  IDispatch* other = nullptr;
+  ASSERT_EQ(loaded->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&other)), S_OK);
+  held_.push_back(other);
+  EXPECT_EQ(CallText(other, DISPID_DOC_TEXT, DISPATCH_PROPERTYGET), "Kept");
+  loaded->HandsOffStorage();
+  saved->HandsOffStorage();
+  EXPECT_EQ(storage->Release(), 0u);
+}
+
 // The in-place site of a container: its window, nothing else.
 class Site : public IOleClientSite, public IOleInPlaceSite {
  public:
