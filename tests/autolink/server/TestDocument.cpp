@@ -4,6 +4,7 @@
 
 #include "TestApplication.h"
 #include "TestTypeLib.h"
+#include "platform/winfile.h"
 #include "platform/winpaint.h"
 #include "platform/winuser.h"
 
@@ -401,7 +402,7 @@ HRESULT TestDocument::HandsOffStorage() {
 
 HRESULT TestDocument::Load(LPCOLESTR pszFileName, DWORD) {
   if (!pszFileName) return E_POINTER;
-  std::FILE* file = std::fopen(Utf8(pszFileName).c_str(), "rb");
+  std::FILE* file = std::fopen(ZkNativePath(Utf8(pszFileName).c_str()).c_str(), "rb");
   if (!file) return STG_E_FILENOTFOUND;
   std::u16string text;
   int c;
@@ -426,7 +427,7 @@ HRESULT TestDocument::Load(LPCOLESTR pszFileName, DWORD) {
 HRESULT TestDocument::Save(LPCOLESTR pszFileName, BOOL fRemember) {
   std::u16string name = pszFileName ? std::u16string(pszFileName) : file_;
   if (name.empty()) return E_INVALIDARG;
-  std::FILE* file = std::fopen(Utf8(name.c_str()).c_str(), "wb");
+  std::FILE* file = std::fopen(ZkNativePath(Utf8(name.c_str()).c_str()).c_str(), "wb");
   if (!file) return STG_E_ACCESSDENIED;
   std::string bytes;
   for (char16_t unit : Text()) bytes.push_back(unit < 0x100 ? static_cast<char>(unit) : '?');

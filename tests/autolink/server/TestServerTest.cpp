@@ -760,14 +760,18 @@ TEST_F(TestServerTest, TheDocumentKeepsItsTextInAStorage) {
 }
 
 // The in-place site of a container: its window, nothing else.
-class Site : public IOleClientSite, public IOleInPlaceSite {
+// With a document site it activates a document as a document container
+// does: a view of its own, given the site, a rectangle, activated, shown.
+class Site : public IOleClientSite, public IOleInPlaceSite, public IOleDocumentSite {
  public:
-  explicit Site(HWND window) : window_(window) {}
+  explicit Site(HWND window, bool documentSite = false) : window_(window), documentSite_(documentSite) {}
   STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IOleClientSite))
       *ppv = static_cast<IOleClientSite*>(this);
     else if (IsEqualIID(riid, IID_IOleInPlaceSite) || IsEqualIID(riid, IID_IOleWindow))
       *ppv = static_cast<IOleInPlaceSite*>(this);
+    else if (documentSite_ && IsEqualIID(riid, IID_IOleDocumentSite))
+      *ppv = static_cast<IOleDocumentSite*>(this);
     else {
       *ppv = nullptr;
       return E_NOINTERFACE;
@@ -811,11 +815,26 @@ class Site : public IOleClientSite, public IOleInPlaceSite {
   STDMETHOD(DiscardUndoState)() override { return S_OK; }
   STDMETHOD(DeactivateAndUndo)() override { return S_OK; }
   STDMETHOD(OnPosRectChange)(LPCRECT) override { return S_OK; }
+  STDMETHOD(ActivateMe)(IOleDocumentView*) override {
+    IOleDocument* document = nullptr;
+    if (!object || FAILED(object->QueryInterface(IID_IOleDocument, reinterpret_cast<void**>(&document)))) return S_OK;
+    HRESULT hr = document->CreateView(this, nullptr, 0, &view);
+    document->Release();
+    if (FAILED(hr)) return hr;
+    RECT rect{0, 0, 120, 80};
+    view->SetInPlaceSite(this);
+    view->SetRect(&rect);
+    view->UIActivate(TRUE);
+    return view->Show(TRUE);
+  }
   ULONG refs = 1;
   int activations = 0;
+  IUnknown* object = nullptr;     // the embedded object, not counted
+  IOleDocumentView* view = nullptr;  // counted
 
  private:
   HWND window_;
+  bool documentSite_;
 };
 
 TEST_F(TestServerTest, TheDocumentViewFollowsSetRect) {
@@ -850,6 +869,49 @@ TEST_F(TestServerTest, TheDocumentViewFollowsSetRect) {
   EXPECT_EQ(site.refs, 1u);
   EXPECT_EQ(CallText(dispatch, DISPID_DOC_VIEWWIDTH, DISPATCH_PROPERTYGET), "0");
   DestroyWindow(parent);
+}
+
+TEST_F(TestServerTest, ADocumentFromItsFileShowsItselfInADocumentContainer) {
+  const std::string path = windows_.Path() + "/letter.zktd";
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("Hello", f);
+  fclose(f);
+  IStorage* storage = nullptr;
+  ASSERT_EQ(StgCreateDocfile(nullptr, 0x04011012, 0, &storage), S_OK);
+  HWND parent = MakeParent();
+  struct Case {
+    bool documentSite;
+    LONG width;  // the container's rectangle, or the one DoVerb gives
+  } cases[] = {{true, 120}, {false, 90}};
+  for (const Case& c : cases) {
+    Site site(parent, c.documentSite);
+    IOleObject* object = nullptr;
+    // The class comes from the file's extension.
+    ASSERT_EQ(OleCreateFromFile(GUID_NULL, Wide(path).c_str(), IID_IOleObject, OLERENDER_DRAW, nullptr, &site, storage,
+                                reinterpret_cast<void**>(&object)),
+              S_OK);
+    site.object = object;
+    RECT rect{0, 0, 90, 40};
+    ASSERT_EQ(object->DoVerb(OLEIVERB_SHOW, nullptr, &site, -1, parent, &rect), S_OK);
+    HWND view = GetWindow(parent, GW_CHILD);
+    ASSERT_NE(view, static_cast<HWND>(0));
+    RECT placed = WindowRectIn(view);
+    EXPECT_EQ(placed.right - placed.left, c.width);
+    IDispatch* dispatch = nullptr;
+    ASSERT_EQ(object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
+    EXPECT_EQ(CallText(dispatch, DISPID_DOC_TEXT, DISPATCH_PROPERTYGET), "Hello");
+    EXPECT_EQ(CallText(dispatch, DISPID_DOC_VIEWWIDTH, DISPATCH_PROPERTYGET), std::to_string(c.width));
+    dispatch->Release();
+    EXPECT_EQ(object->Close(OLECLOSE_NOSAVE), S_OK);
+    EXPECT_FALSE(IsWindow(view));
+    if (site.view) site.view->Release();
+    EXPECT_EQ(object->Release(), 0u);
+    EXPECT_EQ(site.refs, 1u);
+    EXPECT_EQ(site.activations, 0);
+  }
+  DestroyWindow(parent);
+  storage->Release();
 }
 
 TEST_F(TestServerTest, TheDocumentLoadsItsFile) {
