@@ -297,6 +297,14 @@ HRESULT LayOutType(TypeLib* lib, UINT index, int depth) {
 
 std::vector<FuncModel> InheritedFuncs(TypeLib* lib, UINT index) {
   std::vector<FuncModel> out;
+  // A library read from outside may name a dual interface as its own base;
+  // asking the base for its functions must not come back here for ever.
+  static thread_local int nesting = 0;
+  if (nesting > 8) return out;
+  struct Nest {
+    Nest() { ++nesting; }
+    ~Nest() { --nesting; }
+  } nest;
   const TypeModel& t = lib->model().types[index];
   HREFTYPE href = 0;
   if (t.kind == TKIND_INTERFACE && !t.impls.empty()) {

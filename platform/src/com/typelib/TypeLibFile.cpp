@@ -394,13 +394,17 @@ std::vector<BYTE> WriteLibrary(const LibraryModel& m) {
   body.U32(DWORD(m.types.size()));
   for (const TypeModel& t : m.types) WriteType(body, t);
 
+  return SealBody(body.bytes.data(), body.bytes.size());
+}
+
+std::vector<BYTE> SealBody(const BYTE* body, size_t size) {
   Writer file;
   for (char c : kTypeLibMagic) file.U8(BYTE(c));
   file.U16(kTypeLibVersion);
   file.U16(0);
-  file.U32(DWORD(body.bytes.size()));
-  file.U32(Fnv1a(body.bytes.data(), body.bytes.size()));
-  file.bytes.insert(file.bytes.end(), body.bytes.begin(), body.bytes.end());
+  file.U32(DWORD(size));
+  file.U32(Fnv1a(body, size));
+  file.bytes.insert(file.bytes.end(), body, body + size);
   return file.bytes;
 }
 

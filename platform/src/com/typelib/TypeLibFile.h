@@ -30,6 +30,8 @@ inline constexpr WORD kTypeLibVersion = 1;
 inline constexpr size_t kTypeLibHeaderSize = 20;
 
 HRESULT ReadLibrary(const BYTE* data, size_t size, LibraryModel* out);
+// A whole file around a body: the header with its length and checksum.
+std::vector<BYTE> SealBody(const BYTE* body, size_t size);
 std::vector<BYTE> WriteLibrary(const LibraryModel& model);
 
 // Writes the bytes to a new file beside the path and renames it over the
