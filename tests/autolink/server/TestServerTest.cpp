@@ -8,6 +8,7 @@
 #include "platform/wincomactivate.h"
 #include "platform/wincomauto.h"
 #include "platform/wincomole.h"
+#include "platform/wincompicture.h"
 #include "platform/winreg.h"
 
 #include <gtest/gtest.h>
@@ -386,6 +387,69 @@ TEST_F(TestServerTest, GrowWidensTheArrayAndKeepsItsLowerBound) {
     }
     VariantClear(&list);
   }
+}
+
+// A font or picture as the server sees one: a dispatch object that answers
+// both interfaces and counts its references.
+class Handle : public IDispatch {
+ public:
+  STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IFontDisp) ||
+        IsEqualIID(riid, IID_IPictureDisp)) {
+      *ppv = this;
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHOD_(ULONG, AddRef)() override { return ++refs; }
+  STDMETHOD_(ULONG, Release)() override { return --refs; }
+  STDMETHOD(GetTypeInfoCount)(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHOD(Invoke)(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  ULONG refs = 1;
+};
+
+TEST_F(TestServerTest, FontAndPictureAreKeptAsTheObjectsPut) {
+  IDispatch* app = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                             reinterpret_cast<void**>(&app)),
+            S_OK);
+  Handle font, picture;
+  for (auto [id, handle] : {std::pair<DISPID, Handle*>{DISPID_APP_FONT, &font}, {DISPID_APP_PICTURE, &picture}}) {
+    CallResult empty;
+    Call(app, id, DISPATCH_PROPERTYGET, {}, &empty);
+    EXPECT_EQ(empty.hr, S_OK);
+    EXPECT_EQ(empty.result.v.vt, VT_DISPATCH);
+    EXPECT_EQ(empty.result.v.pdispVal, nullptr);
+    Var value;
+    value.v.vt = VT_DISPATCH;
+    value.v.pdispVal = handle;
+    handle->AddRef();
+    for (WORD put : {DISPATCH_PROPERTYPUT, DISPATCH_PROPERTYPUTREF}) {
+      CallResult r;
+      Call(app, id, put, {value}, &r);
+      EXPECT_EQ(r.hr, S_OK) << id << " " << put;
+    }
+    CallResult got;
+    Call(app, id, DISPATCH_PROPERTYGET, {}, &got);
+    ASSERT_EQ(got.result.v.vt, VT_DISPATCH);
+    IUnknown* same = nullptr;
+    got.result.v.pdispVal->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&same));
+    EXPECT_EQ(same, static_cast<IUnknown*>(handle));
+    same->Release();
+  }
+  app->Release();
+  // The application let go of both with its last reference.
+  EXPECT_EQ(font.refs, 1u);
+  EXPECT_EQ(picture.refs, 1u);
 }
 
 TEST_F(TestServerTest, ExceptionsCarryTheirTextsAndArgumentIndex) {
