@@ -132,6 +132,9 @@ HRESULT WriteClass(const ClassKeys& c, ServerForm form, const std::string& binar
 }  // namespace
 
 HRESULT WriteServerKeys(ServerForm form, const std::string& binaryPath) {
+  // A quote inside the path would end the quoted program name early and
+  // make the rest of the path arguments of the command.
+  if (binaryPath.empty() || binaryPath.find('"') != std::string::npos) return E_INVALIDARG;
   for (const ClassKeys& c : kClasses) {
     HRESULT hr = WriteClass(c, form, binaryPath);
     if (FAILED(hr)) return hr;
