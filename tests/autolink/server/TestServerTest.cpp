@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -241,6 +244,37 @@ TEST_F(TestServerTest, TheProgramRegistersItselfAsLocalServerInQuotes) {
   ASSERT_EQ(system(("'" + kProgram + "' -unregserver").c_str()), 0);
   EXPECT_FALSE(KeyExists(app));
   EXPECT_FALSE(KeyExists("ZelkTest.Application"));
+
+  // From a folder whose name has a quote the command could not be quoted:
+  // nothing is registered.
+  const std::string odd = windows_.Path() + "/a\"b";
+  ASSERT_EQ(system(("mkdir '" + odd + "' && cp '" + kProgram + "' '" + odd + "/'").c_str()), 0);
+  EXPECT_NE(system(("'" + odd + "/zktestsrv' /RegServer 2>/dev/null").c_str()), 0);
+  EXPECT_FALSE(KeyExists(app));
+  EXPECT_FALSE(KeyExists("TypeLib\\" + GuidText(LIBID_ZelkTest)));
+}
+
+TEST_F(TestServerTest, TheRunningObjectServerEndsCleanlyOnSigterm) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    execl(kProgram.c_str(), kProgram.c_str(), "/Running", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  char line[16] = {};
+  ssize_t got = read(out[0], line, sizeof(line) - 1);
+  close(out[0]);
+  EXPECT_STREQ(got > 0 ? line : "", "running\n");
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // ---- the application -------------------------------------------------------
