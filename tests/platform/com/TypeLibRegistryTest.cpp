@@ -3,6 +3,7 @@
 // libraries carried as resources of a module.
 #include "TypeLibSupport.h"
 
+#include "com/typelib/TypeLibFile.h"
 #include "platform/winreg.h"
 #include "platform/winresource.h"
 
@@ -116,9 +117,9 @@ TEST_F(TypeLibRegistry, VersionsAreHexAndTheHighestMinorOfTheMajorIsFound) {
   };
   const Case cases[] = {
       {1, 10, S_OK},  // exact
-      {1, 3, S_OK},   // the highest minor at or above 3: 1.a
+      {1, 3, S_OK},   // not registered: the highest minor of major 1, 1.a
       {1, 0, S_OK},   // likewise (1.1's file is not taken)
-      {1, 11, TYPE_E_LIBNOTREGISTERED},
+      {1, 11, S_OK},  // likewise
       {2, 0, TYPE_E_LIBNOTREGISTERED},
   };
   for (const Case& c : cases) {
@@ -330,6 +331,34 @@ TEST_F(TypeLibModule, BuiltInLibrariesLoadByNameOnEveryMachine) {
   EXPECT_EQ(Names(info, 7), std::vector<std::u16string>{u"Weight"});
   info->Release();
   stdole->Release();
+}
+
+// What a build puts into a module's resources: the built-in library written
+// to a file loads back the same, byte for byte when written again.
+TEST_F(TypeLibModule, BuiltInLibrariesSaveToFilesThatLoadTheSame) {
+  for (const char16_t* name : {u"olepro32.dll", u"stdole32.tlb"}) {
+    ITypeLib* builtin = nullptr;
+    ASSERT_EQ(LoadTypeLib(name, &builtin), S_OK);
+    std::u16string first = Wide(folder_ / "first.tlb"), second = Wide(folder_ / "second.tlb");
+    ASSERT_EQ(zk::typelib::SaveLibraryFile(builtin, first), S_OK);
+    builtin->Release();
+    ITypeLib* loaded = nullptr;
+    ASSERT_EQ(LoadTypeLib(first.c_str(), &loaded), S_OK);
+    ASSERT_EQ(zk::typelib::SaveLibraryFile(loaded, second), S_OK);
+    std::u16string font = u"IFONTDISP";
+    ITypeInfo* info = nullptr;
+    MEMBERID memid = 0;
+    USHORT room = 1;
+    ASSERT_EQ(loaded->FindName(&font[0], 0, &info, &memid, &room), S_OK);
+    EXPECT_EQ(room, std::u16string(name) == u"olepro32.dll" ? 1 : 0);
+    if (room) info->Release();
+    loaded->Release();
+    std::ifstream a(folder_ / "first.tlb", std::ios::binary), b(folder_ / "second.tlb", std::ios::binary);
+    std::string bytesA((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    std::string bytesB((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    EXPECT_GT(bytesA.size(), 1000u);
+    EXPECT_EQ(bytesA, bytesB);
+  }
 }
 
 }  // namespace

@@ -206,9 +206,8 @@ HRESULT TypeInfo::GetIDsOfNames(LPOLESTR* rgszNames, UINT cNames, MEMBERID* pMem
 
 HRESULT TypeInfo::Invoke(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
                          VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) {
-  (void)pvInstance; (void)memid; (void)wFlags; (void)pDispParams; (void)pVarResult; (void)pExcepInfo;
-  (void)puArgErr;
-  return E_NOTIMPL;
+  return DispInvoke(pvInstance, static_cast<ITypeInfo*>(this), memid, wFlags, pDispParams, pVarResult,
+                    pExcepInfo, puArgErr);
 }
 
 HRESULT TypeInfo::GetDocumentation(MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString, DWORD* pdwHelpContext,

@@ -37,6 +37,9 @@ std::vector<BYTE> WriteLibrary(const LibraryModel& model);
 // Writes the bytes to a new file beside the path and renames it over the
 // path, so a reader sees the old library or the new one, never half.
 HRESULT WriteLibraryFile(const std::u16string& path, const std::vector<BYTE>& bytes);
+// Writes a library of the layer (a built-in one included) to a file of the
+// format; E_INVALIDARG for a library of another implementation.
+HRESULT SaveLibraryFile(ITypeLib* lib, const std::u16string& path);
 // The bytes of a file; TYPE_E_CANTLOADLIBRARY when it cannot be read.
 HRESULT ReadFileBytes(const std::string& nativePath, std::vector<BYTE>* out);
 

@@ -91,7 +91,10 @@ HRESULT Load(const std::u16string& name, ITypeLib** out) {
     hr = FromModule(native, number, out);
     return hr == TYPE_E_CANTLOADLIBRARY && number == 1 ? TYPE_E_UNSUPFORMAT : hr;
   }
-  if (HRESULT hr = BuiltinLibrary(BaseName(path), out); hr != TYPE_E_CANTLOADLIBRARY) return hr;
+  if (number == 1) {
+    HRESULT hr = BuiltinLibrary(BaseName(path), out);
+    if (hr != TYPE_E_CANTLOADLIBRARY) return hr;
+  }
   // A module by name, found where LoadLibrary looks.
   return FromModule(Utf8(path), number, out);
 }
@@ -103,6 +106,19 @@ HRESULT LoadReferencedLibrary(REFGUID guid, WORD major, WORD minor, LCID lcid, I
   if (SUCCEEDED(hr)) return hr;
   if (guid == LIBID_stdole && major == kStdOleMajor) return StandardLibrary(out);
   if (guid == LIBID_stdole && major == 2) return PictureLibrary(out);
+  return hr;
+}
+
+HRESULT SaveLibraryFile(ITypeLib* lib, const std::u16string& path) {
+  TypeLib* own = OwnTypeLib(lib);
+  if (!own) return E_INVALIDARG;
+  HRESULT hr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(own->mutex());
+    hr = own->LayOutAll();
+    if (SUCCEEDED(hr)) hr = WriteLibraryFile(path, WriteLibrary(own->model()));
+  }
+  own->Release();
   return hr;
 }
 

@@ -108,7 +108,7 @@ bool ParseVersion(const std::string& text, WORD* major, WORD* minor) {
 }
 
 // The registered path of a library: the exact version, else the highest
-// minor version at or above the one asked for within the same major one;
+// minor version of the same major one;
 // the locale asked for, else its primary language, else locale 0.
 bool FindRegistered(REFGUID guid, WORD major, WORD minor, LCID lcid, std::string* path) {
   std::string libKey = "TypeLib\\" + GuidText(guid);
@@ -116,7 +116,7 @@ bool FindRegistered(REFGUID guid, WORD major, WORD minor, LCID lcid, std::string
   int bestMinor = -1;
   for (const std::string& version : SubKeys(libKey)) {
     WORD ma = 0, mi = 0;
-    if (!ParseVersion(version, &ma, &mi) || ma != major || mi < minor) continue;
+    if (!ParseVersion(version, &ma, &mi) || ma != major) continue;
     if (mi == minor) {
       best = version;
       break;
