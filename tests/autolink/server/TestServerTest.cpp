@@ -347,7 +347,7 @@ TEST_F(TestServerTest, EveryMemberThroughInvoke) {
       {DISPID_APP_ADD, call, {Var(2), Var(3)}, "5"},
       {DISPID_APP_ADD, call, {Var(2)}, "12"},
       {DISPID_APP_ADD, call, {Var(2), Var::Missing()}, "12"},
-      {DISPID_APP_ADD, call, {}, "0x8002000E"},
+      {DISPID_APP_ADD, call, {}, "0x8002000F"},
       {DISPID_APP_DESCRIBE, call, {}, "missing"},
       {DISPID_APP_DESCRIBE, call, {Var(42)}, "42"},
       {DISPID_APP_DESCRIBE, call, {Var("text")}, "text"},

@@ -91,7 +91,7 @@ std::vector<Member> ApplicationMembers() {
       {u"ShapeName", DISPID_APP_SHAPENAME, INVOKE_FUNC, {{u"shape", kShape}, Retval(u"name", kBstr)}},
       {u"Fail", DISPID_APP_FAIL, INVOKE_FUNC, {{u"description", kBstr}, Default(u"argIndex", -1)},
        u"Raises an exception with the description and, unless -1, the argument index"},
-      {u"Info", DISPID_APP_INFO, INVOKE_FUNC, {Retval(u"info", Type{VT_DISPATCH, Ref::None, 1})},
+      {u"Info", DISPID_APP_INFO, INVOKE_FUNC, {Retval(u"info", Type{VT_DISPATCH})},
        u"The ITestInfo interface of this object"},
       {u"FireEvents", DISPID_APP_FIREEVENTS, INVOKE_FUNC, {{u"text", kBstr}, Retval(u"cancelled", kBool)},
        u"Fires Changed(text), BeforeClose(cancel) and Click; answers the cancel flag"},
