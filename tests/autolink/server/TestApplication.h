@@ -106,8 +106,9 @@ class TestApplication final : public ITestApplication, public IProvideClassInfo2
   std::atomic<ULONG> refs_{1};
   std::mutex mutex_;
   std::u16string name_ = u"ZelkTest";
-  LONG count_ = 0;
-  OLE_COLOR color_ = 0;
+  // A local server takes calls on several threads at once.
+  std::atomic<LONG> count_{0};
+  std::atomic<OLE_COLOR> color_{0};
   IFontDisp* font_ = nullptr;
   IPictureDisp* picture_ = nullptr;
   InfoPart info_{this};

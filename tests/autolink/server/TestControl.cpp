@@ -352,10 +352,13 @@ HRESULT TestControl::GetControlInfo(CONTROLINFO* pCI) {
 }
 
 HRESULT TestControl::FreezeEvents(BOOL bFreeze) {
-  if (bFreeze)
+  if (bFreeze) {
     ++frozen_;
-  else if (frozen_ > 0)
-    --frozen_;
+  } else {
+    int frozen = frozen_.load();
+    while (frozen > 0 && !frozen_.compare_exchange_weak(frozen, frozen - 1)) {
+    }
+  }
   return S_OK;
 }
 
@@ -416,7 +419,7 @@ HRESULT TestControl::Load(LPSTREAM pStm) {
 HRESULT TestControl::Save(LPSTREAM pStm, BOOL fClearDirty) {
   if (!pStm) return E_POINTER;
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  ULONG header[3] = {kStreamVersion, backColor_, static_cast<ULONG>(caption_.size())};
+  ULONG header[3] = {kStreamVersion, backColor_.load(), static_cast<ULONG>(caption_.size())};
   HRESULT hr = WriteAll(pStm, header, sizeof(header));
   if (SUCCEEDED(hr) && !caption_.empty())
     hr = WriteAll(pStm, caption_.data(), static_cast<ULONG>(caption_.size() * sizeof(char16_t)));

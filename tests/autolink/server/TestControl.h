@@ -138,10 +138,10 @@ class TestControl final : public ITestControl,
   std::atomic<ULONG> refs_{1};
   std::recursive_mutex mutex_;
   std::u16string caption_ = u"Test Control";
-  OLE_COLOR backColor_ = 0x00FFFFFF;
+  std::atomic<OLE_COLOR> backColor_{0x00FFFFFF};
   SIZEL extent_{2540, 1270};  // HIMETRIC: 96 x 48 pixels at 96 dpi
-  bool dirty_ = false;
-  int frozen_ = 0;
+  std::atomic<bool> dirty_{false};
+  std::atomic<int> frozen_{0};
   IOleClientSite* clientSite_ = nullptr;
   IOleInPlaceSite* inPlaceSite_ = nullptr;
   IOleInPlaceFrame* frame_ = nullptr;

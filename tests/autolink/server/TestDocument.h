@@ -129,7 +129,7 @@ class TestDocument final : public ITestDocument,
   std::recursive_mutex mutex_;
   std::u16string text_;
   std::u16string file_;
-  bool dirty_ = false;
+  std::atomic<bool> dirty_{false};
   SIZEL extent_{5080, 3810};  // HIMETRIC
   RECT viewRect_{};           // of the current view, empty without one
   IOleClientSite* clientSite_ = nullptr;
