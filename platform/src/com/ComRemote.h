@@ -21,8 +21,9 @@ HRESULT RemoteGetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
 HRESULT RemotePublishClassObject(REFCLSID clsid, IUnknown* classObject, DWORD flags, DWORD cookie);
 void RemoteRevokeClassObject(DWORD cookie);
 
-// Running objects seen by the user's other processes.
-HRESULT RemoteRegisterActiveObject(REFCLSID clsid, IUnknown* object, DWORD cookie);
+// Running objects seen by the user's other processes. A weak registration
+// (ACTIVEOBJECT_WEAK) holds no reference: its owner revokes it before it goes.
+HRESULT RemoteRegisterActiveObject(REFCLSID clsid, IUnknown* object, DWORD flags, DWORD cookie);
 void RemoteRevokeActiveObject(DWORD cookie);
 HRESULT RemoteGetActiveObject(REFCLSID clsid, IUnknown** ppunk);
 

@@ -269,10 +269,17 @@ void RemoteRevokeClassObject(DWORD cookie) {
   s.published.erase(it);
 }
 
-HRESULT RemoteRegisterActiveObject(REFCLSID clsid, IUnknown* object, DWORD cookie) {
+HRESULT RemoteRegisterActiveObject(REFCLSID clsid, IUnknown* object, DWORD flags, DWORD cookie) {
   if (!object) return E_INVALIDARG;
-  object->AddRef();
-  HeldInterface held = Hold(object);  // declared before the guard: a failure releases it unlocked
+  // A weak entry keeps the bare pointer; a client that asks for it takes
+  // its own reference while the owner still has the object registered.
+  HeldInterface held;
+  if (flags & ACTIVEOBJECT_WEAK) {
+    held = HeldInterface(object, [](IUnknown*) {});
+  } else {
+    object->AddRef();
+    held = Hold(object);  // declared before the guard: a failure releases it unlocked
+  }
   ProcessState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   HRESULT hr = EnsureListening(s);
