@@ -3,7 +3,7 @@
 // Each open device has a thread of its own that completes the queued
 // buffers in order: an input buffer is filled from the device's source (the
 // samples of its input file, then silence), an output block is appended to
-// the output file. With Timing=realtime a buffer takes as long as its
+// the output file, which starts over with the first block of each open. With Timing=realtime a buffer takes as long as its
 // samples last; otherwise it completes as soon as it is queued. The thread
 // calls the callback without holding the device's lock, so the callback may
 // queue the next buffer. A reset completes the pending buffers on the
@@ -65,6 +65,7 @@ class WaveDevice : public KernelObject {
 
   std::string source_;
   size_t readAt_ = 0;
+  std::string outPath_;  // until the first block is written
   FILE* out_ = nullptr;
   uint32_t written_ = 0;
   bool wavOut_ = false;
@@ -115,6 +116,16 @@ class WaveDevice : public KernelObject {
   }
 
   void Play(LPWAVEHDR h) {
+    if (!out_ && !outPath_.empty()) {
+      // The file starts over with the first block, not at the open: opening
+      // a device only to reach its mixer leaves what was played before.
+      out_ = ZkFopen(outPath_.c_str(), "w+b");
+      outPath_.clear();
+      if (out_ && wavOut_) {
+        const std::string header = WavHeader(format_, 0);
+        std::fwrite(header.data(), 1, header.size(), out_);
+      }
+    }
     if (!out_) return;
     const size_t size = h->dwBufferLength - h->dwBufferLength % format_.nBlockAlign;
     if (size) std::fwrite(h->lpData, 1, size, out_);
@@ -242,15 +253,13 @@ MMRESULT Attach(WaveDevice& device) {
     return MMSYSERR_NOERROR;
   }
   if (s.output.empty()) return MMSYSERR_NOERROR;
-  device.out_ = ZkFopen(s.output.c_str(), "w+b");
-  if (!device.out_) return MMSYSERR_NODRIVER;
+  // A file that cannot be written fails the open rather than each block.
+  FILE* probe = ZkFopen(s.output.c_str(), "ab");
+  if (!probe) return MMSYSERR_NODRIVER;
+  std::fclose(probe);
   const std::string& path = s.output;
+  device.outPath_ = path;
   device.wavOut_ = path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".wav") == 0;
-  if (device.wavOut_) {
-    const std::string header = WavHeader(device.format_, 0);
-    std::fwrite(header.data(), 1, header.size(), device.out_);
-    std::fflush(device.out_);
-  }
   return MMSYSERR_NOERROR;
 }
 

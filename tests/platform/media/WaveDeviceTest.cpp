@@ -174,6 +174,18 @@ TEST_F(WaveDeviceTest, PlayingWritesTheBlocksInOrderToTheOutputFile) {
   EXPECT_EQ(wav.format.nSamplesPerSec, 11025u);
   EXPECT_EQ(wav.format.nChannels, 2);
   EXPECT_EQ(file.substr(wav.dataOffset), b.data[0] + b.data[1] + b.data[2]);
+
+  // An open that plays nothing (one made to reach the mixer) keeps the file.
+  ASSERT_EQ(waveOutOpen(&h, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+  EXPECT_EQ(folder_.Read("out.wav"), file);
+}
+
+TEST_F(WaveDeviceTest, OutputFileThatCannotBeWrittenFailsTheOpen) {
+  Settings("[Device0]\nKind=file\nOutput=" + PathOf("no-such-folder/out.wav") + "\n");
+  const WAVEFORMATEX f = Pcm(1, 8000, 8);
+  HWAVEOUT h;
+  EXPECT_EQ(waveOutOpen(&h, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
 }
 
 TEST_F(WaveDeviceTest, RealTimeOutputPausesAndResetReturnsWhatWasNotPlayed) {
