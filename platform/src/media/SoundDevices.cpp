@@ -50,6 +50,7 @@ std::vector<SoundDeviceSettings> ListSoundDevices() {
     d.input = Setting(section, "Input", "");
     d.output = Setting(section, "Output", "");
     d.realTime = Same(Setting(section, "Timing", "fast"), "realtime");
+    d.holdAfterInput = Same(Setting(section, "AfterInput", "silence"), "hold");
     d.lineChannels = Same(Setting(section, "Lines", "stereo"), "mono") ? 1 : 2;
     d.microphoneControls = !Same(Setting(section, "Microphone", "controls"), "none");
     devices.push_back(std::move(d));

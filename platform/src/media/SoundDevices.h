@@ -28,6 +28,7 @@ struct SoundDeviceSettings {
   std::string input;     // PCM WAV file (or raw samples) that recording reads
   std::string output;    // file that playing writes (a WAV file if it ends in .wav)
   bool realTime = false; // buffers take their playing time, else complete at once
+  bool holdAfterInput = false;  // after the input's samples no buffer is filled, else silence
   UINT lineChannels = 2; // of every mixer line
   bool microphoneControls = true;
 };

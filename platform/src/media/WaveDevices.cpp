@@ -95,9 +95,14 @@ class WaveDevice : public KernelObject {
     }
   }
 
+  // With AfterInput=hold an input whose samples are all delivered fills no
+  // more buffers: a test that records a file knows how many it gets.
+  bool Exhausted() const { return input_ && settings_.holdAfterInput && readAt_ >= source_.size(); }
+
   void Fill(LPWAVEHDR h) {
-    const size_t size = h->dwBufferLength - h->dwBufferLength % format_.nBlockAlign;
+    size_t size = h->dwBufferLength - h->dwBufferLength % format_.nBlockAlign;
     const size_t fromSource = readAt_ < source_.size() ? std::min(size, source_.size() - readAt_) : 0;
+    if (settings_.holdAfterInput) size = fromSource;
     if (fromSource) std::memcpy(h->lpData, source_.data() + readAt_, fromSource);
     readAt_ += fromSource;
     std::memset(h->lpData + fromSource, format_.wBitsPerSample == 8 ? 0x80 : 0, size - fromSource);
@@ -142,7 +147,7 @@ class WaveDevice : public KernelObject {
   void Run() {
     std::unique_lock<std::mutex> held(lock_);
     while (!quit_) {
-      if (queue_.empty() || !running_) {
+      if (queue_.empty() || !running_ || Exhausted()) {
         wake_.wait(held);
         continue;
       }

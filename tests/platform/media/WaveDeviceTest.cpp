@@ -233,3 +233,32 @@ TEST_F(WaveDeviceTest, ErrorTextsAreKnownForEveryCodeTheLayerAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WaveDeviceTest, HeldInputFillsBuffersOnlyWithTheFileSamples) {
+  const WAVEFORMATEX f = Pcm(1, 8000, 16);
+  const std::string samples = Ramp(1000);
+  folder_.Write("in.raw", samples);
+  Settings("[Device0]\nKind=file\nAfterInput=hold\nInput=" + PathOf("in.raw") + "\n");
+  CallbackRecorder recorder;
+  HWAVEIN h;
+  ASSERT_EQ(waveInOpen(&h, 0, &f, recorder.Callback(), recorder.Instance(), CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
+  Buffers b(3, 600);
+  for (WAVEHDR& hdr : b.headers) {
+    waveInPrepareHeader(h, &hdr, sizeof hdr);
+    waveInAddBuffer(h, &hdr, sizeof hdr);
+  }
+  waveInStart(h);
+  ASSERT_TRUE(recorder.WaitFor(WIM_DATA, 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(recorder.Count(WIM_DATA), 2u);
+  EXPECT_EQ(b.Recorded(0) + b.Recorded(1), samples);
+  EXPECT_EQ(b.headers[2].dwFlags, WHDR_PREPARED | WHDR_INQUEUE);
+  waveInReset(h);
+  for (WAVEHDR& hdr : b.headers) waveInUnprepareHeader(h, &hdr, sizeof hdr);
+  EXPECT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+}
+
+}  // namespace
