@@ -12,7 +12,8 @@
 #              and waited for; it is ended after the run
 # The script is copied with @REGISTER@ and @SERVER_PID@ (the running
 # server's process, else 0) filled in; one script may so run in every mode,
-# compared with the same NAME.out.
+# compared with NAME.out, or with NAME.MODE.out where that mode answers
+# otherwise.
 get_filename_component(name ${SCRIPT} NAME_WE)
 get_filename_component(folder ${SCRIPT} DIRECTORY)
 get_filename_component(SERVER_DIR ${SERVER} DIRECTORY)
@@ -68,9 +69,13 @@ endif()
 if(NOT packed EQUAL 0)
   message(FATAL_ERROR "zkpack failed: ${packed}")
 endif()
-file(READ ${folder}/${name}.out expected)
+set(expected_file ${folder}/${name}.out)
+if(EXISTS ${folder}/${name}.${MODE}.out)
+  set(expected_file ${folder}/${name}.${MODE}.out)
+endif()
+file(READ ${expected_file} expected)
 if(NOT output STREQUAL expected)
-  message(FATAL_ERROR "${name}: the output differs from ${folder}/${name}.out\n--- got:\n${output}\n--- errors:\n${errors}")
+  message(FATAL_ERROR "${name} (${MODE}): the output differs from ${expected_file}\n--- got:\n${output}\n--- errors:\n${errors}")
 endif()
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "${name}: exit code ${code}\n${errors}")
