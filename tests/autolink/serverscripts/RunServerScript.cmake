@@ -57,10 +57,12 @@ if(MODE STREQUAL "running")
 endif()
 
 configure_file(${SCRIPT} ${WORK}/${name}.zlk @ONLY)
+# The host's own time limit stays below the test's, so that a hanging run
+# still reaches the end below, where the running server is ended.
 execute_process(COMMAND ${ZKPACK} project ${name}.prj ${name}.zlk WORKING_DIRECTORY ${WORK} RESULT_VARIABLE packed)
 if(packed EQUAL 0)
   execute_process(COMMAND ${ZKAPP} /BATCH /p${name}.prj WORKING_DIRECTORY ${WORK}
-    OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE code TIMEOUT 60)
+    OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE code TIMEOUT 20)
 endif()
 if(MODE STREQUAL "running")
   # Ends the server this run started (a script may have ended it already).
