@@ -23,7 +23,12 @@ bool OleReady = false;
 
 __attribute__((constructor)) void AttachProcess() { OleReady = SUCCEEDED(OleInitialize(nullptr)); }
 
+// The list of declared classes goes with the module, whether or not a host
+// freed it at its shut-down (freeing twice is harmless): the declarations
+// hold copies of foreign type information that would otherwise outlive
+// every script.
 __attribute__((destructor)) void DetachProcess() {
+  FreeComObjGlobalList();
   if (OleReady) OleUninitialize();
   OleReady = false;
 }

@@ -148,6 +148,14 @@ ComObj::ComObj(const char* prefix, IDispatch* source, Processor* processor, ITyp
     if (typeInfo) typeInfo->Release();
     return;
   }
+  if (typeInfo) {
+    // The pointer is of the interface the type describes (a second dual
+    // interface found by QueryInterface): IID_IDispatch answers the
+    // object's default one, whose member ids mean other members.
+    dispatch->Release();
+    dispatch = source;
+    dispatch->AddRef();
+  }
   if (!typeInfo) typeInfo = FirstTypeInfo(dispatch, lcid);
   if (!typeInfo) {
     dispatch->Release();

@@ -206,7 +206,7 @@ HRESULT EventSource::Fire(DISPID id, VARIANT* args, UINT count) {
 
 HRESULT EventSource::EnumConnectionPoints(IEnumConnectionPoints** ppEnum) {
   if (!ppEnum) return E_POINTER;
-  *ppEnum = new PointEnum(static_cast<IConnectionPoint*>(this), false);
+  *ppEnum = new PointEnum(&point_, false);
   return S_OK;
 }
 
@@ -216,21 +216,32 @@ HRESULT EventSource::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) {
     *ppCP = nullptr;
     return CONNECT_E_NOCONNECTION;
   }
-  *ppCP = this;
+  *ppCP = &point_;
   AddRef();
   return S_OK;
 }
 
-HRESULT EventSource::GetConnectionInterface(IID* pIID) {
+HRESULT EventSource::Point::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IConnectionPoint)) {
+    *ppv = static_cast<IConnectionPoint*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT EventSource::Point::GetConnectionInterface(IID* pIID) {
   if (!pIID) return E_POINTER;
   *pIID = DIID_TestEvents;
   return S_OK;
 }
 
-HRESULT EventSource::GetConnectionPointContainer(IConnectionPointContainer** ppCPC) {
+HRESULT EventSource::Point::GetConnectionPointContainer(IConnectionPointContainer** ppCPC) {
   if (!ppCPC) return E_POINTER;
-  *ppCPC = this;
-  AddRef();
+  *ppCPC = source_;
+  source_->AddRef();
   return S_OK;
 }
 

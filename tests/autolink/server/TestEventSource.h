@@ -27,7 +27,7 @@ void LockServer(bool lock);
 bool ServerIdle();
 void SetLifetimeHooks(void (*taken)(), void (*released)());
 
-class EventSource : public IConnectionPointContainer, public IConnectionPoint {
+class EventSource : public IConnectionPointContainer {
  public:
   // outer is the object: the parts' references are its references.
   explicit EventSource(IUnknown* outer) : outer_(outer) {}
@@ -51,19 +51,36 @@ class EventSource : public IConnectionPointContainer, public IConnectionPoint {
   STDMETHOD(EnumConnectionPoints)(IEnumConnectionPoints** ppEnum) override;
   STDMETHOD(FindConnectionPoint)(REFIID riid, IConnectionPoint** ppCP) override;
 
-  STDMETHOD(GetConnectionInterface)(IID* pIID) override;
-  STDMETHOD(GetConnectionPointContainer)(IConnectionPointContainer** ppCPC) override;
-  STDMETHOD(Advise)(IUnknown* pUnkSink, DWORD* pdwCookie) override;
-  STDMETHOD(Unadvise)(DWORD dwCookie) override;
-  STDMETHOD(EnumConnections)(IEnumConnections** ppEnum) override;
-
  private:
+  // The connection point is an object of its own identity, which answers
+  // IConnectionPoint (a transport asks for it before the point crosses);
+  // its references keep the whole object alive.
+  class Point final : public IConnectionPoint {
+   public:
+    explicit Point(EventSource* source) : source_(source) {}
+    STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override;
+    STDMETHOD_(ULONG, AddRef)() override { return source_->AddRef(); }
+    STDMETHOD_(ULONG, Release)() override { return source_->Release(); }
+    STDMETHOD(GetConnectionInterface)(IID* pIID) override;
+    STDMETHOD(GetConnectionPointContainer)(IConnectionPointContainer** ppCPC) override;
+    STDMETHOD(Advise)(IUnknown* pUnkSink, DWORD* pdwCookie) override { return source_->Advise(pUnkSink, pdwCookie); }
+    STDMETHOD(Unadvise)(DWORD dwCookie) override { return source_->Unadvise(dwCookie); }
+    STDMETHOD(EnumConnections)(IEnumConnections** ppEnum) override { return source_->EnumConnections(ppEnum); }
+
+   private:
+    EventSource* source_;
+  };
+
+  HRESULT Advise(IUnknown* pUnkSink, DWORD* pdwCookie);
+  HRESULT Unadvise(DWORD dwCookie);
+  HRESULT EnumConnections(IEnumConnections** ppEnum);
   std::vector<CONNECTDATA> Snapshot();
 
   IUnknown* outer_;
   std::mutex mutex_;
   std::vector<CONNECTDATA> sinks_;
   DWORD nextCookie_ = 1;
+  Point point_{this};
 };
 
 // The common part of IProvideClassInfo: the coclass of clsid.

@@ -584,6 +584,16 @@ TEST_F(TestServerTest, EventsReachTheSinksAndTheCancelFlagComesBack) {
   IConnectionPoint* point = nullptr;
   EXPECT_EQ(container->FindConnectionPoint(IID_IDispatch, &point), CONNECT_E_NOCONNECTION);
   ASSERT_EQ(container->FindConnectionPoint(DIID_TestEvents, &point), S_OK);
+  // The point is an object of its own that answers its interface (as it
+  // must to cross to another process) and leads back to the container.
+  IConnectionPoint* asked = nullptr;
+  ASSERT_EQ(point->QueryInterface(IID_IConnectionPoint, reinterpret_cast<void**>(&asked)), S_OK);
+  EXPECT_EQ(asked, point);
+  asked->Release();
+  IConnectionPointContainer* back = nullptr;
+  ASSERT_EQ(point->GetConnectionPointContainer(&back), S_OK);
+  EXPECT_EQ(back, container);
+  back->Release();
   container->Release();
 
   struct Case {

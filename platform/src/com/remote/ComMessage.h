@@ -41,6 +41,8 @@ constexpr int kMaxValueDepth = 8;
 constexpr unsigned kMaxArrayDims = 8;
 // Names in one GetIDsOfNames, arguments of one Invoke, fetched elements of one Next.
 constexpr uint32_t kMaxListCount = 1024;
+// The argument index of an Invoke's reply when the callee named none.
+constexpr uint32_t kNoArgError = 0xFFFFFFFFu;
 
 struct FrameHead {
   FrameType type = FrameType::Call;

@@ -192,7 +192,7 @@ class DispatchProxy : public Proxy<IDispatch> {
     if (argError) {
       uint32_t index;
       READ(in.U32(&index));
-      *argError = index;
+      if (index != kNoArgError) *argError = index;
     }
     READ(in.AtEnd());
     return hr;

@@ -77,7 +77,10 @@ HRESULT ServeInvoke(IDispatch* object, MessageReader& in, MessageWriter& out) {
   VariantInit(&result);
   EXCEPINFO exception;
   std::memset(&exception, 0, sizeof exception);
-  UINT argError = 0;
+  // An index no argument has: what the callee leaves untouched, so that the
+  // client keeps its own value then, as it does when the callee is in its
+  // process.
+  UINT argError = kNoArgError;
   const HRESULT hr = object->Invoke(DISPID(dispid), iid, LCID(lcid), flags, &params, wantResult ? &result : nullptr,
                                     wantException ? &exception : nullptr, wantArgError ? &argError : nullptr);
   if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);

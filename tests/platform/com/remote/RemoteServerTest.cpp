@@ -215,6 +215,11 @@ TEST_F(RemoteServerTest, CallsCrossWithByRefWriteBackAndExceptions) {
   EXPECT_EQ(argError, 0u);
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
+  // A callee that names no argument leaves the caller's index as it was,
+  // as it does in the caller's own process.
+  UINT untouched = 99;
+  EXPECT_EQ(Call(app, kAdd, {Long(1)}, nullptr, nullptr, &untouched), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(untouched, 99u);
 
   // The server's own object, passed back to it, arrives as itself; an
   // object of this process arrives as a proxy.
