@@ -15,50 +15,8 @@
 #include "platform/messages.h"
 #include "platform/wintypes.h"
 
-#if defined(__has_include)
-#if __has_include("platform/winmm.h")
-#include "platform/winmm.h"
-#endif
-#endif
+#include "platform/winmm.h"  // WAVEFORMATEX, MMRESULT and the MMSYSERR_* codes
 
-// The result type and the general codes of the multimedia calls; winmm.h
-// declares the same ones.
-#ifndef MMSYSERR_NOERROR
-typedef UINT MMRESULT;
-#define MMSYSERR_BASE 0
-#define MMSYSERR_NOERROR 0
-#define MMSYSERR_ERROR 1
-#define MMSYSERR_BADDEVICEID 2
-#define MMSYSERR_NOTENABLED 3
-#define MMSYSERR_ALLOCATED 4
-#define MMSYSERR_INVALHANDLE 5
-#define MMSYSERR_NODRIVER 6
-#define MMSYSERR_NOMEM 7
-#define MMSYSERR_NOTSUPPORTED 8
-#define MMSYSERR_BADERRNUM 9
-#define MMSYSERR_INVALFLAG 10
-#define MMSYSERR_INVALPARAM 11
-#endif
-
-#ifndef _WAVEFORMATEX_
-#define _WAVEFORMATEX_
-#pragma pack(push, 1)
-typedef struct tWAVEFORMATEX {
-  WORD wFormatTag;
-  WORD nChannels;
-  DWORD nSamplesPerSec;
-  DWORD nAvgBytesPerSec;
-  WORD nBlockAlign;
-  WORD wBitsPerSample;
-  WORD cbSize;  // extra bytes that follow the record
-} WAVEFORMATEX, *PWAVEFORMATEX, *LPWAVEFORMATEX;
-#pragma pack(pop)
-typedef const WAVEFORMATEX* LPCWAVEFORMATEX;
-#endif
-
-#ifndef WAVE_FORMAT_PCM
-#define WAVE_FORMAT_PCM 1
-#endif
 #define WAVE_FORMAT_GSM610 0x0031
 
 #pragma pack(push, 1)
@@ -75,7 +33,7 @@ typedef HACMDRIVER* LPHACMDRIVER;
 typedef HACMSTREAM* LPHACMSTREAM;
 
 // Error codes of the compression manager.
-#define ACMERR_BASE 512
+#define ACMERR_BASE 512u
 #define ACMERR_NOTPOSSIBLE (ACMERR_BASE + 0)
 #define ACMERR_BUSY (ACMERR_BASE + 1)
 #define ACMERR_UNPREPARED (ACMERR_BASE + 2)
@@ -191,7 +149,6 @@ typedef struct tACMSTREAMHEADER {
   DWORD dwReservedDriver[10];  // the layer keeps the prepared lengths here
 } ACMSTREAMHEADER, *PACMSTREAMHEADER, *LPACMSTREAMHEADER;
 
-static_assert(sizeof(WAVEFORMATEX) == 18, "WAVEFORMATEX is 18 bytes");
 static_assert(sizeof(GSM610WAVEFORMAT) == 20, "GSM610WAVEFORMAT is 20 bytes");
 static_assert(sizeof(WAVEFILTER) == 32, "WAVEFILTER is 32 bytes");
 static_assert(sizeof(ACMFORMATCHOOSEA) == 232, "ACMFORMATCHOOSEA is 232 bytes");
