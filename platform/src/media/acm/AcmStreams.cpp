@@ -112,7 +112,8 @@ MMRESULT acmStreamPrepareHeader(HACMSTREAM has, LPACMSTREAMHEADER pash, DWORD fd
   if (fdwPrepare != 0) return MMSYSERR_INVALFLAG;
   if (!HeaderUsable(pash) || !pash->pbSrc || !pash->pbDst || pash->cbSrcLength == 0 || pash->cbDstLength == 0)
     return MMSYSERR_INVALPARAM;
-  if (pash->fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED) return MMSYSERR_NOERROR;
+  if (pash->fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED)
+    return pash->dwReservedDriver[kWordStream] == has ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
   pash->dwReservedDriver[kWordStream] = has;
   pash->dwReservedDriver[kWordSource] = DWORD(uintptr_t(pash->pbSrc));
   pash->dwReservedDriver[kWordSourceLength] = pash->cbSrcLength;

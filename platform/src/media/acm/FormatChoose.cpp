@@ -32,7 +32,11 @@ INT_PTR CALLBACK HookTrampoline(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 FormatInfo AnsweredFormat(const win::ScriptedAnswer& answer, const ACMFORMATCHOOSEA& choose) {
   FormatInfo info;
   if (answer.Value == win::kDialogKeep) {
-    if (choose.fdwStyle & ACMFORMATCHOOSE_STYLEF_INITTOWFXSTRUCT) return ReadFormat(choose.pwfx);
+    if (choose.fdwStyle & ACMFORMATCHOOSE_STYLEF_INITTOWFXSTRUCT) {
+      // The starting record is read no further than the room the caller gave.
+      if (choose.pwfx->wFormatTag == WAVE_FORMAT_GSM610 && choose.cbwfx < FormatBytes(FormatKind::Gsm)) return info;
+      return ReadFormat(choose.pwfx);
+    }
     info.Kind = FormatKind::Pcm;
     info.Channels = 1;
     info.SamplesPerSec = 8000;

@@ -88,6 +88,18 @@ TEST_F(FormatChooseTest, ChoicesOutsideTheRestrictionsOrTheRoomArePassedOver) {
   EXPECT_EQ(0, memcmp(&want, room_, sizeof want));
 }
 
+TEST_F(FormatChooseTest, AStartingRecordIsNotReadPastTheRoom) {
+  GSM610WAVEFORMAT gsm = Gsm();
+  memcpy(room_, &gsm, sizeof gsm);
+  choose_.fdwStyle = ACMFORMATCHOOSE_STYLEF_INITTOWFXSTRUCT;
+  choose_.cbwfx = 18;  // too small for the GSM record it claims to hold
+  ASSERT_TRUE(ZkQueueDialogAnswer("format ok"));
+  ASSERT_TRUE(ZkQueueDialogAnswer("format pcm,1,8000,16"));
+  ASSERT_EQ(MMSYSERR_NOERROR, acmFormatChooseA(&choose_));
+  WAVEFORMATEX want = Pcm(1, 8000, 16);
+  EXPECT_EQ(0, memcmp(&want, room_, sizeof want));
+}
+
 TEST_F(FormatChooseTest, BadRecordsAndAnswerLines) {
   choose_.cbStruct = sizeof choose_ - 4;
   EXPECT_EQ(MMSYSERR_INVALPARAM, acmFormatChooseA(&choose_));

@@ -180,6 +180,7 @@ TEST(PcmStream, HeadersArePreparedByTheirOwnStream) {
   EXPECT_EQ(ACMERR_UNPREPARED, acmStreamUnprepareHeader(a.handle, &header, 0));
   ASSERT_EQ(MMSYSERR_NOERROR, acmStreamPrepareHeader(a.handle, &header, 0));
   EXPECT_EQ(MMSYSERR_INVALHANDLE, acmStreamConvert(b.handle, &header, 0));
+  EXPECT_EQ(MMSYSERR_INVALHANDLE, acmStreamPrepareHeader(b.handle, &header, 0));
   header.cbDstLength = 9;  // longer than prepared
   EXPECT_EQ(MMSYSERR_INVALPARAM, acmStreamConvert(a.handle, &header, 0));
   header.cbDstLength = 8;
