@@ -98,6 +98,7 @@ FormatInfo Suggestion(const FormatInfo& source, const WAVEFORMATEX& wanted, DWOR
         result.SamplesPerSec < 1 || result.SamplesPerSec > kMaxPcmRate)
       return none;
     result.BlockAlign = result.Channels * result.BitsPerSample / 8;
+    if (!RatesConvertible(source.SamplesPerSec, result.SamplesPerSec)) return none;
     if (source.Kind == FormatKind::Gsm &&
         (result.Channels != 1 || result.BitsPerSample != 16 || result.SamplesPerSec != kGsmSampleRate))
       return none;

@@ -12,6 +12,7 @@
 
 #include "platform/winacm.h"
 
+#include <cstdint>
 #include <string>
 
 namespace zk {
@@ -35,6 +36,13 @@ constexpr unsigned kMaxPcmRate = 384000;
 // What the record describes; Unknown for null, other tags and inconsistent
 // fields.
 FormatInfo ReadFormat(const WAVEFORMATEX* format);
+
+// A rate change converts at most this factor either way, so that a block
+// cannot grow into more output than memory holds.
+constexpr unsigned kMaxRateFactor = 64;
+inline bool RatesConvertible(unsigned from, unsigned to) {
+  return uint64_t(to) <= uint64_t(from) * kMaxRateFactor && uint64_t(from) <= uint64_t(to) * kMaxRateFactor;
+}
 
 // Bytes of the record with its extra bytes (18 for PCM, 20 for GSM).
 DWORD FormatBytes(FormatKind kind);

@@ -146,7 +146,8 @@ std::unique_ptr<Converter> MakePcmConverter(const FormatInfo& source, const Form
 
 std::unique_ptr<Converter> MakeConverter(const FormatInfo& source, const FormatInfo& destination) {
   if (source.Kind == FormatKind::Pcm && destination.Kind == FormatKind::Pcm)
-    return MakePcmConverter(source, destination);
+    return RatesConvertible(source.SamplesPerSec, destination.SamplesPerSec) ? MakePcmConverter(source, destination)
+                                                                             : nullptr;
   bool gsmPcm = [](const FormatInfo& f) {
     return f.Kind == FormatKind::Pcm && f.Channels == 1 && f.BitsPerSample == 16 && f.SamplesPerSec == kGsmSampleRate;
   }(source.Kind == FormatKind::Gsm ? destination : source);

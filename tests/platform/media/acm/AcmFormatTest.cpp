@@ -126,7 +126,7 @@ TEST(AcmStreamOpen, OnlyTheDriversConversionsOpen) {
     WAVEFORMATEX destination;
     MMRESULT result;
   };
-  WAVEFORMATEX pcm16 = Pcm(1, 8000, 16);
+  WAVEFORMATEX pcm16 = Pcm(1, 8000, 16), slow = Pcm(1, 1000, 16);
   const Case cases[] = {
       {"GSM to 16-bit mono", &gsm.wfx, Pcm(1, 8000, 16), MMSYSERR_NOERROR},
       {"PCM rate, channels and bits", &pcm16, Pcm(2, 44100, 8), MMSYSERR_NOERROR},
@@ -135,6 +135,10 @@ TEST(AcmStreamOpen, OnlyTheDriversConversionsOpen) {
       {"GSM to another rate", &gsm.wfx, Pcm(1, 16000, 16), ACMERR_NOTPOSSIBLE},
       {"a block alignment that disagrees", &badAlign, Pcm(1, 8000, 16), ACMERR_NOTPOSSIBLE},
       {"24 bits", &bits24, Pcm(1, 8000, 16), ACMERR_NOTPOSSIBLE},
+      {"a rate 64 times higher", &slow, Pcm(1, 64000, 16), MMSYSERR_NOERROR},
+      {"a rate more than 64 times higher", &slow, Pcm(1, 64001, 16), ACMERR_NOTPOSSIBLE},
+      {"a rate 64 times lower", &pcm16, Pcm(1, 125, 16), MMSYSERR_NOERROR},
+      {"a rate more than 64 times lower", &pcm16, Pcm(1, 124, 16), ACMERR_NOTPOSSIBLE},
   };
   for (const Case& c : cases) {
     HACMSTREAM stream = 0;
