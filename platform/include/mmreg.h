@@ -1,0 +1,9 @@
+// mmreg.h: the compression-manager part of the platform layer (wave formats
+// beyond PCM, conversion streams) for callers that include it beside
+// <windows.h>, as Win32 code does.
+#ifndef ZELK_PLATFORM_MMREG_H
+#define ZELK_PLATFORM_MMREG_H
+
+#include "platform/winacm.h"
+
+#endif
