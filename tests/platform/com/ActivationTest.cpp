@@ -350,14 +350,16 @@ TEST(RunningObjects, RegisteredRevokedStrongAndWeak) {
 
   DWORD strong = 0, weak = 0;
   ASSERT_EQ(RegisterActiveObject(static_cast<IClassFactory*>(&first), kClass, ACTIVEOBJECT_STRONG, &strong), S_OK);
-  EXPECT_EQ(first.refs, 2u);
+  // The table holds one reference and the transport, which shows the object
+  // to the user's other processes, another; a weak registration holds none.
+  EXPECT_EQ(first.refs, 3u);
   ASSERT_EQ(RegisterActiveObject(static_cast<IClassFactory*>(&second), kClass, ACTIVEOBJECT_WEAK, &weak), S_OK);
   EXPECT_EQ(second.refs, 1u);
   EXPECT_NE(strong, weak);
 
   ASSERT_EQ(GetActiveObject(kClass, nullptr, &found), S_OK);  // the first registered
   EXPECT_EQ(found, static_cast<IClassFactory*>(&first));
-  EXPECT_EQ(first.refs, 3u);
+  EXPECT_EQ(first.refs, 4u);
   found->Release();
   EXPECT_EQ(GetActiveObject(IID_IDispatch, nullptr, &found), MK_E_UNAVAILABLE);
 
