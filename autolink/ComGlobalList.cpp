@@ -3,6 +3,16 @@
 // that search and extend it run under the global lock; creating and
 // freeing it are the hosts' start-up and shut-down steps (and the first
 // construction by ProgID), so neither needs a processor.
+//
+// A host that never frees it (any host that does not know this module) would
+// keep it to the end of the process, so the first creation also arranges for
+// it to be freed then: registered with atexit after the run time has started,
+// it runs before the run time's own statics are destroyed (and, from inside
+// this library, when the library is unloaded).
+#include <stdlib.h>
+
+#include <mutex>
+
 #include "ComModule.h"
 #include "ComObj.h"
 
@@ -11,6 +21,8 @@ int ComObj::RunConstructor = 0;
 
 extern "C" __attribute__((visibility("default"))) void CreateComObjGlobalList() {
   if (ComObj::GlobalList) return;
+  static std::once_flag atExit;
+  std::call_once(atExit, [] { atexit(FreeComObjGlobalList); });
   Variable* list = new Variable;
   list->Init(ZV_VECTOR, 0);
   ComObj::GlobalList = new ComDeclareListDll{list};

@@ -213,12 +213,8 @@ void ComMember::ReportInvokeError(HRESULT hr, EXCEPINFO* exception, int argError
 
 void ComObjInvoke(VarRegister& result, VarRegister* args, int count, void* context) {
   if (count < 1) return;
-  ComObj* self = ComObjOfHandler(args[count - 1], true);
+  ComObj* self = ValidComObjOfHandler(args[count - 1]);
   if (!self) return;
-  if (!self->IsValid()) {
-    ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, "ComObj");
-    return;
-  }
   const int32_t index = count >= 2 ? static_cast<Variable&>(args[0]).GetLongNumb() : -1;
   ComMember* member = self->GetMember(index);
   if (!member) {

@@ -130,6 +130,17 @@ ComObj::ComObj(const char* prefix, const char* progId, Processor* processor, con
   typeInfo->Release();
 }
 
+bool ComObj::TakeDispatchOf(IDispatch* source) {
+  valid = 1;
+  const HRESULT hr = source->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+  if (SUCCEEDED(hr) && dispatch) return true;
+  if (dispatch) dispatch->Release();
+  dispatch = nullptr;
+  ComErrorHResult(COM_CANT_CREATE_JUST_HANDLE, "QueryInterface: ", FAILED(hr) ? hr : E_NOINTERFACE);
+  valid = 0;
+  return false;
+}
+
 ComObj::ComObj(const char* prefix, IDispatch* source, Processor* processor, ITypeInfo* typeInfo) {
   lcid = GetUserDefaultLCID();
   classPrefix = ComCopyText(prefix);
@@ -138,13 +149,7 @@ ComObj::ComObj(const char* prefix, IDispatch* source, Processor* processor, ITyp
     if (typeInfo) typeInfo->Release();
     return;
   }
-  valid = 1;
-  const HRESULT hr = source->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
-  if (FAILED(hr) || !dispatch) {
-    if (dispatch) dispatch->Release();
-    dispatch = nullptr;
-    ComErrorHResult(COM_CANT_CREATE_JUST_HANDLE, "QueryInterface: ", FAILED(hr) ? hr : E_NOINTERFACE);
-    valid = 0;
+  if (!TakeDispatchOf(source)) {
     if (typeInfo) typeInfo->Release();
     return;
   }
@@ -173,15 +178,7 @@ ComObj::ComObj(const char* memberName, const char* className, IDispatch* source,
   lcid = GetUserDefaultLCID();
   classPrefix = ComCopyText(nullptr);
   if (!source) return;
-  valid = 1;
-  const HRESULT hr = source->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
-  if (FAILED(hr) || !dispatch) {
-    if (dispatch) dispatch->Release();
-    dispatch = nullptr;
-    ComErrorHResult(COM_CANT_CREATE_JUST_HANDLE, "QueryInterface: ", FAILED(hr) ? hr : E_NOINTERFACE);
-    valid = 0;
-    return;
-  }
+  if (!TakeDispatchOf(source)) return;
   // The caller keeps its reference; one fetched here is ours to release.
   ITypeInfo* own = typeInfo ? nullptr : FirstTypeInfo(dispatch, lcid);
   ITypeInfo* used = typeInfo ? typeInfo : own;

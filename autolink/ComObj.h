@@ -178,6 +178,10 @@ class ComObj : public ZelkAss {
   IDispatch* QueryInterface(const char* name, ITypeInfo** typeInfoOut);
   void DeclareOtherObjects(Processor* processor);
   void SetLcid(ITypeInfo* typeInfo);
+  // The constructors over an existing object: takes its IDispatch and makes
+  // this object valid; false, with COM_CANT_CREATE_JUST_HANDLE reported
+  // ("QueryInterface: " and the failure) and nothing held, without one.
+  bool TakeDispatchOf(IDispatch* source);
   // Type information to script classes (declared once per class name).
   int CreateClassDeclaration(ITypeInfo* typeInfo, Processor* processor);
   int CreateClassDeclaration(const char* memberName, const char* className, ITypeInfo* typeInfo,
@@ -215,6 +219,9 @@ class ComObj : public ZelkAss {
 // 40 for a value that is no object; a missing native object reports error
 // 43 with "ComObj" when `required`, and answers null either way.
 ComObj* ComObjOfHandler(VarRegister& self, bool required);
+// The same for the handlers that talk to the server: an object that holds
+// no server (not valid) also reports error 43 with "ComObj" and answers null.
+ComObj* ValidComObjOfHandler(VarRegister& self);
 // The class context of a creation by ProgID: in-process and local
 // servers, and remote ones when the machine enables DCOM.
 DWORD ComCreationContext();

@@ -60,6 +60,13 @@ ComObj* ComObjOfHandler(VarRegister& self, bool required) {
   return native;
 }
 
+ComObj* ValidComObjOfHandler(VarRegister& self) {
+  ComObj* native = ComObjOfHandler(self, true);
+  if (!native || native->IsValid()) return native;
+  ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, "ComObj");
+  return nullptr;
+}
+
 Processor* ComHandlerProcessor(void* context) { return dynamic_cast<Processor*>(static_cast<Engine*>(context)); }
 
 void FinishNewComObj(ComObj* object, VarRegister& result, Processor* processor) {
@@ -151,12 +158,8 @@ void ComObjIsValid(VarRegister& result, VarRegister* args, int count, void*) {
 
 void ComObjQueryInterface(VarRegister& result, VarRegister* args, int count, void* context) {
   if (count < 2) return;
-  ComObj* self = ComObjOfHandler(args[count - 1], true);
+  ComObj* self = ValidComObjOfHandler(args[count - 1]);
   if (!self) return;
-  if (!self->IsValid()) {
-    ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, "ComObj");
-    return;
-  }
   ITypeInfo* typeInfo = nullptr;
   IDispatch* other = self->QueryInterface(args[0].GetVar().GetData(), &typeInfo);
   if (!other) {
@@ -173,12 +176,8 @@ void ComObjQueryInterface(VarRegister& result, VarRegister* args, int count, voi
 
 void ComObjDeclareOtherObjects(VarRegister&, VarRegister* args, int count, void* context) {
   if (count < 1) return;
-  ComObj* self = ComObjOfHandler(args[count - 1], true);
+  ComObj* self = ValidComObjOfHandler(args[count - 1]);
   if (!self) return;
-  if (!self->IsValid()) {
-    ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, "ComObj");
-    return;
-  }
   self->DeclareOtherObjects(ComHandlerProcessor(context));
 }
 

@@ -21,9 +21,10 @@ HRESULT RemoteGetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
 HRESULT RemotePublishClassObject(REFCLSID clsid, IUnknown* classObject, DWORD flags, DWORD cookie);
 void RemoteRevokeClassObject(DWORD cookie);
 
-// Running objects seen by the user's other processes. A weak registration
-// (ACTIVEOBJECT_WEAK) holds no reference: its owner revokes it before it goes.
-HRESULT RemoteRegisterActiveObject(REFCLSID clsid, IUnknown* object, DWORD flags, DWORD cookie);
+// Running objects seen by the user's other processes. The transport holds a
+// reference of its own to a strong registration only: a weak one must not
+// keep its object alive (its owner revokes it before the object goes).
+HRESULT RemoteRegisterActiveObject(REFCLSID clsid, IUnknown* object, DWORD cookie, bool strong);
 void RemoteRevokeActiveObject(DWORD cookie);
 HRESULT RemoteGetActiveObject(REFCLSID clsid, IUnknown** ppunk);
 

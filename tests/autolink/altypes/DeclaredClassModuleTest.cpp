@@ -17,25 +17,9 @@ namespace {
 
 // Records each call: its DISPID, flags and arguments (as integers, in
 // declaration order).
-class RecordingDispatch : public IDispatch {
+class RecordingDispatch : public BareDispatch {
  public:
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) {
-      *out = this;
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  HRESULT GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
   HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return DISP_E_BADINDEX; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                  UINT*) override {
     member = id;
@@ -48,7 +32,6 @@ class RecordingDispatch : public IDispatch {
     }
     return S_OK;
   }
-  long refs = 1;
   DISPID member = 0;
   WORD wFlags = 0;
   std::vector<LONG> args;

@@ -350,8 +350,8 @@ TEST(RunningObjects, RegisteredRevokedStrongAndWeak) {
 
   DWORD strong = 0, weak = 0;
   ASSERT_EQ(RegisterActiveObject(static_cast<IClassFactory*>(&first), kClass, ACTIVEOBJECT_STRONG, &strong), S_OK);
-  // A strong entry is held by the table and by the transport that shows it
-  // to other processes; a weak one by neither.
+  // The table holds one reference and the transport, which shows the object
+  // to the user's other processes, another; a weak registration holds none.
   EXPECT_EQ(first.refs, 3u);
   ASSERT_EQ(RegisterActiveObject(static_cast<IClassFactory*>(&second), kClass, ACTIVEOBJECT_WEAK, &weak), S_OK);
   EXPECT_EQ(second.refs, 1u);

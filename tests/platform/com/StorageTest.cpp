@@ -114,6 +114,28 @@ TEST_F(StorageTest, StreamsAndSubstoragesRoundTrip) {
   }
   EXPECT_EQ(stat[1].cbSize.QuadPart, 14u);
   EXPECT_TRUE(stat[2].clsid == kClass);
+  // The cursor: a clone starts where its original stands and moves alone.
+  auto nextName = [](IEnumSTATSTG* e) {
+    STATSTG one;
+    ULONG got = 0;
+    if (e->Next(1, &one, &got) != S_OK || got != 1) return std::u16string(u"<end>");
+    std::u16string name = one.pwcsName;
+    CoTaskMemFree(one.pwcsName);
+    return name;
+  };
+  EXPECT_EQ(elements->Reset(), S_OK);
+  EXPECT_EQ(elements->Skip(1), S_OK);
+  IEnumSTATSTG* clone = nullptr;
+  ASSERT_EQ(elements->Clone(&clone), S_OK);
+  EXPECT_EQ(elements->Skip(5), S_FALSE);
+  EXPECT_EQ(nextName(elements), u"<end>");
+  EXPECT_EQ(nextName(clone), u"Contents");
+  EXPECT_EQ(nextName(clone), u"Sub");
+  clone->Release();
+  EXPECT_EQ(elements->Reset(), S_OK);
+  EXPECT_EQ(nextName(elements), u"alpha");
+  EXPECT_EQ(elements->Clone(nullptr), STG_E_INVALIDPOINTER);
+  EXPECT_EQ(elements->Next(1, nullptr, nullptr), STG_E_INVALIDPOINTER);
   elements->Release();
 
   ASSERT_EQ(read->OpenStorage(u"sub", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &sub), S_OK);

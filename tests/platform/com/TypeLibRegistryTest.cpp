@@ -3,7 +3,10 @@
 // libraries carried as resources of a module.
 #include "TypeLibSupport.h"
 
+#include "com/typelib/BuiltinLibraries.h"
 #include "com/typelib/TypeLibFile.h"
+#include "platform/winlibrary.h"
+#include "platform/winmodule.h"
 #include "platform/winreg.h"
 #include "platform/winresource.h"
 
@@ -331,6 +334,60 @@ TEST_F(TypeLibModule, BuiltInLibrariesLoadByNameOnEveryMachine) {
   EXPECT_EQ(Names(info, 7), std::vector<std::u16string>{u"Weight"});
   info->Release();
   stdole->Release();
+}
+
+// The build writes the picture library into olepro32.so as TYPELIB 1, and a
+// load by the module's name reads it from there, not from the layer's own.
+TEST_F(TypeLibModule, Olepro32CarriesThePictureLibraryAsAResource) {
+  HMODULE module = LoadLibraryA("olepro32.dll");
+  ASSERT_NE(module, 0u);
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), "TYPELIB");
+  ASSERT_TRUE(found);
+  const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+  std::vector<uint8_t> carried(data, data + SizeofResource(module, found));
+  ASSERT_GT(carried.size(), zk::typelib::kTypeLibHeaderSize);
+  EXPECT_EQ(std::string(carried.begin(), carried.begin() + 8), std::string("ZKTLB\r\n\x1a", 8));
+  char path[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileNameA(module, path, MAX_PATH), 0u);
+  FreeLibrary(module);
+
+  for (const std::u16string& name : {Wide(path), std::u16string(u"olepro32.dll"), std::u16string(u"OLEPRO32")}) {
+    ITypeLib* lib = nullptr;
+    ASSERT_EQ(LoadTypeLib(name.c_str(), &lib), S_OK) << path;
+    for (const char16_t* type : {u"IFontDisp", u"IPictureDisp", u"OLE_COLOR", u"OLE_TRISTATE"}) {
+      std::u16string buffer = type;
+      ITypeInfo* info = nullptr;
+      MEMBERID memid = 0;
+      USHORT room = 1;
+      ASSERT_EQ(lib->FindName(&buffer[0], 0, &info, &memid, &room), S_OK);
+      EXPECT_EQ(room, 1) << std::string(buffer.begin(), buffer.end());
+      if (room) info->Release();
+    }
+    lib->Release();
+  }
+  // By name the carried library is read once and shared, and it is not the
+  // one built into the layer.
+  ITypeLib *first = nullptr, *again = nullptr, *builtin = nullptr;
+  ASSERT_EQ(LoadTypeLib(u"olepro32.dll", &first), S_OK);
+  ASSERT_EQ(LoadTypeLib(u"olepro32.dll", &again), S_OK);
+  ASSERT_EQ(zk::typelib::BuiltinLibrary(u"olepro32.dll", &builtin), S_OK);
+  EXPECT_EQ(first, again);
+  EXPECT_NE(first, builtin);
+  for (ITypeLib* lib : {first, again, builtin}) lib->Release();
+
+  // A copy of the module whose library has one byte of its body changed.
+  std::ifstream image(path, std::ios::binary);
+  folder_.Write("damaged.so", std::string((std::istreambuf_iterator<char>(image)), std::istreambuf_iterator<char>()));
+  std::vector<zk::ResourceItem> items(1);
+  items[0].Type = "TYPELIB";
+  items[0].NameID = 1;
+  items[0].Data = carried;
+  items[0].Data[carried.size() / 2] ^= 0x40;
+  std::vector<uint8_t> section = zk::BuildResourceSection(items);
+  ASSERT_TRUE(zk::WriteImageResources((folder_ / "damaged.so").c_str(), section.data(), section.size()));
+  ITypeLib* damaged = nullptr;
+  EXPECT_EQ(LoadTypeLib(Wide(folder_ / "damaged.so").c_str(), &damaged), TYPE_E_INVDATAREAD);
+  EXPECT_EQ(damaged, nullptr);
 }
 
 // What a build puts into a module's resources: the built-in library written

@@ -2,6 +2,7 @@
 // its saves, closes and renames.
 #include <windows.h>
 
+#include "com/SnapshotEnum.h"
 #include "com/activation/StatDataEnum.h"
 #include "platform/wincomole.h"
 
@@ -13,61 +14,23 @@
 namespace zk::com {
 namespace {
 
-class StatDataEnum final : public IEnumSTATDATA {
+class StatDataEnum final : public SnapshotEnum<StatDataEnum, IEnumSTATDATA, IID_IEnumSTATDATA, STATDATA> {
  public:
-  explicit StatDataEnum(const std::vector<STATDATA>& entries) : entries_(entries) {
-    for (STATDATA& e : entries_)
+  // Each sink of the snapshot is referenced once.
+  explicit StatDataEnum(const std::vector<STATDATA>& entries) : SnapshotEnum(entries) {
+    for (STATDATA& e : items_)
       if (e.pAdvSink) e.pAdvSink->AddRef();
   }
   ~StatDataEnum() {
-    for (STATDATA& e : entries_)
+    for (STATDATA& e : items_)
       if (e.pAdvSink) e.pAdvSink->Release();
   }
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IEnumSTATDATA) return E_NOINTERFACE;
-    *out = static_cast<IEnumSTATDATA*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT Next(ULONG celt, STATDATA* rgelt, ULONG* pceltFetched) override {
-    if (!rgelt) return E_POINTER;
-    ULONG n = 0;
-    for (; n < celt && next_ < entries_.size(); ++n, ++next_) {
-      rgelt[n] = entries_[next_];
-      if (rgelt[n].pAdvSink) rgelt[n].pAdvSink->AddRef();
-    }
-    if (pceltFetched) *pceltFetched = n;
-    return n == celt ? S_OK : S_FALSE;
+    return Fill(celt, rgelt, pceltFetched, [](const STATDATA& item, STATDATA& entry) {
+      entry = item;
+      if (entry.pAdvSink) entry.pAdvSink->AddRef();
+    });
   }
-  HRESULT Skip(ULONG celt) override {
-    size_t left = entries_.size() - next_;
-    next_ += celt < left ? celt : left;
-    return celt <= left ? S_OK : S_FALSE;
-  }
-  HRESULT Reset() override {
-    next_ = 0;
-    return S_OK;
-  }
-  HRESULT Clone(IEnumSTATDATA** ppenum) override {
-    if (!ppenum) return E_POINTER;
-    auto* clone = new StatDataEnum(entries_);
-    clone->next_ = next_;
-    *ppenum = clone;
-    return S_OK;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-  std::vector<STATDATA> entries_;  // each sink referenced once
-  size_t next_ = 0;
 };
 
 class AdviseHolder final : public IOleAdviseHolder {

@@ -5,6 +5,7 @@
 // miscellaneous status (MiscStatus, or MiscStatus\<aspect> for one aspect).
 #include <windows.h>
 
+#include "com/SnapshotEnum.h"
 #include "com/activation/ClassRegistry.h"
 #include "com/storage/Streams.h"
 #include "platform/wincomole.h"
@@ -49,58 +50,19 @@ struct Verb {
   DWORD attributes;
 };
 
-class VerbEnum final : public IEnumOLEVERB {
+// The verbs by number.
+class VerbEnum final : public zk::com::SnapshotEnum<VerbEnum, IEnumOLEVERB, IID_IEnumOLEVERB, Verb> {
  public:
-  explicit VerbEnum(std::vector<Verb> verbs) : verbs_(std::move(verbs)) {}
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IEnumOLEVERB) return E_NOINTERFACE;
-    *out = static_cast<IEnumOLEVERB*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  explicit VerbEnum(std::vector<Verb> verbs) : SnapshotEnum(std::move(verbs)) {}
   // Each verb's name is the caller's, from the task allocator.
   HRESULT Next(ULONG celt, LPOLEVERB rgelt, ULONG* pceltFetched) override {
-    if (!rgelt) return E_POINTER;
-    ULONG n = 0;
-    for (; n < celt && next_ < verbs_.size(); ++n, ++next_) {
-      const Verb& v = verbs_[next_];
-      rgelt[n].lVerb = v.number;
-      rgelt[n].lpszVerbName = zk::com::TaskText(v.name);
-      rgelt[n].fuFlags = v.menuFlags;
-      rgelt[n].grfAttribs = v.attributes;
-    }
-    if (pceltFetched) *pceltFetched = n;
-    return n == celt ? S_OK : S_FALSE;
+    return Fill(celt, rgelt, pceltFetched, [](const Verb& v, OLEVERB& entry) {
+      entry.lVerb = v.number;
+      entry.lpszVerbName = zk::com::TaskText(v.name);
+      entry.fuFlags = v.menuFlags;
+      entry.grfAttribs = v.attributes;
+    });
   }
-  HRESULT Skip(ULONG celt) override {
-    size_t left = verbs_.size() - next_;
-    next_ += celt < left ? celt : left;
-    return celt <= left ? S_OK : S_FALSE;
-  }
-  HRESULT Reset() override {
-    next_ = 0;
-    return S_OK;
-  }
-  HRESULT Clone(IEnumOLEVERB** ppenum) override {
-    if (!ppenum) return E_POINTER;
-    auto* clone = new VerbEnum(verbs_);
-    clone->next_ = next_;
-    *ppenum = clone;
-    return S_OK;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-  std::vector<Verb> verbs_;  // by number
-  size_t next_ = 0;
 };
 
 // "name,menu flags,attributes": the numbers are taken from the right, so a

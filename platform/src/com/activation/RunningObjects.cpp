@@ -61,7 +61,7 @@ HRESULT RegisterActiveObject(IUnknown* punk, REFCLSID rclsid, DWORD dwFlags, DWO
     if (T().nextCookie == 0) T().nextCookie = 1;
     T().active.push_back(entry);
   }
-  HRESULT hr = RemoteRegisterActiveObject(rclsid, punk, dwFlags, entry.cookie);
+  HRESULT hr = RemoteRegisterActiveObject(rclsid, punk, entry.cookie, entry.strong);
   if (FAILED(hr)) {
     {
       std::lock_guard<std::mutex> hold(T().lock);

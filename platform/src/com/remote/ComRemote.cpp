@@ -171,6 +171,22 @@ void Reap(pid_t pid) {
   std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
 }
 
+// Takes entry `cookie` out of one of the process's tables (the published
+// class objects or the running objects) and its file, named by `kind`, out
+// of the run folder; nothing for an unknown cookie.
+template <class Entries>
+void Withdraw(Entries ProcessState::*table, const char* kind, DWORD cookie) {
+  ProcessState& s = State();
+  HeldInterface release;  // released after the guard, unlocked
+  std::lock_guard<std::mutex> lock(s.mutex);
+  Entries& entries = s.*table;
+  auto it = entries.find(cookie);
+  if (it == entries.end()) return;
+  RemoveEntryIf(s.folder, EntryName(kind, it->second.clsid), {getpid(), cookie});
+  release = std::move(it->second.object);
+  entries.erase(it);
+}
+
 }  // namespace
 
 HRESULT ServeProcessCall(uint16_t method, MessageReader& in, MessageWriter& out) {
@@ -258,28 +274,13 @@ HRESULT RemotePublishClassObject(REFCLSID clsid, IUnknown* classObject, DWORD fl
   return S_OK;
 }
 
-void RemoteRevokeClassObject(DWORD cookie) {
-  ProcessState& s = State();
-  HeldInterface release;  // released after the guard, unlocked
-  std::lock_guard<std::mutex> lock(s.mutex);
-  auto it = s.published.find(cookie);
-  if (it == s.published.end()) return;
-  RemoveEntryIf(s.folder, EntryName("class", it->second.clsid), {getpid(), cookie});
-  release = std::move(it->second.object);
-  s.published.erase(it);
-}
+void RemoteRevokeClassObject(DWORD cookie) { Withdraw(&ProcessState::published, "class", cookie); }
 
-HRESULT RemoteRegisterActiveObject(REFCLSID clsid, IUnknown* object, DWORD flags, DWORD cookie) {
+HRESULT RemoteRegisterActiveObject(REFCLSID clsid, IUnknown* object, DWORD cookie, bool strong) {
   if (!object) return E_INVALIDARG;
-  // A weak entry keeps the bare pointer; a client that asks for it takes
-  // its own reference while the owner still has the object registered.
-  HeldInterface held;
-  if (flags & ACTIVEOBJECT_WEAK) {
-    held = HeldInterface(object, [](IUnknown*) {});
-  } else {
-    object->AddRef();
-    held = Hold(object);  // declared before the guard: a failure releases it unlocked
-  }
+  if (strong) object->AddRef();
+  // Declared before the guard: a failure releases it unlocked.
+  HeldInterface held = strong ? Hold(object) : HeldInterface(object, [](IUnknown*) {});
   ProcessState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   HRESULT hr = EnsureListening(s);
@@ -289,16 +290,7 @@ HRESULT RemoteRegisterActiveObject(REFCLSID clsid, IUnknown* object, DWORD flags
   return S_OK;
 }
 
-void RemoteRevokeActiveObject(DWORD cookie) {
-  ProcessState& s = State();
-  HeldInterface release;  // released after the guard, unlocked
-  std::lock_guard<std::mutex> lock(s.mutex);
-  auto it = s.active.find(cookie);
-  if (it == s.active.end()) return;
-  RemoveEntryIf(s.folder, EntryName("active", it->second.clsid), {getpid(), cookie});
-  release = std::move(it->second.object);
-  s.active.erase(it);
-}
+void RemoteRevokeActiveObject(DWORD cookie) { Withdraw(&ProcessState::active, "active", cookie); }
 
 HRESULT RemoteGetActiveObject(REFCLSID clsid, IUnknown** ppunk) {
   if (!ppunk) return E_POINTER;

@@ -13,6 +13,7 @@
 // Share modes are taken and not checked, and element times are not kept.
 #include <windows.h>
 
+#include "com/SnapshotEnum.h"
 #include "com/storage/Streams.h"
 #include "com/storage/StorageTree.h"
 #include "com/activation/ClassRegistry.h"
@@ -196,53 +197,18 @@ STATSTG StatOf(const std::u16string& name, const StorageNode& node, DWORD mode, 
   return stat;
 }
 
-// The elements of a storage as they were when the enumeration began.
-class ElementEnum final : public IEnumSTATSTG {
- public:
-  explicit ElementEnum(std::vector<std::pair<std::u16string, NodeRef>> elements) : elements_(std::move(elements)) {}
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IEnumSTATSTG) return E_NOINTERFACE;
-    *out = static_cast<IEnumSTATSTG*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT Next(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) override {
-    if (!rgelt) return STG_E_INVALIDPOINTER;
-    ULONG n = 0;
-    for (; n < celt && next_ < elements_.size(); ++n, ++next_)
-      rgelt[n] = StatOf(elements_[next_].first, *elements_[next_].second, 0, STATFLAG_DEFAULT);
-    if (pceltFetched) *pceltFetched = n;
-    return n == celt ? S_OK : S_FALSE;
-  }
-  HRESULT Skip(ULONG celt) override {
-    size_t left = elements_.size() - next_;
-    next_ += celt < left ? celt : left;
-    return celt <= left ? S_OK : S_FALSE;
-  }
-  HRESULT Reset() override {
-    next_ = 0;
-    return S_OK;
-  }
-  HRESULT Clone(IEnumSTATSTG** ppenum) override {
-    if (!ppenum) return STG_E_INVALIDPOINTER;
-    auto* clone = new ElementEnum(elements_);
-    clone->next_ = next_;
-    *ppenum = clone;
-    return S_OK;
-  }
+using Element = std::pair<std::u16string, NodeRef>;
 
- private:
-  std::atomic<ULONG> refs_{1};
-  std::vector<std::pair<std::u16string, NodeRef>> elements_;
-  size_t next_ = 0;
+// The elements of a storage as they were when the enumeration began.
+class ElementEnum final
+    : public SnapshotEnum<ElementEnum, IEnumSTATSTG, IID_IEnumSTATSTG, Element, STG_E_INVALIDPOINTER> {
+ public:
+  explicit ElementEnum(std::vector<Element> elements) : SnapshotEnum(std::move(elements)) {}
+  HRESULT Next(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) override {
+    return Fill(celt, rgelt, pceltFetched, [](const Element& element, STATSTG& entry) {
+      entry = StatOf(element.first, *element.second, 0, STATFLAG_DEFAULT);
+    });
+  }
 };
 
 class Storage final : public IStorage {

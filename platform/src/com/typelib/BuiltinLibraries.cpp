@@ -327,10 +327,13 @@ HRESULT PictureLibrary(ITypeLib** out) {
 
 HRESULT BuiltinLibrary(const std::u16string& fileName, ITypeLib** out) {
   if (SameFileName(fileName, u"stdole32.tlb")) return StandardLibrary(out);
-  if (SameFileName(fileName, u"olepro32.dll") || SameFileName(fileName, u"olepro32.so") ||
-      SameFileName(fileName, u"olepro32"))
-    return PictureLibrary(out);
+  if (IsPictureModuleName(fileName)) return PictureLibrary(out);
   return TYPE_E_CANTLOADLIBRARY;
+}
+
+bool IsPictureModuleName(const std::u16string& fileName) {
+  return SameFileName(fileName, u"olepro32.dll") || SameFileName(fileName, u"olepro32.so") ||
+         SameFileName(fileName, u"olepro32");
 }
 
 }  // namespace typelib

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 namespace zk {
@@ -69,6 +70,24 @@ HRESULT FromModule(const std::string& native, int number, ITypeLib** out) {
   return hr;
 }
 
+// The picture library as olepro32.so carries it, read once per process and
+// shared like the built-in libraries. A module that cannot be found, or that
+// carries no library, leaves the one built into the layer; a damaged
+// resource is refused, never papered over.
+HRESULT CarriedPictureLibrary(ITypeLib** out) {
+  static ITypeLib* carried = nullptr;
+  static HRESULT result = S_OK;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    result = FromModule("olepro32", 1, &carried);
+    if (result == TYPE_E_CANTLOADLIBRARY) result = PictureLibrary(&carried);
+  });
+  if (FAILED(result)) return result;
+  carried->AddRef();
+  *out = carried;
+  return S_OK;
+}
+
 bool StartsWithMagic(const std::vector<BYTE>& bytes) {
   return bytes.size() >= sizeof kTypeLibMagic && std::equal(kTypeLibMagic, kTypeLibMagic + sizeof kTypeLibMagic,
                                                             reinterpret_cast<const char*>(bytes.data()));
@@ -91,6 +110,7 @@ HRESULT Load(const std::u16string& name, ITypeLib** out) {
     hr = FromModule(native, number, out);
     return hr == TYPE_E_CANTLOADLIBRARY && number == 1 ? TYPE_E_UNSUPFORMAT : hr;
   }
+  if (number == 1 && IsPictureModuleName(BaseName(path))) return CarriedPictureLibrary(out);
   if (number == 1) {
     HRESULT hr = BuiltinLibrary(BaseName(path), out);
     if (hr != TYPE_E_CANTLOADLIBRARY) return hr;
@@ -105,7 +125,7 @@ HRESULT LoadReferencedLibrary(REFGUID guid, WORD major, WORD minor, LCID lcid, I
   HRESULT hr = LoadRegTypeLib(guid, major, minor, lcid, out);
   if (SUCCEEDED(hr)) return hr;
   if (guid == LIBID_stdole && major == kStdOleMajor) return StandardLibrary(out);
-  if (guid == LIBID_stdole && major == 2) return PictureLibrary(out);
+  if (guid == LIBID_stdole && major == 2) return CarriedPictureLibrary(out);
   return hr;
 }
 

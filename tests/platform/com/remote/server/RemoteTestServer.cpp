@@ -394,7 +394,7 @@ int Serve() {
   static Factory multi, single;
   if (FAILED(RemotePublishClassObject(kMultiUseClass, &multi, REGCLS_MULTIPLEUSE, 1)) ||
       FAILED(RemotePublishClassObject(kSingleUseClass, &single, REGCLS_SINGLEUSE, 2)) ||
-      FAILED(RemoteRegisterActiveObject(kRunningClass, static_cast<IDispatch*>(theApplication), ACTIVEOBJECT_STRONG, 3)))
+      FAILED(RemoteRegisterActiveObject(kRunningClass, static_cast<IDispatch*>(theApplication), 3, true)))
     return 2;
   for (;;) pause();
 }
