@@ -3,7 +3,7 @@
 // concatenates them in the table's fixed order:
 //    1 SendMCICommand                   (1 record)
 //    2 Joystick                         (4)
-//    3 AudioFormat and AudioIn          (12, then Compress: 1)
+//    3 AudioFormat (1) and AudioIn      (11, then Compress: 1)
 //    4 AudioOut                         (11, then Decompress: 1)
 //    5 AudioControl                     (5)
 //    6 AudioConv                        (3)
@@ -16,12 +16,13 @@
 
 #include "ZelkExtension.h"
 
-ZkBindingGroup SendMCICommandBindings();  // 1
-ZkBindingGroup JoystickBindings();        // 2
-ZkBindingGroup AudioInBindings();         // 3: AudioFormat::OpenDialog, then AudioIn
-ZkBindingGroup AudioInCompressBindings(); // 3: AudioIn::Compress
-ZkBindingGroup AudioOutBindings();        // 4
+ZkBindingGroup SendMCICommandBindings();      // 1
+ZkBindingGroup JoystickBindings();            // 2
+ZkBindingGroup AudioFormatBindings();         // 3: AudioFormat::OpenDialog
+ZkBindingGroup AudioInBindings();             // 3: AudioIn
+ZkBindingGroup AudioInCompressBindings();     // 3: AudioIn::Compress
+ZkBindingGroup AudioOutBindings();            // 4
 ZkBindingGroup AudioOutDecompressBindings();  // 4: AudioOut::Decompress
-ZkBindingGroup AudioControlBindings();    // 5
-ZkBindingGroup AudioConvBindings();       // 6
-ZkBindingGroup GSMCodecBindings();        // 7
+ZkBindingGroup AudioControlBindings();        // 5
+ZkBindingGroup AudioConvBindings();           // 6
+ZkBindingGroup GSMCodecBindings();            // 7

@@ -20,8 +20,15 @@ const CFuncDef* BindingTable() {
   static std::vector<CFuncDef> table;
   if (table.empty()) {
     const std::initializer_list<ZkBindingGroup> groups = {
-        SendMCICommandBindings(), JoystickBindings(),     AudioInBindings(),   AudioInCompressBindings(),
-        AudioOutBindings(),       AudioOutDecompressBindings(), AudioControlBindings(), AudioConvBindings(),
+        SendMCICommandBindings(),
+        JoystickBindings(),
+        AudioFormatBindings(),
+        AudioInBindings(),
+        AudioInCompressBindings(),
+        AudioOutBindings(),
+        AudioOutDecompressBindings(),
+        AudioControlBindings(),
+        AudioConvBindings(),
         GSMCodecBindings(),
     };
     table.resize(static_cast<size_t>(ZkBindingCount(groups)) + 1);

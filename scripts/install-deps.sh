@@ -70,6 +70,15 @@ I386_PACKAGES=(
   libsqliteodbc:i386  # the ODBC driver the database tests connect through
   libsqlite3-dev:i386  # the database benchmark's direct comparison
 )
+# The compression manager of the platform codes GSM 06.10 through libgsm;
+# toast and untoast of libgsm-tools are the reference its tests and the GSM
+# benchmark compare with. The sound-device layer plays and records real
+# cards through ALSA.
+PACKAGES+=(libgsm-tools)
+I386_PACKAGES+=(
+  libgsm1-dev:i386
+  libasound2-dev:i386
+)
 
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then

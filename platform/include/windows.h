@@ -52,5 +52,6 @@
 #include "platform/ctllistbox.h"
 #include "platform/ctlcombo.h"
 #include "platform/winshell.h"
+#include "platform/winacm.h"
 
 #endif

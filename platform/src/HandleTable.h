@@ -52,6 +52,7 @@ enum class HandleKind {
   Printer,  // OpenPrinterA; closed with ClosePrinter
   GlContext,  // wglCreateContext; closed with wglDeleteContext
   RegistryKey,  // RegCreateKeyExA / RegOpenKeyExA; closed with RegCloseKey
+  AcmStream,  // acmStreamOpen; closed with acmStreamClose
 };
 
 // Base of every object a HANDLE names.

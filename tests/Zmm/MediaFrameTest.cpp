@@ -132,7 +132,8 @@ TEST_F(MediaReports, WithoutABaseTheReportsGoToTheDebuggerOutput) {
     void (*Report)();
     const char* Text;
   } cases[] = {
-      {[] { MediaError(7, 120, "AudioPacking.cpp"); }, "Zelk Multimedia Error: 7, at line 120 in file AudioPacking.cpp\r\n"},
+      {[] { MediaError(7, 120, "AudioPacking.cpp"); },
+       "Zelk Multimedia Error: 7, at line 120 in file AudioPacking.cpp\r\n"},
       {[] { MediaErrorShort(3, "GSM"); }, "Zelk Multimedia Error: 3\r\n"},
       {[] { MediaWarning(8, "mixer"); }, "Zelk Multimedia Warning: 8\r\n"},
   };

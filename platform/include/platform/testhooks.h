@@ -71,7 +71,7 @@ int ZkQueueDialogAnswer(const char* line);
 // "close [CLASSPREFIX]" (WM_CLOSE to the first top-level window whose class
 // starts so, else to the foreground window) run one at a time whenever a
 // thread waits in GetMessage with nothing to do; the common
-// dialogs' answers "file ...", "font ..." and "color ..." are those of
+// dialogs' answers "file ...", "font ...", "color ..." and "format ..." are those of
 // ZkQueueDialogAnswer. Blank lines and lines
 // starting with '#' are skipped. A bad line is reported on standard error as "FILE(LINE):
 // message" and skipped. Answers how many bad lines there were, or -1 when

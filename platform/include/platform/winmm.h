@@ -124,6 +124,9 @@ typedef UINT MCIDEVICEID;
 #define MIXER_SHORT_NAME_CHARS 16
 #define MIXER_LONG_NAME_CHARS 64
 
+// The compression manager's header declares the same record under this guard.
+#ifndef _WAVEFORMATEX_
+#define _WAVEFORMATEX_
 #pragma pack(push, 1)
 typedef struct tWAVEFORMATEX {
   WORD wFormatTag;
@@ -136,6 +139,7 @@ typedef struct tWAVEFORMATEX {
 } WAVEFORMATEX, *PWAVEFORMATEX, *LPWAVEFORMATEX;
 #pragma pack(pop)
 typedef const WAVEFORMATEX* LPCWAVEFORMATEX;
+#endif
 
 typedef struct wavehdr_tag {
   LPSTR lpData;

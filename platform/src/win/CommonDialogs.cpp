@@ -497,6 +497,24 @@ BOOL RunColor(CC* cc, bool wide) {
 
 }  // namespace
 
+int RunScriptedChooser(HWND owner, const char16_t* title, LPARAM param, DLGPROC hook, ScriptedKind kind,
+                       const std::function<bool(const ScriptedAnswer&, std::u16string*)>& take,
+                       std::u16string* logged) {
+  // An answer that `take` refuses is passed over like one the hook refused.
+  std::u16string text;
+  bool refused;
+  ChooserEnd end;
+  do {
+    refused = false;
+    end = RunChooser(owner, title, param, hook, false, kind, [&](const ScriptedAnswer& answer) {
+      if (!take(answer, &text)) refused = true;
+      return text;
+    }, logged);
+  } while (end == ChooserEnd::Chosen && refused);
+  if (end == ChooserEnd::Failed) return -1;
+  return end == ChooserEnd::Chosen ? 1 : 0;
+}
+
 }  // namespace win
 }  // namespace zk
 

@@ -144,6 +144,18 @@ std::string CheckFont(const std::string& text) {
   return std::string();
 }
 
+// "gsm", or "pcm,CHANNELS,RATE,BITS" with 1 or 2 channels and 8 or 16 bits;
+// the compression manager checks the rate.
+std::string CheckWaveFormat(const std::string& text) {
+  if (strcasecmp(text.c_str(), "gsm") == 0) return std::string();
+  unsigned channels = 0, rate = 0, bits = 0;
+  char tag[4] = {0}, rest = 0;
+  if (sscanf(text.c_str(), "%3[A-Za-z],%u,%u,%u%c", tag, &channels, &rate, &bits, &rest) == 4 &&
+      strcasecmp(tag, "pcm") == 0 && (channels == 1 || channels == 2) && (bits == 8 || bits == 16) && rate > 0)
+    return std::string();
+  return "a format step needs gsm or pcm,CHANNELS,RATE,BITS";
+}
+
 std::string CheckDialogChoice(ScriptedKind kind, const std::string& text) {
   if (kind == ScriptedKind::File) {
     if (text.empty() || text.find("||") != std::string::npos || text.front() == '|' || text.back() == '|')
@@ -151,6 +163,7 @@ std::string CheckDialogChoice(ScriptedKind kind, const std::string& text) {
     return std::string();
   }
   if (kind == ScriptedKind::Font) return CheckFont(text);
+  if (kind == ScriptedKind::Format) return CheckWaveFormat(text);
   bool ok = text.size() == 7 && text[0] == '#';
   for (size_t i = 1; ok && i < 7; ++i) ok = IsHexDigit(text[i]);
   return ok ? std::string() : "a color step needs #RRGGBB";
@@ -195,7 +208,8 @@ std::string ParseStep(const std::string& line, ScriptedAnswer* answer, InputStep
   struct DialogVerb {
     const char* Name;
     ScriptedKind Kind;
-  } const verbs[] = {{"file", ScriptedKind::File}, {"font", ScriptedKind::Font}, {"color", ScriptedKind::Color}};
+  } const verbs[] = {{"file", ScriptedKind::File}, {"font", ScriptedKind::Font}, {"color", ScriptedKind::Color},
+                     {"format", ScriptedKind::Format}};
   for (const DialogVerb& dialog : verbs) {
     if (strcasecmp(verb.c_str(), dialog.Name) != 0) continue;
     answer->Kind = dialog.Kind;
@@ -383,7 +397,8 @@ void ZkQueueDialogCommand(UINT command) { QueueAnswer(ScriptedAnswer{ScriptedKin
 int ZkQueueDialogAnswer(const char* line) {
   ScriptedAnswer answer{ScriptedKind::File, 0, std::string()};
   if (!line || !ParseAnswerLine(line, &answer).empty()) return FALSE;
-  if (answer.Kind != ScriptedKind::File && answer.Kind != ScriptedKind::Font && answer.Kind != ScriptedKind::Color)
+  if (answer.Kind != ScriptedKind::File && answer.Kind != ScriptedKind::Font && answer.Kind != ScriptedKind::Color &&
+      answer.Kind != ScriptedKind::Format)
     return FALSE;
   QueueAnswer(answer);
   return TRUE;

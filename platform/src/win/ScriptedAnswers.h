@@ -15,7 +15,7 @@
 namespace zk {
 namespace win {
 
-enum class ScriptedKind { Box, Menu, File, Font, Color, Dialog };
+enum class ScriptedKind { Box, Menu, File, Font, Color, Dialog, Format };
 
 // What a common dialog's answer does (its Value).
 enum : int { kDialogChoose = 0, kDialogCancel = 1, kDialogHelp = 2, kDialogKeep = 3 };
@@ -23,7 +23,8 @@ enum : int { kDialogChoose = 0, kDialogCancel = 1, kDialogHelp = 2, kDialogKeep 
 struct ScriptedAnswer {
   ScriptedKind Kind;
   int Value;  // the button id of a box, the command of a menu (0 cancels), a kDialog... action
-  std::string Text;  // a common dialog's choice: "PATH|PATH", "FACE,POINTS,...", "#RRGGBB"
+  std::string Text;  // a common dialog's choice: "PATH|PATH", "FACE,POINTS,...", "#RRGGBB",
+                     // a wave format "pcm,CHANNELS,RATE,BITS" or "gsm"
 };
 
 // Reads one line of the UI script's answer forms into an answer; an empty
