@@ -31,7 +31,7 @@ class GSMCodecScriptTest : public ProcessorFixture<> {
  protected:
   void SetUp() override {
     ProcessorFixture::SetUp();
-    ASSERT_EQ(Run("if (!Zelk->IsClass(\"GSMCodec\")) { class GSMCodec {}; } Zelk->Load(\"mediakit\");"), 0) << P->Err;
+    ASSERT_EQ(Run("Zelk->Load(\"soundcap\");"), 0) << P->Err;
     ASSERT_EQ(Run(kPrelude), 0) << P->Err;
     P->ClearOutput();
   }
