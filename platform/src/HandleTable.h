@@ -48,6 +48,10 @@ enum class HandleKind {
   MetaFile,
   EnhMetaFile,
   GlobalBlock,
+  // The sound devices (waveInOpen, waveOutOpen, mixerOpen).
+  WaveIn,
+  WaveOut,
+  Mixer,
   ImageList,
   Printer,  // OpenPrinterA; closed with ClosePrinter
   GlContext,  // wglCreateContext; closed with wglDeleteContext

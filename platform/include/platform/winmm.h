@@ -377,6 +377,8 @@ typedef struct joyinfo_tag {
 #define MCI_WAVE_STATUS_FORMATTAG 0x00004001u
 #define MCI_WAVE_STATUS_CHANNELS 0x00004002u
 #define MCI_WAVE_STATUS_SAMPLESPERSEC 0x00004003u
+#define MCI_WAVE_STATUS_AVGBYTESPERSEC 0x00004004u
+#define MCI_WAVE_STATUS_BLOCKALIGN 0x00004005u
 #define MCI_WAVE_STATUS_BITSPERSAMPLE 0x00004006u
 
 #define MCI_MODE_NOT_READY 524u
@@ -409,17 +411,23 @@ typedef struct joyinfo_tag {
 #define MCIERR_FILE_NOT_FOUND 275u
 #define MCIERR_DEVICE_NOT_READY 276u
 #define MCIERR_INTERNAL 277u
+#define MCIERR_EXTENSION_NOT_FOUND 281u
 #define MCIERR_OUTOFRANGE 282u
 #define MCIERR_FLAGS_NOT_COMPATIBLE 284u
 #define MCIERR_DEVICE_TYPE_REQUIRED 287u
 #define MCIERR_DUPLICATE_ALIAS 289u
 #define MCIERR_BAD_CONSTANT 290u
+#define MCIERR_MISSING_DEVICE_NAME 292u
+#define MCIERR_BAD_TIME_FORMAT 293u
+#define MCIERR_NO_CLOSING_QUOTE 294u
 #define MCIERR_INVALID_FILE 296u
 #define MCIERR_NULL_PARAMETER_BLOCK 297u
+#define MCIERR_FILENAME_REQUIRED 304u
 #define MCIERR_EXTRA_CHARACTERS 305u
 #define MCIERR_DEVICE_NOT_INSTALLED 306u
 #define MCIERR_NO_INTEGER 312u
 #define MCIERR_WAVE_OUTPUTSINUSE 320u
+#define MCIERR_WAVE_OUTPUTSUNSUITABLE 321u
 #define MCIERR_WAVE_OUTPUTUNSPECIFIED 322u
 
 typedef struct tagMCI_GENERIC_PARMS {
@@ -486,7 +494,7 @@ MMRESULT waveInUnprepareHeader(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh);
 // already queued.
 MMRESULT waveInAddBuffer(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh);
 MMRESULT waveInStart(HWAVEIN hwi);
-// Stops; the buffer being filled is returned with what it holds.
+// Stops filling; the queued buffers stay queued for the next start.
 MMRESULT waveInStop(HWAVEIN hwi);
 // Stops and returns every queued buffer (WHDR_DONE, WIM_DATA each).
 MMRESULT waveInReset(HWAVEIN hwi);
@@ -525,9 +533,15 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ hmxobj, LPMIXERCONTROLDETAILS pmxcd, D
 UINT joyGetNumDevs(void);
 MMRESULT joyGetPos(UINT uJoyID, LPJOYINFO pji);
 
-// The media control interface. Strings: "open FILE type waveaudio alias A",
-// "play A [wait]", "stop A", "status A mode|length|position|ready", "close A"
-// (or "all"). The answer goes to lpszReturnString (cchReturn characters).
+// The media control interface, with the one device type "waveaudio" (PCM
+// WAV files played on the wave mapper). Strings: "open FILE [type waveaudio]
+// [alias A]" (answers the device id), "play A [from N] [to N] [wait]",
+// "stop A", "pause A", "resume A", "set A time format milliseconds|bytes|
+// samples", "status A mode|length|position|ready|time format|channels|
+// samplespersec|bitspersample|bytespersec|alignment|format tag", "close A" or
+// "close all". The answer goes to lpstrReturnString (uReturnLength characters
+// with the terminating zero; MCIERR_PARAM_OVERFLOW when it does not fit); a
+// failed command leaves it untouched.
 MCIERROR mciSendStringA(LPCSTR lpstrCommand, LPSTR lpstrReturnString, UINT uReturnLength,
                         HWND hwndCallback);
 MCIERROR mciSendCommandA(MCIDEVICEID mciId, UINT uMsg, DWORD_PTR dwParam1, DWORD_PTR dwParam2);
