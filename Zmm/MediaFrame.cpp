@@ -142,8 +142,16 @@ HWND OpenWindowOf(VarRegister& window, void* context, int32_t line, const char* 
 
 void DestroyMediaObject(VarRegister&, VarRegister* args, int count, void*) {
   if (count < 1) return;
-  ZelkAss* native = ZMM_PARTNER(ZelkAss, Self(args, count));
-  if (!native) return;
+  ZObject* object = ObjectOf(Self(args, count).GetVar());
+  if (!object) {
+    ZelkError(ERR_NON_OBJECT);
+    return;
+  }
+  ZelkAss* native = ZkPartnerOfObject(object);
+  if (!native) {
+    ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, __LINE__, __FILE__, nullptr);
+    return;
+  }
   native->BreakJoint();
   delete native;
 }

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,58 @@ HMODULE Library() {
 template <class T>
 T Ordinal(int n) {
   return reinterpret_cast<T>(GetProcAddress(Library(), ZK_ORDINAL(n)));
+}
+
+std::vector<std::string> Signatures() {
+  auto table = Ordinal<const CFuncDef* (*)(Processor*)>(3);
+  std::vector<std::string> out;
+  if (!table) return out;
+  for (const CFuncDef* at = table(nullptr); at->Handler; ++at) out.push_back(at->Signature);
+  return out;
+}
+
+// The audio classes' records stand together in the table's order; the
+// groups of the other classes come before (SendMCICommand, Joystick) and
+// after them, and between AudioIn and AudioOut only AudioIn::Compress.
+TEST(MediaFrame, AudioRecordsStandInTableOrder) {
+  const std::vector<std::string> expected = {
+      "AudioFormat::OpenDialog(refer object GWnd, ...)",
+      "AudioIn::GetDeviceNames",
+      "AudioIn::AudioIn(refer object AudioFormat)",
+      "AudioIn::AudioIn(refer object AudioFormat, int)",
+      "AudioIn::~AudioIn(void)",
+      "AudioIn::GetFormat(void)",
+      "AudioIn::SetFormat(refer object AudioFormat)",
+      "AudioIn::Alloc(int, int)",
+      "AudioIn::Start(void)",
+      "AudioIn::Stop(void)",
+      "AudioIn::GetBuffer(void)",
+      "AudioIn::GetDev(refer object String)",
+  };
+  const std::vector<std::string> outputs = {
+      "AudioOut::GetDeviceNames",
+      "AudioOut::AudioOut(refer object AudioFormat)",
+      "AudioOut::AudioOut(refer object AudioFormat, int)",
+      "AudioOut::~AudioOut(void)",
+      "AudioOut::GetFormat(void)",
+      "AudioOut::SetFormat(refer object AudioFormat)",
+      "AudioOut::GetQueueLen(void)",
+      "AudioOut::Reset(void)",
+      "AudioOut::Pause(void)",
+      "AudioOut::Resume(void)",
+      "AudioOut::Play(refer object String)",
+  };
+  const std::vector<std::string> table = Signatures();
+  auto first = std::find(table.begin(), table.end(), expected.front());
+  ASSERT_NE(first, table.end());
+  const size_t at = static_cast<size_t>(first - table.begin());
+  ASSERT_GE(table.size(), at + expected.size() + outputs.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(table[at + i], expected[i]) << i;
+  size_t out = at + expected.size();
+  if (table[out] == "AudioIn::Compress(refer object String)") ++out;
+  for (size_t i = 0; i < outputs.size(); ++i) EXPECT_EQ(table[out + i], outputs[i]) << i;
+  // Nothing of the audio classes before OpenDialog.
+  for (size_t i = 0; i < at; ++i) EXPECT_EQ(table[i].rfind("Audio", 0), std::string::npos) << table[i];
 }
 
 TEST(MediaFrame, IdentificationCarriesTheVersionAndTheLetter) {
