@@ -268,6 +268,9 @@ void GetPeak(VarRegister& result, VarRegister* args, int count, void*) {
 const CFuncDef kRecords[] = {
     {NewControl, "AudioControl::AudioControl(object String)"},
     {NewControl, "AudioControl::AudioControl(object String, int)"},
+    // Without a destructor record the native object, and the mixer it holds
+    // open, would outlive the script object.
+    {DestroyMediaObject, "AudioControl::~AudioControl(void)"},
     {GetVolume, "AudioControl::GetVolume(void)"},
     {SetVolume, "AudioControl::SetVolume(number, number)"},
     {GetPeak, "AudioControl::GetPeak(void)"},
