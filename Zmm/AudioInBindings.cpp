@@ -1,5 +1,6 @@
-// The binding records of AudioIn: the device list, construction on the default or a given device, the format,
-// the buffers, recording, the filled buffers and the level measure.
+// The binding records of AudioIn: the device list, construction on the
+// default or a given device, the format, the buffers, recording, the filled
+// buffers and the level measure.
 #include <string.h>
 
 #include <new>
