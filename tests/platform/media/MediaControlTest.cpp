@@ -120,12 +120,20 @@ TEST_F(MediaControlTest, CommandRecordsReachTheSameDevices) {
   EXPECT_EQ(mciSendCommandA(open.wDeviceID, MCI_STOP, 0, 0), MCIERR_INVALID_DEVICE_ID);
 }
 
-TEST_F(MediaControlTest, StopOnARealTimeDeviceKeepsHowFarItGot) {
+TEST_F(MediaControlTest, PauseAndStopOnARealTimeDeviceKeepHowFarItGot) {
   Settings("[Device0]\nKind=null\nTiming=realtime\n");
   Ask("open " + PathOf("tone.wav") + " alias tone");
   Ask("play tone");
   EXPECT_EQ(Ask("status tone mode"), "playing");
-  Sleep(250);
+  Sleep(150);
+  Ask("pause tone");
+  EXPECT_EQ(Ask("status tone mode"), "paused");
+  const std::string paused = Ask("status tone position");
+  Sleep(150);
+  EXPECT_EQ(Ask("status tone position"), paused);
+  Ask("resume tone");
+  EXPECT_EQ(Ask("status tone mode"), "playing");
+  Sleep(150);
   Ask("stop tone");
   EXPECT_EQ(Ask("status tone mode"), "stopped");
   const int reached = std::stoi(Ask("status tone position"));

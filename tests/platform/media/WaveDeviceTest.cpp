@@ -262,3 +262,36 @@ TEST_F(WaveDeviceTest, HeldInputFillsBuffersOnlyWithTheFileSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WaveDeviceTest, WindowCallbackGetsTheDoneMessagesPosted) {
+  Settings("[Device0]\nKind=null\n");
+  HWND window = CreateWindowExA(0, "STATIC", "sound", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  ASSERT_NE(window, 0u);
+  const WAVEFORMATEX f = Pcm(1, 8000, 8);
+  HWAVEOUT h;
+  ASSERT_EQ(waveOutOpen(&h, 0, &f, DWORD_PTR(window), 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+  Buffers b(2, 100);
+  for (WAVEHDR& hdr : b.headers) {
+    waveOutPrepareHeader(h, &hdr, sizeof hdr);
+    waveOutWrite(h, &hdr, sizeof hdr);
+  }
+  std::vector<LPARAM> done;
+  MSG msg;
+  for (int i = 0; i < 500 && done.size() < 2; ++i) {
+    while (PeekMessageA(&msg, window, MM_WOM_DONE, MM_WOM_DONE, PM_REMOVE)) {
+      EXPECT_EQ(msg.wParam, WPARAM(h));
+      done.push_back(msg.lParam);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0], LPARAM(&b.headers[0]));
+  EXPECT_EQ(done[1], LPARAM(&b.headers[1]));
+  for (WAVEHDR& hdr : b.headers) waveOutUnprepareHeader(h, &hdr, sizeof hdr);
+  EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+  DestroyWindow(window);
+}
+
+}  // namespace
