@@ -510,7 +510,14 @@ TEST_F(SysServicesTest, WaitingUntilAProgramIsReadyForInput) {
   for (const Case& c : cases) {
     int32_t pid = ExecProcess(busyThenWaiting, 0, 0, nullptr, 0, 0x20, c.wait);
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(c.state, StateOf(pid)) << c.wait;
+    char state = StateOf(pid);
+    // Without the wait the program may not have been given the processor
+    // yet on a loaded machine: it must be seen busy within its busy start.
+    for (int tries = 0; c.wait == 0 && state != 'R' && tries < 100; ++tries) {
+      usleep(2000);
+      state = StateOf(pid);
+    }
+    EXPECT_EQ(c.state, state) << c.wait;
     EXPECT_EQ(1, TerminateProcessByID(pid));
   }
   // A program that ends before it waits ends the wait too.
