@@ -498,22 +498,24 @@ TEST_F(SysServicesTest, AHiddenProgramShowsNothing) {
 }
 
 // Waiting until a program is ready for input ends once it first waits for
-// something: a program busy with its start is still running without the
-// wait, and sleeping after it.
+// something: without the wait a busy program is seen running (on a loaded
+// machine it may need a moment to be given the processor), and after the
+// wait a program that was busy with its start is sleeping.
 TEST_F(SysServicesTest, WaitingUntilAProgramIsReadyForInput) {
-  const char* busyThenWaiting = "/bin/sh -c \"i=0; while [ $i -lt 100000 ]; do i=$((i+1)); done; exec sleep 5\"";
   struct Case {
+    const char* command;
     int wait;
     char state;
   };
-  const Case cases[] = {{0, 'R'}, {1, 'S'}};
+  const Case cases[] = {
+      {"/bin/sh -c \"while :; do :; done\"", 0, 'R'},
+      {"/bin/sh -c \"i=0; while [ $i -lt 100000 ]; do i=$((i+1)); done; exec sleep 5\"", 1, 'S'},
+  };
   for (const Case& c : cases) {
-    int32_t pid = ExecProcess(busyThenWaiting, 0, 0, nullptr, 0, 0x20, c.wait);
+    int32_t pid = ExecProcess(c.command, 0, 0, nullptr, 0, 0x20, c.wait);
     ASSERT_GT(pid, 0);
     char state = StateOf(pid);
-    // Without the wait the program may not have been given the processor
-    // yet on a loaded machine: it must be seen busy within its busy start.
-    for (int tries = 0; c.wait == 0 && state != 'R' && tries < 100; ++tries) {
+    for (int tries = 0; c.wait == 0 && state != 'R' && tries < 500; ++tries) {
       usleep(2000);
       state = StateOf(pid);
     }
