@@ -145,19 +145,19 @@ void AppendVarTypeWord(std::string& out, uint16_t refBits, uint16_t varType) {
 }
 
 void AppendTypeWord(std::string& out, const ComParam& param, const char* prefix) {
-  const SpecParam* spec = param.spec;
-  if (spec && IsDrawingClass(spec->typeName)) {
+  const SpecParam* typeRef = param.typeRef;
+  if (typeRef && IsDrawingClass(typeRef->typeName)) {
     out += "refer object ";
-    out += spec->typeName;
-  } else if (spec && spec->typeKind != 0) {
-    std::string className = std::string(prefix ? prefix : "") + (spec->typeName ? spec->typeName : "");
+    out += typeRef->typeName;
+  } else if (typeRef && typeRef->typeKind != 0) {
+    std::string className = std::string(prefix ? prefix : "") + (typeRef->typeName ? typeRef->typeName : "");
     // A class name the run time could not read as one stays a plain value.
     if (ComIsPlainName(className.c_str()))
       out += "refer object " + className;
     else
       out += "any";
-  } else if (spec) {
-    AppendVarTypeWord(out, param.varType, spec->varType);
+  } else if (typeRef) {
+    AppendVarTypeWord(out, param.varType, typeRef->varType);
   } else {
     AppendVarTypeWord(out, param.varType, param.varType);
   }
@@ -177,7 +177,7 @@ void ComMember::DeclarationText(const char* callTarget, int index, std::string& 
 
   const bool noParams =
       paramCount == 0 || (paramCount == 1 && (params[0].paramFlags & PARAMFLAG_FRETVAL)) ||
-      (invokeKind == DISPATCH_PROPERTYGET && paramCount == 1 && params[0].spec && (params[0].varType & VT_BYREF));
+      (invokeKind == DISPATCH_PROPERTYGET && paramCount == 1 && params[0].typeRef && (params[0].varType & VT_BYREF));
   std::string argList;
   const int opt = optionalCount > 0 ? optionalCount : 0;
   if (noParams) {
@@ -219,12 +219,12 @@ void ComMember::DeclarationText(const char* callTarget, int index, std::string& 
 void ComMember::ParamTypeName(int index, Variable& out) {
   if (index < 0 || index >= paramCount) return;
   const ComParam& param = params[index];
-  if (param.spec && IsDrawingClass(param.spec->typeName)) {
-    out = param.spec->typeName;
+  if (param.typeRef && IsDrawingClass(param.typeRef->typeName)) {
+    out = param.typeRef->typeName;
     return;
   }
   const char* word = nullptr;
-  switch ((param.spec ? param.spec->varType : param.varType) & ~VT_BYREF) {
+  switch ((param.typeRef ? param.typeRef->varType : param.varType) & ~VT_BYREF) {
     case VT_I2:
     case VT_I4:
     case VT_UI2:

@@ -20,7 +20,7 @@ namespace {
 // damaged library; deeper chains than this are not followed.
 constexpr int kMaxReferenceDepth = 16;
 
-void ResolveReference(ITypeInfo* typeInfo, HREFTYPE ref, SpecParam& spec, const char* prefix, Processor* processor,
+void ResolveReference(ITypeInfo* typeInfo, HREFTYPE ref, SpecParam& typeRef, const char* prefix, Processor* processor,
                       Variable* values, int depth);
 
 void TypeForm(ITypeInfo* typeInfo, TYPEDESC* type, int byRef, ComParam& param, const char* prefix,
@@ -28,35 +28,35 @@ void TypeForm(ITypeInfo* typeInfo, TYPEDESC* type, int byRef, ComParam& param, c
   const VARTYPE v = type->vt;
   const uint16_t flag = byRef ? VT_BYREF : 0;
   TYPEDESC* resolve = nullptr;
-  delete param.spec;
-  param.spec = nullptr;
+  delete param.typeRef;
+  param.typeRef = nullptr;
   if (v == VT_PTR && type->lptdesc) {
     TYPEDESC* target = type->lptdesc;
     param.varType = VT_BYREF;
-    param.spec = new SpecParam;
+    param.typeRef = new SpecParam;
     if (target->vt == VT_PTR && target->lptdesc) {
       target = target->lptdesc;
-      param.spec->varType = static_cast<uint16_t>(target->vt | VT_BYREF);
+      param.typeRef->varType = static_cast<uint16_t>(target->vt | VT_BYREF);
     } else {
-      param.spec->varType = static_cast<uint16_t>(target->vt | flag);
+      param.typeRef->varType = static_cast<uint16_t>(target->vt | flag);
     }
     resolve = target;
   } else if ((v == VT_SAFEARRAY || v == VT_ARRAY) && type->lptdesc) {
     TYPEDESC* element = type->lptdesc;
     param.varType = v;
-    param.spec = new SpecParam;
+    param.typeRef = new SpecParam;
     if (element->vt == VT_PTR && element->lptdesc) {
       element = element->lptdesc;
-      param.spec->varType = static_cast<uint16_t>(element->vt | VT_BYREF);
+      param.typeRef->varType = static_cast<uint16_t>(element->vt | VT_BYREF);
       resolve = element;
     } else {
-      param.spec->varType = static_cast<uint16_t>(VT_SAFEARRAY | flag);
+      param.typeRef->varType = static_cast<uint16_t>(VT_SAFEARRAY | flag);
     }
   } else if (v == VT_CARRAY && type->lpadesc) {
     TYPEDESC* element = &type->lpadesc->tdescElem;
     param.varType = VT_CARRAY;
-    param.spec = new SpecParam;
-    param.spec->varType = static_cast<uint16_t>(element->vt | flag);
+    param.typeRef = new SpecParam;
+    param.typeRef->varType = static_cast<uint16_t>(element->vt | flag);
     resolve = element;
   } else {
     param.varType = static_cast<uint16_t>(v | flag);
@@ -64,12 +64,12 @@ void TypeForm(ITypeInfo* typeInfo, TYPEDESC* type, int byRef, ComParam& param, c
     // handle is a reference too; one that resolves to nothing leaves the
     // record a plain VARIANT.
     if (v == VT_USERDEFINED) {
-      param.spec = new SpecParam;
+      param.typeRef = new SpecParam;
       resolve = type;
     }
   }
-  if (resolve && resolve->vt == VT_USERDEFINED && param.spec)
-    ResolveReference(typeInfo, resolve->hreftype, *param.spec, prefix, processor, values, depth + 1);
+  if (resolve && resolve->vt == VT_USERDEFINED && param.typeRef)
+    ResolveReference(typeInfo, resolve->hreftype, *param.typeRef, prefix, processor, values, depth + 1);
 }
 
 void AppendPair(Variable& list, const char* label, Variable& value) {
@@ -140,19 +140,19 @@ void EnumerationConstants(ITypeInfo* enumInfo, const TYPEATTR* attr, const char*
   args[0].GetVar().Clear();
 }
 
-void MapReferencedType(ITypeInfo* refInfo, TYPEATTR* attr, SpecParam& spec, const char* prefix,
+void MapReferencedType(ITypeInfo* refInfo, TYPEATTR* attr, SpecParam& typeRef, const char* prefix,
                        Processor* processor, Variable* values, int depth) {
-  auto rename = [&spec](const char* name) {
-    delete[] spec.typeName;
-    spec.typeName = ComCopyText(name);
+  auto rename = [&typeRef](const char* name) {
+    delete[] typeRef.typeName;
+    typeRef.typeName = ComCopyText(name);
   };
   if (IsEqualGUID(attr->guid, IID_IFontDisp)) {
     rename("MFont");
   } else if (IsEqualGUID(attr->guid, IID_IPictureDisp)) {
     rename("MPicture");
-  } else if (attr->typekind == TKIND_ALIAS && spec.typeName && !strcmp(spec.typeName, "OLE_COLOR")) {
+  } else if (attr->typekind == TKIND_ALIAS && typeRef.typeName && !strcmp(typeRef.typeName, "OLE_COLOR")) {
     rename("ColorRef");
-  } else if (attr->typekind == TKIND_ALIAS && values && spec.typeName && !strcmp(spec.typeName, "OLE_TRISTATE")) {
+  } else if (attr->typekind == TKIND_ALIAS && values && typeRef.typeName && !strcmp(typeRef.typeName, "OLE_TRISTATE")) {
     values->Init(ZV_VECTOR, static_cast<int32_t>(0));
     const char* labels[] = {"Unchecked", "Checked", "Gray"};
     for (int32_t i = 0; i < 3; ++i) {
@@ -162,25 +162,25 @@ void MapReferencedType(ITypeInfo* refInfo, TYPEATTR* attr, SpecParam& spec, cons
   } else if (attr->typekind == TKIND_ALIAS) {
     ComParam target;
     TypeForm(refInfo, &attr->tdescAlias, 0, target, prefix, processor, nullptr, depth);
-    if (target.spec) {
-      spec = *target.spec;
+    if (target.typeRef) {
+      typeRef = *target.typeRef;
     } else {
-      spec.typeKind = 0;
-      spec.varType = target.varType;
+      typeRef.typeKind = 0;
+      typeRef.varType = target.varType;
     }
   } else if (attr->typekind == TKIND_ENUM) {
-    spec.typeKind = 0;
+    typeRef.typeKind = 0;
     uint16_t firstType = VT_I4;
     EnumerationConstants(refInfo, attr, prefix, processor, values, firstType);
-    spec.varType = firstType;
+    typeRef.varType = firstType;
   } else if (attr->typekind == TKIND_COCLASS && attr->cImplTypes > 0) {
     HREFTYPE first = 0;
     if (SUCCEEDED(refInfo->GetRefTypeOfImplType(0, &first)))
-      ResolveReference(refInfo, first, spec, prefix, processor, values, depth + 1);
+      ResolveReference(refInfo, first, typeRef, prefix, processor, values, depth + 1);
   }
 }
 
-void ResolveReference(ITypeInfo* typeInfo, HREFTYPE ref, SpecParam& spec, const char* prefix, Processor* processor,
+void ResolveReference(ITypeInfo* typeInfo, HREFTYPE ref, SpecParam& typeRef, const char* prefix, Processor* processor,
                       Variable* values, int depth) {
   if (depth > kMaxReferenceDepth) return;
   ITypeInfo* refInfo = nullptr;
@@ -190,15 +190,15 @@ void ResolveReference(ITypeInfo* typeInfo, HREFTYPE ref, SpecParam& spec, const 
     refInfo->Release();
     return;
   }
-  delete[] spec.typeName;
-  spec.typeName = name;
+  delete[] typeRef.typeName;
+  typeRef.typeName = name;
   TYPEATTR* attr = nullptr;
   if (FAILED(refInfo->GetTypeAttr(&attr)) || !attr) {
     refInfo->Release();
     return;
   }
-  spec.typeKind = attr->typekind;
-  MapReferencedType(refInfo, attr, spec, prefix, processor, values, depth);
+  typeRef.typeKind = attr->typekind;
+  MapReferencedType(refInfo, attr, typeRef, prefix, processor, values, depth);
   refInfo->ReleaseTypeAttr(attr);
   refInfo->Release();
 }
@@ -217,7 +217,7 @@ void ComDeclare::CreateParam(ITypeInfo* typeInfo, TYPEDESC* type, int byRef, Com
   TypeForm(typeInfo, type, byRef, param, prefix, processor, values, 0);
 }
 
-void ComDeclare::GetNameObj(ITypeInfo* typeInfo, HREFTYPE ref, SpecParam& spec, const char* prefix,
+void ComDeclare::GetNameObj(ITypeInfo* typeInfo, HREFTYPE ref, SpecParam& typeRef, const char* prefix,
                             Processor* processor, Variable* values) {
-  ResolveReference(typeInfo, ref, spec, prefix, processor, values, 0);
+  ResolveReference(typeInfo, ref, typeRef, prefix, processor, values, 0);
 }

@@ -180,18 +180,18 @@ HRESULT ComEventSink::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DIS
     if (sources[j]) VARIANT2Variable(values[j], sources[j], processor, classPrefix);
     registers[j].PointTo(&values[j]);
     registers[j].SetRef();
-    const SpecParam* spec = member->params[j].spec;
-    if (!spec || !spec->typeName) continue;
+    const SpecParam* typeRef = member->params[j].typeRef;
+    if (!typeRef || !typeRef->typeName) continue;
     const bool empty = values[j].GetType() == ZV_EMPTY;
-    if (!empty && !strcmp(spec->typeName, "ColorRef")) {
+    if (!empty && !strcmp(typeRef->typeName, "ColorRef")) {
       const uint32_t colour = static_cast<uint32_t>(values[j].GetLongNumb());
       values[j].Clear();
       MakeColorRef(colour, registers[j], processor);
-    } else if (empty && !strcmp(spec->typeName, "MPicture")) {
+    } else if (empty && !strcmp(typeRef->typeName, "MPicture")) {
       MakeObject(processor, values[j], "MPicture");
-    } else if (empty && !strcmp(spec->typeName, "MFont")) {
+    } else if (empty && !strcmp(typeRef->typeName, "MFont")) {
       MakeObject(processor, values[j], "MFont");
-    } else if (empty && !strcmp(spec->typeName, "ColorRef")) {
+    } else if (empty && !strcmp(typeRef->typeName, "ColorRef")) {
       MakeColorRef(0, registers[j], processor);
     } else if (empty && sources[j]) {
       const VARTYPE vt = sources[j]->vt & ~VT_BYREF;

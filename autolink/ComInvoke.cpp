@@ -29,7 +29,7 @@ namespace {
 const size_t kErrorTextSize = 1024;
 
 bool IsColorRef(const ComParam& param) {
-  return param.spec && param.spec->typeName && strcmp(param.spec->typeName, "ColorRef") == 0;
+  return param.typeRef && param.typeRef->typeName && strcmp(param.typeRef->typeName, "ColorRef") == 0;
 }
 
 Variable& DesignatedValue(VarRegister& reg) {
@@ -132,7 +132,7 @@ int ComMember::Invoke(IDispatch* dispatch, LCID lcid, VarRegister* args, int cou
       continue;
     }
     const ComParam& param = params[j];
-    const VARTYPE wire = param.spec ? param.spec->varType : static_cast<VARTYPE>(param.varType & ~VT_BYREF);
+    const VARTYPE wire = param.typeRef ? param.typeRef->varType : static_cast<VARTYPE>(param.varType & ~VT_BYREF);
     if (!(param.varType & VT_BYREF)) {
       a.vt = wire;
       ArgToVariant(a, args[j], processor);

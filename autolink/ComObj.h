@@ -45,7 +45,7 @@ struct SpecParam {
 
 // One parameter or result. A new one is all zeros.
 struct ComParam {
-  SpecParam* spec = nullptr;  // owned, may be null
+  SpecParam* typeRef = nullptr;  // owned, may be null
   uint16_t varType = 0;       // VARTYPE; VT_BYREF (0x4000) marks a by-reference parameter
   uint32_t paramFlags = 0;    // PARAMFLAG_* bits
 
@@ -121,9 +121,9 @@ class ComDeclare {
                           Processor* processor, Variable* values);
   static void CreateParam(ITypeInfo* typeInfo, TYPEDESC* type, int byRef, ComParam& param, const char* prefix,
                           Processor* processor, Variable* values);
-  // Fills `spec` from the referenced type: its script class name, kind and
+  // Fills `typeRef` from the referenced type: its script class name, kind and
   // VARTYPE; enumerations define their constants (or fill `values`).
-  static void GetNameObj(ITypeInfo* typeInfo, HREFTYPE ref, SpecParam& spec, const char* prefix,
+  static void GetNameObj(ITypeInfo* typeInfo, HREFTYPE ref, SpecParam& typeRef, const char* prefix,
                          Processor* processor, Variable* values);
   // 1 when ITypeInfo::GetDocumentation answered S_OK. Each non-null text
   // output gets a heap copy (new[]) of the ANSI text, or null.

@@ -31,7 +31,7 @@ SpecParam& SpecParam::operator=(const SpecParam& other) {
 
 SpecParam::~SpecParam() { delete[] typeName; }
 
-ComParam::~ComParam() { delete spec; }
+ComParam::~ComParam() { delete typeRef; }
 
 ComMember::ComMember(DISPID id, const char* memberName, int count)
     : memberId(id),

@@ -272,10 +272,10 @@ class ComColorTest : public ComInvokeTest {
     P->ClearOutput();
   }
   static void MarkColor(ComParam& param, VARTYPE wire) {
-    param.spec = new SpecParam;
-    param.spec->typeName = new char[9];
-    memcpy(param.spec->typeName, "ColorRef", 9);
-    param.spec->varType = wire;
+    param.typeRef = new SpecParam;
+    param.typeRef->typeName = new char[9];
+    memcpy(param.typeRef->typeName, "ColorRef", 9);
+    param.typeRef->varType = wire;
   }
   static uint32_t Clrf(Variable& value) {
     EXPECT_EQ(value.GetType(), ZV_OBJECT);

@@ -50,20 +50,20 @@ void Keep(const void* record, std::unique_ptr<Block> block) {
   t.blocks[record] = std::move(block);
 }
 
-void FillTypeDesc(const TypeSpec& spec, size_t level, Block* b, TYPEDESC* out) {
+void FillTypeDesc(const TypeSpec& levels, size_t level, Block* b, TYPEDESC* out) {
   *out = TYPEDESC{};
-  if (level >= spec.size()) {
+  if (level >= levels.size()) {
     out->vt = VT_EMPTY;
     return;
   }
-  const TypeLevel& l = spec[level];
+  const TypeLevel& l = levels[level];
   out->vt = l.vt;
   switch (l.vt & VT_TYPEMASK) {
     case VT_PTR:
     case VT_SAFEARRAY:
       b->typedescs.emplace_back();
       out->lptdesc = &b->typedescs.back();
-      FillTypeDesc(spec, level + 1, b, out->lptdesc);
+      FillTypeDesc(levels, level + 1, b, out->lptdesc);
       break;
     case VT_CARRAY: {
       size_t dims = l.bounds.empty() ? 1 : l.bounds.size();
@@ -72,7 +72,7 @@ void FillTypeDesc(const TypeSpec& spec, size_t level, Block* b, TYPEDESC* out) {
       ARRAYDESC* a = reinterpret_cast<ARRAYDESC*>(b->arrays.back().get());
       a->cDims = USHORT(l.bounds.size());
       for (size_t i = 0; i < l.bounds.size(); ++i) a->rgbounds[i] = l.bounds[i];
-      FillTypeDesc(spec, level + 1, b, &a->tdescElem);
+      FillTypeDesc(levels, level + 1, b, &a->tdescElem);
       out->lpadesc = a;
       break;
     }

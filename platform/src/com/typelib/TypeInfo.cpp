@@ -351,8 +351,8 @@ HRESULT TypeInfo::AddRefTypeInfo(ITypeInfo* pTInfo, HREFTYPE* phRefType) {
   return lib_->RefOf(pTInfo, phRefType);
 }
 
-HRESULT TypeInfo::CheckRefs(const TypeSpec& spec) {
-  for (const TypeLevel& l : spec)
+HRESULT TypeInfo::CheckRefs(const TypeSpec& levels) {
+  for (const TypeLevel& l : levels)
     if ((l.vt & VT_TYPEMASK) == VT_USERDEFINED && l.href >= lib_->model().refs.size()) return TYPE_E_ELEMENTNOTFOUND;
   return S_OK;
 }
@@ -475,11 +475,11 @@ HRESULT TypeInfo::SetTypeDescAlias(TYPEDESC* pTDescAlias) {
   std::lock_guard<std::recursive_mutex> lock(lib_->mutex());
   TypeModel& t = model();
   if (t.kind != TKIND_ALIAS) return TYPE_E_WRONGTYPEKIND;
-  TypeSpec spec;
-  if (!SpecFromTypeDesc(*pTDescAlias, &spec)) return E_INVALIDARG;
-  HRESULT hr = CheckRefs(spec);
+  TypeSpec levels;
+  if (!SpecFromTypeDesc(*pTDescAlias, &levels)) return E_INVALIDARG;
+  HRESULT hr = CheckRefs(levels);
   if (FAILED(hr)) return hr;
-  t.alias = std::move(spec);
+  t.alias = std::move(levels);
   t.laidOut = false;
   return S_OK;
 }

@@ -18,7 +18,7 @@ constexpr MEMBERID kFirstVarId = 0x40000000;
 // Deeper chains of inheritance or record nesting are taken as a cycle.
 constexpr int kMaxDepth = 32;
 
-HRESULT SizeOfSpec(TypeLib* lib, const TypeSpec& spec, size_t level, int depth, ULONG* size, ULONG* align);
+HRESULT SizeOfSpec(TypeLib* lib, const TypeSpec& levels, size_t level, int depth, ULONG* size, ULONG* align);
 
 // Size and alignment of a referenced type (a record, an enumeration, an
 // alias, or an interface pointer's pointee).
@@ -50,16 +50,16 @@ HRESULT SizeOfRef(TypeLib* lib, HREFTYPE href, int depth, ULONG* size, ULONG* al
   return hr;
 }
 
-HRESULT SizeOfSpec(TypeLib* lib, const TypeSpec& spec, size_t level, int depth, ULONG* size, ULONG* align) {
+HRESULT SizeOfSpec(TypeLib* lib, const TypeSpec& levels, size_t level, int depth, ULONG* size, ULONG* align) {
   if (depth > kMaxDepth) return TYPE_E_CIRCULARTYPE;
-  if (level >= spec.size()) return TYPE_E_INVDATAREAD;
-  const TypeLevel& l = spec[level];
+  if (level >= levels.size()) return TYPE_E_INVDATAREAD;
+  const TypeLevel& l = levels[level];
   VARTYPE vt = l.vt & VT_TYPEMASK;
   if (l.vt & (VT_BYREF | VT_ARRAY)) vt = VT_PTR;
   if (vt == VT_USERDEFINED) return SizeOfRef(lib, l.href, depth, size, align);
   if (vt == VT_CARRAY) {
     ULONG elem = 0, elemAlign = 1;
-    HRESULT hr = SizeOfSpec(lib, spec, level + 1, depth + 1, &elem, &elemAlign);
+    HRESULT hr = SizeOfSpec(lib, levels, level + 1, depth + 1, &elem, &elemAlign);
     if (FAILED(hr)) return hr;
     unsigned long long total = elem;
     for (const SAFEARRAYBOUND& b : l.bounds) {
@@ -160,8 +160,8 @@ HRESULT CheckMemberIds(const TypeModel& t) {
 }
 
 // Replaces a base library's references in a type by references of `lib`.
-void ImportRefs(TypeLib* lib, ITypeInfo* base, TypeSpec* spec) {
-  for (TypeLevel& l : *spec) {
+void ImportRefs(TypeLib* lib, ITypeInfo* base, TypeSpec* levels) {
+  for (TypeLevel& l : *levels) {
     if ((l.vt & VT_TYPEMASK) != VT_USERDEFINED) continue;
     ITypeInfo* referenced = nullptr;
     HREFTYPE mine = 0;

@@ -59,9 +59,9 @@ class Writer {
     U32(DWORD(s.size()));
     for (char16_t c : s) U16(WORD(c));
   }
-  void Spec(const TypeSpec& spec) {
-    U32(DWORD(spec.size()));
-    for (const TypeLevel& l : spec) {
+  void Spec(const TypeSpec& levels) {
+    U32(DWORD(levels.size()));
+    for (const TypeLevel& l : levels) {
       U16(l.vt);
       U32(l.href);
       U32(DWORD(l.bounds.size()));
@@ -222,11 +222,11 @@ bool Chains(VARTYPE vt) {
   return base == VT_PTR || base == VT_SAFEARRAY || base == VT_CARRAY;
 }
 
-void ReadSpec(Reader& r, size_t refCount, TypeSpec* spec) {
+void ReadSpec(Reader& r, size_t refCount, TypeSpec* levels) {
   size_t n = r.Count(10, kMaxTypeLevels);
-  spec->assign(n, TypeLevel());
+  levels->assign(n, TypeLevel());
   for (size_t i = 0; i < n && !r.bad; ++i) {
-    TypeLevel& l = (*spec)[i];
+    TypeLevel& l = (*levels)[i];
     l.vt = r.U16();
     l.href = r.U32();
     size_t bounds = r.Count(8, kMaxBounds);

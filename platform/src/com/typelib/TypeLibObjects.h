@@ -102,7 +102,7 @@ class TypeInfo final : public ITypeInfo, public ICreateTypeInfo {
  private:
   TypeModel& model();
   bool ShowsDualDispatch();
-  HRESULT CheckRefs(const TypeSpec& spec);
+  HRESULT CheckRefs(const TypeSpec& levels);
   HRESULT CheckMemberName(const std::u16string& name, const FuncModel* self, const VarModel* selfVar);
 
   TypeLib* lib_;
