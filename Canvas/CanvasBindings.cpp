@@ -29,18 +29,6 @@ Canvas* ContextAt(VarRegister* args, int count, int line) {
   return DrawPartnerAt<Canvas>(Self(args, count), line, __FILE__);
 }
 
-// The value an argument register stands for, followed through pointers and
-// references.
-Variable& Designated(VarRegister& reg) {
-  Variable* value = &reg.GetVar();
-  for (int i = 0; i < 8 && (value->GetType() & (ZV_POINTER | ZV_REFER)); ++i) {
-    Variable* target = value->GetPointer();
-    if (!target) break;
-    value = target;
-  }
-  return *value;
-}
-
 int32_t Number(VarRegister& reg) { return reg.GetVar().GetLongNumb(); }
 
 // A boolean argument; anything else reports error 73 and counts as false.

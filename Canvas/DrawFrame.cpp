@@ -189,24 +189,6 @@ Variable& ResultTarget(VarRegister& result) {
   return value;
 }
 
-void SetInt(VarRegister& result, int32_t value) {
-  Variable& target = result.GetVar();
-  target.Clear();
-  target = static_cast<int>(value);
-}
-
-void SetUnsigned(VarRegister& result, uint32_t value) {
-  Variable& target = result.GetVar();
-  target.Clear();
-  target = static_cast<unsigned int>(value);
-}
-
-void SetBoolean(VarRegister& result, bool value) {
-  Variable& target = result.GetVar();
-  target.Clear();
-  target.SetBool(value ? 1 : 0);
-}
-
 void SetCharOne(VarRegister& result) {
   Variable& target = result.GetVar();
   target.Clear();

@@ -28,6 +28,7 @@
 #include "VarRegister.h"
 #include "Variable.h"
 #include "ZelkExtension.h"
+#include "ZelkResults.h"
 
 // ---- the module
 
@@ -149,9 +150,6 @@ void DestroyDrawObject(VarRegister& result, VarRegister* args, int count, void* 
 // The variable a result register stands for, followed to its target when
 // it holds a pointer or a reference.
 Variable& ResultTarget(VarRegister& result);
-void SetInt(VarRegister& result, int32_t value);
-void SetUnsigned(VarRegister& result, uint32_t value);
-void SetBoolean(VarRegister& result, bool value);
 // The char 1 that the setters of pens and brushes answer.
 void SetCharOne(VarRegister& result);
 

@@ -34,7 +34,6 @@ MBmp* BitmapOf(VarRegister* args, int count) { return DrawPartner<MBmp>(Self(arg
 
 // The value an argument stands for, followed through pointers and
 // references.
-Variable& Designated(VarRegister& reg) { return *reg.GetVar().FollowIndirect(); }
 
 int32_t Number(VarRegister& reg) { return reg.GetVar().GetLongNumb(); }
 

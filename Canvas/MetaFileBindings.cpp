@@ -12,7 +12,6 @@ const char kClass[] = "MetaFile";
 
 MMetaFile* MetaFileOf(VarRegister* args, int count) { return DrawPartner<MMetaFile>(Self(args, count), kClass); }
 
-Variable& Designated(VarRegister& reg) { return *reg.GetVar().FollowIndirect(); }
 
 void MetaFileFromFile(VarRegister&, VarRegister* args, int count, void* context) {
   JoinDrawObject(Self(args, count), new MMetaFile(Designated(args[0])), context);

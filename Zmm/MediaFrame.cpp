@@ -83,16 +83,6 @@ void MediaWarning(int32_t code, const char* text) {
 
 Processor* MediaProcessor(void* context) { return dynamic_cast<Processor*>(static_cast<Engine*>(context)); }
 
-Variable& Designated(VarRegister& reg) {
-  Variable* value = &reg.GetVar();
-  for (int i = 0; i < 16 && (value->GetType() & (ZV_POINTER | ZV_REFER)); ++i) {
-    Variable* next = value->GetPointer();
-    if (!next) break;
-    value = next;
-  }
-  return *value;
-}
-
 ZelkAss* MediaJoinedAt(VarRegister& reg, int32_t line, const char* file) {
   ZObject* object = ObjectOf(reg.GetVar());
   if (!object) {
@@ -156,20 +146,3 @@ void DestroyMediaObject(VarRegister&, VarRegister* args, int count, void*) {
   delete native;
 }
 
-void SetInt(VarRegister& result, int32_t value) {
-  Variable& target = result.GetVar();
-  target.Clear();
-  target = static_cast<int>(value);
-}
-
-void SetBoolean(VarRegister& result, bool value) {
-  Variable& target = result.GetVar();
-  target.Clear();
-  target.SetBool(value ? 1 : 0);
-}
-
-void SetFloat(VarRegister& result, float value) {
-  Variable& target = result.GetVar();
-  target.Clear();
-  target = value;
-}

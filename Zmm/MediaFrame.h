@@ -17,6 +17,7 @@
 #include "VarRegister.h"
 #include "Variable.h"
 #include "ZelkExtension.h"
+#include "ZelkResults.h"
 
 // The handle the loader gave mediakit, the key of its error base.
 HMODULE MediaModule();
@@ -56,9 +57,6 @@ Processor* MediaProcessor(void* context);
 // The method's own object: the last argument register.
 inline VarRegister& Self(VarRegister* args, int count) { return args[count - 1]; }
 
-// The value a register designates, followed through pointers and references.
-Variable& Designated(VarRegister& reg);
-
 // The native object of the handler's script object as a T: null after core
 // error 40 (no instance, then 43) or 43 with the handler's source position.
 ZelkAss* MediaJoinedAt(VarRegister& reg, int32_t line, const char* file);
@@ -88,7 +86,3 @@ HWND OpenWindowOf(VarRegister& window, void* context, int32_t line, const char* 
 // holds. No instance: core error 40; no native object: core error 43.
 void DestroyMediaObject(VarRegister& result, VarRegister* args, int count, void* context);
 
-// Result setters: the register's variable cleared, then the value.
-void SetInt(VarRegister& result, int32_t value);
-void SetBoolean(VarRegister& result, bool value);
-void SetFloat(VarRegister& result, float value);

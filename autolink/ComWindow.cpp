@@ -18,22 +18,12 @@
 #include "Processor.h"
 #include "ZelkError.h"
 #include "ZelkExtension.h"
+#include "ZelkResults.h"
 #include "platform/wincomactivate.h"
 
 namespace {
 
 const char kComObj[] = "ComObj";
-
-// The variable a value designates, followed through pointers and references.
-Variable& Designated(Variable& value) {
-  Variable* at = &value;
-  for (int hops = 0; hops < 16 && (at->GetType() & (ZV_POINTER | ZV_REFER)); ++hops) {
-    Variable* next = at->GetPointer();
-    if (!next || next == at) break;
-    at = next;
-  }
-  return *at;
-}
 
 void ReportProgIdFailure(HRESULT hr) {
   const char* text = hr == CO_E_CLASSSTRING      ? "CLSIDFromProgID: CO_E_CLASSSTRING"

@@ -12,20 +12,11 @@
 #include "ComObjText.h"
 #include "VarRegister.h"
 #include "Variable.h"
+#include "ZelkResults.h"
 #include "platform/wincomactivate.h"
 #include "platform/winreg.h"
 
 namespace {
-
-Variable& Designated(Variable& value) {
-  Variable* at = &value;
-  for (int hops = 0; hops < 16 && (at->GetType() & (ZV_POINTER | ZV_REFER)); ++hops) {
-    Variable* next = at->GetPointer();
-    if (!next || next == at) break;
-    at = next;
-  }
-  return *at;
-}
 
 // The default value of a key as text, read at the size the registry
 // gives; false when the key or the value is missing.

@@ -14,6 +14,7 @@
 #include "Variable.h"
 #include "ZelkError.h"
 #include "ZelkExtension.h"
+#include "ZelkResults.h"
 #include "platform/winoem.h"
 
 namespace {
@@ -49,12 +50,6 @@ Variable& Target(VarRegister& result) {
   Variable& value = result.GetVar();
   if ((value.GetType() & (ZV_POINTER | ZV_REFER)) && value.GetPointer()) return *value.GetPointer();
   return value;
-}
-
-void SetInt(VarRegister& result, int32_t value) {
-  Variable& target = result.GetVar();
-  target.Clear();
-  target = static_cast<int>(value);
 }
 
 // A String of the text up to its first zero byte.

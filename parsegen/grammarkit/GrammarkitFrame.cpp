@@ -42,17 +42,6 @@ void ReportParserError(int32_t code, const char* text) {
   OutputDebugStringA(line);
 }
 
-Variable& Designated(Variable& value) {
-  Variable* at = &value;
-  for (int i = 0; i < 16 && (at->GetType() & (ZV_POINTER | ZV_REFER)); ++i) {
-    Variable* next = at->GetPointer();
-    if (!next) break;
-    at = next;
-  }
-  return *at;
-}
-
-Variable& Designated(VarRegister& reg) { return Designated(reg.GetVar()); }
 
 ZObject* HandlerObject(VarRegister& reg, const char* word) { return ZkHandlerObject(reg, word); }
 
@@ -118,28 +107,3 @@ string_t<char> TextArgument(VarRegister& reg) {
   return text;
 }
 
-void SetInt(VarRegister& result, int32_t value) {
-  Variable& target = result.GetVar();
-  target.Clear();
-  target = (int)value;
-}
-
-void SetBoolean(VarRegister& result, bool value) {
-  Variable& target = result.GetVar();
-  target.Clear();
-  target.SetBool(value ? 1 : 0);
-}
-
-void SetText(VarRegister& result, const char* text, int32_t length) {
-  Variable& target = result.GetVar();
-  target.Clear();
-  target.Init(ZV_STRING, length);
-  if (GetErrorStatus()) return;
-  if (char* data = target.GetData()) memcpy(data, text, static_cast<size_t>(length));
-}
-
-void SetDouble(VarRegister& result, double value) {
-  Variable& target = result.GetVar();
-  target.Clear();
-  target = value;
-}

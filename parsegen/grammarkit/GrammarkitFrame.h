@@ -29,6 +29,7 @@
 #include "ZelkError.h"
 #include "ZelkExtension.h"
 #include "ZelkJoin.h"
+#include "ZelkResults.h"
 #include "exception_base.h"
 #include "string_t.h"
 
@@ -92,18 +93,8 @@ void PublishConstants(const ConstSymTable& constants, Processor* processor, int3
 // The processor a handler was called on.
 Processor* HandlerProcessor(void* context);
 
-// The value a register stands for, followed through pointers and references.
-Variable& Designated(VarRegister& reg);
-Variable& Designated(Variable& value);
-
 // The bytes of a String argument as an engine text (empty for no text).
 string_t<char> TextArgument(VarRegister& reg);
-
-// Result helpers: each clears the register's target first.
-void SetInt(VarRegister& result, int32_t value);
-void SetBoolean(VarRegister& result, bool value);
-void SetText(VarRegister& result, const char* text, int32_t length);
-void SetDouble(VarRegister& result, double value);
 
 // Runs the work and turns an engine exception into the module's error
 // under the code, so that it never leaves the handler.
