@@ -65,9 +65,14 @@ bool DateJulian(int day, int month, int year, float* x, void* context) {
   args[1] = month;
   args[2] = year;
   p->MakeInstance(date, "Date", args, 3);
+  // A date the class refuses has reported its error (a script handler may
+  // have taken it) and holds no day number.
   bool made = date.GetType() == ZV_OBJECT && GetErrorStatus() == 0;
-  if (made) *x = date("julian").GetFloatNumb();
-  made = made && GetErrorStatus() == 0;
+  if (made) {
+    const Variable* julian = date("julian").FollowRefs();
+    made = julian->IsNumber() != 0;
+    if (made) *x = julian->GetFloatNumb();
+  }
   date.Clear();
   return made;
 }
