@@ -166,9 +166,15 @@ bool GimRecordFromObject(Variable& object, GimCurveRecord& r) {
   const Variable* yv = ys.FollowRefs();
   if (!xv->IsVector() || !yv->IsVector() || xv->GetDim() < n || yv->GetDim() < n) return false;
   if (!GimAllocate(r, n)) return false;
+  // Each element is fetched afresh and read from a copy: the conversion of a
+  // number object runs script code, which may change the vectors.
   for (int32_t i = 0; i < n; ++i) {
-    r.X[i] = xv->GetArray()[i].GetFloatNumb();
-    r.Y[i] = yv->GetArray()[i].GetFloatNumb();
+    if (!xv->GetArray() || !yv->GetArray() || i >= xv->GetDim() || i >= yv->GetDim()) return false;
+    Variable x = xv->GetArray()[i];
+    r.X[i] = x.GetFloatNumb();
+    if (!yv->GetArray() || i >= yv->GetDim()) return false;
+    Variable y = yv->GetArray()[i];
+    r.Y[i] = y.GetFloatNumb();
   }
   if (GetErrorStatus() != 0) return false;
   if (IsOfClass(object, "GimCurve")) {
