@@ -95,7 +95,9 @@ TEST_F(GimReporter, ReportsAtEachBase) {
     P->ClearErrorStatus();
     GimError(c.code, "/data/curve.gim");
     EXPECT_EQ(Error(), c.seen) << c.base << " " << c.code;
-    if (c.seen) EXPECT_STREQ(P->GetErrorEx(), "/data/curve.gim");
+    if (c.seen) {
+      EXPECT_STREQ(P->GetErrorEx(), "/data/curve.gim");
+    }
   }
   P->ClearErrorStatus();
 }
