@@ -305,7 +305,7 @@ TEST(GimHeader, PathReplacesTheExtensionAfterEitherSeparator) {
 
 TEST_F(GimFiles, HeaderSuppliesTheComment) {
   Folder.Write("data.HDR", "Title: run 4\r\nComments:\r\nmeasured\r\nmore\r\n");
-  ASSERT_TRUE(Read("COMMENT\nfrom the file\n", "data.txt") == false);
+  EXPECT_FALSE(Read("COMMENT\nfrom the file\n", "data.txt"));  // a header makes no curve of a file without points
   ASSERT_TRUE(Read("1 2\nCOMMENT\nfrom the file\n", "data.txt"));
   EXPECT_STREQ(R.R.Comment, "measured");
   Folder.Write("bare.HDR", "Comments:\nbare header\n");
