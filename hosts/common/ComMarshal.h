@@ -29,6 +29,7 @@
 #include <string>
 
 #include "platform/afxwin.h"
+#include "platform/wincomtypes.h"
 #include <windows.h>
 
 namespace zkhost {
