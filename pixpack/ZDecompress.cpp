@@ -84,8 +84,9 @@ bool ZDecoder::Decode(const uint8_t* in, int32_t length, string_t& out) {
   }
 
   int bits = kFirstBits;
-  int32_t maxcode = (1 << bits) - 1;
   const int32_t maxmaxcode = 1 << maxbits;
+  // At the largest width the table may fill up: compress -b9 never widens.
+  int32_t maxcode = bits == maxbits ? maxmaxcode : (1 << bits) - 1;
   int32_t freeEntry = blockMode ? kClear + 1 : kClear;
   int32_t oldcode = -1;
   uint8_t finchar = 0;
@@ -131,7 +132,7 @@ bool ZDecoder::Decode(const uint8_t* in, int32_t length, string_t& out) {
         freeEntry = kClear;
         position = GroupEnd(position, bits);
         bits = kFirstBits;
-        maxcode = (1 << bits) - 1;
+        maxcode = bits == maxbits ? maxmaxcode : (1 << bits) - 1;
         goto rebase;
       }
       const int32_t incode = code;
