@@ -67,7 +67,7 @@ void ExtractOverlays16Handler(VarRegister& result, VarRegister* args, int, void*
   const int hi = Arg(args, 2).GetLongNumb();
   const int lo = Arg(args, 3).GetLongNumb();
   Variable& list = Arg(args, 4);
-  const int32_t count = (list.GetType() & ZV_VECTOR) || list.GetArray() ? list.GetLen() : 0;
+  const int32_t count = list.GetArray() ? list.GetDim() : 0;
   std::vector<int32_t> bits;
   try {
     bits.resize(count > 16 ? 0 : static_cast<size_t>(count));

@@ -39,6 +39,7 @@ class PixpackTest : public ProcessorFixture<> {
     ASSERT_EQ(Run("Zelk->Load(\"basemod\"); Zelk->Load(\"pixpack\");"), 0) << P->Err;
     ASSERT_EQ(Run(R"(
 global Errors = instance Vector(0);
+global Changed = 0;
 global onCodec = <| param code, text; Errors ,= "codec"; Errors ,= text; |>;
 global onCore = <| param code, text; Errors ,= code; Errors ,= text; |>;
 handler ERR_CODECS_MODULE_ERROR, onCodec;
@@ -51,8 +52,9 @@ handler ERR_OUT_OF_MEMORY, onCore;
   }
 
   // Runs `Zelk->NAME(s EXTRA)` on a String s of the bytes; `extra` is
-  // further argument text such as ", 1". The samples String, changed in
-  // place by ExtractOverlays16, comes back in `samples` when given.
+  // further argument text such as ", 1". The script's String s after the
+  // call (ExtractOverlays16 changes it in place) comes back in `samples`
+  // when given.
   CodecAnswer Call(const char* name, const std::string& bytes, const std::string& extra = "",
                    std::string* samples = nullptr) {
     CodecAnswer answer;
@@ -61,7 +63,8 @@ handler ERR_OUT_OF_MEMORY, onCore;
     VarRegister args[1] = {VarRegister(&input)};
     VarRegister result;
     Run("Errors = instance Vector(0);");
-    const std::string source = std::string("param s; return Zelk->") + name + "(s" + extra + ");";
+    const std::string call = std::string("Zelk->") + name + "(s" + extra + ")";
+    const std::string source = samples ? "param s; new r = " + call + "; Changed = s; return r;" : "param s; return " + call + ";";
     P->RunFunction(result, source.c_str(), args, 1);
     Variable& value = result.GetVar();
     answer.Has = value.GetType() != ZV_EMPTY;
@@ -85,7 +88,13 @@ handler ERR_OUT_OF_MEMORY, onCore;
       answer.Errors.push_back(head + ": " + (text ? text : ""));
     }
     list.Clear();
-    if (samples) samples->assign(input.GetData() ? input.GetData() : "", static_cast<size_t>(input.GetLen()));
+    if (samples) {
+      VarRegister changed;
+      P->RunFunction(changed, "return Changed;", nullptr, 0);
+      Variable& bytes = changed.GetVar();
+      samples->assign(bytes.GetData() ? bytes.GetData() : "", bytes.GetData() ? static_cast<size_t>(bytes.GetLen()) : 0);
+      changed.Clear();
+    }
     return answer;
   }
 };
