@@ -19,8 +19,9 @@ const int32_t kClear = 256;
 const char kCorrupt[] = "corrupt input.";
 
 // The bit position rounded up to the end of its group of eight codes.
-int64_t GroupEnd(int64_t position, int bits) {
-  const int64_t group = 8 * bits;
+// Positions count bits of the window, which holds less than 2^16 bytes.
+int32_t GroupEnd(int32_t position, int bits) {
+  const int32_t group = 8 * bits;
   return (position + group - 1) / group * group;
 }
 
@@ -90,7 +91,7 @@ bool ZDecoder::Decode(const uint8_t* in, int32_t length, string_t& out) {
   int32_t freeEntry = blockMode ? kClear + 1 : kClear;
   int32_t oldcode = -1;
   uint8_t finchar = 0;
-  int64_t position = 24;  // behind the header
+  int32_t position = 24;  // behind the header
   do {
   rebase:
     const int32_t consumed = static_cast<int32_t>(position >> 3);
@@ -101,7 +102,7 @@ bool ZDecoder::Decode(const uint8_t* in, int32_t length, string_t& out) {
     if (size < kLookBehind) read = Fill(&size);
     // While more input may follow, only whole groups are taken: a group is
     // never split over two windows.
-    const int64_t end = read > 0 ? static_cast<int64_t>(size - size % bits) * 8 : static_cast<int64_t>(size) * 8 - bits + 1;
+    const int32_t end = read > 0 ? (size - size % bits) * 8 : size * 8 - bits + 1;
     const uint32_t mask = (1u << bits) - 1;
     while (end > position) {
       if (freeEntry > maxcode) {

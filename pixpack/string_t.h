@@ -26,7 +26,7 @@ class class_exception {
 class string_t {
  public:
   // `length` zero bytes with room for at least 8, growing by `step`.
-  explicit string_t(int32_t length = 0, int32_t step = 16384);
+  explicit string_t(int32_t length = 0, int32_t step = 1 << 20);
   ~string_t();
   string_t(const string_t&) = delete;
   string_t& operator=(const string_t&) = delete;
