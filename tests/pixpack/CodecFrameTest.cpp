@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "ProcessorHarness.h"
+#include "RunLength.h"
 #include "ZelkBind.h"
 #include "ZelkExtension.h"
 #include "platform/winlibrary.h"
@@ -65,6 +67,18 @@ TEST(PixpackFrame, ErrorTableAndBindingsInOrder) {
   }
   EXPECT_EQ(at->Handler, nullptr);
   EXPECT_EQ(at->Signature, nullptr);
+}
+
+// A processor that never loaded the library knows no error base for it
+// (GetErrorOffset answers 0): the codecs refuse and report nothing.
+using PixpackUnloaded = ProcessorFixture<>;
+
+TEST_F(PixpackUnloaded, ReportsNothingWithoutAnErrorBase) {
+  ASSERT_NE(Library(), static_cast<HMODULE>(0));
+  Variable out;
+  EXPECT_FALSE(pixpack::DecodeRLE2(reinterpret_cast<const uint8_t*>("RLE1"), 4, out));
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(P->Err, "");
 }
 
 }  // namespace

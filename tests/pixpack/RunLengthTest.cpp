@@ -120,6 +120,20 @@ TEST_F(RunLengthTest, DicomSegmentsInterleaveInEitherOrder) {
   }
 }
 
+// Two segments of 350000 bytes each outgrow the decoder's first 600000.
+TEST_F(RunLengthTest, DicomOutputGrowsBeyondItsFirstRoom) {
+  std::string high, low;
+  for (int i = 0; i < 350000 / 125; ++i) {
+    high += B({0x84, i & 0xFF});  // 125 copies
+    low += B({0x84, 0x5A});
+  }
+  const CodecAnswer a = Call("DecodeDicomRLE", Dicom({high, low}));
+  ASSERT_EQ(a.Bytes.size(), 700000u);
+  EXPECT_EQ(a.Bytes.substr(0, 4), B({0, 0x5A, 0, 0x5A}));
+  EXPECT_EQ(a.Bytes.substr(699998), B({(350000 / 125 - 1) & 0xFF, 0x5A}));
+  EXPECT_TRUE(a.Errors.empty());
+}
+
 TEST_F(RunLengthTest, DicomRefusesABadHeaderWithAnEmptyString) {
   std::string sixteen = Dicom({B({0, 1})});
   sixteen[0] = 16;
