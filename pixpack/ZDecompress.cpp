@@ -41,7 +41,8 @@ ZDecoder& ModuleZDecoder() {
 }
 
 int32_t ZDecoder::Fill(int32_t* size) {
-  int32_t n = InLeft_ < kWindow ? InLeft_ : kWindow;
+  const int32_t n = InLeft_ < kWindow ? InLeft_ : kWindow;
+  if (n <= 0) return 0;
   memcpy(Window_ + *size, In_, static_cast<size_t>(n));
   In_ += n;
   InLeft_ -= n;
