@@ -33,9 +33,7 @@ bool CodecStream::Grow() {
 
 bool CodecStream::PutByte(uint8_t b) {
   if (Failed_) return false;
-  // The room may be short by less than a stride and still hold this byte;
-  // growing then as well keeps the next one in reach.
-  while (Room_ < Stride_ || Room_ <= 0)
+  while (Room_ < Stride_)
     if (!Grow()) return false;
   reinterpret_cast<uint8_t*>(Destination_.GetData())[Write_] = b;
   Write_ += Stride_;

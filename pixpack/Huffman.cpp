@@ -131,7 +131,7 @@ bool EncodeHuff(const uint8_t* in, int32_t length, Variable& out) {
   for (int shift = 0; shift < 32; shift += 8)
     ok = ok && stream.PutByte(static_cast<uint8_t>(static_cast<uint32_t>(length) >> shift));
   if (ok && length > 0) {
-    static thread_local HuffCode codes[kHuffSymbols];
+    HuffCode codes[kHuffSymbols];
     if (!BuildCodes(in, length, codes)) return false;
     int n = 0;
     for (int s = 0; s < 256; ++s) n += codes[s].Length != 0;
@@ -237,7 +237,7 @@ bool DecodeHuff(const uint8_t* in, int32_t length, Variable& out) {
     return false;
   }
   CodecStream stream(in + kHeader, length - kHeader, out, 0, 1);
-  static thread_local HuffCode codes[kHuffSymbols];
+  HuffCode codes[kHuffSymbols];
   std::vector<HuffNode> nodes;
   bool built = ReadCodes(stream, codes);
   try {
