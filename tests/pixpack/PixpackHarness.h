@@ -4,12 +4,13 @@
 // Call() runs one function of the system object on a String of the given
 // bytes (and optional further argument text) and gives back what the script
 // saw: whether a result came, its bytes (or, for a Vector result, the bytes
-// of each element), and the text of every error the script's handler was
-// given, as "code: text" with the code relative to the module's base for
-// module errors and as the core number for core errors.
+// of each element), and the text of every error the script's handlers were
+// given, as "codec: text" for the module's CODECS_MODULE_ERROR and as
+// "core N: text" for the core errors 1 and 3.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
