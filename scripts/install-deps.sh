@@ -79,6 +79,10 @@ I386_PACKAGES+=(
   libgsm1-dev:i386
   libasound2-dev:i386
 )
+# The codec extension's tests: dcmtk's dump2dcm and dcmcrle make the DICOM
+# RLE images its decoder is checked against (ncompress above serves its .Z
+# decoder).
+PACKAGES+=(dcmtk)
 
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then
