@@ -2,16 +2,20 @@
 // what it plays; the file device records the samples of its input file and
 // then silence (or nothing more, with AfterInput=hold), and appends what it
 // plays to its output file, which starts over with the first block of each
-// open.
+// open. With Timing=realtime a buffer completes after its samples' playing
+// time, which starts over when the device thread stops the transfer (a
+// pause or reset); otherwise at once.
 #include <windows.h>
 #include <mmsystem.h>
 
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "media/WavFile.h"
 #include "media/WaveEndpoint.h"
@@ -77,7 +81,19 @@ class TestEndpoint : public WaveEndpoint {
     return input_ && settings_.holdAfterInput && readAt_ >= source_.size();
   }
 
-  bool Transfer(LPWAVEHDR h, DWORD* done, const std::function<bool()>&) override {
+  bool Paced() const override { return settings_.realTime; }
+
+  bool Transfer(LPWAVEHDR h, DWORD* done, const std::function<bool()>& stop) override {
+    if (settings_.realTime) {
+      using Clock = std::chrono::steady_clock;
+      const auto until =
+          Clock::now() + std::chrono::microseconds(uint64_t(h->dwBufferLength) * 1000000u / format_.nAvgBytesPerSec);
+      for (auto now = Clock::now(); now < until; now = Clock::now()) {
+        if (stop()) return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(2)));
+      }
+      if (stop()) return false;
+    }
     if (input_)
       Fill(h);
     else

@@ -2,10 +2,9 @@
 // settings file and the sound cards after them.
 //
 // Each open device has a thread of its own that completes the queued
-// buffers in order through the device's endpoint (WaveEndpoint.h). With
-// Timing=realtime a test device's buffer takes as long as its samples last;
-// otherwise it completes as soon as it is queued; a card's buffer takes the
-// card's time. The thread calls the callback without holding the device's
+// buffers in order through the device's endpoint (WaveEndpoint.h): a card's
+// buffer, or a test device's with Timing=realtime, takes as long as its
+// samples last; a test device's otherwise completes as soon as it is queued. The thread calls the callback without holding the device's
 // lock, so the callback may queue the next buffer. A reset completes the
 // pending buffers on the calling thread, after any completion the thread is
 // delivering.
@@ -14,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -65,6 +63,7 @@ class WaveDevice : public KernelObject {
   std::atomic<unsigned> generation_{0};  // changes whenever a wait on the front buffer must end
   int delivering_ = 0;
   bool transferring_ = false;  // a paced transfer runs without the lock
+  int resetting_ = 0;          // resets waiting for the thread: it starts no transfer
   DWORD progress_ = 0;         // bytes of the front buffer already moved
   std::thread worker_;
 
@@ -112,7 +111,7 @@ class WaveDevice : public KernelObject {
   void Run() {
     std::unique_lock<std::mutex> held(lock_);
     while (!quit_) {
-      if (queue_.empty() || !running_ || endpoint_->Exhausted()) {
+      if (queue_.empty() || !running_ || resetting_ || endpoint_->Exhausted()) {
         wake_.wait(held);
         continue;
       }
@@ -128,13 +127,6 @@ class WaveDevice : public KernelObject {
         wake_.notify_all();
         if (!whole) continue;
       } else {
-        if (settings_.realTime) {
-          const auto lasts = std::chrono::microseconds(uint64_t(h->dwBufferLength) * 1000000u /
-                                                       format_.nAvgBytesPerSec);
-          const auto until = std::chrono::steady_clock::now() + lasts;
-          wake_.wait_until(held, until, stop);
-          if (stop()) continue;
-        }
         endpoint_->Transfer(h, &progress_, stop);
       }
       progress_ = 0;
@@ -175,9 +167,12 @@ class WaveDevice : public KernelObject {
       std::unique_lock<std::mutex> held(lock_);
       if (input_) running_ = false;
       ++generation_;
+      ++resetting_;
       wake_.notify_all();
       if (worker_.get_id() != std::this_thread::get_id())
         wake_.wait(held, [&] { return delivering_ == 0 && !transferring_; });
+      --resetting_;
+      wake_.notify_all();
       endpoint_->Discard();
       progress_ = 0;
       for (LPWAVEHDR h : queue_) {

@@ -3,11 +3,12 @@
 //
 // A wave handle (WaveDevices.cpp) owns the queue of headers, the device
 // thread and the callbacks; its endpoint only moves the samples of one
-// buffer at a time. A test device of the settings file moves them at once
-// (the device thread keeps the clock itself with Timing=realtime); a sound
-// card's transfer takes the samples' own playing time, so the device thread
-// runs it without holding its lock, and the transfer looks at `stop` between
-// its steps so that a reset, a pause or a close ends it within one step.
+// buffer at a time. A test device of the settings file moves them at once,
+// or after their playing time with Timing=realtime; a sound card's transfer
+// takes the samples' own time. Such a paced transfer runs on the device
+// thread without the device's lock, and looks at `stop` between its steps,
+// so that a reset, a pause or a close ends it within one step; the realtime
+// test device so drives the same path as a card.
 #ifndef ZELK_PLATFORM_SRC_MEDIA_WAVEENDPOINT_H
 #define ZELK_PLATFORM_SRC_MEDIA_WAVEENDPOINT_H
 
