@@ -36,6 +36,10 @@ int CardSampleFormat(const WAVEFORMATEX& format);
 // when the card is busy, WAVERR_BADFORMAT when it takes no such format.
 MMRESULT OpenCardEndpoint(bool input, int card, const WAVEFORMATEX& format,
                           std::unique_ptr<WaveEndpoint>* endpoint);
+// The same on any ALSA PCM by its name (the card's is "plughw:N"; tests
+// take ALSA's "null" PCM, which needs no card).
+MMRESULT OpenPcmEndpoint(bool input, const char* pcmName, const WAVEFORMATEX& format,
+                         std::unique_ptr<WaveEndpoint>* endpoint);
 
 // The volume of a card's mixer line, given by the line's component type,
 // in 0 .. 65535 over the element's own range; channel 0 is left, 1 right

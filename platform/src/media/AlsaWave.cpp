@@ -141,12 +141,16 @@ int CardSampleFormat(const WAVEFORMATEX& format) {
 
 MMRESULT OpenCardEndpoint(bool input, int card, const WAVEFORMATEX& format,
                           std::unique_ptr<WaveEndpoint>* endpoint) {
+  return OpenPcmEndpoint(input, ("plughw:" + std::to_string(card)).c_str(), format, endpoint);
+}
+
+MMRESULT OpenPcmEndpoint(bool input, const char* pcmName, const WAVEFORMATEX& format,
+                         std::unique_ptr<WaveEndpoint>* endpoint) {
   SilenceAlsa();
   const int sampleFormat = CardSampleFormat(format);
   if (sampleFormat == SND_PCM_FORMAT_UNKNOWN) return WAVERR_BADFORMAT;
-  const std::string name = "plughw:" + std::to_string(card);
   snd_pcm_t* pcm = nullptr;
-  const int opened = snd_pcm_open(&pcm, name.c_str(), input ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
+  const int opened = snd_pcm_open(&pcm, pcmName, input ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
                                   SND_PCM_NONBLOCK);
   if (opened < 0) return opened == -EBUSY ? MMSYSERR_ALLOCATED : MMSYSERR_NODRIVER;
   if (snd_pcm_set_params(pcm, snd_pcm_format_t(sampleFormat), SND_PCM_ACCESS_RW_INTERLEAVED,

@@ -60,3 +60,64 @@ TEST_F(SoundCardTest, ACardThatIsNotThereFailsQuietly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A card's endpoint on ALSA's "null" PCM, which takes and gives frames at
+// once (writing nothing into what it records).
+class PcmEndpointTest : public SoundDeviceTest {
+ protected:
+  static WAVEHDR Header(std::string& data) {
+    WAVEHDR h{};
+    h.lpData = &data[0];
+    h.dwBufferLength = DWORD(data.size());
+    return h;
+  }
+  std::unique_ptr<zk::media::WaveEndpoint> Open(bool input, const WAVEFORMATEX& f) {
+    std::unique_ptr<zk::media::WaveEndpoint> endpoint;
+    const MMRESULT opened = zk::media::OpenPcmEndpoint(input, "null", f, &endpoint);
+    if (opened != MMSYSERR_NOERROR) ADD_FAILURE() << "null PCM: " << opened;
+    return endpoint;
+  }
+};
+
+TEST_F(PcmEndpointTest, MovesTheWholeFramesOfABuffer) {
+  const auto never = [] { return false; };
+  const struct {
+    bool input;
+    WAVEFORMATEX format;
+    size_t size;
+    DWORD moved;
+  } kCases[] = {
+      {false, Pcm(2, 8000, 16), 1001, 1000},  // the last byte is no frame
+      {true, Pcm(1, 8000, 8), 800, 800},
+      {true, Pcm(2, 22050, 16), 402, 400},
+  };
+  for (const auto& c : kCases) {
+    auto endpoint = Open(c.input, c.format);
+    ASSERT_TRUE(endpoint);
+    EXPECT_TRUE(endpoint->Paced());
+    std::string data(c.size, '\x55');
+    WAVEHDR h = Header(data);
+    DWORD done = 0;
+    EXPECT_TRUE(endpoint->Transfer(&h, &done, never));
+    EXPECT_EQ(done, c.moved);
+    EXPECT_EQ(h.dwBytesRecorded, c.input ? c.moved : 0u);
+    EXPECT_EQ(data.substr(c.moved), std::string(c.size - c.moved, '\x55'));
+  }
+}
+
+TEST_F(PcmEndpointTest, AStoppedTransferKeepsHowFarItCame) {
+  auto endpoint = Open(false, Pcm(1, 8000, 16));
+  ASSERT_TRUE(endpoint);
+  std::string data(640, '\x11');
+  WAVEHDR h = Header(data);
+  DWORD done = 0;
+  EXPECT_FALSE(endpoint->Transfer(&h, &done, [] { return true; }));
+  EXPECT_EQ(done, 0u);
+  endpoint->Discard();
+  EXPECT_TRUE(endpoint->Transfer(&h, &done, [] { return false; }));
+  EXPECT_EQ(done, 640u);
+}
+
+}  // namespace
