@@ -43,7 +43,7 @@ class CardEndpoint : public WaveEndpoint {
   CardEndpoint(bool input, snd_pcm_t* pcm, const WAVEFORMATEX& format)
       : input_(input), pcm_(pcm), format_(format) {}
   ~CardEndpoint() override {
-    if (!input_) {
+    if (!input_ && !paused_) {
       snd_pcm_nonblock(pcm_, 0);
       snd_pcm_drain(pcm_);
     }
@@ -91,9 +91,18 @@ class CardEndpoint : public WaveEndpoint {
     return true;
   }
 
+  // Cards that cannot pause play out what they hold and run dry; the next
+  // block recovers.
+  void Hold(bool paused) override {
+    if (paused == paused_) return;
+    if (paused && snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING) return;
+    if (snd_pcm_pause(pcm_, paused ? 1 : 0) == 0) paused_ = paused;
+  }
+
   void Discard() override {
     snd_pcm_drop(pcm_);
     snd_pcm_prepare(pcm_);
+    paused_ = false;
   }
 
  private:
@@ -101,6 +110,7 @@ class CardEndpoint : public WaveEndpoint {
   snd_pcm_t* pcm_;
   WAVEFORMATEX format_;
   bool broken_ = false;
+  bool paused_ = false;  // snd_pcm_pause holds the card
 };
 
 }  // namespace

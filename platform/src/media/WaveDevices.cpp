@@ -111,6 +111,7 @@ class WaveDevice : public KernelObject {
   void Run() {
     std::unique_lock<std::mutex> held(lock_);
     while (!quit_) {
+      if (!input_) endpoint_->Hold(!running_);
       if (queue_.empty() || !running_ || resetting_ || endpoint_->Exhausted()) {
         wake_.wait(held);
         continue;

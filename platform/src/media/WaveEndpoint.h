@@ -40,6 +40,11 @@ class WaveEndpoint {
   // early, *done then telling how far it came, so that it can go on later.
   virtual bool Transfer(LPWAVEHDR header, DWORD* done, const std::function<bool()>& stop) = 0;
 
+  // An output paused (true) or going on (false), told by the device thread
+  // whenever it stops or starts moving buffers for that reason, so that
+  // what a card still holds stops sounding with the pause.
+  virtual void Hold(bool) {}
+
   // A reset: what the endpoint still holds of earlier buffers is dropped.
   virtual void Discard() {}
 };
