@@ -1,7 +1,9 @@
 // One minute of 8 kHz speech-like samples coded to GSM 06.10 frames and back
-// by the extension's coder and by toast/untoast on the same bytes; prints the
-// median of five runs of each and the ratios, and checks that both sides
-// produce the same bytes.
+// by the extension's coder and by toast/untoast on the same bytes, and coded
+// by a script loop of GSMCodec::EncodeFrame in the main host (the loop's own
+// time, as the script measures it, and the whole run of the host); prints
+// the median of five runs of each and the ratios, and checks that every side
+// produces the same bytes.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -91,16 +93,39 @@ int main() {
     if (system((std::string(BENCH_UNTOAST) + " -l -c < " + frames + " > " + back).c_str()) != 0) return 1;
     untoast.push_back(Now() - t);
   }
-  const bool same = ReadFile(frames) == coded && ReadFile(back) == decoded;
+  // The script loop, packed once; the host runs in the folder of in.raw.
+  setenv("ZELK_DISPLAY", "headless", 1);
+  const std::string folderText(folder), project = folderText + "/encode.prj",
+                    loopTime = folderText + "/loop.txt", scriptFrames = folderText + "/frames.gsm";
+  if (system((std::string(BENCH_ZKPACK) + " project " + project + " " + BENCH_SCRIPT + " > /dev/null").c_str()) != 0)
+    return 1;
+  std::vector<double> loop, host;
+  for (int run = 0; run < 5; ++run) {
+    const double t = Now();
+    const std::string command = "cd " + folderText + " && " + BENCH_ZKAPP + " /BATCH /p" + project + " > " +
+                                loopTime + " 2> /dev/null";
+    if (system(command.c_str()) != 0) return 1;
+    host.push_back(Now() - t);
+    const Bytes said = ReadFile(loopTime);
+    loop.push_back(atof(std::string(said.begin(), said.end()).c_str()));
+  }
+
+  const Bytes toastFrames = ReadFile(frames);
+  const bool same = toastFrames == coded && ReadFile(back) == decoded && ReadFile(scriptFrames) == toastFrames;
   printf("one minute of samples (%zu bytes), median of 5 runs\n", speech.size());
   printf("EncodeBlock %.4f s, toast -l %.4f s, ratio %.2f\n", Median(encode), Median(toast),
          Median(encode) / Median(toast));
   printf("DecodeBlock %.4f s, untoast -l %.4f s, ratio %.2f\n", Median(decode), Median(untoast),
          Median(decode) / Median(untoast));
+  printf("EncodeFrame script loop %.4f s, ratio to toast -l %.2f (whole host run %.4f s, ratio %.2f)\n",
+         Median(loop), Median(loop) / Median(toast), Median(host), Median(host) / Median(toast));
   printf("bytes identical with the tools: %s\n", same ? "yes" : "NO");
   unlink(in.c_str());
   unlink(frames.c_str());
   unlink(back.c_str());
+  unlink(project.c_str());
+  unlink(loopTime.c_str());
+  unlink(scriptFrames.c_str());
   rmdir(folder);
   return same ? 0 : 1;
 }

@@ -8,7 +8,9 @@
 //
 // Every line has the device's channel count (Lines=mono or stereo). Volumes
 // are 0 .. 65535 (65535 until set); the microphone's peak meter answers the
-// highest level of the last buffer the wave input filled.
+// highest level of the last buffer the wave input filled. A sound card has
+// the same lines; a line's volume is the card's mixer element of its role
+// (AlsaMixer.cpp), and a line whose role the card lacks has no volume.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "HandleTable.h"
+#include "media/AlsaDevices.h"
 #include "media/SoundDevices.h"
 
 namespace zk {
@@ -40,7 +43,7 @@ struct Line {
 
 std::vector<Line> LinesOf(const SoundDeviceSettings& s) {
   const bool mic = s.microphoneControls;
-  return {
+  std::vector<Line> lines = {
       {0, kNoSource, 0xFFFF0000u, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERLINE_TARGETTYPE_WAVEOUT,
        "Speakers", "Speakers", true, false},
       {0, 0, 0x00000000u, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, MIXERLINE_TARGETTYPE_WAVEOUT, "Wave",
@@ -52,6 +55,23 @@ std::vector<Line> LinesOf(const SoundDeviceSettings& s) {
       {1, 1, 0x00010001u, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, MIXERLINE_TARGETTYPE_WAVEIN,
        "Microphone", "Microphone", mic, mic},
   };
+  if (s.card >= 0)
+    for (Line& line : lines)
+      if (line.volume) line.volume = CardLineHasVolume(s.card, line.componentType);
+  return lines;
+}
+
+DWORD ReadVolume(UINT device, const SoundDeviceSettings& s, const Line& line, UINT channel) {
+  if (s.card < 0) return LineVolume(device, line.lineId, channel);
+  DWORD value = 0;
+  return CardLineVolume(s.card, line.componentType, channel, &value) ? value : 0;
+}
+
+void WriteVolume(UINT device, const SoundDeviceSettings& s, const Line& line, UINT channel, DWORD value) {
+  if (s.card < 0)
+    SetLineVolume(device, line.lineId, channel, value);
+  else
+    SetCardLineVolume(s.card, line.componentType, channel, value);
 }
 
 DWORD ControlCount(const Line& line) { return DWORD(line.volume) + DWORD(line.peak); }
@@ -298,9 +318,8 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ object, LPMIXERCONTROLDETAILS details
       if (combine) v = std::max(v, InputPeak(index, 1));
       reinterpret_cast<MIXERCONTROLDETAILS_SIGNED*>(at)->lValue = v;
     } else {
-      const DWORD lineId = lines[lineIndex].lineId;
-      DWORD v = LineVolume(index, lineId, c);
-      if (combine) v = std::max(v, LineVolume(index, lineId, 1));
+      DWORD v = ReadVolume(index, settings, lines[lineIndex], c);
+      if (combine) v = std::max(v, ReadVolume(index, settings, lines[lineIndex], 1));
       reinterpret_cast<MIXERCONTROLDETAILS_UNSIGNED*>(at)->dwValue = v;
     }
   }
@@ -324,12 +343,11 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ object, LPMIXERCONTROLDETAILS details,
     const DWORD v = reinterpret_cast<const MIXERCONTROLDETAILS_UNSIGNED*>(values + c * details->cbDetails)->dwValue;
     if (v > 0xFFFFu) return MIXERR_INVALVALUE;
   }
-  const DWORD lineId = lines[lineIndex].lineId;
   for (UINT c = 0; c < settings.lineChannels; ++c) {
     const UINT from = details->cChannels == 1 ? 0 : c;
     const DWORD v =
         reinterpret_cast<const MIXERCONTROLDETAILS_UNSIGNED*>(values + from * details->cbDetails)->dwValue;
-    SetLineVolume(index, lineId, c, v);
+    WriteVolume(index, settings, lines[lineIndex], c, v);
   }
   return MMSYSERR_NOERROR;
 }

@@ -1,5 +1,7 @@
 #include "media/SoundDevices.h"
 
+#include "media/AlsaDevices.h"
+
 #include <strings.h>
 
 #include <map>
@@ -55,6 +57,7 @@ std::vector<SoundDeviceSettings> ListSoundDevices() {
     d.microphoneControls = !Same(Setting(section, "Microphone", "controls"), "none");
     devices.push_back(std::move(d));
   }
+  for (SoundDeviceSettings& card : ListSoundCards()) devices.push_back(std::move(card));
   return devices;
 }
 

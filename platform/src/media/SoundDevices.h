@@ -1,11 +1,12 @@
-// Layer-internal: the sound devices listed in "zelkmedia.ini" and their
-// shared state.
+// Layer-internal: the sound devices listed in "zelkmedia.ini", the sound
+// cards after them, and their shared state.
 //
 // The settings file is read again whenever the devices are counted or one is
 // opened, so a test can point ZELK_WINDIR at a folder of its own and list the
 // devices it needs. Device n is section [Device<n>], the sections counted from
 // 0 up to the first missing one; each gives one wave input, one wave output
-// and one mixer, all numbered n. What the mixer's lines hold (volumes, the
+// and one mixer, all numbered n. The cards that ALSA finds follow in its
+// order, so a machine without a card lists exactly the configured devices. What the mixer's lines hold (volumes, the
 // last peak of the input) lives per device number here, so that every mixer
 // handle and wave handle of a device sees the same values.
 #ifndef ZELK_PLATFORM_SRC_MEDIA_SOUNDDEVICES_H
@@ -31,6 +32,7 @@ struct SoundDeviceSettings {
   bool holdAfterInput = false;  // after the input's samples no buffer is filled, else silence
   UINT lineChannels = 2; // of every mixer line
   bool microphoneControls = true;
+  int card = -1;         // the ALSA card number of a sound card; -1 for a test device
 };
 
 std::vector<SoundDeviceSettings> ListSoundDevices();

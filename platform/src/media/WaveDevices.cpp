@@ -1,32 +1,32 @@
-// Wave input and output on the devices of the settings file.
+// Wave input and output on the listed devices: the test devices of the
+// settings file and the sound cards after them.
 //
 // Each open device has a thread of its own that completes the queued
-// buffers in order: an input buffer is filled from the device's source (the
-// samples of its input file, then silence), an output block is appended to
-// the output file, which starts over with the first block of each open. With Timing=realtime a buffer takes as long as its
-// samples last; otherwise it completes as soon as it is queued. The thread
-// calls the callback without holding the device's lock, so the callback may
-// queue the next buffer. A reset completes the pending buffers on the
-// calling thread, after any completion the thread is delivering.
+// buffers in order through the device's endpoint (WaveEndpoint.h): a card's
+// buffer, or a test device's with Timing=realtime, takes as long as its
+// samples last; a test device's otherwise completes as soon as it is queued. The thread calls the callback without holding the device's
+// lock, so the callback may queue the next buffer. A reset completes the
+// pending buffers on the calling thread, after any completion the thread is
+// delivering.
 #include <windows.h>
 #include <mmsystem.h>
 
-#include <strings.h>
-
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "HandleTable.h"
+#include "media/AlsaDevices.h"
 #include "media/SoundDevices.h"
 #include "media/WavFile.h"
+#include "media/WaveEndpoint.h"
 
 namespace zk {
 namespace media {
@@ -34,21 +34,21 @@ namespace {
 
 class WaveDevice : public KernelObject {
  public:
-  WaveDevice(bool input, UINT index, const SoundDeviceSettings& settings, const WAVEFORMATEX& format)
+  WaveDevice(bool input, UINT index, const SoundDeviceSettings& settings, const WAVEFORMATEX& format,
+             std::unique_ptr<WaveEndpoint> endpoint)
       : KernelObject(input ? HandleKind::WaveIn : HandleKind::WaveOut),
         input_(input),
         index_(index),
         settings_(settings),
-        format_(format) {}
-  ~WaveDevice() override {
-    Shut();
-    if (out_) std::fclose(out_);
-  }
+        format_(format),
+        endpoint_(std::move(endpoint)) {}
+  ~WaveDevice() override { Shut(); }
 
   bool input_;
   UINT index_;
   SoundDeviceSettings settings_;
   WAVEFORMATEX format_;
+  std::unique_ptr<WaveEndpoint> endpoint_;
   HANDLE self_ = 0;
   DWORD callbackKind_ = CALLBACK_NULL;
   DWORD_PTR callback_ = 0;
@@ -58,17 +58,14 @@ class WaveDevice : public KernelObject {
   std::condition_variable wake_;
   std::deque<LPWAVEHDR> queue_;
   bool running_ = false;  // input: started; output: not paused
-  bool quit_ = false;
-  unsigned generation_ = 0;  // changes whenever a wait on the front buffer must end
+  // Read by a card's transfer outside the lock, to end it early.
+  std::atomic<bool> quit_{false};
+  std::atomic<unsigned> generation_{0};  // changes whenever a wait on the front buffer must end
   int delivering_ = 0;
+  bool transferring_ = false;  // a paced transfer runs without the lock
+  int resetting_ = 0;          // resets waiting for the thread: it starts no transfer
+  DWORD progress_ = 0;         // bytes of the front buffer already moved
   std::thread worker_;
-
-  std::string source_;
-  size_t readAt_ = 0;
-  std::string outPath_;  // until the first block is written
-  FILE* out_ = nullptr;
-  uint32_t written_ = 0;
-  bool wavOut_ = false;
 
   void Start() { worker_ = std::thread([this] { Run(); }); }
 
@@ -95,21 +92,12 @@ class WaveDevice : public KernelObject {
     }
   }
 
-  // With AfterInput=hold an input whose samples are all delivered fills no
-  // more buffers: a test that records a file knows how many it gets.
-  bool Exhausted() const { return input_ && settings_.holdAfterInput && readAt_ >= source_.size(); }
-
-  void Fill(LPWAVEHDR h) {
-    size_t size = h->dwBufferLength - h->dwBufferLength % format_.nBlockAlign;
-    const size_t fromSource = readAt_ < source_.size() ? std::min(size, source_.size() - readAt_) : 0;
-    if (settings_.holdAfterInput) size = fromSource;
-    if (fromSource) std::memcpy(h->lpData, source_.data() + readAt_, fromSource);
-    readAt_ += fromSource;
-    std::memset(h->lpData + fromSource, format_.wBitsPerSample == 8 ? 0x80 : 0, size - fromSource);
-    h->dwBytesRecorded = DWORD(size);
+  // The mixer's microphone meter answers the loudest sample of the buffer
+  // recorded last, per channel.
+  void RecordPeak(LPWAVEHDR h) {
     LONG peak[2] = {0, 0};
     const size_t width = format_.wBitsPerSample / 8;
-    for (size_t at = 0, n = 0; at + width <= size; at += width, ++n) {
+    for (size_t at = 0, n = 0; at + width <= h->dwBytesRecorded; at += width, ++n) {
       const uint8_t* p = reinterpret_cast<const uint8_t*>(h->lpData) + at;
       LONG v = width == 1 ? (LONG(p[0]) - 128) * 256 : LONG(int16_t(p[0] | p[1] << 8));
       if (v < 0) v = v == -32768 ? 32767 : -v;
@@ -120,51 +108,31 @@ class WaveDevice : public KernelObject {
     SetInputPeak(index_, 1, format_.nChannels == 2 ? peak[1] : peak[0]);
   }
 
-  void Play(LPWAVEHDR h) {
-    if (!out_ && !outPath_.empty()) {
-      // The file starts over with the first block, not at the open: opening
-      // a device only to reach its mixer leaves what was played before.
-      out_ = ZkFopen(outPath_.c_str(), "w+b");
-      outPath_.clear();
-      if (out_ && wavOut_) {
-        const std::string header = WavHeader(format_, 0);
-        std::fwrite(header.data(), 1, header.size(), out_);
-      }
-    }
-    if (!out_) return;
-    const size_t size = h->dwBufferLength - h->dwBufferLength % format_.nBlockAlign;
-    if (size) std::fwrite(h->lpData, 1, size, out_);
-    written_ += uint32_t(size);
-    if (wavOut_) {
-      const std::string header = WavHeader(format_, written_);
-      std::fseek(out_, 0, SEEK_SET);
-      std::fwrite(header.data(), 1, header.size(), out_);
-      std::fseek(out_, 0, SEEK_END);
-    }
-    std::fflush(out_);
-  }
-
   void Run() {
     std::unique_lock<std::mutex> held(lock_);
     while (!quit_) {
-      if (queue_.empty() || !running_ || Exhausted()) {
+      if (!input_) endpoint_->Hold(!running_);
+      if (queue_.empty() || !running_ || resetting_ || endpoint_->Exhausted()) {
         wake_.wait(held);
         continue;
       }
       LPWAVEHDR h = queue_.front();
       const unsigned generation = generation_;
-      if (settings_.realTime) {
-        const auto lasts = std::chrono::microseconds(uint64_t(h->dwBufferLength) * 1000000u /
-                                                     format_.nAvgBytesPerSec);
-        const auto until = std::chrono::steady_clock::now() + lasts;
-        wake_.wait_until(held, until, [&] { return quit_ || generation_ != generation; });
-        if (quit_ || generation_ != generation) continue;
+      auto stop = [this, generation] { return quit_ || generation_ != generation; };
+      if (endpoint_->Paced()) {
+        transferring_ = true;
+        held.unlock();
+        const bool whole = endpoint_->Transfer(h, &progress_, stop);
+        held.lock();
+        transferring_ = false;
+        wake_.notify_all();
+        if (!whole) continue;
+      } else {
+        endpoint_->Transfer(h, &progress_, stop);
       }
+      progress_ = 0;
       queue_.pop_front();
-      if (input_)
-        Fill(h);
-      else
-        Play(h);
+      if (input_) RecordPeak(h);
       h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
       ++delivering_;
       held.unlock();
@@ -200,9 +168,14 @@ class WaveDevice : public KernelObject {
       std::unique_lock<std::mutex> held(lock_);
       if (input_) running_ = false;
       ++generation_;
+      ++resetting_;
       wake_.notify_all();
       if (worker_.get_id() != std::this_thread::get_id())
-        wake_.wait(held, [&] { return delivering_ == 0; });
+        wake_.wait(held, [&] { return delivering_ == 0 && !transferring_; });
+      --resetting_;
+      wake_.notify_all();
+      endpoint_->Discard();
+      progress_ = 0;
       for (LPWAVEHDR h : queue_) {
         h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
         if (input_) h->dwBytesRecorded = 0;
@@ -223,51 +196,6 @@ std::shared_ptr<WaveDevice> Lookup(HANDLE handle, bool input) {
   return LookupHandleOf<WaveDevice>(handle, input ? HandleKind::WaveIn : HandleKind::WaveOut);
 }
 
-bool ReadWholeFile(const std::string& path, std::string* bytes) {
-  FILE* f = ZkFopen(path.c_str(), "rb");
-  if (!f) return false;
-  char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes->append(chunk, n);
-  std::fclose(f);
-  return true;
-}
-
-// Makes the device ready to run: the samples of the input file, or the
-// output file opened and truncated.
-MMRESULT Attach(WaveDevice& device) {
-  const SoundDeviceSettings& s = device.settings_;
-  if (!s.fileDevice) return MMSYSERR_NOERROR;
-  if (device.input_) {
-    if (s.input.empty()) return MMSYSERR_NOERROR;
-    std::string bytes;
-    if (!ReadWholeFile(s.input, &bytes)) return MMSYSERR_NODRIVER;
-    if (bytes.compare(0, 4, "RIFF") == 0) {
-      WavContents wav;
-      if (!ReadWav(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &wav))
-        return WAVERR_BADFORMAT;
-      // Samples of another format would be read as noise.
-      const WAVEFORMATEX& f = device.format_;
-      if (wav.format.nChannels != f.nChannels || wav.format.nSamplesPerSec != f.nSamplesPerSec ||
-          wav.format.wBitsPerSample != f.wBitsPerSample)
-        return WAVERR_BADFORMAT;
-      device.source_ = bytes.substr(wav.dataOffset, wav.dataSize);
-    } else {
-      device.source_ = std::move(bytes);
-    }
-    return MMSYSERR_NOERROR;
-  }
-  if (s.output.empty()) return MMSYSERR_NOERROR;
-  // A file that cannot be written fails the open rather than each block.
-  FILE* probe = ZkFopen(s.output.c_str(), "ab");
-  if (!probe) return MMSYSERR_NODRIVER;
-  std::fclose(probe);
-  const std::string& path = s.output;
-  device.outPath_ = path;
-  device.wavOut_ = path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".wav") == 0;
-  return MMSYSERR_NOERROR;
-}
-
 MMRESULT Open(bool input, HANDLE* phandle, UINT number, LPCWAVEFORMATEX format, DWORD_PTR callback,
               DWORD_PTR instance, DWORD flags) {
   if (!format) return MMSYSERR_INVALPARAM;
@@ -282,12 +210,15 @@ MMRESULT Open(bool input, HANDLE* phandle, UINT number, LPCWAVEFORMATEX format, 
   if (!phandle) return MMSYSERR_INVALPARAM;
   WAVEFORMATEX record = *format;
   record.cbSize = 0;
-  auto device = std::make_shared<WaveDevice>(input, index, settings, record);
+  std::unique_ptr<WaveEndpoint> endpoint;
+  const MMRESULT opened = settings.card >= 0 ? OpenCardEndpoint(input, settings.card, record, &endpoint)
+                                             : OpenTestEndpoint(input, settings, record, &endpoint);
+  if (opened) return opened;
+  auto device = std::make_shared<WaveDevice>(input, index, settings, record, std::move(endpoint));
   device->callbackKind_ = kind;
   device->callback_ = callback;
   device->instance_ = instance;
   device->running_ = !input;
-  if (MMRESULT failed = Attach(*device)) return failed;
   const HANDLE handle = RegisterHandle(device);
   if (!handle) return MMSYSERR_NOMEM;
   device->self_ = handle;
