@@ -21,7 +21,7 @@ class NoBaseProcessor : public ScriptProcessor {
 class AudioPackBaseTest : public ProcessorFixture<NoBaseProcessor> {
  protected:
   void SetUp() override {
-    folder_.Write("zelkmedia.ini", "[Device0]\nKind=null\n");
+    folder_.Write("zelkmedia.ini", "[Device0]\nKind=null\n[SoundCards]\nList=no\n");
     setenv("ZELK_WINDIR", folder_.Path().c_str(), 1);
     ProcessorFixture::SetUp();
   }

@@ -57,7 +57,10 @@ std::vector<SoundDeviceSettings> ListSoundDevices() {
     d.microphoneControls = !Same(Setting(section, "Microphone", "controls"), "none");
     devices.push_back(std::move(d));
   }
-  for (SoundDeviceSettings& card : ListSoundCards()) devices.push_back(std::move(card));
+  // A settings file can keep the cards out, so that a machine with a card
+  // numbers its test devices exactly as one without.
+  if (!Same(Setting("SoundCards", "List", "yes"), "no"))
+    for (SoundDeviceSettings& card : ListSoundCards()) devices.push_back(std::move(card));
   return devices;
 }
 

@@ -14,7 +14,7 @@ class SoundCardTest : public SoundDeviceTest {};
 
 TEST_F(SoundCardTest, CardsFollowTheConfiguredDevices) {
   const auto cards = ListSoundCards();
-  Settings("[Device0]\nKind=null\n[Device1]\nKind=file\nName=Bench\n");
+  Settings("[Device0]\nKind=null\n[Device1]\nKind=file\nName=Bench\n[SoundCards]\nList=yes\n");
   const UINT all = UINT(2 + cards.size());
   EXPECT_EQ(waveInGetNumDevs(), all);
   EXPECT_EQ(waveOutGetNumDevs(), all);
@@ -27,6 +27,12 @@ TEST_F(SoundCardTest, CardsFollowTheConfiguredDevices) {
     EXPECT_EQ(caps.szPname, cards[i].name);
   }
   EXPECT_EQ(waveOutGetDevCapsA(all, &caps, sizeof caps), MMSYSERR_BADDEVICEID);
+
+  // Kept out, the cards leave exactly the sections.
+  Settings("[Device0]\nKind=null\n[Device1]\nKind=file\nName=Bench\n[SoundCards]\nList=no\n");
+  EXPECT_EQ(waveInGetNumDevs(), 2u);
+  EXPECT_EQ(waveOutGetNumDevs(), 2u);
+  EXPECT_EQ(mixerGetNumDevs(), 2u);
 }
 
 TEST_F(SoundCardTest, SampleFormatsOfTheCard) {

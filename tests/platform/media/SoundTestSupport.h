@@ -23,7 +23,12 @@ class SoundDeviceTest : public ::testing::Test {
   void SetUp() override { setenv("ZELK_WINDIR", folder_.Path().c_str(), 1); }
   void TearDown() override { unsetenv("ZELK_WINDIR"); }
 
-  void Settings(const std::string& text) { folder_.Write("zelkmedia.ini", text); }
+  // The devices of the text alone: a machine's sound cards are kept out
+  // unless the text says how to treat them.
+  void Settings(const std::string& text) {
+    const bool saysCards = text.find("[SoundCards]") != std::string::npos;
+    folder_.Write("zelkmedia.ini", saysCards ? text : text + "\n[SoundCards]\nList=no\n");
+  }
   std::string PathOf(const std::string& name) const { return folder_ / name; }
 
   static WAVEFORMATEX Pcm(WORD channels, DWORD rate, WORD bits) {
