@@ -122,11 +122,13 @@ void ReadMembers(Variable& object, DCB& dcb) {
   }
 }
 
-// The partner of an open port, or null after NOT_OPEN (or the partner errors).
-SerialPortObject* OpenPartner(VarRegister* args, int count) {
+// The partner of an open port, or null after NOT_OPEN (or the partner
+// errors); a method with a boolean result answers false on a closed port.
+SerialPortObject* OpenPartner(VarRegister* args, int count, VarRegister* booleanResult = nullptr) {
   SerialPortObject* port = PartnerOf(args, count);
   if (port && !port->IsOpen()) {
     SerialError(SERIAL_NOT_OPEN);
+    if (booleanResult) SetBoolean(*booleanResult, false);
     return nullptr;
   }
   return port;
@@ -186,7 +188,7 @@ void Close(VarRegister& result, VarRegister* args, int count, void*) {
 }
 
 void Write(VarRegister& result, VarRegister* args, int count, void*) {
-  SerialPortObject* port = OpenPartner(args, count);
+  SerialPortObject* port = OpenPartner(args, count, &result);
   if (!port) return;
   Variable& text = Designated(args[0]);
   const char* data = text.GetData();
@@ -269,7 +271,7 @@ void Read(VarRegister& result, VarRegister* args, int count, void*) {
 }
 
 void FlashBuffer(VarRegister& result, VarRegister* args, int count, void*) {
-  if (SerialPortObject* port = OpenPartner(args, count)) SetBoolean(result, FlushFileBuffers(port->Handle()) != FALSE);
+  if (SerialPortObject* port = OpenPartner(args, count, &result)) SetBoolean(result, FlushFileBuffers(port->Handle()) != FALSE);
 }
 
 void GetState(VarRegister&, VarRegister* args, int count, void*) {
@@ -296,7 +298,7 @@ void SetState(VarRegister&, VarRegister* args, int count, void*) {
 }
 
 void SetTimeOut(VarRegister& result, VarRegister* args, int count, void*) {
-  SerialPortObject* port = OpenPartner(args, count);
+  SerialPortObject* port = OpenPartner(args, count, &result);
   if (!port) return;
   const bool ok = port->ApplyTimeOut(Designated(args[0]).GetLongNumb());
   if (!ok) SerialSystemError(SERIAL_SETPARAM);
@@ -308,7 +310,7 @@ void GetTimeOut(VarRegister& result, VarRegister* args, int count, void*) {
 }
 
 void SetBufferSize(VarRegister& result, VarRegister* args, int count, void*) {
-  SerialPortObject* port = OpenPartner(args, count);
+  SerialPortObject* port = OpenPartner(args, count, &result);
   if (!port) return;
   const int32_t in = Designated(args[0]).GetLongNumb();
   const int32_t out = Designated(args[1]).GetLongNumb();
@@ -383,7 +385,7 @@ const NamedCode kEscapes[] = {{"SETXOFF", SETXOFF}, {"SETXON", SETXON},     {"SE
                               {"SETBREAK", SETBREAK}, {"CLRBREAK", CLRBREAK}};
 
 void GetModemStatus(VarRegister& result, VarRegister* args, int count, void*) {
-  SerialPortObject* port = OpenPartner(args, count);
+  SerialPortObject* port = OpenPartner(args, count, &result);
   if (!port) return;
   const DWORD mask = CodeOf(TextOf(args[0]), kModemLines, sizeof kModemLines / sizeof kModemLines[0]);
   DWORD status = 0;

@@ -292,26 +292,23 @@ BOOL SetCommState(HANDLE hFile, LPDCB lpDCB) {
     return FALSE;
   }
   if (!zk::serial::ApplyDcb(*lpDCB, &t)) return zk::Fail(ERROR_INVALID_PARAMETER, FALSE);
+  // A control that changed between off and on moves its line, before
+  // anything else changes, so that a refused line leaves the port as it
+  // was; handshakes and toggling have no line of their own to set here.
+  const DCB& before = port->Kept;
+  if (lpDCB->fDtrControl != before.fDtrControl && lpDCB->fDtrControl <= DTR_CONTROL_ENABLE &&
+      !zk::serial::SetModemLine(port->Fd, TIOCM_DTR, lpDCB->fDtrControl == DTR_CONTROL_ENABLE))
+    return FALSE;
+  if (lpDCB->fRtsControl != before.fRtsControl && lpDCB->fRtsControl <= RTS_CONTROL_ENABLE &&
+      !zk::serial::SetModemLine(port->Fd, TIOCM_RTS, lpDCB->fRtsControl == RTS_CONTROL_ENABLE))
+    return FALSE;
   if (tcsetattr(port->Fd, TCSANOW, &t) != 0) {
     zk::SetLastErrorFromErrno();
     return FALSE;
   }
-  // A control that changed between off and on moves its line; handshakes
-  // and toggling have no line of their own to set here.
-  const DCB before = port->Kept;
-  DCB kept = *lpDCB;
-  kept.DCBlength = sizeof(DCB);
-  bool lines = true;
-  if (kept.fDtrControl != before.fDtrControl && kept.fDtrControl <= DTR_CONTROL_ENABLE)
-    lines = zk::serial::SetModemLine(port->Fd, TIOCM_DTR, kept.fDtrControl == DTR_CONTROL_ENABLE);
-  if (lines && kept.fRtsControl != before.fRtsControl && kept.fRtsControl <= RTS_CONTROL_ENABLE)
-    lines = zk::serial::SetModemLine(port->Fd, TIOCM_RTS, kept.fRtsControl == RTS_CONTROL_ENABLE);
-  if (!lines) {
-    kept.fDtrControl = before.fDtrControl;
-    kept.fRtsControl = before.fRtsControl;
-  }
-  port->Kept = kept;
-  return lines ? TRUE : FALSE;
+  port->Kept = *lpDCB;
+  port->Kept.DCBlength = sizeof(DCB);
+  return TRUE;
 }
 
 BOOL GetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts) {
