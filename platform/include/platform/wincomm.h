@@ -20,8 +20,10 @@
 //
 // ReadFile and WriteFile on a port follow the port's COMMTIMEOUTS: they wait
 // in poll, never spin; a time-out ends the call successfully with the bytes
-// moved so far (as on Windows). A write that timed out leaves the last error
-// ERROR_TIMEOUT, so that a caller that finds fewer bytes written can say why.
+// moved so far (as on Windows). A write is over when its bytes have left the
+// output queue; what its time-out left unsent is dropped, so that the count
+// answered is what went out, and the last error is ERROR_TIMEOUT, so that a
+// caller that finds fewer bytes written can say why.
 // FlushFileBuffers waits until the output queue has been sent, for at most
 // the write time-out of the whole queue.
 #ifndef ZELK_PLATFORM_WINCOMM_H

@@ -98,6 +98,32 @@ bool SetModemLine(int fd, int line, bool on) {
   return false;
 }
 
+// Waits until the output queue is empty or the deadline has passed. The
+// device gives no word when its queue empties: the wait sleeps about the
+// time the bytes left take to send (ten bits a byte), a tenth of a second at
+// most, before it looks again. False when bytes were still queued at the
+// deadline; *unsent then holds their count.
+bool DrainOutput(int fd, uint64_t deadline, int* unsent) {
+  *unsent = 0;
+  struct termios t;
+  DCB dcb = {};
+  if (tcgetattr(fd, &t) == 0) ReadDcb(t, &dcb);
+  for (;;) {
+    int queued = 0;
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
+    const int left = PollWait(deadline);
+    if (left == 0) {
+      *unsent = queued;
+      return false;
+    }
+    int wait = dcb.BaudRate ? int(uint64_t(queued) * 10000u / dcb.BaudRate) : 100;
+    if (wait < 1) wait = 1;
+    if (wait > 100) wait = 100;
+    if (left > 0 && left < wait) wait = left;
+    poll(nullptr, 0, wait);
+  }
+}
+
 }  // namespace
 
 int PortNumberOf(const char* name) {
@@ -250,10 +276,7 @@ BOOL WritePort(HANDLE handle, const void* buffer, DWORD count, DWORD* done) {
       return FALSE;
     }
     const int wait = PollWait(deadline);
-    if (wait == 0) {
-      SetLastError(ERROR_TIMEOUT);
-      break;
-    }
+    if (wait == 0) break;
     struct pollfd p = {port->Fd, POLLOUT, 0};
     if (poll(&p, 1, wait) < 0 && errno != EINTR) {
       SetLastErrorFromErrno();
@@ -261,6 +284,15 @@ BOOL WritePort(HANDLE handle, const void* buffer, DWORD count, DWORD* done) {
       return FALSE;
     }
   }
+  // The write is over when its bytes have been sent. What the time-out left
+  // unsent is dropped, so that the count answered is what went out, as a
+  // write cancelled by its time-out on Windows.
+  int unsent = 0;
+  if (!DrainOutput(port->Fd, deadline, &unsent)) {
+    tcflush(port->Fd, TCOFLUSH);
+    put = DWORD(unsent) < put ? put - DWORD(unsent) : 0;
+  }
+  if (put < count) SetLastError(ERROR_TIMEOUT);
   *done = put;
   return TRUE;
 }
@@ -447,31 +479,17 @@ BOOL FlushFileBuffers(HANDLE hFile) {
     return TRUE;
   }
   COMMTIMEOUTS timeouts;
-  DWORD rate;
   {
     std::lock_guard<std::mutex> hold(port->Lock);
     timeouts = port->Timeouts;
-    DCB dcb;
-    rate = zk::serial::CurrentDcb(*port, &dcb) ? dcb.BaudRate : 0;
   }
   int queued = 0;
   if (ioctl(port->Fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return TRUE;
   const uint64_t total =
       uint64_t(timeouts.WriteTotalTimeoutMultiplier) * DWORD(queued) + timeouts.WriteTotalTimeoutConstant;
   const uint64_t deadline = total ? zk::serial::DeadlineAfter(zk::serial::Now(), total) : UINT64_MAX;
-  for (;;) {
-    if (ioctl(port->Fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return TRUE;
-    // The device gives no word when its queue empties: sleep for about the
-    // time the queue takes to send (ten bits a byte), a tenth of a second
-    // at most, before looking again.
-    int wait = rate ? int(uint64_t(queued) * 10000u / rate) : 100;
-    if (wait < 1) wait = 1;
-    if (wait > 100) wait = 100;
-    const int left = zk::serial::PollWait(deadline);
-    if (left == 0) return zk::Fail(ERROR_TIMEOUT, FALSE);
-    if (left > 0 && left < wait) wait = left;
-    poll(nullptr, 0, wait);
-  }
+  int unsent = 0;
+  return zk::serial::DrainOutput(port->Fd, deadline, &unsent) ? TRUE : zk::Fail(ERROR_TIMEOUT, FALSE);
 }
 
 }  // extern "C"
