@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 
 #include <thread>
 
@@ -132,6 +133,13 @@ TEST(SerialNames, PortNumbers) {
   for (const auto& c : cases) EXPECT_EQ(zk::serial::PortNumberOf(c.name), c.number) << c.name;
 }
 
+// Processor time the process has used, user and system.
+double ProcessorSeconds() {
+  struct rusage use;
+  getrusage(RUSAGE_SELF, &use);
+  return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
 class SerialPortTest : public ::testing::Test {
  protected:
   HANDLE Open(const char* name) {
@@ -184,12 +192,14 @@ TEST_F(SerialPortTest, ReadTimeOuts) {
   ASSERT_TRUE(ReadFile(port, in, sizeof in, &n, nullptr));
   EXPECT_EQ(n, 0u);
   EXPECT_LT(GetTickCount() - start, 100u);
-  // The first byte waited for up to the constant...
-  SetTimeouts(port, MAXDWORD, MAXDWORD, 150);
+  // The first byte waited for up to the constant, asleep...
+  SetTimeouts(port, MAXDWORD, MAXDWORD, 300);
+  const double cpu = ProcessorSeconds();
   start = GetTickCount();
   ASSERT_TRUE(ReadFile(port, in, sizeof in, &n, nullptr));
   EXPECT_EQ(n, 0u);
-  EXPECT_GE(GetTickCount() - start, 140u);
+  EXPECT_GE(GetTickCount() - start, 290u);
+  EXPECT_LT(ProcessorSeconds() - cpu, 0.1);
   // ...and answered as soon as it comes.
   SetTimeouts(port, MAXDWORD, MAXDWORD, 5000);
   std::thread sender([&] {
