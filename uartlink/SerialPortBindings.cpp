@@ -271,7 +271,8 @@ void Read(VarRegister& result, VarRegister* args, int count, void*) {
 }
 
 void FlashBuffer(VarRegister& result, VarRegister* args, int count, void*) {
-  if (SerialPortObject* port = OpenPartner(args, count, &result)) SetBoolean(result, FlushFileBuffers(port->Handle()) != FALSE);
+  if (SerialPortObject* port = OpenPartner(args, count, &result))
+    SetBoolean(result, FlushFileBuffers(port->Handle()) != FALSE);
 }
 
 void GetState(VarRegister&, VarRegister* args, int count, void*) {

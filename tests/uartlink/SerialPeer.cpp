@@ -190,7 +190,8 @@ int main(int argc, char** argv) {
     for (size_t k = 0; k < pairs.size(); ++k) ini << "COM" << k + 1 << "=" << pairs[k].Path << "\n";
   }
   for (const auto& send : sends)
-    if (send.first >= 1 && size_t(send.first) <= pairs.size()) WriteAll(pairs[size_t(send.first) - 1].Master, send.second);
+    if (send.first >= 1 && size_t(send.first) <= pairs.size())
+      WriteAll(pairs[size_t(send.first) - 1].Master, send.second);
   std::vector<HANDLE> held;
   for (int port : holds) {
     const std::string device = "COM" + std::to_string(port);
