@@ -18,6 +18,7 @@
 
 #include "HandleTable.h"
 #include "LastError.h"
+#include "serial/SerialPorts.h"
 
 namespace {
 
@@ -69,6 +70,8 @@ extern "C" {
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPVOID, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE) {
   if (!lpFileName) return zk::Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+  // "COMn" names a serial port, not a file of that name.
+  if (int port = zk::serial::PortNumberOf(lpFileName)) return zk::serial::OpenPort(port, dwDesiredAccess);
   bool reads = (dwDesiredAccess & GENERIC_READ) != 0;
   bool writes = (dwDesiredAccess & GENERIC_WRITE) != 0;
   int flags = writes ? (reads ? O_RDWR : O_WRONLY) : O_RDONLY;
@@ -261,6 +264,12 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
               LPVOID lpOverlapped) {
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
   if (lpOverlapped) return zk::Fail(ERROR_INVALID_PARAMETER, FALSE);
+  if (zk::serial::IsPort(hFile)) {
+    DWORD got = 0;
+    BOOL done = zk::serial::ReadPort(hFile, lpBuffer, nNumberOfBytesToRead, &got);
+    if (lpNumberOfBytesRead) *lpNumberOfBytesRead = got;
+    return done;
+  }
   std::shared_ptr<FileObject> file = LookFile(hFile);
   if (!file) return zk::Fail(ERROR_INVALID_HANDLE, FALSE);
   // The kernel fills the buffer: its window pages must be present and keep their bytes.
@@ -286,6 +295,12 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
                LPVOID lpOverlapped) {
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
   if (lpOverlapped) return zk::Fail(ERROR_INVALID_PARAMETER, FALSE);
+  if (zk::serial::IsPort(hFile)) {
+    DWORD put = 0;
+    BOOL done = zk::serial::WritePort(hFile, lpBuffer, nNumberOfBytesToWrite, &put);
+    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = put;
+    return done;
+  }
   std::shared_ptr<FileObject> file = LookFile(hFile);
   if (!file) return zk::Fail(ERROR_INVALID_HANDLE, FALSE);
   if (!file->Writable) return zk::Fail(ERROR_ACCESS_DENIED, FALSE);

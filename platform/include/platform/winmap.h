@@ -36,7 +36,8 @@
 extern "C" {
 // dwDesiredAccess: GENERIC_READ and/or GENERIC_WRITE. Security attributes and
 // the template file are ignored. INVALID_HANDLE_VALUE and the last error on
-// failure.
+// failure. "COMn" and "\\.\COMn" open serial port n instead of a file
+// (platform/wincomm.h).
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPVOID lpSecurityAttributes,
                    DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 // The low 32 bits of the size; the high ones in *lpFileSizeHigh when given.
