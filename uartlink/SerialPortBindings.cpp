@@ -19,6 +19,7 @@
 #include "SerialFrame.h"
 #include "SerialModuleBindings.h"
 #include "SerialPortObject.h"
+#include "ZelkResults.h"
 
 namespace {
 
@@ -26,31 +27,8 @@ const char kClass[] = "SerialPort";
 
 VarRegister& Self(VarRegister* args, int count) { return args[count - 1]; }
 
-// The value a register designates, followed through pointers and references.
-Variable& Designated(VarRegister& reg) {
-  Variable* value = &reg.GetVar();
-  for (int i = 0; i < 16 && (value->GetType() & (ZV_POINTER | ZV_REFER)); ++i) {
-    Variable* next = value->GetPointer();
-    if (!next) break;
-    value = next;
-  }
-  return *value;
-}
-
 SerialPortObject* PartnerOf(VarRegister* args, int count) {
   return ZkPartnerOf<SerialPortObject>(Self(args, count), kClass);
-}
-
-void SetBoolean(VarRegister& result, bool value) {
-  Variable& target = result.GetVar();
-  target.Clear();
-  target.SetBool(value ? 1 : 0);
-}
-
-void SetInt(VarRegister& result, int32_t value) {
-  Variable& target = result.GetVar();
-  target.Clear();
-  target = static_cast<int>(value);
 }
 
 // The text of a String argument, bytes and length as given.
