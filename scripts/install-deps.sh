@@ -79,6 +79,9 @@ I386_PACKAGES+=(
   libgsm1-dev:i386
   libasound2-dev:i386
 )
+# msexpand of mscompress is the reference the compressed-file expander of
+# the platform and the installer's fixture writer are checked against.
+PACKAGES+=(mscompress)
 
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then
