@@ -12,6 +12,7 @@
 #include "TestFiles.h"
 #include "platform/windir.h"
 #include "platform/testhooks.h"
+#include "platform/winresource.h"
 
 namespace {
 
@@ -93,6 +94,27 @@ TEST(SetupSteps, AFileThatCannotBeCopiedEndsItsPatternWithABox) {
                 "/missing directory\" style=0x00000010 answer=1\n"
                 "box caption=\"Setup Error\" text=\"Can't copy file c.ini in " + folder.Path() +
                 "/missing directory\" style=0x00000010 answer=1\n");
+}
+
+TEST(SetupSteps, AFolderCopiedOntoItselfKeepsItsFiles) {
+  TempFolder folder;
+  folder.Write("plain.dll", "plain");
+  ASSERT_TRUE(WriteFile(folder / "tool.ex_", zktest::CompressBytes("tool", 'e')));
+  ZkClearUiLog();
+  CopyDistribution(folder.Path(), folder.Path());
+  EXPECT_EQ(folder.Read("plain.dll"), "plain");
+  EXPECT_EQ(folder.Read("tool.exe"), "tool");
+  EXPECT_EQ(UiLog(), "");
+}
+
+TEST(SetupSteps, TheProgramCarriesItsWaitDialog) {
+  std::vector<uint8_t> section;
+  std::vector<zk::ResourceItem> items;
+  ASSERT_TRUE(zk::ReadImageResources(SETUP_PATH, section));
+  ASSERT_TRUE(zk::ParseResourceSection(section.data(), section.size(), items));
+  int dialogs = 0;
+  for (const zk::ResourceItem& item : items) dialogs += item.Type.empty() && item.TypeID == 5 && item.Name == "WAIT";
+  EXPECT_EQ(dialogs, 1);
 }
 
 class RequiredLibraries : public ::testing::Test {
