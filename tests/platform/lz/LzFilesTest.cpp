@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <string>
 
 #include "../../common/CompressedFileWriter.h"
@@ -72,6 +74,16 @@ TEST(LzFiles, WrittenFilesExpandToTheirBytesHereAndUnderMsexpand) {
     }
   }
   if (!reference) GTEST_SKIP() << "msexpand (Debian's mscompress) is not installed";
+}
+
+TEST(LzFiles, FilesOfMscompressExpandHere) {
+  if (!zktest::HaveMsexpand()) GTEST_SKIP() << "mscompress is not installed";
+  TempFolder folder;
+  const std::string text = Repeated("Zelk compresses its distribution files one by one.\n", 300) + Pseudorandom(3000);
+  ASSERT_TRUE(WriteFile(folder / "notes.txt", text));
+  ASSERT_EQ(system(("mscompress '" + folder / "notes.txt" + "'").c_str()), 0);
+  EXPECT_EQ(ExpandTo(folder / "notes.txt_", folder / "expanded"), static_cast<LONG>(text.size()));
+  EXPECT_EQ(ReadFile(folder / "expanded"), text);
 }
 
 // A header, then one control byte and its tokens.
