@@ -210,6 +210,14 @@ int RunSetup(const std::string& ownPath, HINSTANCE instance) {
   const std::string source = SourceFolder(ownPath);
   const std::string temporary = TemporaryFolder(getenv("TEMP"));
   CreateDirectoryA(temporary.c_str(), nullptr);
+  // The folder's name is fixed: one that another user made first could
+  // swap the second stage before it runs.
+  if (!ZkIsPrivateFolder(temporary.c_str())) {
+    const std::string text = "Can't use the " + temporary + " directory";
+    MessageBoxA(0, text.c_str(), "Setup Error", MB_ICONERROR);
+    if (wait) DestroyWindow(wait);
+    return 1;
+  }
   CopyDistribution(source, temporary);
 
   char windows[MAX_PATH] = "";

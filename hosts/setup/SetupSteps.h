@@ -74,8 +74,9 @@ std::string CleanupScript(const std::string& temporary);
 // hidden, waits for it and deletes it.
 void RunCleanup(const std::string& temporary);
 
-// The whole run; the answer is the program's exit code (-1 when its own
-// path has no folder).
+// The whole run; the answer is the program's exit code: -1 when its own
+// path has no folder, 1 when the temporary folder is not the user's own
+// (ZkIsPrivateFolder) or the request for a disk was cancelled, else 0.
 int RunSetup(const std::string& ownPath, HINSTANCE instance);
 
 }  // namespace zksetup

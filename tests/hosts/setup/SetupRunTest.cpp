@@ -47,72 +47,91 @@ int64_t RunWith(const std::string& program, const std::vector<std::string>& envi
   return code;
 }
 
-TEST(SetupRun, SecondStageRunsFromTheCopiesAndTheCopiesItUsedAreRemoved) {
-  TempFolder root;
-  const std::string dist = root / "dist";
-  const std::string temp = root / "with blank";
-  const std::string windows = root / "windows";
-  for (const std::string& folder : {dist, temp, windows, root / "with", dist + "/sub.dll"})
-    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-  // What an unquoted "del <temp>\*.dll" would have reached instead.
-  root.Write("with/keep.dll", "keep");
-  root.Write("blank", "keep");
-
-  const std::string setup = ReadFile(SETUP_PATH);
-  const std::string probe = ReadFile(STAGE2_PROBE_PATH);
-  ASSERT_FALSE(setup.empty());
-  ASSERT_FALSE(probe.empty());
-  ASSERT_TRUE(WriteFile(dist + "/setup", setup));
-  ASSERT_TRUE(ZkMakeExecutable((dist + "/setup").c_str()));
-  struct Fixture {
-    const char* Name;
-    std::string Content;
-    char Stored;  // '\0': written as it is
-  };
-  const Fixture fixtures[] = {
-      {"install2.ex_", probe, 'e'},
-      {"tool.ex_", "a tool the installation keeps", 'e'},
-      {"readme.in_", "[info]\n", 'f'},
-      {"data.da_", std::string(5000, 'd'), 't'},
-      {"helper.dl_", "helper library", 'l'},
-      {"plain.dll", "plain library", '\0'},
-      {"setup.ini", "[setup]\n", '\0'},
-      {"setup.exe", "the first stage under its distributed name", '\0'},
-      {"other.txt", "never copied", '\0'},
-  };
-  const bool reference = zktest::HaveMsexpand();
-  for (const Fixture& f : fixtures) {
-    const std::string path = dist + "/" + f.Name;
-    ASSERT_TRUE(WriteFile(path, f.Stored ? zktest::CompressBytes(f.Content, f.Stored) : f.Content));
-    std::string expanded;
-    if (f.Stored && reference) {
-      ASSERT_TRUE(zktest::ExpandWithMsexpand(path, expanded));
-      EXPECT_EQ(expanded, f.Content) << f.Name;
+// A distribution folder with the installer in it and its files; the
+// temporary folder has a blank, and beside it lie what an unquoted
+// "del <temp>\*.dll" would have reached instead.
+class SetupRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const std::string& folder : {dist_, temp_, windows_, root_ / "with", dist_ + "/sub.dll"})
+      ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    root_.Write("with/keep.dll", "keep");
+    root_.Write("blank", "keep");
+    const std::string setup = ReadFile(SETUP_PATH);
+    const std::string probe = ReadFile(STAGE2_PROBE_PATH);
+    ASSERT_FALSE(setup.empty());
+    ASSERT_FALSE(probe.empty());
+    ASSERT_TRUE(WriteFile(dist_ + "/setup", setup));
+    ASSERT_TRUE(ZkMakeExecutable((dist_ + "/setup").c_str()));
+    struct Fixture {
+      const char* Name;
+      std::string Content;
+      char Stored;  // '\0': written as it is
+    };
+    const Fixture fixtures[] = {
+        {"install2.ex_", probe, 'e'},
+        {"tool.ex_", "a tool the installation keeps", 'e'},
+        {"readme.in_", "[info]\n", 'f'},
+        {"data.da_", std::string(5000, 'd'), 't'},
+        {"helper.dl_", "helper library", 'l'},
+        {"plain.dll", "plain library", '\0'},
+        {"setup.ini", "[setup]\n", '\0'},
+        {"setup.exe", "the first stage under its distributed name", '\0'},
+        {"other.txt", "never copied", '\0'},
+    };
+    const bool reference = zktest::HaveMsexpand();
+    for (const Fixture& f : fixtures) {
+      const std::string path = dist_ + "/" + f.Name;
+      ASSERT_TRUE(WriteFile(path, f.Stored ? zktest::CompressBytes(f.Content, f.Stored) : f.Content));
+      std::string expanded;
+      if (f.Stored && reference) {
+        ASSERT_TRUE(zktest::ExpandWithMsexpand(path, expanded));
+        EXPECT_EQ(expanded, f.Content) << f.Name;
+      }
     }
   }
 
-  const std::string record = root / "stage2.txt";
-  const std::string log = root / "ui.log";
-  ASSERT_EQ(RunWith(dist + "/setup",
-                    {"TEMP=" + temp, "ZELK_WINDIR=" + windows, "ZELK_DISPLAY=headless", "ZELK_UI_LOG=" + log,
-                     "SETUP_PROBE_RECORD=" + record, "PATH=/usr/bin:/bin"},
-                    root.Path()),
-            0);
+  int64_t RunSetupProgram() {
+    return RunWith(dist_ + "/setup",
+                   {"TEMP=" + temp_, "ZELK_WINDIR=" + windows_, "ZELK_DISPLAY=headless", "ZELK_UI_LOG=" + log_,
+                    "SETUP_PROBE_RECORD=" + record_, "PATH=/usr/bin:/bin"},
+                   root_.Path());
+  }
 
-  const std::string tmp = temp + "/_SETUP_";
+  TempFolder root_;
+  const std::string dist_ = root_ / "dist";
+  const std::string temp_ = root_ / "with blank";
+  const std::string tmp_ = temp_ + "/_SETUP_";
+  const std::string windows_ = root_ / "windows";
+  const std::string record_ = root_ / "stage2.txt";
+  const std::string log_ = root_ / "ui.log";
+};
+
+TEST_F(SetupRun, SecondStageRunsFromTheCopiesAndTheCopiesItUsedAreRemoved) {
+  ASSERT_EQ(RunSetupProgram(), 0);
   // The line, then the temporary folder as the second stage found it.
-  EXPECT_EQ(ReadFile(record), tmp + "\\install2.exe stage2 /stack /debug /l" + tmp + "\\install2.log " + dist + "\n" +
-                                  "data.dat\nhelper.dll\ninstall2.exe\nplain.dll\nreadme.inf\nsetup.exe\nsetup.ini\n"
-                                  "tool.exe\n");
-  EXPECT_EQ(Names(tmp), (std::vector<std::string>{"readme.inf", "setup.exe", "tool.exe"}));
-  EXPECT_EQ(ReadFile(tmp + "/tool.exe"), "a tool the installation keeps");
+  EXPECT_EQ(ReadFile(record_), tmp_ + "\\install2.exe stage2 /stack /debug /l" + tmp_ + "\\install2.log " + dist_ +
+                                   "\n" + "data.dat\nhelper.dll\ninstall2.exe\nplain.dll\nreadme.inf\nsetup.exe\n"
+                                   "setup.ini\ntool.exe\n");
+  EXPECT_EQ(Names(tmp_), (std::vector<std::string>{"readme.inf", "setup.exe", "tool.exe"}));
+  EXPECT_EQ(ReadFile(tmp_ + "/tool.exe"), "a tool the installation keeps");
   struct stat status;
-  ASSERT_EQ(stat((tmp + "/tool.exe").c_str(), &status), 0);
+  ASSERT_EQ(stat((tmp_ + "/tool.exe").c_str(), &status), 0);
   EXPECT_TRUE(status.st_mode & S_IXUSR);
-  EXPECT_EQ(root.Read("with/keep.dll"), "keep");
-  EXPECT_EQ(root.Read("blank"), "keep");
-  EXPECT_EQ(Names(windows), std::vector<std::string>{});
-  EXPECT_EQ(ReadFile(log), "");
+  EXPECT_EQ(root_.Read("with/keep.dll"), "keep");
+  EXPECT_EQ(root_.Read("blank"), "keep");
+  EXPECT_EQ(Names(windows_), std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(log_), "");
+}
+
+TEST_F(SetupRun, ATemporaryFolderOthersMayChangeIsNotUsed) {
+  ASSERT_TRUE(CreateDirectoryA(tmp_.c_str(), nullptr));
+  ASSERT_EQ(chmod(tmp_.c_str(), 0777), 0);
+  EXPECT_EQ(RunSetupProgram(), 1);
+  EXPECT_EQ(ReadFile(log_), "box caption=\"Setup Error\" text=\"Can't use the " + tmp_ +
+                                " directory\" style=0x00000010 answer=1\n");
+  EXPECT_EQ(Names(tmp_), std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(record_), "");
 }
 
 }  // namespace
