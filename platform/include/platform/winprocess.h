@@ -15,8 +15,9 @@
 //
 // Without an application name the program is the first word of the line
 // (quoted, or up to the first blank), never a longer run of words tried one
-// after another: a folder "C:\Program" beside "C:\Program Files" must not
-// decide which program runs. A bare name is looked for along PATH.
+// after another, so which files happen to exist never decides which program
+// runs; a caller whose program path may hold blanks names it as the
+// application or quotes it. A bare name is looked for along PATH.
 //
 // STARTF_USESHOWWINDOW with SW_HIDE gives the program the null device as
 // its standard input, output and error (nothing of it is seen); any other
