@@ -13,6 +13,7 @@
 #include "../../common/CompressedFileWriter.h"
 #include "TestFiles.h"
 #include "platform/windir.h"
+#include "platform/winfileio.h"
 #include "platform/winprocess.h"
 
 namespace {
@@ -121,6 +122,14 @@ TEST_F(SetupRun, SecondStageRunsFromTheCopiesAndTheCopiesItUsedAreRemoved) {
   EXPECT_EQ(root_.Read("with/keep.dll"), "keep");
   EXPECT_EQ(root_.Read("blank"), "keep");
   EXPECT_EQ(Names(windows_), std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(log_), "");
+}
+
+TEST_F(SetupRun, WithoutASecondStageTheCleanUpStillRuns) {
+  ASSERT_TRUE(DeleteFileA((dist_ + "/install2.ex_").c_str()));
+  EXPECT_EQ(RunSetupProgram(), 0);
+  EXPECT_EQ(ReadFile(record_), "");
+  EXPECT_EQ(Names(tmp_), (std::vector<std::string>{"readme.inf", "setup.exe", "tool.exe"}));
   EXPECT_EQ(ReadFile(log_), "");
 }
 
