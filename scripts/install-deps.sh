@@ -83,6 +83,9 @@ I386_PACKAGES+=(
 # RLE images its decoder is checked against (ncompress above serves its .Z
 # decoder).
 PACKAGES+=(dcmtk)
+# msexpand of mscompress is the reference the compressed-file expander of
+# the platform and the installer's fixture writer are checked against.
+PACKAGES+=(mscompress)
 
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then

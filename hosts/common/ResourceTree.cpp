@@ -50,8 +50,8 @@ std::string NarrowText(const std::vector<unsigned short>& units) {
 
 class TreeReader {
  public:
-  TreeReader(const uint8_t* section, size_t size, uint32_t virtualAddress)
-      : Section(section), Size(size), VirtualAddress(virtualAddress) {}
+  TreeReader(const uint8_t* section, size_t size, uint32_t virtualAddress, bool fold)
+      : Section(section), Size(size), VirtualAddress(virtualAddress), Fold(fold) {}
 
   bool ReadDirectory(uint32_t offset, ResNode& dir, int depth) {
     if (depth > kMaxResourceDepth || !Fits(Size, offset, kDirHeader)) return false;
@@ -91,8 +91,8 @@ class TreeReader {
       // A directory whose one entry is a data entry (a resource in one
       // language) is the leaf; a directory of one folded directory stays.
       const uint8_t* header = Section + dir;
-      bool oneDataEntry =
-          Read16(header + 12) + Read16(header + 14) == 1 && !(Read32(header + kDirHeader + 4) & kHighBit);
+      bool oneDataEntry = Fold && Read16(header + 12) + Read16(header + 14) == 1 &&
+                          !(Read32(header + kDirHeader + 4) & kHighBit);
       if (oneDataEntry) {
         ResNode& only = entry.Named.empty() ? entry.Ids[0] : entry.Named[0];
         {
@@ -138,6 +138,7 @@ class TreeReader {
   const uint8_t* Section;
   size_t Size;
   uint32_t VirtualAddress;
+  bool Fold;  // a directory of one data entry is read as that leaf
   uint64_t Visited = 0;    // entries read so far
   uint64_t DataTotal = 0;  // bytes of data copied so far
 };
@@ -284,9 +285,9 @@ ResCounts CountBelowRoot(const ResNode& root) {
   return counts;
 }
 
-bool ParseResourceTree(const uint8_t* section, size_t size, uint32_t virtualAddress, ResNode& root) {
+bool ParseResourceTree(const uint8_t* section, size_t size, uint32_t virtualAddress, ResNode& root, bool fold) {
   root = ResNode();
-  TreeReader reader(section, size, virtualAddress);
+  TreeReader reader(section, size, virtualAddress, fold);
   return reader.ReadDirectory(0, root, 0);
 }
 

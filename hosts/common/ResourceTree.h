@@ -66,9 +66,12 @@ ResCounts CountBelowRoot(const ResNode& root);
 // Reads the directory that starts the section. Data addresses are taken
 // relative to the section's virtual address. A directory holding exactly one
 // entry that is no directory is folded into a leaf that carries the
-// directory's name. False for a directory whose offsets, counts or data lie
-// outside the section, or that nests deeper than kMaxResourceDepth.
-bool ParseResourceTree(const uint8_t* section, size_t size, uint32_t virtualAddress, ResNode& root);
+// directory's name; without `fold` every directory stays one (the form a
+// control library reads its own resources in). False for a directory whose
+// offsets, counts or data lie outside the section, or that nests deeper
+// than kMaxResourceDepth.
+bool ParseResourceTree(const uint8_t* section, size_t size, uint32_t virtualAddress, ResNode& root,
+                       bool fold = true);
 
 // Lays out the section for the tree: the root, an area of directories
 // reserved for (entries + dirs) x 24 bytes, an area of leaf blocks reserved

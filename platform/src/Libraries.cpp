@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <map>
@@ -42,13 +43,9 @@ std::string LoadedPath(void* native, const std::string& fallback) {
   return fallback;
 }
 
-// A bare module name is looked for the way module files are laid out: the
-// name lower-cased, a ".dll" ending as ".so" (".so" added to a name without
-// an ending), beside the executable, then beside the platform library, which
-// the core run-time library sits beside. Anything else is opened as given.
-std::string LibraryFile(const char* name) {
-  std::string native = ZkNativePath(name);
-  if (native.find('/') != std::string::npos) return native;
+// The file a bare module name stands for: the name lower-cased, a ".dll"
+// ending as ".so" (".so" added to a name without an ending).
+std::string ModuleFileName(std::string native) {
   for (char& c : native)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   const size_t dot = native.rfind('.');
@@ -56,6 +53,18 @@ std::string LibraryFile(const char* name) {
     native += ".so";
   else if (native.compare(dot, std::string::npos, ".dll") == 0)
     native.replace(dot, std::string::npos, ".so");
+  return native;
+}
+
+// A bare module name is looked for the way module files are laid out
+// (ModuleFileName) beside the executable, then beside the platform library,
+// which the core run-time library sits beside, then in the Windows folder,
+// where an installer puts a library that was missing. Anything else is
+// opened as given.
+std::string LibraryFile(const char* name) {
+  std::string native = ZkNativePath(name);
+  if (native.find('/') != std::string::npos) return native;
+  native = ModuleFileName(native);
   std::vector<std::string> folders;
   const std::string& executable = ExecutablePath();
   if (executable.find('/') != std::string::npos) folders.push_back(executable.substr(0, executable.rfind('/') + 1));
@@ -64,6 +73,9 @@ std::string LibraryFile(const char* name) {
     std::string path = own.dli_fname;
     if (path.find('/') != std::string::npos) folders.push_back(path.substr(0, path.rfind('/') + 1));
   }
+  std::string windows = ZkWindowsFolder();
+  if (!windows.empty() && windows.back() != '/') windows += '/';
+  if (!windows.empty()) folders.push_back(windows);
   for (const std::string& folder : folders)
     if (access((folder + native).c_str(), F_OK) == 0) return folder + native;
   return native;
@@ -72,10 +84,13 @@ std::string LibraryFile(const char* name) {
 // The system's own libraries are this layer: a look-up by name in
 // "user32.dll" (and the others) finds the layer's function. "olepro32" is
 // a module of its own (olepro32.so), since it is imported by ordinal and
-// carries a type library among its resources.
+// carries a type library among its resources. The class library and the
+// C run time that programs of the original platform bring along ("mfc42",
+// "msvcrt") are here too: the class-library pieces are this layer, and the
+// C run time is the system's own, so they are always present.
 const char* const kSystemLibraries[] = {
-    "kernel32", "user32", "gdi32",   "advapi32", "comctl32", "comdlg32", "shell32", "shlwapi",
-    "ole32",    "oleaut32", "winmm", "version",  "winspool", "rpcrt4",   "imm32",
+    "kernel32", "user32",   "gdi32", "advapi32", "comctl32", "comdlg32", "shell32", "shlwapi", "ole32",
+    "oleaut32", "winmm",    "version", "winspool", "rpcrt4", "imm32",    "mfc42",   "msvcrt",
 };
 
 bool IsSystemLibrary(const char* name) {
@@ -153,6 +168,17 @@ BOOL FreeLibrary(HMODULE hModule) {
   zk::UnregisterHandle(hModule);
   dlclose(module->Native());
   return TRUE;
+}
+
+DWORD ZkLibraryFileName(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize) {
+  if (!lpName || !lpBuffer || !nSize) return zk::Fail<DWORD>(ERROR_INVALID_PARAMETER, 0);
+  std::string native = ZkNativePath(lpName);
+  const size_t slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+  const std::string file = folder + zk::ModuleFileName(native.substr(folder.size()));
+  if (file.size() + 1 > nSize) return zk::Fail<DWORD>(ERROR_INSUFFICIENT_BUFFER, static_cast<DWORD>(file.size() + 1));
+  memcpy(lpBuffer, file.c_str(), file.size() + 1);
+  return static_cast<DWORD>(file.size());
 }
 
 BOOL ZkModuleContainsAddress(HMODULE hModule, const void* address) {

@@ -245,6 +245,28 @@ TEST(ResourceReading, LanguageDirectoriesOfOneLeafFoldIntoTheLeaf) {
   EXPECT_FALSE(back.Named[0].Named[0].IsDir);
 }
 
+TEST(ResourceReading, WithoutFoldingTheLanguagesStayDirectories) {
+  ResNode tree = SampleTree();
+  const std::vector<uint8_t> section = Section(tree, 0);
+  ResNode back;
+  ASSERT_TRUE(zkhost::ParseResourceTree(section.data(), section.size(), 0, back, false));
+  // Every leaf was written below a language directory of language 0.
+  ResNode expected = tree;
+  for (ResNode* type : {&expected.Named[0], &expected.Ids[0]}) {
+    for (std::vector<ResNode>* list : {&type->Named, &type->Ids}) {
+      for (ResNode& name : *list) {
+        ResNode language = name;
+        language.NameIsText = false;
+        language.NameText.clear();
+        language.NameID = 0;
+        name = name.NameIsText ? Dir(name.NameText) : Dir(name.NameID);
+        name.Ids.push_back(language);
+      }
+    }
+  }
+  ExpectSameTree(back, expected);
+}
+
 TEST(ResourceReading, ImagesWithoutResourcesOrHeaders) {
   ResNode back;
   bool found = true;

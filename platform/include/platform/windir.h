@@ -45,6 +45,15 @@ DWORD GetLogicalDriveStringsA(DWORD nBufferLength, LPSTR lpBuffer);
 // -1 with errno set.
 int _chmod(const char* path, int pmode);
 
+// Whether the path is a folder of the calling user's own that no one else
+// may change: a directory itself (not a symbolic link to one), owned by the
+// process's user, without write permission for others, and with group write
+// permission only for the process's own group (what a umask of 002 gives
+// the folders a user makes). A program that runs what it copied into a
+// folder of a fixed name checks this first, since another user may have
+// made that folder before it.
+BOOL ZkIsPrivateFolder(LPCSTR lpPathName);
+
 }  // extern "C"
 
 #endif

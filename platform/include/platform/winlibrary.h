@@ -26,9 +26,19 @@ extern "C" {
 
 // Opens the library (a Windows or native path). A bare name is lower-cased,
 // takes ".so" for a ".dll" ending (or no ending), and is looked for beside the
-// executable, then beside the platform library, then as dlopen searches. 0 on
-// failure, with ERROR_MOD_NOT_FOUND.
+// executable, then beside the platform library, then in the Windows folder,
+// then as dlopen searches. The system's libraries ("kernel32.dll", ...,
+// "mfc42.dll", "msvcrt.dll") are the platform library itself. 0 on failure,
+// with ERROR_MOD_NOT_FOUND; any other answer is a module handle, however
+// small its number.
 HMODULE LoadLibraryA(LPCSTR lpLibFileName);
+
+// The file LoadLibraryA looks for in a folder for the name: its last part
+// lower-cased, ".so" for a ".dll" ending (or for none), any folder before it
+// kept ("C:\Win\Mfc42.dll" gives "/Win/mfc42.so"). The length written
+// without the zero; with too small a buffer the size it needs, and
+// ERROR_INSUFFICIENT_BUFFER.
+DWORD ZkLibraryFileName(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize);
 
 // The address of an export by name, or by ordinal when the high 16 bits of
 // the argument are 0. Null with ERROR_PROC_NOT_FOUND when there is none.
