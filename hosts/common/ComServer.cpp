@@ -31,10 +31,6 @@ const char kInsertText[] =
 const char kIndexOfKeyText[] = "param v; return v->BFind(%ld, <|param key, elem; return key <> elem[0];|>); ";
 const char kRemoveText[] =
     "param v; new i = v->BFind(%ld, <|param key, elem; return key <> elem[0];|>); if (i != -1) v->Remove(i); ";
-const char kIndexOfObjectText[] =
-    "param v, obj;return v->Find(obj, 0, <|param key, elem; if (typeof(elem[1]) == \"pointer\" && typeof(*key) == "
-    "typeof(*(elem[1])))return key == elem[1]; else  if (typeof(*key) == typeof(elem[1]))  return key == "
-    "&(elem[1]); return FALSE;|>);";
 const char kFindClassText[] = "param v; return  v->Find(\"%s\");";
 const char kFindMethodText[] = "param v; return v->Find(\"%s\", 0, <|param key, elem; return elem->Find(key) != -1; |>); ";
 const char kWStringParamsText[] =
@@ -202,8 +198,18 @@ int32_t IndexOfKey(Processor* processor, int32_t key) {
 
 void Remove(Processor* processor, int32_t key) { RunListText(processor, WithNumber(kRemoveText, key), List(), nullptr); }
 
-int32_t IndexOfObject(Processor* processor, Variable& object) {
-  return RunListText(processor, kIndexOfObjectText, List(), &object);
+// Compared natively: the object is the same heap object as the entry's,
+// whether either side holds it directly or through a pointer. (A list text
+// would apply `*` to the entry's object itself, which the run time refuses.)
+int32_t IndexOfObject(Processor*, Variable& object) {
+  Object* wanted = object.FollowIndirect()->GetObject();
+  Variable* list = List();
+  if (!wanted) return -1;
+  for (int32_t i = 0; i < list->GetDim(); i++) {
+    Variable* entry = ObjectAt(i);
+    if (entry && entry->FollowIndirect()->GetObject() == wanted) return i;
+  }
+  return -1;
 }
 
 int32_t KeyAt(int32_t index) {

@@ -11,7 +11,9 @@
 // The script objects behind the dispatch objects live in one process-wide
 // Vector, the exposed-object list, as pairs [dispatch address, object]
 // sorted by address; it is only touched on the main thread, through short
-// script texts, so that the objects stay script values the run time owns.
+// script texts (but for the search of an object, which compares the heap
+// objects directly), so that the objects stay script values the run time
+// owns.
 // The dispatch objects themselves are kept in a set of live objects as
 // well: shutting down disconnects exactly those that still exist, never an
 // address whose object has gone.

@@ -383,6 +383,34 @@ TEST_F(ComServer, NativeClientCallsThroughTheStartedServer) {
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrHelpFile);
 
+  // A returned script object is exported: its own dispatch object, over
+  // the object the method made.
+  ASSERT_EQ(S_OK, Call(order, u"Twin", {}, &result));
+  ASSERT_EQ(VT_DISPATCH, result.vt);
+  IDispatch* twin = result.pdispVal;
+  VARIANT counted;
+  ASSERT_EQ(S_OK, Call(twin, u"Counted", {}, &counted));
+  EXPECT_EQ(VT_I4, counted.vt);
+  EXPECT_EQ(40, counted.lVal);
+  VariantClear(&result);
+  // Given back by reference, the object already held stays the object
+  // (the server leaves the pointer; this side sees the same identity).
+  IDispatch* held = order;
+  order->AddRef();
+  byRef.vt = VT_BYREF | VT_DISPATCH;
+  byRef.ppdispVal = &held;
+  ASSERT_EQ(S_OK, Call(order, u"Same", {byRef}, &result));
+  ASSERT_NE(nullptr, held);
+  IUnknown* before = nullptr;
+  IUnknown* after = nullptr;
+  order->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&before));
+  held->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&after));
+  EXPECT_EQ(before, after);
+  before->Release();
+  after->Release();
+  held->Release();
+  VariantClear(&result);
+
   // The last reference gone, the server started by COM ends (AutoKill).
   order->Release();
   application->Release();
