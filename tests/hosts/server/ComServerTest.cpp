@@ -374,6 +374,11 @@ TEST_F(ComServer, NativeClientCallsThroughTheStartedServer) {
     VariantClear(&argument);
   }
 
+  // A member id the type information cannot name runs nothing.
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  UINT argErr = 0;
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, order->Invoke(999, GUID{}, 0, DISPATCH_METHOD, &none, &result, nullptr, &argErr));
+
   EXCEPINFO exception;
   memset(&exception, 0, sizeof exception);
   EXPECT_EQ(DISP_E_EXCEPTION, Call(order, u"Fail", {}, &result, &exception));
@@ -470,6 +475,30 @@ TEST_F(ComServer, ReleaseToZeroWithoutEmbeddingReportsZeroTwiceAndKeepsRunning) 
   EXPECT_FALSE(Gone(server));
   kill(server, SIGTERM);
   EXPECT_EQ(0, Wait(server));
+}
+
+// The server holds one lock of its own; a client's unlock that takes the
+// count to 0 ends the server's message loop, though the call arrives on a
+// connection thread.
+TEST_F(ComServer, TheLastUnlockEndsTheServer) {
+  ASSERT_EQ(0, Register());
+  pid_t server = Start({ZKAPP_PATH, "/p" + Project}, Folder, Folder / "server.txt");
+  const fs::path entry = Folder / "com" / ("class-" + ClassGuid());
+  auto end = Clock::now() + std::chrono::seconds(15);
+  while (!fs::exists(entry) && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(entry));
+  CLSID clsid = {};
+  ASSERT_EQ(S_OK, CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(u"Sales.Application"), &clsid));
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(S_OK, CoGetClassObject(clsid, CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory,
+                                   reinterpret_cast<void**>(&factory)));
+  EXPECT_EQ(S_OK, factory->LockServer(TRUE));
+  EXPECT_EQ(S_OK, factory->LockServer(FALSE));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(Gone(server));
+  EXPECT_EQ(S_OK, factory->LockServer(FALSE));
+  factory->Release();
+  EXPECT_EQ(0, Wait(server, 10000));
 }
 
 TEST_F(ComServer, ZelkClientScriptInASecondHost) {
