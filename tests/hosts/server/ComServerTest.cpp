@@ -171,7 +171,12 @@ HRESULT Call(IDispatch* object, const char16_t* name, std::vector<VARIANT> args,
   EXCEPINFO ignored;
   UINT argErr = 0;
   if (result) VariantInit(result);
-  return object->Invoke(id, GUID{}, 0, flags, &params, result, exception ? exception : &ignored, &argErr);
+  hr = object->Invoke(id, GUID{}, 0, flags, &params, result, exception ? exception : &ignored, &argErr);
+  // Texts given by value belong to the call; arrays and references stay
+  // the caller's.
+  for (VARIANT& arg : args)
+    if (arg.vt == VT_BSTR) VariantClear(&arg);
+  return hr;
 }
 
 VARIANT Int(LONG n) {
@@ -440,9 +445,7 @@ TEST_F(ComServer, TwoClientThreadsCompleteInQueueOrder) {
     finished.push_back(id);
   };
   // The first mark keeps the main thread busy; the second, sent meanwhile,
-  // waits in the queue. However a loaded machine orders their arrival, the
-  // server runs them one after the other in that order, and each caller
-  // returns when its own call has run.
+  // waits in the queue behind it and runs when the first has ended.
   std::thread first(mark, 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::thread second(mark, 2);
@@ -451,7 +454,7 @@ TEST_F(ComServer, TwoClientThreadsCompleteInQueueOrder) {
   ASSERT_EQ(2u, finished.size());
   VARIANT result;
   ASSERT_EQ(S_OK, Call(order, u"Log", {}, &result));
-  EXPECT_EQ(std::to_string(finished[0]) + " " + std::to_string(finished[1]) + " ", Narrow(result.bstrVal));
+  EXPECT_EQ("1 2 ", Narrow(result.bstrVal));
   VariantClear(&result);
   order->Release();
   application->Release();
