@@ -235,7 +235,10 @@ void Empty() {
     auto* object = reinterpret_cast<IUnknown*>(static_cast<uintptr_t>(static_cast<uint32_t>(KeyAt(i))));
     if (ScriptDispatch::IsLive(object)) listed.push_back(object);
   }
-  for (IUnknown* object : listed) CoDisconnectObject(object, 0);
+  // A disconnection may release the last reference of an object, which
+  // then leaves the list and the live set: each is looked at again.
+  for (IUnknown* object : listed)
+    if (ScriptDispatch::IsLive(object)) CoDisconnectObject(object, 0);
   Variable* old = g_pExposed;
   g_pExposed = new Variable;
   g_pExposed->Init(ZV_VECTOR, 0);

@@ -113,12 +113,14 @@ std::string Text(const GUID& guid) {
 
 // The output without the run time's loading notes and the lines of the
 // server (started by the client, it shares the client's output): its
-// reference counts and the report of the script error it answers.
+// reference counts, its trace of them and the report of the script error
+// it answers.
 std::string ClientLines(const std::string& output) {
   std::istringstream in(output);
   std::string line, kept;
   while (std::getline(in, line))
-    if (line.rfind("Load DLL:", 0) != 0 && line.rfind("refcount ", 0) != 0 && line.find(", PID = ") == std::string::npos &&
+    if (line.rfind("Load DLL:", 0) != 0 && line.rfind("refcount ", 0) != 0 && line.rfind("COM trace ", 0) != 0 &&
+        line.find(", PID = ") == std::string::npos &&
         line.find("Sales.zlk") == std::string::npos)
       kept += line + "\n";
   return kept;
@@ -471,12 +473,18 @@ TEST_F(ComServer, ReleaseToZeroWithoutEmbeddingReportsZeroTwiceAndKeepsRunning) 
   IDispatch* application = CreateApplication();
   ASSERT_NE(nullptr, application);
   EXPECT_EQ(server, ServerProcess());
+  IDispatch* order = Instance(application, u"Order");
+  ASSERT_NE(nullptr, order);
+  order->Release();
   application->Release();
   end = Clock::now() + std::chrono::seconds(10);
   while (ReadFile(log).find("refcount 0\nrefcount 0\n") == std::string::npos && Clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::string said = ReadFile(log);
   EXPECT_NE(std::string::npos, said.find("refcount 1\n")) << said;
+  // The dispatch object traces its counts through COMTraceCallback.
+  EXPECT_NE(std::string::npos, said.find("COM trace Order 1\n")) << said;
+  EXPECT_NE(std::string::npos, said.find("COM trace Order 0\n")) << said;
   EXPECT_NE(std::string::npos, said.find("refcount 0\nrefcount 0\n")) << said;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(Gone(server));
