@@ -675,6 +675,7 @@ ComServerObject::~ComServerObject() {
 
 void ComServerObject::Cleanup() {
   ExposedObjects::Empty();
+  m_bClosing = true;
   CoDisconnectObject(static_cast<IUnknown*>(static_cast<IDispatch*>(this)), 0);
   if (m_pTypeInfo) {
     CoDisconnectObject(m_pTypeInfo, 0);
@@ -688,7 +689,7 @@ void ComServerObject::Cleanup() {
 }
 
 void ComServerObject::ReportRefCount(LONG count) {
-  if (!m_pProcessor || !m_pServer) return;
+  if (!m_pProcessor || !m_pServer || m_bClosing) return;
   VarRegister arg;
   arg = static_cast<int>(count);
   VarRegister result;
@@ -737,7 +738,7 @@ ULONG ComServerObject::DirectRelease() {
   LONG count = InterlockedDecrement(&m_nRef);
   if (count == 0) {
     ReportRefCount(0);
-    if (m_bEmbedded && m_pProcessor && m_pServer) {
+    if (m_bEmbedded && m_pProcessor && m_pServer && !m_bClosing) {
       VarRegister answer;
       m_pProcessor->RunMethod(answer, "AutoKill", nullptr, 0, *m_pServer);
       Variable& value = answer.GetVar();

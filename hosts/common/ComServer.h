@@ -136,6 +136,9 @@ class ComServerObject final : public IZelkApplication {
   ITypeLib* m_pTypeLib = nullptr;
   volatile LONG m_nRef = 0;
   Variable* m_pServer = nullptr;
+  // Set when the shut-down begins: the references the COM layer gives back
+  // while it disconnects run no script methods any more.
+  bool m_bClosing = false;
 };
 
 // The server's class factory, one per process, owned by the host.

@@ -492,6 +492,35 @@ TEST_F(ComServer, ReleaseToZeroWithoutEmbeddingReportsZeroTwiceAndKeepsRunning) 
   EXPECT_EQ(0, Wait(server));
 }
 
+// A server started by COM ends with its last reference only when AutoKill
+// answers TRUE; FALSE, or an answer that is no boolean (error 73), keeps it.
+TEST_F(ComServer, AutoKillOtherThanTrueKeepsTheServer) {
+  ASSERT_EQ(0, Register());
+  VARIANT answers[2];
+  VariantInit(&answers[0]);
+  answers[0].vt = VT_BOOL;
+  answers[0].boolVal = VARIANT_FALSE;
+  answers[1] = Int(1);
+  for (VARIANT& answer : answers) {
+    IDispatch* application = CreateApplication();
+    ASSERT_NE(nullptr, application);
+    pid_t server = ServerProcess();
+    IDispatch* order = Instance(application, u"Order");
+    ASSERT_NE(nullptr, order);
+    VARIANT result;
+    ASSERT_EQ(S_OK, Call(order, u"AutoKillAnswers", {answer}, &result));
+    VariantClear(&result);
+    order->Release();
+    application->Release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_FALSE(Gone(server)) << answer.vt;
+    kill(server, SIGTERM);
+    auto end = Clock::now() + std::chrono::seconds(10);
+    while (!Gone(server) && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(Gone(server));
+  }
+}
+
 // The server holds one lock of its own; a client's unlock that takes the
 // count to 0 ends the server's message loop, though the call arrives on a
 // connection thread.
