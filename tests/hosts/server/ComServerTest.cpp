@@ -449,7 +449,7 @@ TEST_F(ComServer, TwoClientThreadsCompleteInQueueOrder) {
   // The first mark keeps the main thread busy; the second, sent meanwhile,
   // waits in the queue behind it and runs when the first has ended.
   std::thread first(mark, 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
   std::thread second(mark, 2);
   first.join();
   second.join();
