@@ -39,7 +39,11 @@ ComCallHandler gHandler = nullptr;
 DWORD gWaitLimit = INFINITE;
 
 void RunRecord(ComCallRecord& record) {
-  ComCallHandler handler = gHandler;
+  ComCallHandler handler;
+  {
+    std::lock_guard<std::mutex> hold(gQueueLock);
+    handler = gHandler;
+  }
   record.Result = 0;
   bool known = false;
   try {

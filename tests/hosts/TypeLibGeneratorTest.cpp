@@ -385,6 +385,14 @@ TEST_F(TypeLibGeneratorTest, RegeneratingKeepsTheGuidsOfTheNamesThatStay) {
   EXPECT_NE(GuidText(AttrOf(client).Guid), GuidText(customer));
   EXPECT_EQ(lib.Type("Customer"), nullptr);
 
+  // Over the previous file itself, as a registration regenerates it.
+  TypeLibGenerator over(P, Path("a.tlb").c_str(), Path("a.tlb").c_str());
+  ASSERT_TRUE(over.Succeeded());
+  EXPECT_EQ(GuidText(over.LibraryGuid()), GuidText(first.LibraryGuid()));
+  EXPECT_EQ(GuidText(over.Classes()[0].Interface), GuidText(invoice));
+  Library again(Path("a.tlb"));
+  EXPECT_EQ(GuidText(AttrOf(again.Type("Invoice")).Guid), GuidText(invoice));
+
   // Without a previous library everything is new.
   TypeLibGenerator fresh(P, Path("c.tlb").c_str(), Path("missing.tlb").c_str());
   ASSERT_TRUE(fresh.Succeeded());
