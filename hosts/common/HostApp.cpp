@@ -392,6 +392,9 @@ void HostApp::StartComServer() {
 }
 
 void HostApp::StopComSupport() {
+  // Callers still waiting for the main thread are answered now: it will not
+  // serve them any more.
+  if (g_pTaskWindow) ShutDownComCalls();
   if (m_pServerFactory) {
     ComServerFactory* factory = m_pServerFactory;
     m_pServerFactory = nullptr;
