@@ -348,6 +348,11 @@ TEST_F(ComServer, NativeClientCallsThroughTheStartedServer) {
   SysFreeString(text);
   VariantClear(&result);
 
+  ASSERT_EQ(S_OK, Call(order, u"Greet", {Bstr(u"hi"), Bstr(u"you")}, &result));
+  ASSERT_EQ(VT_BSTR, result.vt);
+  EXPECT_EQ("String WString 3", Narrow(result.bstrVal));
+  VariantClear(&result);
+
   // Arrays: bytes arrive as a String, a 2 x 3 array as nested Vectors.
   struct ArrayCase {
     VARTYPE type;
