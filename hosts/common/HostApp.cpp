@@ -371,7 +371,8 @@ void HostApp::StartComServer() {
   HRESULT ole = OleInitialize(nullptr);
   if (ole == OLE_E_WRONGCOMPOBJ) return;
   if (m_lpCmdLine.find("/register") != std::string::npos) {
-    RegisterServer(m_pInterpreter, m_lpCmdLine, m_szExePath);
+    // A registration that did not happen is the program's failure.
+    if (!RegisterServer(m_pInterpreter, m_lpCmdLine, m_szExePath)) g_nExitCode = kExitLoadFailed;
     OleUninitialize();
     PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0);
     return;

@@ -307,6 +307,17 @@ TEST_F(ComServer, RegisterWithoutServerClassIsAnOrdinaryWord) {
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID"));
 }
 
+// A server object that names no server gives no library and no keys, and
+// the registering run says it failed.
+TEST_F(ComServer, ARegistrationThatFailsEndsWithCode1) {
+  std::ofstream(Folder / "Nameless.zlk") << "class S { };\nclass ZelkCOMServer { global: Server; };\n"
+                                             "ZelkCOMServer::Server = instance S();\n";
+  const std::string nameless = (Folder / "Nameless.prj").string();
+  ASSERT_EQ(0, Run({ZKPACK_PATH, "project", nameless, (Folder / "Nameless.zlk").string()}));
+  EXPECT_EQ(1, Run({ZKAPP_PATH, "/p" + nameless, "/register"}));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID"));
+}
+
 TEST_F(ComServer, NativeClientCallsThroughTheStartedServer) {
   ASSERT_EQ(0, Register());
   IDispatch* application = CreateApplication();
