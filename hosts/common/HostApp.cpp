@@ -7,6 +7,10 @@
 #include <mutex>
 #include <new>
 
+#include "ComMarshal.h"
+#include "ComModule.h"
+#include "ComRegistration.h"
+#include "ComServer.h"
 #include "MemBuffer.h"
 #include "platform/afxwin.h"
 #include "Processor.h"
@@ -137,6 +141,7 @@ HostApp::HostApp(const HostConfig& config) : m_Config(config) {
 }
 
 HostApp::~HostApp() {
+  StopComSupport();
   ReleaseRunTime();
   if (m_pMainWnd) DestroyMainWindows(m_pMainWnd);
   m_pMainWnd = nullptr;
@@ -190,7 +195,16 @@ int HostApp::InitInstance() {
   AfxSetPreTranslateHook(OfferToHost);
   // COM activation passes "Embedding"; the rest of start-up must not take
   // the word for a switch.
-  if (!packaged && !m_lpCmdLine.empty() && m_lpCmdLine.find("Embedding") != std::string::npos) m_lpCmdLine[0] = ' ';
+  // A registered server's start names its project first ("/p... -Embedding"),
+  // and blanking that would start the server without its application: then
+  // the switch character of the "Embedding" word is blanked instead.
+  size_t embedding = packaged ? std::string::npos : m_lpCmdLine.find("Embedding");
+  if (embedding != std::string::npos) {
+    bool projectFirst = m_lpCmdLine.size() > 1 && m_lpCmdLine[0] == '/' && (m_lpCmdLine[1] == 'p' || m_lpCmdLine[1] == 'P');
+    if (!projectFirst) m_lpCmdLine[0] = ' ';
+    else if (embedding > 0 && (m_lpCmdLine[embedding - 1] == '-' || m_lpCmdLine[embedding - 1] == '/'))
+      m_lpCmdLine[embedding - 1] = ' ';
+  }
   m_pConnect = nullptr;
   m_pInterpreter = nullptr;
   m_bBatch = ParseCommandLine(m_lpCmdLine, m_Config.Kind).Batch;
@@ -218,9 +232,11 @@ int HostApp::InitInstance() {
 
   m_pMainWnd = CreateMainWindows(m_hInstance, m_pszAppName.c_str(), kIconName, m_pInterpreter);
   if (!m_pMainWnd) return 0;
+  StartComSupport();
   m_pInterpreter->CountLoadFailures(true);
   ReadCommandLine();
   m_pInterpreter->CountLoadFailures(false);
+  StartComServer();
   return DecideAfterLoading();
 }
 
@@ -244,6 +260,8 @@ int HostApp::DecideAfterLoading() {
 
 bool HostApp::HasWorkSources() const {
   if (Processor::GetRunningThreads() > 0) return true;
+  // Clients may still come to a registered server.
+  if (m_pServerFactory) return true;
   if (m_pConnect && m_pConnect->GetNumbThreads() > 1) return true;
   // A debugger or a logger may still send work.
   if (m_pInterpreter && m_pInterpreter->GetHostCommunicator() && m_pInterpreter->GetHostCommunicator()->GetHandle())
@@ -301,6 +319,7 @@ int HostApp::PreTranslateMessage(MSG* message) {
 }
 
 int HostApp::ExitInstance() {
+  StopComSupport();
   AfxSetPreTranslateHook(nullptr);
   if (m_Config.Kind == HostKind::Packaged) {
     g_pfnGUIPreTranslate = nullptr;
@@ -337,6 +356,57 @@ void HostApp::ReleaseRunTime() {
   std::lock_guard<std::mutex> hold(g_EndLock);
   delete m_pConnect;
   m_pConnect = nullptr;
+}
+
+// ---------------------------------------------------------------- COM support
+
+void HostApp::StartComSupport() {
+  if (!g_pTaskWindow) g_pTaskWindow = new TaskWindow(m_hInstance, m_pszAppName.c_str());
+  CreateComObjGlobalList();
+}
+
+void HostApp::StartComServer() {
+  if (!m_pInterpreter || !m_pInterpreter->IsClass("ZelkCOMServer")) return;
+  if (!m_pInterpreter->GetClassMember("ZelkCOMServer", "Server")) return;
+  HRESULT ole = OleInitialize(nullptr);
+  if (ole == OLE_E_WRONGCOMPOBJ) return;
+  if (m_lpCmdLine.find("/register") != std::string::npos) {
+    // A registration that did not happen is the program's failure.
+    if (!RegisterServer(m_pInterpreter, m_lpCmdLine, m_szExePath)) g_nExitCode = kExitLoadFailed;
+    OleUninitialize();
+    PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0);
+    return;
+  }
+  if (m_lpCmdLine.find("/unregister") != std::string::npos) {
+    UnregisterServer(m_lpCmdLine, m_szExePath);
+    OleUninitialize();
+    PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0);
+    return;
+  }
+  // The factory's shut-down uninitialises OLE for this start.
+  auto* factory = new ComServerFactory(m_pInterpreter, m_lpCmdLine, m_szExePath);
+  if (!factory->Loaded() || FAILED(factory->RegisterClassObject())) {
+    delete factory;
+    return;
+  }
+  m_pServerFactory = factory;
+}
+
+void HostApp::StopComSupport() {
+  // Callers still waiting for the main thread are answered now: it will not
+  // serve them any more.
+  if (g_pTaskWindow) ShutDownComCalls();
+  if (m_pServerFactory) {
+    ComServerFactory* factory = m_pServerFactory;
+    m_pServerFactory = nullptr;
+    delete factory;
+  }
+  if (g_pTaskWindow) {
+    TaskWindow* window = g_pTaskWindow;
+    g_pTaskWindow = nullptr;
+    delete window;
+  }
+  FreeComObjGlobalList();
 }
 
 // ---------------------------------------------------------------- the command line

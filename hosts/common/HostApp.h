@@ -23,9 +23,12 @@
 // own, no project, no `Project` key in zelk.ini) the main host prints its
 // usage on standard error and ends with exit code 2, in any mode.
 //
-// The COM support of the original start-up (the task window, the COM
-// object list, the automation server and its registration) is not part of
-// this build; those steps are left out of the order below.
+// COM support joins the start-up in two stages: once the main window
+// exists, the hidden task window (which runs COM calls of other threads on
+// this one) and the COM extension's object list; once the application is
+// loaded, its automation server when it defines `ZelkCOMServer` with a
+// member `Server` (or its registration with "/register" and "/unregister",
+// after which the program ends). Shut-down releases them first.
 #pragma once
 
 #include <stdint.h>
@@ -42,6 +45,8 @@ class ZVConnect;
 struct ZelkMainWindow;
 
 namespace zkhost {
+
+class ComServerFactory;
 
 struct HostConfig {
   HostKind Kind = HostKind::Main;
@@ -121,6 +126,11 @@ class HostApp {
   int LoadProjectFile();
   void LoadIniSettings();
   int LoadResourceFile(const char* path, HINSTANCE fallback);
+  // The two stages of COM support and its shut-down.
+  void StartComSupport();
+  void StartComServer();
+  void StopComSupport();
+  ComServerFactory* ServerFactory() const { return m_pServerFactory; }
 
  protected:
   // Defines a script constant under the name.
@@ -151,6 +161,7 @@ class HostApp {
   // ---- its own members
   ZVConnect* m_pConnect = nullptr;
   HostInterpreter* m_pInterpreter = nullptr;
+  ComServerFactory* m_pServerFactory = nullptr;
   int m_bTraceLoadTime = 0;
   char m_szProjectFile[262];
   char m_szResDLLName[262];

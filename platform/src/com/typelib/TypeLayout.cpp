@@ -100,6 +100,22 @@ HRESULT LayOutFields(TypeLib* lib, TypeModel* t, int depth) {
   return S_OK;
 }
 
+// How many interfaces lie above this one: 0 for an interface without base.
+int ChainLength(ITypeInfo* info, int depth) {
+  if (!info || depth > kMaxDepth) return 0;
+  TYPEATTR* attr = nullptr;
+  if (FAILED(info->GetTypeAttr(&attr)) || !attr) return 0;
+  const bool derived = attr->cImplTypes > 0;
+  info->ReleaseTypeAttr(attr);
+  if (!derived) return 0;
+  HREFTYPE href = 0;
+  ITypeInfo* base = nullptr;
+  if (FAILED(info->GetRefTypeOfImplType(0, &href)) || FAILED(info->GetRefTypeInfo(href, &base)) || !base) return 0;
+  const int length = 1 + ChainLength(base, depth + 1);
+  base->Release();
+  return length;
+}
+
 // Slots of the virtual table an interface inherits through `href`.
 HRESULT InheritedSlots(TypeLib* lib, HREFTYPE href, int depth, WORD* slots) {
   const RefTarget target = href < lib->model().refs.size() ? lib->model().refs[href] : RefTarget{};
@@ -229,8 +245,24 @@ HRESULT LayOutType(TypeLib* lib, UINT index, int depth) {
   LibraryModel& m = lib->model();
   if (index >= m.types.size()) return TYPE_E_ELEMENTNOTFOUND;
   TypeModel* t = &m.types[index];
+  // As in OLE, a function's own id carries its interface's level of
+  // inheritance (IUnknown 0, IDispatch 1, ...), so that it never equals the
+  // id of a function it inherits.
+  MEMBERID firstFunc = kFirstFuncId;
+  if (t->kind == TKIND_INTERFACE || t->kind == TKIND_DISPATCH) {
+    int level = t->kind == TKIND_DISPATCH ? 2 : 0;
+    if (!t->impls.empty()) {
+      ITypeInfo* base = nullptr;
+      if (SUCCEEDED(lib->Resolve(t->impls[0].href, &base)) && base) {
+        level = 1 + ChainLength(base, depth + 1);
+        base->Release();
+      }
+      t = &m.types[index];
+    }
+    firstFunc += MEMBERID(level) << 16;
+  }
   for (size_t i = 0; i < t->funcs.size(); ++i)
-    if (t->funcs[i].memid == MEMBERID_NIL) t->funcs[i].memid = kFirstFuncId + MEMBERID(i);
+    if (t->funcs[i].memid == MEMBERID_NIL) t->funcs[i].memid = firstFunc + MEMBERID(i);
   for (size_t i = 0; i < t->vars.size(); ++i)
     if (t->vars[i].memid == MEMBERID_NIL) t->vars[i].memid = kFirstVarId + MEMBERID(i);
   HRESULT hr = CheckMemberIds(*t);

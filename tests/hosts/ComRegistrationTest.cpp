@@ -1,0 +1,47 @@
+// Where the automation server's type library lies and the command that
+// COM starts it with, for the command lines a registration sees.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ComRegistration.h"
+#include "ComServer.h"
+
+namespace {
+
+TEST(ComRegistration, TypeLibraryPath) {
+  struct Case {
+    const char* line;
+    const char* exe;
+    const char* path;
+  } const cases[] = {
+      {"/pC:\\App\\Sales.prj /register", "/opt/zk/zkapp", "C:\\App\\Sales.TLB"},
+      {"/PC:\\App\\Sales.prj", "/opt/zk/zkapp", "C:\\App\\Sales.TLB"},
+      {"/register", "C:\\Zk\\zkapp.exe", "C:\\Zk\\zkapp.TLB"},
+      // Linux: an executable without extension, dots in folder names, a
+      // project without extension, a quoted project word.
+      {"/register", "/opt/zk/zkapp", "/opt/zk/zkapp.TLB"},
+      {"/p/srv/app.d/Sales.prj /register", "/opt/zk/zkapp", "/srv/app.d/Sales.TLB"},
+      {"/p/srv/Sales /register", "/opt/zk/zkapp", "/srv/Sales.TLB"},
+      {"\"/p/srv/my app/Sales.prj\" /register", "/opt/zk/zkapp", "/srv/my app/Sales.TLB"},
+      // The extension is cut after three characters.
+      {"/pC:\\App\\Sales.project", "/opt/zk/zkapp", "C:\\App\\Sales.TLB"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.path, zkhost::TypeLibraryPath(c.line, c.exe)) << c.line;
+}
+
+TEST(ComRegistration, ServerCommand) {
+  struct Case {
+    const char* line;
+    const char* command;
+  } const cases[] = {
+      {"/register", "\"/opt/my zk/zkapp\" /Automation"},
+      {"/pC:\\App\\Sales.prj /register", "\"/opt/my zk/zkapp\" /pC:\\App\\Sales.prj "},
+      // Switches of the registering run only stay behind.
+      {"/BATCH /l /pC:\\App\\Sales.prj /register /STACK", "\"/opt/my zk/zkapp\" /pC:\\App\\Sales.prj "},
+      {"\"/p/srv/my app/Sales.prj\" /register", "\"/opt/my zk/zkapp\" \"/p/srv/my app/Sales.prj\" "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.command, zkhost::ServerCommand(c.line, "/opt/my zk/zkapp")) << c.line;
+}
+
+}  // namespace
