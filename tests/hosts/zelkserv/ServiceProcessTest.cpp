@@ -272,3 +272,33 @@ TEST_F(ServiceHostProcess, ListFromTheIniFolderOnlyWhenOthersCannotChangeIt) {
 }
 
 }  // namespace
+
+namespace {
+
+pid_t ParentOf(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  int parent = 0;
+  char state;
+  sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent);
+  return (pid_t)parent;
+}
+
+// The system's shut-down reaches a service as SIGTERM: it is control 5,
+// which stops the programs and the service.
+TEST_F(ServiceHostProcess, ShutDownSignalStopsTheProgramsAndTheService) {
+  WriteList(Folder / "bin" / "zksrvlst.dat",
+            "  return << instance ZelkServiceSpec(\"" + Sh("close.sh", "down") + "\") >>;\n");
+  InstallAndStart();
+  ASSERT_TRUE(HasMarker("close.sh.down.marker"));
+  pid_t program = MarkerPid("close.sh.down.marker");
+  pid_t service = ParentOf(program);
+  ASSERT_GT(service, 1);
+  ASSERT_EQ(kill(service, SIGTERM), 0);
+  EXPECT_TRUE(WaitFor([&] { return ProcessGone(program); }));
+  EXPECT_TRUE(WaitFor([&] { return ProcessGone(service); }));
+  EXPECT_EQ(Tool({"status", kService}).Out, "STOPPED 0\n");
+}
+
+}  // namespace
