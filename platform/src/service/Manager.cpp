@@ -10,7 +10,10 @@
 #include <time.h>
 #include <unistd.h>
 
+extern char** environ;
+
 #include <map>
+#include <vector>
 #include <mutex>
 #include <string>
 
@@ -103,26 +106,41 @@ long ElapsedMs(const timespec& since) {
   return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
 }
 
-// The daemon's side of the start, in the second child: it never returns.
-[[noreturn]] void BecomeDaemon(const std::string& program, const std::string& service, const std::string& output,
-                               int readyPipe, bool interactive) {
-  if (dup2(readyPipe, kReadyFd) < 0) _exit(127);
+// The daemon's environment: the starter's, with the service's variables,
+// and without a display for a service that is not interactive.
+std::vector<std::string> DaemonEnvironment(const std::string& service, bool interactive) {
+  auto named = [](const char* entry, const char* name) {
+    size_t n = strlen(name);
+    return strncmp(entry, name, n) == 0 && entry[n] == '=';
+  };
+  std::vector<std::string> entries;
+  for (char** at = environ; at && *at; at++) {
+    if (named(*at, kNameVariable) || named(*at, kReadyVariable)) continue;
+    if (!interactive && (named(*at, "ZELK_DISPLAY") || named(*at, "DISPLAY"))) continue;
+    entries.push_back(*at);
+  }
+  entries.push_back(std::string(kNameVariable) + "=" + service);
+  entries.push_back(std::string(kReadyVariable) + "=" + std::to_string(kReadyFd));
+  if (!interactive) entries.push_back("ZELK_DISPLAY=headless");
+  return entries;
+}
+
+// The daemon's side of the start, in the second child: only system calls,
+// since the starter may have other threads. It never returns.
+[[noreturn]] void BecomeDaemon(const char* program, const char* output, int readyPipe, char* const* environment) {
+  // The pipe on descriptor 3 lives on in the program; one that was made
+  // there keeps its close-on-exec flag through dup2, so it is cleared.
+  if (readyPipe == kReadyFd ? fcntl(kReadyFd, F_SETFD, 0) < 0 : dup2(readyPipe, kReadyFd) < 0) _exit(127);
   int null = open("/dev/null", O_RDONLY);
-  int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
+  int out = open(output, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
   if (null < 0 || out < 0) _exit(127);
   dup2(null, 0);
   dup2(out, 1);
   dup2(out, 2);
   close_range(kReadyFd + 1, ~0u, 0);
   if (chdir("/") != 0) _exit(127);
-  setenv(kNameVariable, service.c_str(), 1);
-  setenv(kReadyVariable, std::to_string(kReadyFd).c_str(), 1);
-  if (!interactive) {
-    setenv("ZELK_DISPLAY", "headless", 1);
-    unsetenv("DISPLAY");
-  }
-  char* argv[2] = {const_cast<char*>(program.c_str()), nullptr};
-  execv(program.c_str(), argv);
+  char* argv[2] = {const_cast<char*>(program), nullptr};
+  execve(program, argv, environment);
   const char failed = 'X';
   if (write(kReadyFd, &failed, 1) < 0) {}
   _exit(127);
@@ -220,6 +238,10 @@ BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0) return Fail(ERROR_NOT_ENOUGH_MEMORY);
   const std::string output = OutputPath(folder, entry.Service.c_str());
+  std::vector<std::string> environment = DaemonEnvironment(entry.Service, (type & SERVICE_INTERACTIVE_PROCESS) != 0);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t first = fork();
   if (first < 0) {
     close(ready[0]);
@@ -233,7 +255,7 @@ BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
     setsid();
     pid_t second = fork();
     if (second != 0) _exit(second < 0 ? 1 : 0);
-    BecomeDaemon(program, entry.Service, output, ready[1], (type & SERVICE_INTERACTIVE_PROCESS) != 0);
+    BecomeDaemon(program.c_str(), output.c_str(), ready[1], envp.data());
   }
   close(ready[1]);
   int childStatus = 0;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/winreg.h"
@@ -131,6 +133,47 @@ TEST_F(ServiceManager, StartsThatGiveNoService) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     CloseServiceHandle(service);
   }
+}
+
+// What the daemon gets: the service's name and ready pipe, the root folder,
+// and a display only when the service is interactive. The program here is
+// a script that writes what it got and ends.
+TEST_F(ServiceManager, DaemonEnvironmentFollowsTheServiceType) {
+  const fs::path script = Folder / "env.sh";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\n{ env; pwd; } > \"" << (Folder / "env.txt").string() << "\"\n";
+  }
+  fs::permissions(script, fs::perms::owner_all);
+  setenv("DISPLAY", ":77", 1);
+  setenv("ZELK_DISPLAY", "x11", 1);
+  struct Case {
+    const char* Name;
+    DWORD Type;
+    bool Display;
+  } cases[] = {
+      {"plain", SERVICE_WIN32_OWN_PROCESS, false},
+      {"interactive", SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove(Folder / "env.txt");
+    SC_HANDLE service = Create(c.Name, script.c_str(), c.Type);
+    ASSERT_NE(service, 0u) << c.Name;
+    EXPECT_FALSE(StartServiceA(service, 0, nullptr)) << c.Name;
+    EXPECT_EQ(GetLastError(), ERROR_PROCESS_ABORTED) << c.Name;
+    std::ifstream in(Folder / "env.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string env = "\n" + text.str();
+    EXPECT_NE(env.find(std::string("\nZELK_SERVICE_NAME=") + c.Name + "\n"), std::string::npos) << c.Name;
+    EXPECT_NE(env.find("\nZELK_SERVICE_START_FD=3\n"), std::string::npos) << c.Name;
+    EXPECT_EQ(env.find("\nDISPLAY=:77\n") != std::string::npos, c.Display) << c.Name;
+    EXPECT_NE(env.find(c.Display ? "\nZELK_DISPLAY=x11\n" : "\nZELK_DISPLAY=headless\n"), std::string::npos) << c.Name;
+    EXPECT_NE(env.find("\n/\n"), std::string::npos) << c.Name;
+    CloseServiceHandle(service);
+  }
+  unsetenv("DISPLAY");
+  setenv("ZELK_DISPLAY", "headless", 1);
 }
 
 TEST(ServiceChannel, FileNamesMeetForNamesThatDifferInCase) {
