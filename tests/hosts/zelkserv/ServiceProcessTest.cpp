@@ -302,3 +302,24 @@ TEST_F(ServiceHostProcess, ShutDownSignalStopsTheProgramsAndTheService) {
 }
 
 }  // namespace
+
+namespace {
+
+// An IsSystemAccount that is no boolean is error 73, and the program is
+// started as the account, whose logon fails here: nothing runs, and the
+// failed start's answer is no process the host would stop.
+TEST_F(ServiceHostProcess, AccountFormForANonBooleanSystemFlag) {
+  WriteList(Folder / "bin" / "zksrvlst.dat",
+            "  new a = instance ZelkServiceSpec(\"" + Sh("quick.sh", "account") + "\");\n"
+            "  a.IsSystemAccount = 1; a.Account = \"zkserv-nobody\"; a.Password = Zelk->CodePassword(\"pass-Zq9\");\n"
+            "  return << a >>;\n");
+  InstallAndStart();
+  const fs::path log = Folder / "bin" / "zelkserv.log";
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(log).find("LogonUser: Error #") != std::string::npos; })) << ReadFile(log);
+  EXPECT_NE(ReadFile(log).find("->ERROR: Error #73"), std::string::npos) << ReadFile(log);
+  EXPECT_EQ(ReadFile(log).find("pass-Zq9"), std::string::npos);
+  EXPECT_EQ(Tool({"stop", kService}).Out, "STOPPED 5\n");
+  EXPECT_FALSE(fs::exists(Marker("quick.sh.marker")));
+}
+
+}  // namespace
