@@ -4,12 +4,13 @@
 //   zksvc uninstall|start|stop|pause|continue|status NAME
 //
 // What it prints on success is the service's state and the controls it
-// accepts ("RUNNING 5"); a failure prints the Win32 error number on
+// accepts ("RUNNING 5"; start waits while the start is pending); a failure prints the Win32 error number on
 // standard error and ends with exit code 1 (2 for a wrong command line).
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -45,6 +46,18 @@ int Failed(const char* what) {
 int PrintStatus(const SERVICE_STATUS& status) {
   printf("%s %u\n", StateName(status.dwCurrentState), (unsigned)status.dwControlsAccepted);
   return 0;
+}
+
+// A start returns once the service's dispatcher listens; the service
+// then reports its start. The tool waits while the start is pending, at
+// most 30 s.
+bool AwaitStart(SC_HANDLE service, SERVICE_STATUS* status) {
+  constexpr int kStepMs = 20, kLimitMs = 30000;
+  for (int waited = 0;; waited += kStepMs) {
+    if (!QueryServiceStatus(service, status)) return false;
+    if (status->dwCurrentState != SERVICE_START_PENDING || waited >= kLimitMs) return true;
+    usleep(kStepMs * 1000);
+  }
 }
 
 int Install(SC_HANDLE manager, int argc, char** argv) {
@@ -87,8 +100,8 @@ int main(int argc, char** argv) {
   if (command == "uninstall") {
     code = DeleteService(service) ? 0 : Failed("uninstall");
   } else if (command == "start") {
-    code = StartServiceA(service, 0, nullptr) && QueryServiceStatus(service, &status) ? PrintStatus(status)
-                                                                                      : Failed("start");
+    code = StartServiceA(service, 0, nullptr) && AwaitStart(service, &status) ? PrintStatus(status)
+                                                                              : Failed("start");
   } else if (command == "status") {
     code = QueryServiceStatus(service, &status) ? PrintStatus(status) : Failed("status");
   } else if (command == "stop" || command == "pause" || command == "continue") {
