@@ -1,6 +1,7 @@
 // The service host's start-up, service thread, list and programs (ServiceHost.h).
 #include "ServiceHost.h"
 
+#include <inttypes.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -188,7 +189,7 @@ int ServiceHost::InitInstance() {
     SERVICE_TABLE_ENTRYA table[] = {{const_cast<char*>(kServiceName), ServiceCallbacks::Main}, {nullptr, nullptr}};
     if (!StartServiceCtrlDispatcherA(table)) {
       m_bService = false;
-      printf("Zelk Start Service error %ld\n", (long)GetLastError());
+      printf("Zelk Start Service error %" PRId32 "\n", (int32_t)GetLastError());
       fflush(stdout);
     }
   } else {

@@ -100,10 +100,10 @@ int StartWaitMs() {
   return ms > 0 ? ms : kDefaultStartWaitMs;
 }
 
-long ElapsedMs(const timespec& since) {
+int64_t ElapsedMs(const timespec& since) {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
+  return int64_t(now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
 }
 
 // The daemon's environment: the starter's, with the service's variables,
@@ -269,7 +269,7 @@ BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
   char answer = 0;
   ssize_t got = -1;
   for (;;) {
-    long left = waitMs - ElapsedMs(since);
+    int64_t left = waitMs - ElapsedMs(since);
     if (left <= 0) break;
     pollfd wait = {ready[0], POLLIN, 0};
     int woken = poll(&wait, 1, int(left));
