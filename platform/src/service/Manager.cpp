@@ -1,0 +1,322 @@
+// The manager calls (winsvc.h): the services' entries in the registry
+// store, the daemon start and the controls over the service's socket.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
+
+#include <map>
+#include <vector>
+#include <mutex>
+#include <string>
+
+#include "platform/winreg.h"
+#include "platform/winsvc.h"
+#include "service/ServiceChannel.h"
+
+namespace {
+
+using namespace zk::service;
+
+const char kServicesKey[] = "SYSTEM\\CurrentControlSet\\Services";
+constexpr int kDefaultStartWaitMs = 30000;
+// The descriptor the daemon finds its ready pipe on.
+constexpr int kReadyFd = 3;
+
+// What an SC_HANDLE names: the manager (an empty name) or a service.
+struct Entry {
+  std::string Service;
+};
+
+std::mutex g_Lock;
+std::map<SC_HANDLE, Entry> g_Handles;
+SC_HANDLE g_Next = 0x5C000001;
+
+SC_HANDLE NewHandle(const std::string& service) {
+  std::lock_guard<std::mutex> hold(g_Lock);
+  SC_HANDLE handle = g_Next++;
+  g_Handles[handle] = Entry{service};
+  return handle;
+}
+
+// The entry of a handle of the wanted kind; false with ERROR_INVALID_HANDLE.
+bool Lookup(SC_HANDLE handle, bool service, Entry* entry) {
+  std::lock_guard<std::mutex> hold(g_Lock);
+  auto found = g_Handles.find(handle);
+  if (found == g_Handles.end() || found->second.Service.empty() == service) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  *entry = found->second;
+  return true;
+}
+
+std::string KeyOf(const std::string& service) { return std::string(kServicesKey) + "\\" + service; }
+
+// The service's key opened for reading; 0 with the error set.
+HKEY OpenServiceKey(const std::string& service) {
+  HKEY key = 0;
+  LSTATUS result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, KeyOf(service).c_str(), 0, KEY_READ, &key);
+  if (result != ERROR_SUCCESS) {
+    SetLastError(result == ERROR_FILE_NOT_FOUND ? ERROR_SERVICE_DOES_NOT_EXIST : DWORD(result));
+    return 0;
+  }
+  return key;
+}
+
+bool ReadText(HKEY key, const char* value, std::string* text) {
+  char buffer[4096];
+  DWORD size = sizeof buffer - 1, type = 0;
+  if (RegQueryValueExA(key, value, nullptr, &type, (LPBYTE)buffer, &size) != ERROR_SUCCESS ||
+      (type != REG_SZ && type != REG_EXPAND_SZ))
+    return false;
+  buffer[size < sizeof buffer ? size : sizeof buffer - 1] = 0;
+  *text = buffer;
+  return true;
+}
+
+DWORD ReadNumber(HKEY key, const char* value, DWORD fallback) {
+  DWORD number = 0, size = sizeof number, type = 0;
+  if (RegQueryValueExA(key, value, nullptr, &type, (LPBYTE)&number, &size) != ERROR_SUCCESS || type != REG_DWORD)
+    return fallback;
+  return number;
+}
+
+bool Fail(DWORD code) {
+  SetLastError(code);
+  return false;
+}
+
+int StartWaitMs() {
+  const char* text = getenv("ZELK_SERVICE_START_WAIT_MS");
+  int ms = text && *text ? atoi(text) : kDefaultStartWaitMs;
+  return ms > 0 ? ms : kDefaultStartWaitMs;
+}
+
+int64_t ElapsedMs(const timespec& since) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
+}
+
+// The daemon's environment: the starter's, with the service's variables,
+// and without a display for a service that is not interactive.
+std::vector<std::string> DaemonEnvironment(const std::string& service, bool interactive) {
+  auto named = [](const char* entry, const char* name) {
+    size_t n = strlen(name);
+    return strncmp(entry, name, n) == 0 && entry[n] == '=';
+  };
+  std::vector<std::string> entries;
+  for (char** at = environ; at && *at; at++) {
+    if (named(*at, kNameVariable) || named(*at, kReadyVariable)) continue;
+    if (!interactive && (named(*at, "ZELK_DISPLAY") || named(*at, "DISPLAY"))) continue;
+    entries.push_back(*at);
+  }
+  entries.push_back(std::string(kNameVariable) + "=" + service);
+  entries.push_back(std::string(kReadyVariable) + "=" + std::to_string(kReadyFd));
+  if (!interactive) entries.push_back("ZELK_DISPLAY=headless");
+  return entries;
+}
+
+// The daemon's side of the start, in the second child: only system calls,
+// since the starter may have other threads. It never returns.
+[[noreturn]] void BecomeDaemon(const char* program, const char* output, int readyPipe, char* const* environment) {
+  // The pipe on descriptor 3 lives on in the program; one that was made
+  // there keeps its close-on-exec flag through dup2, so it is cleared.
+  if (readyPipe == kReadyFd ? fcntl(kReadyFd, F_SETFD, 0) < 0 : dup2(readyPipe, kReadyFd) < 0) _exit(127);
+  int null = open("/dev/null", O_RDONLY);
+  int out = open(output, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
+  if (null < 0 || out < 0) _exit(127);
+  dup2(null, 0);
+  dup2(out, 1);
+  dup2(out, 2);
+  close_range(kReadyFd + 1, ~0u, 0);
+  if (chdir("/") != 0) _exit(127);
+  char* argv[2] = {const_cast<char*>(program), nullptr};
+  execve(program, argv, environment);
+  const char failed = 'X';
+  if (write(kReadyFd, &failed, 1) < 0) {}
+  _exit(127);
+}
+
+}  // namespace
+
+extern "C" {
+
+SC_HANDLE WINAPI OpenSCManagerA(LPCSTR machine, LPCSTR database, DWORD) {
+  if ((machine && *machine) || (database && *database && strcmp(database, "ServicesActive") != 0)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  return NewHandle(std::string());
+}
+
+SC_HANDLE WINAPI CreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR displayName, DWORD, DWORD type,
+                                DWORD startType, DWORD errorControl, LPCSTR binaryPath, LPCSTR, LPDWORD, LPCSTR,
+                                LPCSTR, LPCSTR) {
+  Entry entry;
+  if (!Lookup(manager, false, &entry)) return 0;
+  if (!ValidName(name)) return Fail(ERROR_INVALID_NAME), 0;
+  if ((type & ~SERVICE_INTERACTIVE_PROCESS) != SERVICE_WIN32_OWN_PROCESS || startType > SERVICE_DISABLED ||
+      !binaryPath || !*binaryPath)
+    return Fail(ERROR_INVALID_PARAMETER), 0;
+  HKEY key = 0;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, KeyOf(name).c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    RegCloseKey(key);
+    return Fail(ERROR_SERVICE_EXISTS), 0;
+  }
+  DWORD disposition = 0;
+  LSTATUS result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, KeyOf(name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                   &key, &disposition);
+  if (result != ERROR_SUCCESS) return Fail(DWORD(result)), 0;
+  const char* shown = displayName && *displayName ? displayName : name;
+  result = RegSetValueExA(key, "DisplayName", 0, REG_SZ, (const BYTE*)shown, DWORD(strlen(shown) + 1));
+  if (result == ERROR_SUCCESS)
+    result = RegSetValueExA(key, "ImagePath", 0, REG_EXPAND_SZ, (const BYTE*)binaryPath, DWORD(strlen(binaryPath) + 1));
+  if (result == ERROR_SUCCESS) result = RegSetValueExA(key, "Type", 0, REG_DWORD, (const BYTE*)&type, 4);
+  if (result == ERROR_SUCCESS) result = RegSetValueExA(key, "Start", 0, REG_DWORD, (const BYTE*)&startType, 4);
+  if (result == ERROR_SUCCESS) result = RegSetValueExA(key, "ErrorControl", 0, REG_DWORD, (const BYTE*)&errorControl, 4);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS) {
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, KeyOf(name).c_str());
+    return Fail(DWORD(result)), 0;
+  }
+  return NewHandle(name);
+}
+
+SC_HANDLE WINAPI OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD) {
+  Entry entry;
+  if (!Lookup(manager, false, &entry)) return 0;
+  if (!ValidName(name)) return Fail(ERROR_INVALID_NAME), 0;
+  HKEY key = OpenServiceKey(name);
+  if (!key) return 0;
+  RegCloseKey(key);
+  return NewHandle(name);
+}
+
+BOOL WINAPI CloseServiceHandle(SC_HANDLE handle) {
+  std::lock_guard<std::mutex> hold(g_Lock);
+  if (!g_Handles.erase(handle)) return Fail(ERROR_INVALID_HANDLE);
+  return TRUE;
+}
+
+BOOL WINAPI DeleteService(SC_HANDLE service) {
+  Entry entry;
+  if (!Lookup(service, true, &entry)) return FALSE;
+  LSTATUS result = RegDeleteKeyA(HKEY_LOCAL_MACHINE, KeyOf(entry.Service).c_str());
+  if (result != ERROR_SUCCESS) return Fail(result == ERROR_FILE_NOT_FOUND ? ERROR_SERVICE_DOES_NOT_EXIST : DWORD(result));
+  return TRUE;
+}
+
+BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
+  Entry entry;
+  if (!Lookup(service, true, &entry)) return FALSE;
+  HKEY key = OpenServiceKey(entry.Service);
+  if (!key) return FALSE;
+  std::string program;
+  const bool named = ReadText(key, "ImagePath", &program) && !program.empty();
+  const DWORD type = ReadNumber(key, "Type", SERVICE_WIN32_OWN_PROCESS);
+  const DWORD startType = ReadNumber(key, "Start", SERVICE_DEMAND_START);
+  RegCloseKey(key);
+  if (!named) return Fail(ERROR_FILE_NOT_FOUND);
+  if (startType == SERVICE_DISABLED) return Fail(ERROR_SERVICE_DISABLED);
+  std::string folder;
+  if (!RunFolder(&folder)) return Fail(ERROR_ACCESS_DENIED);
+  const std::string socketPath = SocketPath(folder, entry.Service.c_str());
+  SERVICE_STATUS status;
+  if (Exchange(socketPath, SERVICE_CONTROL_INTERROGATE, &status) != ERROR_SERVICE_NOT_ACTIVE)
+    return Fail(ERROR_SERVICE_ALREADY_RUNNING);
+  if (access(program.c_str(), X_OK) != 0) return Fail(ERROR_FILE_NOT_FOUND);
+
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  const std::string output = OutputPath(folder, entry.Service.c_str());
+  std::vector<std::string> environment = DaemonEnvironment(entry.Service, (type & SERVICE_INTERACTIVE_PROCESS) != 0);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t first = fork();
+  if (first < 0) {
+    close(ready[0]);
+    close(ready[1]);
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  if (first == 0) {
+    // The daemon is the grandchild: its own session, and no parent that
+    // would have to reap it.
+    close(ready[0]);
+    setsid();
+    pid_t second = fork();
+    if (second != 0) _exit(second < 0 ? 1 : 0);
+    BecomeDaemon(program.c_str(), output.c_str(), ready[1], envp.data());
+  }
+  close(ready[1]);
+  int childStatus = 0;
+  while (waitpid(first, &childStatus, 0) < 0 && errno == EINTR) {}
+
+  // The pipe ends without a byte when the program ends (or closes it)
+  // before its dispatcher listens.
+  const int waitMs = StartWaitMs();
+  timespec since;
+  clock_gettime(CLOCK_MONOTONIC, &since);
+  char answer = 0;
+  ssize_t got = -1;
+  for (;;) {
+    int64_t left = waitMs - ElapsedMs(since);
+    if (left <= 0) break;
+    pollfd wait = {ready[0], POLLIN, 0};
+    int woken = poll(&wait, 1, int(left));
+    if (woken < 0 && errno == EINTR) continue;
+    if (woken <= 0) break;
+    got = read(ready[0], &answer, 1);
+    if (got < 0 && errno == EINTR) continue;
+    break;
+  }
+  close(ready[0]);
+  if (got == 1 && answer == kReadyByte) return TRUE;
+  if (got == 1) return Fail(ERROR_FILE_NOT_FOUND);
+  if (got == 0) return Fail(ERROR_PROCESS_ABORTED);
+  return Fail(ERROR_SERVICE_REQUEST_TIMEOUT);
+}
+
+BOOL WINAPI ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status) {
+  Entry entry;
+  if (!Lookup(service, true, &entry)) return FALSE;
+  if (!status || control == SERVICE_CONTROL_SHUTDOWN) return Fail(ERROR_INVALID_PARAMETER);
+  std::string folder;
+  if (!RunFolder(&folder)) return Fail(ERROR_ACCESS_DENIED);
+  SERVICE_STATUS answered = {};
+  DWORD result = Exchange(SocketPath(folder, entry.Service.c_str()), control, &answered);
+  if (result == ERROR_SERVICE_NOT_ACTIVE) return Fail(result);
+  *status = answered;
+  return result == ERROR_SUCCESS ? TRUE : Fail(result);
+}
+
+BOOL WINAPI QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status) {
+  Entry entry;
+  if (!Lookup(service, true, &entry)) return FALSE;
+  if (!status) return Fail(ERROR_INVALID_PARAMETER);
+  std::string folder;
+  if (!RunFolder(&folder)) return Fail(ERROR_ACCESS_DENIED);
+  SERVICE_STATUS answered = {};
+  if (Exchange(SocketPath(folder, entry.Service.c_str()), SERVICE_CONTROL_INTERROGATE, &answered) != ERROR_SUCCESS) {
+    answered = {};
+    answered.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    if (HKEY key = OpenServiceKey(entry.Service)) {
+      answered.dwServiceType = ReadNumber(key, "Type", SERVICE_WIN32_OWN_PROCESS);
+      RegCloseKey(key);
+    }
+    answered.dwCurrentState = SERVICE_STOPPED;
+  }
+  *status = answered;
+  return TRUE;
+}
+
+}  // extern "C"
