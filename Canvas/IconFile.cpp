@@ -15,8 +15,6 @@
 
 namespace drawlib {
 
-const COLORREF kMaskColours[2] = {0x000000, 0xFFFFFF};
-
 namespace {
 
 uint16_t U16(const BYTE* p) { return uint16_t(p[0] | p[1] << 8); }

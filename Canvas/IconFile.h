@@ -47,8 +47,10 @@ enum : uint32_t {
   kIconEntryBytes = 16,
 };
 
-// The mask's two colours, black then white.
-extern const COLORREF kMaskColours[2];
+// The mask's two colours, black then white. A constant of each translation
+// unit: the drawing core is linked into more than one library, and one
+// exported array would stand in each of them.
+constexpr COLORREF kMaskColours[2] = {0x000000, 0xFFFFFF};
 
 // One image as the reader made it.
 struct IconFileImage {
