@@ -133,7 +133,9 @@ DWORD WINAPI SpeechMikeObject::Work(LPVOID self) {
   RegisterClassA(&type);  // made by the first worker; later ones find it
   const HWND window = CreateWindowExA(0, kWorkerClass, "", WS_POPUP, 0, 0, 0, 0, 0, 0, MediaModule(), nullptr);
   if (!window) return 0;
-  mike->Worker = window;
+  // Read by the constructor after the start-up event, and at the end by a
+  // constructor that stopped waiting before the window was made.
+  __atomic_store_n(&mike->Worker, window, __ATOMIC_RELEASE);
   SetEvent(mike->Started);
   MSG message;
   while (GetMessageA(&message, 0, 0, 0) > 0) {
@@ -201,12 +203,21 @@ bool SpeechMikeObject::Open() {
   return true;
 }
 
-// The worker destroys its own window and ends; a worker that never made
-// one has ended already, or ends when it fails to.
+// The worker destroys its own window and ends. One that never made its
+// window has ended already, or ends when it fails to; one still making it
+// after the constructor gave up is told as soon as the window is there.
 void SpeechMikeObject::EndWorker() {
-  if (Worker) PostMessageA(Worker, WM_CLOSE, 0, 0);
   if (Thread) {
-    WaitForSingleObject(Thread, INFINITE);
+    bool told = false;
+    for (;;) {
+      if (!told) {
+        if (const HWND window = __atomic_load_n(&Worker, __ATOMIC_ACQUIRE)) {
+          PostMessageA(window, WM_CLOSE, 0, 0);
+          told = true;
+        }
+      }
+      if (WaitForSingleObject(Thread, told ? INFINITE : 50) != WAIT_TIMEOUT) break;
+    }
     CloseHandle(Thread);
   }
   Thread = 0;
