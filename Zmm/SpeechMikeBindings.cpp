@@ -100,6 +100,10 @@ class SpeechMikeObject : public ZelkAss {
   HANDLE Started = 0;
   HANDLE Thread = 0;
   HWND Worker = 0;
+  // The notification window's handle as the worker posts to it: set before
+  // the worker starts and kept while it runs (a post after the window is
+  // gone is dropped by the window system).
+  HWND NoticeWindow = 0;
 };
 
 LRESULT SpeechMikeNotice::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -157,7 +161,7 @@ void SpeechMikeObject::Translate(WORD event) {
   for (const ButtonEvent& known : kEvents) {
     if (known.event != event) continue;
     __atomic_store_n(&Buttons[known.button], known.held ? 1 : 0, __ATOMIC_RELEASE);
-    if (Notice.m_hWnd) PostMessageA(Notice.m_hWnd, WM_USER, static_cast<WPARAM>(known.button), known.held ? 1 : 0);
+    if (NoticeWindow) PostMessageA(NoticeWindow, WM_USER, static_cast<WPARAM>(known.button), known.held ? 1 : 0);
     return;
   }
 }
@@ -169,6 +173,7 @@ bool SpeechMikeObject::Open() {
     ZelkError(ERR_INNER_ERROR);
     return false;
   }
+  NoticeWindow = Notice.m_hWnd;
   Started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (!Started) {
     ZelkError(ERR_INNER_ERROR);
