@@ -34,26 +34,32 @@ struct ButtonEvent {
   int32_t button;
   bool held;
 };
+// Each button's press and release; other events are no button's.
 const ButtonEvent kEvents[] = {
-    {2, 1, true},   {3, 1, false},  {4, 0, true},   {20, 0, true},  {5, 0, false},
-    {21, 0, false}, {6, 2, true},   {7, 2, false},  {8, 5, true},   {9, 5, false},
-    {10, 6, true},  {11, 6, false}, {12, 4, true},  {13, 4, false}, {14, 3, true},
-    {15, 3, false},
+    {2, 1, true},   {3, 1, false},
+    {4, 0, true},   {5, 0, false},
+    {20, 0, true},  {21, 0, false},
+    {6, 2, true},   {7, 2, false},
+    {8, 5, true},   {9, 5, false},
+    {10, 6, true},  {11, 6, false},
+    {12, 4, true},  {13, 4, false},
+    {14, 3, true},  {15, 3, false},
 };
 
-// The light code of a light number switched on; any number switched off
-// is code 1, all lights off.
+// The light codes of the light numbers switched on; any other number
+// switched on is code 0, and any number switched off is code 1, all lights
+// off.
+struct LightNumber {
+  int32_t light;
+  DWORD code;
+};
+const LightNumber kLights[] = {{10, 10}, {11, 11}, {12, 6}, {13, 8}, {14, 7}, {15, 9}};
+
 DWORD LightCode(int32_t light, bool on) {
   if (!on) return 1;
-  switch (light) {
-    case 10: return 10;
-    case 11: return 11;
-    case 12: return 6;
-    case 13: return 8;
-    case 14: return 7;
-    case 15: return 9;
-    default: return 0;
-  }
+  for (const LightNumber& known : kLights)
+    if (known.light == light) return known.code;
+  return 0;
 }
 
 class SpeechMikeObject;
@@ -236,8 +242,7 @@ void SpeechMikeObject::CloseDriver(bool report) {
 }
 
 void SpeechMikeObject::Close() {
-  if (DeviceID && Worker &&
-      mciSendCommandA(DeviceID, MCI_DICT_UNREGISTER, 0, 0) != 0)
+  if (DeviceID && Worker && mciSendCommandA(DeviceID, MCI_DICT_UNREGISTER, 0, 0) != 0)
     ZMM_ERROR_TEXT(ZMM_CANT_CLOSE_DRIVER, kClass);
   CloseDriver(true);
   if (Notice.m_hWnd) Notice.DestroyWindow();
