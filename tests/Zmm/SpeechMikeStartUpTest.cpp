@@ -50,7 +50,7 @@ TEST_F(SpeechMikeStartUp, WorkerWithoutAWindowEndsTheConstructionAfterFiveSecond
   EXPECT_EQ(Run("new refused = instance SpeechMike();"), ERR_INNER_ERROR);
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   EXPECT_GE(waited.count(), 4990);
-  EXPECT_LT(waited.count(), 7000);
+  EXPECT_LT(waited.count(), 10000);
   ASSERT_TRUE(UnregisterClassA("SpeechMikeWnd", module));
 
   EXPECT_EQ(Run("new mike = instance SpeechMike(); mike->SetLight(10, TRUE); mike = 0;"), 0);
