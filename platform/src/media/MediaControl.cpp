@@ -1,5 +1,6 @@
 // The media control interface: command strings and command records over
-// one device type, "waveaudio".
+// "waveaudio", and command records over the dictation microphone's
+// "DictCtrl" (DictationDriver.h), whose devices share the id sequence.
 //
 // An open device holds the samples of its PCM WAV file. Playing opens the
 // wave mapper's output the first time and writes the range as blocks of a
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/DictationDriver.h"
 #include "media/WavFile.h"
 
 namespace zk {
@@ -397,6 +399,7 @@ MCIERROR RunString(const std::vector<std::string>& w, std::string* answer, MCIDE
   if (Same(command, "close") && Same(w[1], "all")) {
     if (!rest.empty()) return MCIERR_UNRECOGNIZED_KEYWORD;
     while (!Table().empty()) CloseDevice(*Table().begin()->second);
+    CloseAllDictation();
     return 0;
   }
 
@@ -467,6 +470,13 @@ MCIERROR RunCommand(MCIDEVICEID id, UINT message, DWORD_PTR flags, DWORD_PTR par
   if (message == MCI_OPEN) {
     auto* p = reinterpret_cast<MCI_OPEN_PARMSA*>(parameters);
     if (!p) return MCIERR_NULL_PARAMETER_BLOCK;
+    // The dictation microphone's driver takes no element.
+    if ((flags & MCI_OPEN_TYPE) && IsDictationType(p->lpstrDeviceType)) {
+      const MCIDEVICEID opened = NextId()++;
+      if (MCIERROR failed = OpenDictation(opened)) return failed;
+      p->wDeviceID = opened;
+      return 0;
+    }
     const std::string type = (flags & MCI_OPEN_TYPE) && p->lpstrDeviceType ? p->lpstrDeviceType : "";
     const std::string element =
         (flags & MCI_OPEN_ELEMENT) && p->lpstrElementName ? p->lpstrElementName : "";
@@ -479,8 +489,10 @@ MCIERROR RunCommand(MCIDEVICEID id, UINT message, DWORD_PTR flags, DWORD_PTR par
   }
   if (message == MCI_CLOSE && id == MCI_ALL_DEVICE_ID) {
     while (!Table().empty()) CloseDevice(*Table().begin()->second);
+    CloseAllDictation();
     return 0;
   }
+  if (IsDictationDevice(id)) return DictationCommand(id, message, flags, parameters);
   MciDevice* d = ById(id);
   if (!d) return MCIERR_INVALID_DEVICE_ID;
   switch (message) {
@@ -567,6 +579,7 @@ const ErrorText kErrorTexts[] = {
     {MCIERR_INVALID_FILE, "The file is not a PCM wave file."},
     {MCIERR_NULL_PARAMETER_BLOCK, "The media command was given no parameters."},
     {MCIERR_FILENAME_REQUIRED, "The media device needs a file name."},
+    {MCIERR_DEVICE_NOT_INSTALLED, "The media device is not installed."},
     {MCIERR_WAVE_OUTPUTSINUSE, "No sound output device is free."},
     {MCIERR_WAVE_OUTPUTSUNSUITABLE, "No sound output device plays this format."},
 };
