@@ -226,9 +226,15 @@ TW_UINT16 ProcessEvent(OpenSource& source, TW_EVENT* event) {
   if (!event || !event->pEvent || !source.Enabled) return TWRC_NOTDSEVENT;
   const MSG* msg = static_cast<const MSG*>(event->pEvent);
   if (!source.Dialog || !BelongsTo(msg->hwnd, source.Dialog)) return TWRC_NOTDSEVENT;
-  event->TWMessage = msg->message == ZK_TWAIN_EVENT && msg->hwnd == source.Dialog
-                         ? static_cast<TW_UINT16>(msg->wParam)
-                         : static_cast<TW_UINT16>(MSG_NULL);
+  if (msg->message == ZK_TWAIN_EVENT && msg->hwnd == source.Dialog) {
+    event->TWMessage = static_cast<TW_UINT16>(msg->wParam);
+    return TWRC_DSEVENT;
+  }
+  // The caller drops what the source takes, so the source's own windows
+  // get their messages here (their painting included).
+  TranslateMessage(msg);
+  DispatchMessageA(msg);
+  event->TWMessage = MSG_NULL;
   return TWRC_DSEVENT;
 }
 
