@@ -35,6 +35,10 @@ class TwainSource : public ZelkAss, public MediaMessageSource {
   // False when the source cannot be selected or opened.
   bool Connect(const std::string& name);
   void Disconnect();
+  // Disconnect, when the source is open.
+  void Leave() {
+    if (State > MANAGER_OPEN) Disconnect();
+  }
   bool OpenDialog(HWND parent, bool embed);
   void CloseDialog();
   bool GetDialogRect(RECT& rect);

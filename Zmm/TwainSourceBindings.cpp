@@ -16,6 +16,19 @@ void NewSource(VarRegister&, VarRegister* args, int count, void* context) {
     ZMM_ERROR_TEXT(ZMM_CANT_OPEN_DRIVER, "TWAIN Manager");
 }
 
+// A connected source goes through Disconnect (WriteIni included) while its
+// script object is still joined to it.
+void DestroySource(VarRegister& result, VarRegister* args, int count, void* context) {
+  if (count >= 1) {
+    Variable& self = Self(args, count).GetVar();
+    const uint16_t type = self.GetType();
+    ZObject* object = type == ZV_OBJECT || (type & (ZV_POINTER | ZV_REFER)) ? self.GetZObject() : nullptr;
+    if (TwainSource* source = object ? dynamic_cast<TwainSource*>(ZkPartnerOfObject(object)) : nullptr)
+      source->Leave();
+  }
+  DestroyMediaObject(result, args, count, context);
+}
+
 void GetNames(VarRegister& result, VarRegister* args, int count, void*) {
   TwainSource* source = ZMM_PARTNER(TwainSource, Self(args, count));
   if (!source) return;
@@ -95,7 +108,7 @@ void SetDialogRect(VarRegister&, VarRegister* args, int count, void*) {
 
 const CFuncDef kRecords[] = {
     {NewSource, "TwainSource::TwainSource(void)"},
-    {DestroyMediaObject, "TwainSource::~TwainSource(void)"},
+    {DestroySource, "TwainSource::~TwainSource(void)"},
     {GetNames, "TwainSource::GetNames(void)"},
     {Connect, "TwainSource::Connect(object String)"},
     {Disconnect, "TwainSource::Disconnect(void)"},

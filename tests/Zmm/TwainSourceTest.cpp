@@ -1,7 +1,7 @@
 // TwainSource's side of the manager: the application identity it opens the
 // manager with, byte for byte where callers and sources read it, and the
 // manager shared by every live source (the second one connects too; the
-// manager goes with the last).
+// manager goes with the last); a source leaves its device to the others.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -48,6 +48,11 @@ TEST_F(TwainSourceTest, EveryLiveSourceSharesTheManagerUntilTheLastGoes) {
   EXPECT_EQ(second->GetState(), TwainSource::MANAGER_OPEN);
   EXPECT_TRUE(second->Connect("Other"));
   EXPECT_EQ(second->GetState(), TwainSource::SOURCE_OPEN);
+  // An open source is the manager's once; leaving closes it for the other.
+  EXPECT_FALSE(first->Connect("Other"));
+  second->Leave();
+  EXPECT_EQ(second->GetState(), TwainSource::MANAGER_OPEN);
+  EXPECT_TRUE(first->Connect("Other"));
   first.reset();
   EXPECT_EQ(second->GetNames(), (std::vector<std::string>{"Bench", "Other"}));
   second.reset();
