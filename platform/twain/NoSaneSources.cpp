@@ -3,5 +3,4 @@
 
 namespace twain {
 void AddSaneDevices(std::vector<std::unique_ptr<Device>>&) {}
-void EndSane() {}
 }  // namespace twain

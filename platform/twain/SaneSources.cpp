@@ -154,9 +154,4 @@ void AddSaneDevices(std::vector<std::unique_ptr<Device>>& devices) {
   for (const SANE_Device** at = list; *at; ++at) devices.push_back(std::make_unique<SaneSource>(**at));
 }
 
-void EndSane() {
-  if (g_started) sane_exit();
-  g_started = false;
-}
-
 }  // namespace twain

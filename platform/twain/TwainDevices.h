@@ -56,8 +56,9 @@ void AddFakeDevices(std::vector<std::unique_ptr<Device>>& devices);
 // Whether [TwainSources] leaves SANE's devices in the list (List=no keeps
 // them out, as the tests do for numbers that hold on any machine).
 bool ListsSaneDevices();
-// One source per SANE device; nothing without SANE.
+// One source per SANE device; nothing without SANE. SANE is started with
+// the first listing and kept for the life of the process: its backends keep
+// threads and state that would not survive being unloaded and loaded again.
 void AddSaneDevices(std::vector<std::unique_ptr<Device>>& devices);
-void EndSane();
 
 }  // namespace twain

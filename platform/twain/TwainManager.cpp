@@ -86,7 +86,6 @@ TW_UINT16 CloseManager() {
   }
   m.Sources.clear();
   m.Devices.clear();
-  twain::EndSane();
   m.Open = false;
   return TWRC_SUCCESS;
 }
