@@ -1,9 +1,7 @@
 #include "TwainSource.h"
 
+#include <ctype.h>
 #include <string.h>
-#include <strings.h>
-
-#include <algorithm>
 
 #include "platform/afxwin.h"
 #include "platform/winlibrary.h"
