@@ -26,4 +26,5 @@ ZkBindingGroup AudioOutDecompressBindings();  // 4: AudioOut::Decompress
 ZkBindingGroup AudioControlBindings();        // 5
 ZkBindingGroup AudioConvBindings();           // 6
 ZkBindingGroup GSMCodecBindings();            // 7
+ZkBindingGroup TwainSourceBindings();          // after GSMCodec: TwainSource (10)
 ZkBindingGroup SpeechMikeBindings();           // last: SpeechMike (4)

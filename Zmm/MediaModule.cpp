@@ -30,6 +30,7 @@ const CFuncDef* BindingTable() {
         AudioControlBindings(),
         AudioConvBindings(),
         GSMCodecBindings(),
+        TwainSourceBindings(),
         SpeechMikeBindings(),
     };
     table.resize(static_cast<size_t>(ZkBindingCount(groups)) + 1);

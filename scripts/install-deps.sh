@@ -86,6 +86,9 @@ PACKAGES+=(dcmtk)
 # msexpand of mscompress is the reference the compressed-file expander of
 # the platform and the installer's fixture writer are checked against.
 PACKAGES+=(mscompress)
+# The image-source manager's real backend is SANE; its tests scan from
+# SANE's own test backend (in libsane1, which libsane-dev brings).
+I386_PACKAGES+=(libsane-dev:i386)
 
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then

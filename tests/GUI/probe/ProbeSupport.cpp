@@ -61,6 +61,13 @@ bool OfferToGuiHook(MSG* message) {
   return hook && hook(message) != 0;
 }
 
+// The host's hook where a host runs (the GUI extension's hook, then the media
+// extension's, as the host's own loop offers them), else the GUI hook alone.
+bool OfferToHooks(MSG* message) {
+  if (AFX_PRETRANSLATE_HOOK host = AfxGetPreTranslateHook()) return host(message) != FALSE;
+  return OfferToGuiHook(message);
+}
+
 int PumpUntilIdle(int limit) {
   int count = 0;
   MSG message;
@@ -70,7 +77,7 @@ int PumpUntilIdle(int limit) {
       break;
     }
     ++count;
-    if (!OfferToGuiHook(&message) && !AfxPreTranslateMessage(0, &message)) {
+    if (!OfferToHooks(&message) && !AfxPreTranslateMessage(0, &message)) {
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }
