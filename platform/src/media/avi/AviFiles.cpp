@@ -456,11 +456,15 @@ extern "C" LPVOID AVIStreamGetFrame(PGETFRAME pg, LONG lPos) {
   const uint8_t* in = (const uint8_t*)bytes.data() + sample.Offset;
   const BITMAPINFOHEADER& from = pg->From;
   LONG height = from.biHeight < 0 ? -from.biHeight : from.biHeight;
+  unsigned step = from.biBitCount / 8;
+  // Rows are padded to 4 bytes, but some writers store them packed: a sample
+  // of exactly the packed size is read so.
   uint32_t inRow = RowBytes(from.biWidth, from.biBitCount);
+  uint64_t packed = uint64_t(from.biWidth) * step;
+  if (sample.Size == packed * uint64_t(height) && packed != inRow) inRow = uint32_t(packed);
   uint32_t outRow = RowBytes(from.biWidth, 24);
   uint8_t* out = (uint8_t*)&pg->Dib[sizeof(BITMAPINFOHEADER)];
   memset(out, 0, size_t(outRow) * uint32_t(height));
-  unsigned step = from.biBitCount / 8;
   // A short sample leaves its missing rows black.
   for (LONG row = 0; row < height; ++row) {
     uint64_t at = uint64_t(row) * inRow;
