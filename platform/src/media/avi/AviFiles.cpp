@@ -54,7 +54,7 @@ int gInitCount = 0;
 
 // Largest file read into memory, and largest frame decompressed.
 constexpr size_t kMaxReadBytes = size_t(1) << 30;
-constexpr uint64_t kMaxFrameBytes = uint64_t(1) << 28;
+constexpr uint64_t kMaxFrameBytes = uint64_t(1) << 26;
 
 AviStreamData* StreamData(PAVISTREAM s) {
   while (s->Source) s = s->Source;
