@@ -26,3 +26,4 @@ ZkBindingGroup AudioOutDecompressBindings();  // 4: AudioOut::Decompress
 ZkBindingGroup AudioControlBindings();        // 5
 ZkBindingGroup AudioConvBindings();           // 6
 ZkBindingGroup GSMCodecBindings();            // 7
+ZkBindingGroup AVIFileStreamBindings();       // AVIReadFileStream (6), then AVIWriteFileStream (7)
