@@ -345,7 +345,9 @@ extern "C" HRESULT AVIStreamWrite(PAVISTREAM pavi, LONG lStart, LONG lSamples, L
   ZkAviFile* f = base->File;
   if (!f->Writing) return AVIERR_READONLY;
   if (data->Format.empty()) return AVIERR_BADFORMAT;
-  if (lStart != LONG(data->Samples.size())) return AVIERR_UNSUPPORTED;
+  // Samples are appended; a position past the end (after writes that
+  // failed) is reached through empty samples, as dropped frames are stored.
+  if (lStart < LONG(data->Samples.size()) || lStart - LONG(data->Samples.size()) > 0x10000) return AVIERR_UNSUPPORTED;
   // RIFF sizes are 32-bit; a file stops growing well before them.
   if (uint64_t(f->End) + 8 + uint64_t(cbBuffer) + 1 + 16 * (data->Samples.size() + 1) > 0x7FFF0000u)
     return AVIERR_FILEWRITE;
@@ -354,6 +356,13 @@ extern "C" HRESULT AVIStreamWrite(PAVISTREAM pavi, LONG lStart, LONG lSamples, L
   uint8_t head[8] = {uint8_t(id), uint8_t(id >> 8), uint8_t(id >> 16), uint8_t(id >> 24),
                      uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
   static const uint8_t kPad = 0;
+  while (LONG(data->Samples.size()) < lStart) {
+    uint8_t empty[8] = {uint8_t(id), uint8_t(id >> 8), uint8_t(id >> 16), uint8_t(id >> 24), 0, 0, 0, 0};
+    if (f->WriteFailed || fseek(f->File, long(f->End), SEEK_SET) != 0 || fwrite(empty, 1, 8, f->File) != 8)
+      return AVIERR_FILEWRITE;
+    data->Samples.push_back({f->End + 8, 0, 0});
+    f->End += 8;
+  }
   bool ok = !f->WriteFailed && fseek(f->File, long(f->End), SEEK_SET) == 0 &&
             fwrite(head, 1, 8, f->File) == 8 && fwrite(lpBuffer, 1, size, f->File) == size &&
             (!(size & 1) || fwrite(&kPad, 1, 1, f->File) == 1);

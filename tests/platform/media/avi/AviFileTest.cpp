@@ -156,6 +156,36 @@ TEST_F(AviFileTest, AWrittenFileHasItsChunksWhereReadersLookForThem) {
   EXPECT_EQ("", reader.Bits(3));
 }
 
+TEST_F(AviFileTest, APositionPastTheEndIsReachedThroughEmptySamples) {
+  std::string path = folder_ / "gap.avi";
+  PAVIFILE file = nullptr;
+  ASSERT_EQ(AVIERR_OK, AVIFileOpenA(&file, path.c_str(), OF_WRITE | OF_CREATE, nullptr));
+  AVISTREAMINFOA info = {};
+  info.fccType = streamtypeVIDEO;
+  info.dwRate = 5;
+  PAVISTREAM stream = nullptr;
+  ASSERT_EQ(AVIERR_OK, AVIFileCreateStreamA(file, &stream, &info));
+  BITMAPINFOHEADER format = Header(2, 2);
+  std::string frame = Frame(1, 2, 2);
+  EXPECT_EQ(AVIERR_BADFORMAT, AVIStreamWrite(stream, 0, 1, &frame[0], 16, AVIIF_KEYFRAME, nullptr, nullptr));
+  ASSERT_EQ(AVIERR_OK, AVIStreamSetFormat(stream, 0, &format, sizeof format));
+  ASSERT_EQ(AVIERR_OK, AVIStreamWrite(stream, 0, 1, &frame[0], 16, AVIIF_KEYFRAME, nullptr, nullptr));
+  ASSERT_EQ(AVIERR_OK, AVIStreamWrite(stream, 2, 1, &frame[0], 16, AVIIF_KEYFRAME, nullptr, nullptr));
+  EXPECT_EQ(AVIERR_UNSUPPORTED, AVIStreamWrite(stream, 1, 1, &frame[0], 16, AVIIF_KEYFRAME, nullptr, nullptr));
+  EXPECT_EQ(3, AVIStreamLength(stream));
+  AVIStreamRelease(stream);
+  AVIFileRelease(file);
+  Reader reader(path);
+  ASSERT_EQ(AVIERR_OK, reader.opened);
+  LONG bytes[3];
+  for (LONG n = 0; n < 3; ++n) ASSERT_EQ(AVIERR_OK, AVIStreamRead(reader.stream, n, 1, nullptr, 0, &bytes[n], nullptr));
+  EXPECT_EQ(16, bytes[0]);
+  EXPECT_EQ(0, bytes[1]);
+  EXPECT_EQ(16, bytes[2]);
+  EXPECT_EQ(std::string(16, '\0'), reader.Bits(1));
+  EXPECT_EQ(frame, reader.Bits(2));
+}
+
 TEST_F(AviFileTest, TheDecompressorGivesBottomFirst24BitRows) {
   // A top-down 32-bit source of 2 x 2: its rows turn round, the fourth byte goes.
   BITMAPINFOHEADER format = Header(2, -2, 32);
