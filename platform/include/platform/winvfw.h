@@ -236,7 +236,8 @@ LONG AVIStreamLength(PAVISTREAM pavi);
 HRESULT AVIStreamSetFormat(PAVISTREAM pavi, LONG lPos, LPVOID lpFormat, LONG cbFormat);
 // With lpFormat null only *lpcbFormat is set to the format's size.
 HRESULT AVIStreamReadFormat(PAVISTREAM pavi, LONG lPos, LPVOID lpFormat, LONG* lpcbFormat);
-// Samples are appended in order: lStart must be the stream's length.
+// Samples are appended in order: lStart is the stream's length, or past it
+// (up to 65536 samples), the gap then filled with empty samples.
 HRESULT AVIStreamWrite(PAVISTREAM pavi, LONG lStart, LONG lSamples, LPVOID lpBuffer, LONG cbBuffer, DWORD dwFlags,
                        LONG* plSampWritten, LONG* plBytesWritten);
 // With lpBuffer null only the sizes are told.
