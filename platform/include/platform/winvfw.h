@@ -250,8 +250,9 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM* ppsCompressed, PAVISTREAM psSource, 
                                 LPCLSID pclsidHandler);
 
 // Frames of a video stream as packed DIBs (BITMAPINFOHEADER and its bits,
-// rows bottom first, each padded to 4 bytes). lpbiWanted null or 24 bits
-// BI_RGB; anything else gives no decompressor.
+// 24 bits, rows bottom first, each padded to 4 bytes) from BI_RGB sources of
+// 16 (5-5-5), 24 or 32 bits. lpbiWanted null or 24 bits BI_RGB of the
+// stream's size; anything else gives no decompressor.
 PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM pavi, LPBITMAPINFOHEADER lpbiWanted);
 // Null past the stream's end; the DIB lives until the next call or the close.
 LPVOID AVIStreamGetFrame(PGETFRAME pg, LONG lPos);

@@ -427,7 +427,8 @@ extern "C" PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM pavi, LPBITMAPINFOHEADER l
   if (base->File->Writing) return nullptr;  // frames are read from files opened for reading
   BITMAPINFOHEADER from;
   if (!ReadBitmapHeader(data->Format, &from)) return nullptr;
-  if (from.biCompression != BI_RGB || (from.biBitCount != 24 && from.biBitCount != 32)) return nullptr;
+  if (from.biCompression != BI_RGB || (from.biBitCount != 16 && from.biBitCount != 24 && from.biBitCount != 32))
+    return nullptr;
   if (from.biWidth <= 0 || from.biHeight == 0 || from.biHeight == LONG(0x80000000)) return nullptr;
   LONG height = from.biHeight < 0 ? -from.biHeight : from.biHeight;
   if (uint64_t(RowBytes(from.biWidth, 32)) * uint64_t(height) > kMaxFrameBytes) return nullptr;
@@ -484,6 +485,14 @@ extern "C" LPVOID AVIStreamGetFrame(PGETFRAME pg, LONG lPos) {
     const uint8_t* src = in + at;
     if (step == 3) {
       memcpy(to, src, size_t(from.biWidth) * 3);
+    } else if (step == 2) {
+      // 5 bits each of blue, green and red from the low bits up.
+      for (LONG x = 0; x < from.biWidth; ++x) {
+        unsigned pixel = unsigned(src[2 * x]) | unsigned(src[2 * x + 1]) << 8;
+        to[3 * x] = uint8_t((pixel & 31) << 3);
+        to[3 * x + 1] = uint8_t(((pixel >> 5) & 31) << 3);
+        to[3 * x + 2] = uint8_t(((pixel >> 10) & 31) << 3);
+      }
     } else {
       for (LONG x = 0; x < from.biWidth; ++x) memcpy(to + 3 * x, src + 4 * x, 3);
     }

@@ -186,7 +186,7 @@ TEST_F(AviFileTest, APositionPastTheEndIsReachedThroughEmptySamples) {
   EXPECT_EQ(frame, reader.Bits(2));
 }
 
-TEST_F(AviFileTest, TheDecompressorGivesBottomFirst24BitRows) {
+TEST_F(AviFileTest, TheDecompressorGivesBottomFirst24BitRowsOfEverySource) {
   // A top-down 32-bit source of 2 x 2: its rows turn round, the fourth byte goes.
   BITMAPINFOHEADER format = Header(2, -2, 32);
   std::string top = "\x01\x02\x03\xFF\x04\x05\x06\xFF", bottom = "\x11\x12\x13\xFF\x14\x15\x16\xFF";
@@ -197,6 +197,15 @@ TEST_F(AviFileTest, TheDecompressorGivesBottomFirst24BitRows) {
   EXPECT_EQ(std::string("\x11\x12\x13\x14\x15\x16\0\0\x01\x02\x03\x04\x05\x06\0\0", 16), reader.Bits(0));
   // A short sample keeps its missing rows black.
   EXPECT_EQ(std::string(8, '\0') + std::string("\x01\x02\x03\x04\x05\x06\0\0", 8), reader.Bits(1));
+
+  // 5-5-5 pixels: blue 1, green 2, red 3 and all bits set; each 5-bit value
+  // shifted left by 3.
+  std::string packed = "\x41\x0C\xFF\x7F";
+  std::string path16 = folder_ / "fifteen.avi";
+  WriteAvi(path16, Header(2, 1, 16), {packed});
+  Reader reader16(path16);
+  ASSERT_EQ(AVIERR_OK, reader16.opened);
+  EXPECT_EQ(std::string("\x08\x10\x18\xF8\xF8\xF8\0\0", 8), reader16.Bits(0));
 }
 
 TEST_F(AviFileTest, BrokenFilesAreRefusedOrReadWithinTheirBytes) {
