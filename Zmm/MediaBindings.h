@@ -26,5 +26,6 @@ ZkBindingGroup AudioOutDecompressBindings();  // 4: AudioOut::Decompress
 ZkBindingGroup AudioControlBindings();        // 5
 ZkBindingGroup AudioConvBindings();           // 6
 ZkBindingGroup GSMCodecBindings();            // 7
+ZkBindingGroup AVIFileStreamBindings();       // AVIReadFileStream (6), then AVIWriteFileStream (7)
 ZkBindingGroup TwainSourceBindings();          // after GSMCodec: TwainSource (10)
 ZkBindingGroup SpeechMikeBindings();           // last: SpeechMike (4)

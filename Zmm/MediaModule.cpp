@@ -30,6 +30,7 @@ const CFuncDef* BindingTable() {
         AudioControlBindings(),
         AudioConvBindings(),
         GSMCodecBindings(),
+        AVIFileStreamBindings(),
         TwainSourceBindings(),
         SpeechMikeBindings(),
     };

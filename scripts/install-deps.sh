@@ -90,6 +90,10 @@ PACKAGES+=(mscompress)
 # SANE's own test backend (in libsane1, which libsane-dev brings).
 I386_PACKAGES+=(libsane-dev:i386)
 
+# The AVI files of the platform's writer are checked with ffprobe, and its
+# reader against the raw frames ffmpeg decodes from files of its own.
+PACKAGES+=(ffmpeg)
+
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null 2>&1; then
