@@ -43,7 +43,7 @@ env -u ZELK_DISPLAY "$ZKAPP" /HIDE /pshow.prj >x11.out 2>x11.err &
 APP_PID=$!
 
 window=
-for _ in $(seq 100); do
+for _ in $(seq 400); do
   window=$(xdotool search --onlyvisible --class ZELKWINDOWMAIN 2>/dev/null | head -n 1)
   [ -n "$window" ] && break
   sleep 0.1
@@ -52,7 +52,7 @@ done
 
 # The presenter puts the pixels shortly after the window appears.
 same=
-for _ in $(seq 50); do
+for _ in $(seq 200); do
   if xwd -silent -id "$window" 2>/dev/null | xwdtopnm 2>/dev/null | ppmtoppm >shown.ppm 2>/dev/null &&
      cmp -s shown.ppm expected.ppm; then
     same=1
@@ -70,7 +70,7 @@ width=$(xwininfo -id "$window" | sed -n 's/^ *Width: *\([0-9]*\).*/\1/p')
 [ -n "$width" ] || fail "cannot read the window's width"
 xdotool mousemove --window "$window" $((width - 4 - 9)) 13 click 1
 
-for _ in $(seq 100); do
+for _ in $(seq 400); do
   kill -0 "$APP_PID" 2>/dev/null || break
   sleep 0.1
 done

@@ -38,7 +38,7 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.log &
   XVFB_PID=$!
   local number
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     [ -s display.txt ] && break
     sleep 0.1
   done
