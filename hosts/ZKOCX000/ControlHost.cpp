@@ -220,7 +220,7 @@ ZKOCX_EXPORT HRESULT DllGetClassObject(REFCLSID, REFIID riid, LPVOID* ppv) {
 
 ZKOCX_EXPORT HRESULT DllCanUnloadNow(void) {
   zkocx::ExposedControls* list = zkocx::Exposed();
-  if (zkocx::g_pControlFactory && (zkocx::g_pControlFactory->Count() > 0 || (list && !list->Live.empty())))
+  if (zkocx::g_pControlFactory && (zkocx::g_pControlFactory->ClientCount() > 0 || (list && !list->Live.empty())))
     return S_FALSE;
   delete zkocx::g_pControlFactory;
   zkocx::g_pControlFactory = nullptr;

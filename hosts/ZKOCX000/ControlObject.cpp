@@ -47,8 +47,6 @@ const char kInsertObjectText[] =
     "param v, o; if (v == EMPTY) v = <<>>; v->BInsert(<<%ld, o>>, <|param key, elem; return key[0] <> elem[0];|>);";
 const char kRemoveObjectText[] =
     "param v; new i = v->BFind(%ld, <|param key, elem; return key <> elem[0];|>); if (i != -1) v->Remove(i);";
-const char kFindObjectText[] =
-    "param v; new i = v->BFind(%ld, <|param key, elem; return key <> elem[0];|>); return i;";
 const char kFindExportedText[] = "param v; return  v->Find(\"%s\");";
 const char kFindMethodText[] =
     "param v; return v->Find(\"%s\", 0, <|param key, elem; return elem->Find(key) != -1; |>); ";
@@ -165,6 +163,7 @@ std::string TypeLibraryPath(const std::string& moduleFile) {
 int RunListText(Processor* processor, const std::string& source, Variable& list, VarRegister& result) {
   if (!processor) return -1;
   VarRegister argument(&list);
+  argument.SetRef();
   return processor->RunFunction(result, source.c_str(), &argument, 1);
 }
 
@@ -210,6 +209,9 @@ IUnknown* InterfaceMap::Find(REFIID iid) {
   if (!CallingProcessor() || !list || list->Closing || Blocked) return nullptr;
   std::string text = IidText(iid);
   if (IUnknown* part = FindByText(text)) return part;
+  // Without any alias there is nothing to search (the text would ask an
+  // empty value for BFind).
+  if (!m_Aliases.IsVector()) return nullptr;
   VarRegister target;
   if (RunListText(m_pProcessor, Format(kFindAliasText, text.c_str()), m_Aliases, target) != 0) return nullptr;
   Variable& name = *target.GetVar().FollowIndirect();
@@ -478,11 +480,13 @@ ControlObject::ControlObject(ControlFactory* factory, Processor* processor, ITyp
   }
 
   // The script object, entered under this object's address.
-  Variable object;
-  if (existing) object = *existing;
-  else processor->MakeInstance(object, className, nullptr, 0);
+  m_pObject = new Variable;
+  if (existing) *m_pObject = *existing->FollowIndirect();
+  else processor->MakeInstance(*m_pObject, className, nullptr, 0);
   if (ExposedControls* list = Exposed()) {
-    VarRegister args[2] = {VarRegister(&list->List), VarRegister(object)};
+    Variable pointer(m_pObject);
+    VarRegister args[2] = {VarRegister(&list->List), VarRegister(&pointer)};
+    args[0].SetRef();
     VarRegister result;
     processor->RunFunction(result, Format(kInsertObjectText, (long)(intptr_t)this).c_str(), args, 2);
   }
@@ -536,26 +540,15 @@ ControlObject::~ControlObject() {
     VarRegister result;
     RunListText(m_pProcessor, Format(kRemoveObjectText, (long)(intptr_t)this), list->List, result);
   }
+  delete m_pObject;
+  m_pObject = nullptr;
   if (m_pDispInfo) m_pDispInfo->Release();
   if (m_pClassInfo) m_pClassInfo->Release();
   m_MethodList.Clear();
   m_WStringParams.Clear();
 }
 
-Variable* ControlObject::ScriptObject() {
-  ExposedControls* list = Exposed();
-  if (!list || !m_pProcessor) return nullptr;
-  VarRegister index;
-  if (RunListText(m_pProcessor, Format(kFindObjectText, (long)(intptr_t)this), list->List, index) != 0)
-    return nullptr;
-  Variable& at = *index.GetVar().FollowIndirect();
-  Variable& vector = *list->List.FollowIndirect();
-  if (!at.IsNumber() || at.GetLongNumb() < 0 || !vector.IsVector() || at.GetLongNumb() >= vector.GetDim())
-    return nullptr;
-  Variable& entry = *vector.GetArray()[at.GetLongNumb()].FollowIndirect();
-  if (!entry.IsVector() || entry.GetDim() < 2) return nullptr;
-  return &entry.GetArray()[1];
-}
+Variable* ControlObject::ScriptObject() { return Exposed() ? m_pObject : nullptr; }
 
 CWnd* ControlObject::WindowObject() {
   Variable* object = ScriptObject();
@@ -804,6 +797,7 @@ ControlFactory::ControlFactory(Processor* processor, const char* dllFileName) : 
     if (!m_ServerName.empty()) {
       m_bRegistered = 1;
       CoRegisterClassObject(m_ClassGuid, this, CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE, &m_dwCookie);
+      m_nRegistrationRefs = m_nRef.load();
     }
   }
   g_pControlFactory = this;
@@ -822,6 +816,7 @@ ControlFactory::~ControlFactory() {
   if (m_bRegistered) {
     CoDisconnectObject(this, 0);
     CoRevokeClassObject(m_dwCookie);
+    m_nRegistrationRefs = 0;
   }
   if (m_pLibrary) m_pLibrary->Release();
   if (g_pControlFactory == this) g_pControlFactory = nullptr;

@@ -205,8 +205,8 @@ class ControlObject final : public IDispatch {
   HRESULT LocalInvoke(DISPID member, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
                       UINT* argErr);
 
-  // The script object this control stands for (the Variable its list entry
-  // designates), or null.
+  // The script object this control stands for, or null once the
+  // exposed-object list is gone.
   Variable* ScriptObject();
   // The native window object of a window class's script object, or null.
   class CWnd* WindowObject();
@@ -251,6 +251,9 @@ class ControlObject final : public IDispatch {
   VarRegister m_WStringParams;
   InterfaceMap* m_pMap = nullptr;
   IUnknown* m_pDataCache = nullptr;
+  // The script object this control stands for; its list entry holds a
+  // pointer to it, so the object itself is never copied.
+  Variable* m_pObject = nullptr;
   ControlConnectionPoint* m_pConnectionPoint = nullptr;
   ControlPart* m_Parts[20] = {};  // every part made, creation reference held
   int m_nParts = 0;
@@ -277,6 +280,9 @@ class ControlFactory final : public IClassFactory {
   const std::string& ServerName() const { return m_ServerName; }
   const CLSID& ClassGuid() const { return m_ClassGuid; }
   LONG Count() const { return m_nRef.load(); }
+  // The references of clients: those the class registration holds (the
+  // COM layer's and its transport's) do not keep the module loaded.
+  LONG ClientCount() const { return m_nRef.load() - m_nRegistrationRefs; }
   LONG Locks() const { return m_nLock.load(); }
 
  private:
@@ -289,6 +295,7 @@ class ControlFactory final : public IClassFactory {
   Variable* m_pServer = nullptr;
   std::string m_ServerName;
   std::atomic<LONG> m_nRef{0};
+  LONG m_nRegistrationRefs = 0;
 };
 
 // The module's current factory, or null.
