@@ -126,6 +126,10 @@ void ControlHostApp::LoadApplication() {
     stack.SetBool(0);
     DefineConstant("LogStackOnError", stack);
   }
+  // A host keeps the classes of a project it ran once: a module loaded
+  // again after it was unloaded finds its control class there already,
+  // and running the project again would only redefine its classes.
+  if (!m_bOwnRegistry && m_pMain->IsClass("ZelkCOMControl")) return;
   m_pMain->LoadZelkLib((HMODULE)m_hInstance);
 }
 
