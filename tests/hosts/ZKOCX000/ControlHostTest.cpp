@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+
+#include <atomic>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -257,6 +260,61 @@ TEST_F(GaugeControlTest, MethodsRunOnTheScriptObject) {
   SysFreeString(excep.bstrDescription);
 }
 
+TEST_F(GaugeControlTest, AReturnedObjectIsAControlWithoutEmbedding) {
+  IDispatch* gauge = NewGauge();
+  ASSERT_NE(gauge, nullptr);
+  VARIANT result;
+  VariantInit(&result);
+  ASSERT_EQ(Call(gauge, "SetValue", {Int(3)}, &result), S_OK);
+  VariantClear(&result);
+  ASSERT_EQ(Call(gauge, "Read", {}, &result), S_OK);
+  ASSERT_EQ(result.vt, VT_DISPATCH);
+  IDispatch* reading = result.pdispVal;
+  held_.push_back(reading);
+  VARIANT value;
+  VariantInit(&value);
+  ASSERT_EQ(Call(reading, "Get", {}, &value), S_OK);
+  EXPECT_EQ(value.lVal, 3);
+  void* none = nullptr;
+  EXPECT_EQ(reading->QueryInterface(IID_IOleObject, &none), E_NOINTERFACE);
+  EXPECT_EQ(Query<IUnknown>(reading, IID_IConnectionPointContainer) != nullptr, true);
+}
+
+// A container's other threads are served on the thread that loaded the
+// module, which meanwhile keeps its messages flowing.
+TEST_F(GaugeControlTest, CallsOfAnotherThreadRunOnTheLoadingThread) {
+  IDispatch* gauge = NewGauge();
+  ASSERT_NE(gauge, nullptr);
+  VARIANT result;
+  VariantInit(&result);
+  ASSERT_EQ(Call(gauge, "SetValue", {Int(11)}, &result), S_OK);
+  VariantClear(&result);
+  DISPID getValue = Id(gauge, "GetValue");
+  std::atomic<bool> done{false};
+  HRESULT answer = E_FAIL;
+  LONG value = 0;
+  ULONG count = 0;
+  std::thread other([&] {
+    count = gauge->AddRef();
+    VARIANT v;
+    VariantInit(&v);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    answer = gauge->Invoke(getValue, IID_NULL, 0, DISPATCH_METHOD, &none, &v, nullptr, nullptr);
+    value = v.lVal;
+    gauge->Release();
+    done = true;
+  });
+  MSG message;
+  while (!done) {
+    while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Sleep(1);
+  }
+  other.join();
+  EXPECT_EQ(answer, S_OK);
+  EXPECT_EQ(value, 11);
+  EXPECT_EQ(count, 2u);
+}
+
 TEST_F(GaugeControlTest, QueryInterfaceFindsThePartsAndTheirAliases) {
   IDispatch* gauge = NewGauge();
   ASSERT_NE(gauge, nullptr);
@@ -309,6 +367,15 @@ TEST_F(GaugeControlTest, OneEventConnectionAndTheScriptsEventsReachTheSink) {
   ASSERT_EQ(points->Next(1, &again, &fetched), S_OK);
   held_.push_back(again);
   EXPECT_EQ(again, point);
+
+  // Containers look the point up by the events interface before they
+  // connect.
+  IConnectionPoint* found = nullptr;
+  GUID events = {};
+  ASSERT_EQ(point->GetConnectionInterface(&events), S_OK);
+  ASSERT_EQ(container->FindConnectionPoint(events, &found), S_OK);
+  held_.push_back(found);
+  EXPECT_EQ(found, point);
 
   EventSink sink, second;
   DWORD cookie = 0, other = 7;
