@@ -12,6 +12,7 @@
 #include "ComModule.h"
 #include "ControlObject.h"
 #include "ControlRegistration.h"
+#include "ControlVersion.h"
 #include "Processor.h"
 #include "Token.h"
 #include "ZVConnect.h"
@@ -46,13 +47,6 @@ zkhost::HostConfig ControlConfig() {
   return config;
 }
 
-// Major 4 and minor 62; a fourth token is no concern of the control.
-bool FitsControlHost(const std::string& text) {
-  int major = -1, minor = -1;
-  if (sscanf(text.c_str(), "%d.%d", &major, &minor) != 2) return false;
-  return major == 4 && minor == 62;
-}
-
 const char kBaseModule[] = "basemod.dll";
 
 }  // namespace
@@ -81,9 +75,8 @@ int ControlHostApp::InitInstance() {
   if (dot != std::string::npos && dot > 0) name.resize(dot);
   m_pszAppName = name;
 
-  std::string version = "00:00:00";
-  version = m_Config.VersionText();
-  if (!FitsControlHost(version)) {
+  std::string version = m_Config.VersionText();
+  if (!FitsControlHostVersion(version.c_str())) {
     std::string text = zkhost::IncompatibleVersionMessage(m_Config.Version, version.c_str());
     MessageBoxA(0, text.c_str(), zkhost::kIncompatibleCaption, MB_OK | MB_ICONERROR);
     return 0;

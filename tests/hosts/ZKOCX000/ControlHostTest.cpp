@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlVersion.h"
 #include "TestFiles.h"
 
 namespace {
@@ -542,6 +543,17 @@ TEST_F(GaugeControlTest, TheModuleStaysWhileAControlLives) {
   EXPECT_EQ(GuidText(clsid), GuidText(clsid_));
   ole->Release();
   EXPECT_EQ(Export("DllCanUnloadNow"), S_OK);
+}
+
+TEST(ControlHostVersion, OnlyTheMajorAndMinorNumbersCount) {
+  struct Case {
+    const char* Text;
+    bool Fits;
+  } cases[] = {
+      {"4.62.12.a", true}, {"4.62.12.b", true}, {"4.62.7", true},   {"4.62", true},
+      {"4.61.12.a", false}, {"5.62.12.a", false}, {"00:00:00", false}, {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zkocx::FitsControlHostVersion(c.Text), c.Fits) << c.Text;
 }
 
 }  // namespace
