@@ -540,7 +540,9 @@ ControlObject::~ControlObject() {
     VarRegister result;
     RunListText(m_pProcessor, Format(kRemoveObjectText, (long)(intptr_t)this), list->List, result);
   }
-  delete m_pObject;
+  // Without a registry the run time is gone (a host that ended before the
+  // module was unloaded): the script object cannot be destroyed any more.
+  if (GetConnector()) delete m_pObject;
   m_pObject = nullptr;
   if (m_pDispInfo) m_pDispInfo->Release();
   if (m_pClassInfo) m_pClassInfo->Release();
