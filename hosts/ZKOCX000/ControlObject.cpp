@@ -42,11 +42,12 @@ const char kFindPartText[] =
 const char kFindAliasText[] =
     "param v; new i = v->BFind(\"%s\", <|param key, elem;  return key <> elem[0];|>); if (i != -1) return v[i][1]; "
     "return EMPTY; ";
-// The exposed-object list, keyed by the control's address.
+// The exposed-object list, keyed by the control's address; the entry holds
+// a pointer to the object (`<-`), never a copy of it.
 const char kInsertObjectText[] =
-    "param v, o; if (v == EMPTY) v = <<>>; v->BInsert(<<%ld, o>>, <|param key, elem; return key[0] <> elem[0];|>);";
+    "param v, obj; new i = v->BInsert(<<%ld, 0>>, <|param key, elem; return key[0] <> elem[0];|>); v[i][1] <- obj;";
 const char kRemoveObjectText[] =
-    "param v; new i = v->BFind(%ld, <|param key, elem; return key <> elem[0];|>); if (i != -1) v->Remove(i);";
+    "param v; new i = v->BFind(%ld, <|param key, elem; return key <> elem[0];|>); if (i != -1) v->Remove(i); ";
 const char kFindExportedText[] = "param v; return  v->Find(\"%s\");";
 const char kFindMethodText[] =
     "param v; return v->Find(\"%s\", 0, <|param key, elem; return elem->Find(key) != -1; |>); ";
@@ -484,6 +485,7 @@ ControlObject::ControlObject(ControlFactory* factory, Processor* processor, ITyp
   if (existing) *m_pObject = *existing->FollowIndirect();
   else processor->MakeInstance(*m_pObject, className, nullptr, 0);
   if (ExposedControls* list = Exposed()) {
+    // The object goes in as a pointer: a value would be a copy.
     Variable pointer(m_pObject);
     VarRegister args[2] = {VarRegister(&list->List), VarRegister(&pointer)};
     args[0].SetRef();
@@ -550,7 +552,7 @@ ControlObject::~ControlObject() {
   m_WStringParams.Clear();
 }
 
-Variable* ControlObject::ScriptObject() { return Exposed() ? m_pObject : nullptr; }
+Variable* ControlObject::ScriptObject() { return Exposed() && m_pObject ? m_pObject->FollowIndirect() : nullptr; }
 
 CWnd* ControlObject::WindowObject() {
   Variable* object = ScriptObject();
