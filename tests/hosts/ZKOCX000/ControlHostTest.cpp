@@ -27,6 +27,10 @@ namespace {
 
 const std::string kGauge = GAUGE_MODULE;
 
+#ifndef SELFREG_E_CLASS
+#define SELFREG_E_CLASS ((HRESULT)0x80040201)
+#endif
+
 std::string GuidText(REFGUID guid) {
   OLECHAR text[39];
   StringFromGUID2(guid, text, 39);
@@ -543,6 +547,29 @@ TEST_F(GaugeControlTest, TheModuleStaysWhileAControlLives) {
   EXPECT_EQ(GuidText(clsid), GuidText(clsid_));
   ole->Release();
   EXPECT_EQ(Export("DllCanUnloadNow"), S_OK);
+}
+
+// The control host without a project: nothing to register and nothing to
+// create, each said as a failure.
+TEST(BareControlHost, AnswersFailuresNotSuccesses) {
+  TempFolder windows, folder;
+  setenv("ZELK_WINDIR", windows.Path().c_str(), 1);
+  folder.Write("bare.so", ReadFile(ZKOCX_MODULE));
+  HMODULE module = LoadLibraryA((folder / "bare.so").c_str());
+  ASSERT_NE(module, (HMODULE)0);
+  auto registerServer = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
+  auto getClassObject =
+      reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void**)>(GetProcAddress(module, "DllGetClassObject"));
+  ASSERT_TRUE(registerServer && getClassObject);
+  EXPECT_EQ(registerServer(), SELFREG_E_CLASS);
+  EXPECT_EQ(folder.Read("bare.TLB"), "");
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(getClassObject(GUID_NULL, IID_IClassFactory, (void**)&factory), S_OK);
+  void* object = (void*)1;
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &object), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(object, nullptr);
+  factory->Release();
+  unsetenv("ZELK_WINDIR");
 }
 
 TEST(ControlHostVersion, OnlyTheMajorAndMinorNumbersCount) {
