@@ -3,10 +3,11 @@
 //
 // A ControlObject is an IDispatch over one script object of the control's
 // class. Every automation call runs the script method of the same name on
-// that object; the mapping from object to script object is the exposed-object
-// list, a script Vector of [control address, script object] pairs sorted by
-// address, so that a script object handed back to a client finds the control
-// that stands for it. Further interfaces (the connection point machinery and,
+// that object. The exposed-object list, a script Vector of [control address,
+// pointer to the script object] pairs sorted by address, records which
+// controls stand for which objects; a set of the controls alive answers
+// whether an interface pointer a client passes back is one of them (its
+// argument then becomes a reference to that script object). Further interfaces (the connection point machinery and,
 // for window classes, the embedding parts) are small COM objects of their
 // own, found through the InterfaceMap: a script Vector of [part address, IID
 // text] pairs plus a Vector of [alias IID text, target IID text] pairs, both
