@@ -17,6 +17,7 @@
 #include "Token.h"
 #include "ZVConnect.h"
 #include "platform/winlibrary.h"
+#include "platform/winprofile.h"
 #include "platform/winmodule.h"
 #include "platform/winuser.h"
 
@@ -123,7 +124,15 @@ void ControlHostApp::LoadApplication() {
   // again after it was unloaded finds its control class there already,
   // and running the project again would only redefine its classes.
   if (!m_bOwnRegistry && m_pMain->IsClass("ZelkCOMControl")) return;
-  m_pMain->LoadZelkLib((HMODULE)m_hInstance);
+  if (m_pMain->LoadZelkLib((HMODULE)m_hInstance) || !m_bOwnRegistry) return;
+  // A module without a project of its own runs the one its section of
+  // zelk.ini names, as the main host does (it has no /p).
+  LoadIniSettings();
+  char ini[MAX_PATH + 1] = {0};
+  char project[MAX_PATH + 1] = {0};
+  m_pInterpreter->GetIniFileName(ini);
+  GetPrivateProfileStringA(AppName(), "Project", "", project, MAX_PATH, ini);
+  if (project[0]) m_pInterpreter->DoProject(project);
 }
 
 int ControlHostApp::ExitInstance() {
