@@ -265,6 +265,26 @@ TEST_F(GaugeControlTest, MethodsRunOnTheScriptObject) {
   SysFreeString(excep.bstrDescription);
 }
 
+TEST_F(GaugeControlTest, ReferenceCountsAreTracedToTheScript) {
+  IDispatch* gauge = NewGauge();
+  ASSERT_NE(gauge, nullptr);
+  auto lastTrace = [&] {
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(Call(gauge, "LastTrace", {}, &result), S_OK);
+    return result.vt == VT_I4 ? result.lVal : -100;
+  };
+  EXPECT_EQ(lastTrace(), 1);
+  EXPECT_EQ(gauge->AddRef(), 2u);
+  EXPECT_EQ(lastTrace(), 2);
+  // A part's reference counts on the control too.
+  IOleObject* ole = Query<IOleObject>(gauge, IID_IOleObject);
+  ASSERT_NE(ole, nullptr);
+  EXPECT_EQ(lastTrace(), 3);
+  EXPECT_EQ(gauge->Release(), 2u);
+  EXPECT_EQ(lastTrace(), 2);
+}
+
 TEST_F(GaugeControlTest, AReturnedObjectIsAControlWithoutEmbedding) {
   IDispatch* gauge = NewGauge();
   ASSERT_NE(gauge, nullptr);
