@@ -522,6 +522,21 @@ TEST_F(GaugeControlTest, ExtentsInHimetricAndTheirEightBytes) {
   EXPECT_EQ(status, 197009u);
 }
 
+TEST_F(GaugeControlTest, TheUserTypeIsTheRegistrysAnswer) {
+  IDispatch* gauge = NewGauge();
+  ASSERT_NE(gauge, nullptr);
+  auto* ole = Query<IOleObject>(gauge, IID_IOleObject);
+  ASSERT_NE(ole, nullptr);
+  LPOLESTR text = nullptr;
+  ASSERT_EQ(ole->GetUserType(USERCLASSTYPE_FULL, &text), S_OK);
+  EXPECT_EQ(Narrow(text), "Gauge 1.0 Zelk COM Server");
+  CoTaskMemFree(text);
+  ASSERT_EQ(Export("DllUnregisterServer"), S_OK);
+  text = (LPOLESTR)1;
+  EXPECT_EQ(ole->GetUserType(USERCLASSTYPE_FULL, &text), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(text, nullptr);
+}
+
 TEST_F(GaugeControlTest, AnOleUnadviseEndsEveryConnection) {
   IDispatch* gauge = NewGauge();
   ASSERT_NE(gauge, nullptr);
