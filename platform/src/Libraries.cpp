@@ -192,4 +192,23 @@ BOOL ZkModuleContainsAddress(HMODULE hModule, const void* address) {
   return holder == own;
 }
 
+BOOL GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule) {
+  if (phModule) *phModule = 0;
+  const DWORD wanted = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+  if (!phModule || dwFlags != wanted || !lpModuleName) return zk::Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+  Dl_info info;
+  struct link_map* holder = nullptr;
+  if (!dladdr1(lpModuleName, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) || !holder)
+    return zk::Fail<BOOL>(ERROR_MOD_NOT_FOUND, FALSE);
+  std::lock_guard<std::mutex> guard(zk::LibraryLock());
+  for (const auto& entry : zk::Libraries()) {
+    struct link_map* own = nullptr;
+    if (dlinfo(entry.first, RTLD_DI_LINKMAP, &own) == 0 && own == holder) {
+      *phModule = entry.second.Handle;
+      return TRUE;
+    }
+  }
+  return zk::Fail<BOOL>(ERROR_MOD_NOT_FOUND, FALSE);
+}
+
 }  // extern "C"

@@ -51,6 +51,15 @@ BOOL FreeLibrary(HMODULE hModule);
 // Whether the address lies in the image of that loaded library.
 BOOL ZkModuleContainsAddress(HMODULE hModule, const void* address);
 
+// With GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS (and _UNCHANGED_REFCOUNT, the
+// only way it is offered): the handle of the library LoadLibraryA loaded
+// whose image holds the address given as lpModuleName. FALSE with
+// ERROR_MOD_NOT_FOUND for an address of no such library (the executable's,
+// or a library's whose LoadLibraryA has not returned yet).
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
+BOOL GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule);
+
 }  // extern "C"
 
 #endif
