@@ -26,3 +26,5 @@ ZkBindingGroup AudioOutDecompressBindings();  // 4: AudioOut::Decompress
 ZkBindingGroup AudioControlBindings();        // 5
 ZkBindingGroup AudioConvBindings();           // 6
 ZkBindingGroup GSMCodecBindings();            // 7
+ZkBindingGroup CaptureWindowBindings();       // CapWnd (2), VfwCapWnd (18): after SendMCICommand
+ZkBindingGroup CapPtrBindings();              // CapPtr (4): before Joystick
