@@ -35,19 +35,6 @@
 #include "platform/wincap.h"
 #include "platform/winvfw.h"
 
-// The AVI file streams are a part of the platform layer of their own; a
-// build without them reads no capture file back (module error 2).
-#pragma weak AVIFileInit
-#pragma weak AVIFileExit
-#pragma weak AVIFileOpenA
-#pragma weak AVIFileRelease
-#pragma weak AVIFileGetStream
-#pragma weak AVIStreamRelease
-#pragma weak AVIStreamLength
-#pragma weak AVIStreamGetFrameOpen
-#pragma weak AVIStreamGetFrame
-#pragma weak AVIStreamGetFrameClose
-
 namespace {
 
 struct WindowLink {
@@ -728,8 +715,6 @@ void CaptureFrame(VarRegister&, VarRegister* args, int count, void* context) {
 // length; false when the file, its stream or a frame cannot be had, or the
 // last delivery failed.
 bool ReadBack(HWND window, Processor* processor, Variable& self) {
-  void (*volatile present)(void) = AVIFileInit;
-  if (!present) return false;
   char file[MAX_PATH] = "";
   SendMessageA(window, WM_CAP_FILE_GET_CAPTURE_FILEA, sizeof file, reinterpret_cast<LPARAM>(file));
   AVIFileInit();

@@ -28,3 +28,4 @@ ZkBindingGroup AudioConvBindings();           // 6
 ZkBindingGroup GSMCodecBindings();            // 7
 ZkBindingGroup CaptureWindowBindings();       // CapWnd (2), VfwCapWnd (18): after SendMCICommand
 ZkBindingGroup CapPtrBindings();              // CapPtr (4): before Joystick
+ZkBindingGroup AVIFileStreamBindings();       // AVIReadFileStream (6), then AVIWriteFileStream (7)

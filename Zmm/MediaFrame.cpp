@@ -21,6 +21,8 @@ const ZkErrorRecord kErrors[] = {
     {ZMM_AUDIO_CONTROL_UNSUPPORTED, "This audio control is unsupported by device", "AUDIO_CONTROL_UNSUPPORTED"},
     {ZMM_AUDIO_WRONG_COMPRESS_FORMAT, "This is not Zelk Audio Compression format", "AUDIO_WRONG_COMPRESS_FORMAT"},
     {ZMM_AVIWRITEFILESTREAM_ERROR, "AVIWriteFileStream error", "AVIWRITEFILESTREAM_ERROR"},
+    // The reader reports under a code of its own, which needs its record.
+    {ZMM_AVIREADFILESTREAM_ERROR, "AVIReadFileStream error", "AVIREADFILESTREAM_ERROR"},
     {0, nullptr, nullptr},
 };
 

@@ -35,6 +35,7 @@ enum : int32_t {
   ZMM_AUDIO_CONTROL_UNSUPPORTED = 8,
   ZMM_AUDIO_WRONG_COMPRESS_FORMAT = 9,
   ZMM_AVIWRITEFILESTREAM_ERROR = 10,
+  ZMM_AVIREADFILESTREAM_ERROR = 11,
 };
 
 // The error table of ordinal 4, ended by the null-text record.

@@ -32,6 +32,7 @@ const CFuncDef* BindingTable() {
         AudioControlBindings(),
         AudioConvBindings(),
         GSMCodecBindings(),
+        AVIFileStreamBindings(),
     };
     table.resize(static_cast<size_t>(ZkBindingCount(groups)) + 1);
     ZkAssembleBindings(table.data(), groups);

@@ -86,6 +86,9 @@ PACKAGES+=(dcmtk)
 # msexpand of mscompress is the reference the compressed-file expander of
 # the platform and the installer's fixture writer are checked against.
 PACKAGES+=(mscompress)
+# The AVI files of the platform's writer are checked with ffprobe, and its
+# reader against the raw frames ffmpeg decodes from files of its own.
+PACKAGES+=(ffmpeg)
 
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then

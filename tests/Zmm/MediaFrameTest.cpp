@@ -94,7 +94,7 @@ TEST(MediaFrame, IdentificationCarriesTheVersionAndTheLetter) {
   EXPECT_EQ(std::string(shortBuffer, 8), "ZELKxxxx");
 }
 
-TEST(MediaFrame, ErrorTableHasElevenCodesInOrder) {
+TEST(MediaFrame, ErrorTableHasTwelveCodesInOrder) {
   auto errors = Ordinal<const ZkErrorRecord* (*)()>(4);
   ASSERT_NE(errors, nullptr);
   const struct {
@@ -112,14 +112,15 @@ TEST(MediaFrame, ErrorTableHasElevenCodesInOrder) {
       {"AUDIO_CONTROL_UNSUPPORTED", "This audio control is unsupported by device"},
       {"AUDIO_WRONG_COMPRESS_FORMAT", "This is not Zelk Audio Compression format"},
       {"AVIWRITEFILESTREAM_ERROR", "AVIWriteFileStream error"},
+      {"AVIREADFILESTREAM_ERROR", "AVIReadFileStream error"},
   };
   const ZkErrorRecord* table = errors();
-  for (int i = 0; i < 11; ++i) {
+  for (int i = 0; i < 12; ++i) {
     EXPECT_EQ(table[i].Code, i);
     EXPECT_STREQ(table[i].Name, expected[i].Name);
     EXPECT_STREQ(table[i].Text, expected[i].Text);
   }
-  EXPECT_EQ(table[11].Text, nullptr);
+  EXPECT_EQ(table[12].Text, nullptr);
 }
 
 TEST(MediaFrame, MessageHookWithoutSourcesConsumesNothing) {

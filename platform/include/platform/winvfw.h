@@ -9,7 +9,7 @@
 // COM interfaces; callers only pass them back and release them. A file opened
 // for writing gets its headers and index when its last reference goes.
 //
-// The codec list (HIC values are ids of the handle table) has two built-in
+// The codec list (HIC values are small ids of its own, from 1) has two built-in
 // compressors of type "vidc", both writing BI_RGB frames unchanged:
 // "DIB " (short name "Uncompressed") and "ZTST" (short name "Test codec"),
 // the only one with a configuration dialog. There is no "cvid": a compressed

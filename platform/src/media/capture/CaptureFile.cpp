@@ -6,27 +6,6 @@
 #include "media/capture/CaptureDrivers.h"
 #include "platform/winvfw.h"
 
-// The AVI file streams are a part of the layer of their own; until a build
-// holds them, a capture to a file fails (AVIFileOpenA is missing) instead
-// of the layer failing to link.
-#pragma weak AVIFileInit
-#pragma weak AVIFileExit
-#pragma weak AVIFileOpenA
-#pragma weak AVIFileRelease
-#pragma weak AVIFileCreateStreamA
-#pragma weak AVIStreamRelease
-#pragma weak AVIStreamSetFormat
-#pragma weak AVIStreamWrite
-
-namespace {
-
-bool AviLayerPresent() {
-  void (*volatile init)(void) = AVIFileInit;
-  return init != nullptr;
-}
-
-}  // namespace
-
 namespace zk {
 namespace media {
 
@@ -49,7 +28,6 @@ size_t PaddedRow(LONG width) { return (static_cast<size_t>(width) * 3 + 3) & ~st
 std::unique_ptr<CaptureFileWriter> CaptureFileWriter::Create(const std::string& path, const BITMAPINFOHEADER& format,
                                                              DWORD microSecondsPerFrame) {
   if (path.empty() || format.biWidth <= 0 || format.biHeight <= 0) return nullptr;
-  if (!AviLayerPresent()) return nullptr;
   std::unique_ptr<CaptureFileWriter> writer(new CaptureFileWriter);
   writer->Driver = format;
   writer->Format = format;
