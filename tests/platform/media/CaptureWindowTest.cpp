@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "SoundTestSupport.h"
 #include "platform/wincap.h"
+#include "platform/winvfw.h"
 
 namespace {
 
@@ -138,6 +141,42 @@ TEST_F(CaptureWindowTest, CaptureRunsUntilTheControlCallbackStopsIt) {
   EXPECT_EQ(2u, gFrames.size()) << "one second at two frames a second";
 }
 
+TEST_F(CaptureWindowTest, CaptureFileHoldsEveryFrameAs24BitPixels) {
+  Settings("[Capture0]\nKind=fake\nFormat=rgb555\nWidth=3\nHeight=2\n");
+  ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+  EXPECT_FALSE(Send(WM_CAP_SEQUENCE)) << "no capture file named";
+  const std::string path = PathOf("capture.avi");
+  ASSERT_TRUE(Send(WM_CAP_FILE_SET_CAPTURE_FILEA, 0, (LPARAM)path.c_str()));
+  Send(WM_CAP_SET_CALLBACK_VIDEOSTREAM, 0, (LPARAM)OnFrame);
+  Send(WM_CAP_SET_CALLBACK_CAPCONTROL, 0, (LPARAM)OnControl);
+  gStopAfter = 4;
+  ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+  ASSERT_EQ(4u, gFrames.size());
+  EXPECT_EQ(3u * 2 * 2, gFrames[0].size()) << "the callback sees the driver's 16-bit frames";
+
+  AVIFileInit();
+  PAVIFILE file = nullptr;
+  PAVISTREAM stream = nullptr;
+  ASSERT_EQ(0, AVIFileOpenA(&file, path.c_str(), OF_READ, nullptr));
+  ASSERT_EQ(0, AVIFileGetStream(file, &stream, streamtypeVIDEO, 0));
+  EXPECT_EQ(4, AVIStreamLength(stream));
+  BITMAPINFOHEADER format = {};
+  LONG size = sizeof format;
+  ASSERT_EQ(0, AVIStreamReadFormat(stream, 0, &format, &size));
+  EXPECT_EQ(24, format.biBitCount);
+  EXPECT_EQ(3, format.biWidth);
+  // Frame 3, its first stored pixel (column 0 of image row 1): blue 0,
+  // green 1 << 3, red 3 << 3; rows padded to 12 bytes.
+  BYTE bits[24] = {};
+  LONG bytes = 0;
+  ASSERT_EQ(0, AVIStreamRead(stream, 3, 1, bits, sizeof bits, &bytes, nullptr));
+  EXPECT_EQ(24, bytes);
+  EXPECT_EQ((std::vector<BYTE>{0, 8, 24, 8, 8, 24}), std::vector<BYTE>(bits, bits + 6));
+  AVIStreamRelease(stream);
+  AVIFileRelease(file);
+  AVIFileExit();
+}
+
 TEST_F(CaptureWindowTest, SavedFrameIsAPaddedBitmapFile) {
   ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
   BITMAPINFOHEADER format = Format();
@@ -169,6 +208,24 @@ TEST_F(CaptureWindowTest, PreviewTicksHandFramesToTheFrameCallback) {
   }
   EXPECT_GE(gFrames.size(), 2u);
   Send(WM_CAP_SET_PREVIEW, FALSE);
+}
+
+}  // namespace
+
+namespace {
+
+// A V4L2 device, on machines that have one: its first frame is a whole
+// 24-bit frame of the size it reports.
+TEST_F(CaptureWindowTest, VideoDeviceDeliversWholeFrames) {
+  if (access("/dev/video0", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/video0";
+  Settings("[Capture0]\nKind=v4l2\nDevice=/dev/video0\n");
+  if (!Send(WM_CAP_DRIVER_CONNECT, 0)) GTEST_SKIP() << "/dev/video0 does not stream YUYV or RGB";
+  const BITMAPINFOHEADER format = Format();
+  EXPECT_EQ(24, format.biBitCount);
+  Send(WM_CAP_SET_CALLBACK_FRAME, 0, (LPARAM)OnFrame);
+  ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP));
+  ASSERT_EQ(1u, gFrames.size());
+  EXPECT_EQ(static_cast<size_t>(format.biWidth) * format.biHeight * 3, gFrames[0].size());
 }
 
 }  // namespace
