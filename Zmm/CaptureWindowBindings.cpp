@@ -759,12 +759,14 @@ void CaptureStream(VarRegister& result, VarRegister* args, int count, void* cont
   const bool toFile = !InMemoryForm(format);
   SetFlagField(self, "IsCaptureToFile", toFile);
   self("DelayedDisplayMode").Clear();
+  // The conversion buffer of Format 0 and 1 serves the frames read back
+  // from the file as well as those converted in memory.
+  MakeString(self("StreamFrame"), FrameBytes(format.biWidth, format.biHeight));
   bool started;
   if (toFile) {
     started = SendMessageA(window, WM_CAP_SEQUENCE, 0, 0) != 0;
   } else {
     SendMessageA(window, WM_CAP_SET_CALLBACK_FRAME, 0, reinterpret_cast<LPARAM>(SingleFrameCopier));
-    MakeString(self("StreamFrame"), FrameBytes(format.biWidth, format.biHeight));
     started = SendMessageA(window, WM_CAP_SEQUENCE_NOFILE, 0, 0) != 0;
     if (IsWindow(window)) SetFrameCallback(window, self);
   }
