@@ -1,25 +1,13 @@
 // The binding records of CapPtr: three constructors (over a String, a
-// Buffer, or an object's GetAddress) and CopyFrom. The native partner of a
-// pointer keeps its area; partners whose script objects have gone are
-// dropped whenever a new pointer is made, since CapPtr has no destructor
-// record of its own.
+// Buffer, or an object's GetAddress), CopyFrom, and the destructor that
+// lets the native partner, which keeps the pointer's area, go with it.
 #include <string.h>
-
-#include <algorithm>
-#include <vector>
 
 #include "BufferView.h"
 #include "CapturePointer.h"
 #include "MediaBindings.h"
 
 namespace {
-
-class CapturePointerObject;
-
-std::vector<CapturePointerObject*>& LivePointers() {
-  static std::vector<CapturePointerObject*> pointers;
-  return pointers;
-}
 
 enum class AreaKind { kString, kBuffer, kUnknown };
 
@@ -29,11 +17,6 @@ class CapturePointerObject : public ZelkAss {
     // A pointer to the area, not a copy: the area's bytes are asked for
     // through it at each write.
     if (kind != AreaKind::kUnknown && area.GetObject()) Area = area.GetObject();
-    LivePointers().push_back(this);
-  }
-  ~CapturePointerObject() override {
-    auto& live = LivePointers();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
   }
 
   // The area's first byte and length as they are now; false when it has
@@ -58,18 +41,10 @@ class CapturePointerObject : public ZelkAss {
   AreaKind Kind;
 };
 
-void DropOrphans() {
-  std::vector<CapturePointerObject*> gone;
-  for (CapturePointerObject* pointer : LivePointers())
-    if (!pointer->GetZelkObject()) gone.push_back(pointer);
-  for (CapturePointerObject* pointer : gone) delete pointer;
-}
-
 // The constructors: Addr = base + offset, Len = count; a 0 Addr is core
 // error 1.
 void MakePointer(VarRegister* args, int count, void* context, uint32_t base, AreaKind kind) {
   Variable& self = Designated(Self(args, count));
-  DropOrphans();
   Variable& area = Designated(args[0]);
   if (!JoinMediaObject(Self(args, count), new CapturePointerObject(area, kind), context)) return;
   const uint32_t address = base + static_cast<uint32_t>(args[1].GetVar().GetLongNumb());
@@ -121,6 +96,7 @@ const CFuncDef kRecords[] = {
     {NewOverBuffer, "CapPtr::CapPtr(refer object Buffer, int, int)"},
     {NewOverObject, "CapPtr::CapPtr(refer any, int, int)"},
     {CopyFrom, "CapPtr::CopyFrom(refer object String)"},
+    {DestroyMediaObject, "CapPtr::~CapPtr(void)"},
 };
 
 }  // namespace
