@@ -10,14 +10,13 @@
 // window object the window is attached to, so a callback that arrives after
 // the object has gone does nothing.
 //
-// The capture file lives in a folder of its own (mode 0700) made under the
-// temporary folder for each window, so that no other user can name, read
-// or replace it; the frame saved for a compressed driver sits beside it.
+// The capture file lives in a private folder of each window's own
+// (CaptureFolder.h), removed with the window; the frame saved for a
+// compressed driver sits beside it.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -25,13 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "CaptureFolder.h"
 #include "CaptureFrames.h"
 #include "CapturePointer.h"
 #include "MediaBindings.h"
 #include "Token.h"
 #include "VarClass.h"
 #include "platform/afxwin.h"
-#include "platform/windir.h"
 #include "platform/wincap.h"
 #include "platform/winvfw.h"
 
@@ -324,12 +323,6 @@ void SetFrameCallback(HWND window, Variable& object) {
   SendMessageA(window, WM_CAP_SET_CALLBACK_FRAME, 0, preview ? reinterpret_cast<LPARAM>(PreviewFrame) : 0);
 }
 
-void RemoveFolder(const std::string& folder) {
-  if (folder.empty()) return;
-  for (const char* name : {"capture.avi", "capture.bmp"}) unlink((folder + "/" + name).c_str());
-  rmdir(folder.c_str());
-}
-
 LRESULT CALLBACK CaptureWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Variable* object = ScriptObjectOf(window);
   const bool previewTick = message == WM_TIMER && wParam == ZK_CAPTURE_PREVIEW_TIMER && object;
@@ -348,26 +341,13 @@ LRESULT CALLBACK CaptureWindowProc(HWND window, UINT message, WPARAM wParam, LPA
                          message == WM_NCHITTEST || message == WM_HSCROLL || message == WM_VSCROLL ||
                          (message >= 0x200 && message <= 0x206);
   if (forwarded && gParentProc) answer = CallWindowProcA(gParentProc, window, message, wParam, lParam);
-  if (message == WM_NCDESTROY) RemoveFolder(folder);
+  if (message == WM_NCDESTROY) RemoveCaptureFolder(folder);
   if (previewTick && IsWindow(window)) {
     if (Variable* still = ScriptObjectOf(window)) {
       if (!FlagField(*still, "IsCallPreviewFrame")) SendMessageA(window, WM_CAP_GRAB_FRAME_NOSTOP, 0, 0);
     }
   }
   return answer;
-}
-
-// A folder of the window's own under the temporary folder.
-std::string PrivateFolder() {
-  char temp[MAX_PATH] = "";
-  GetTempPathA(sizeof temp, temp);
-  std::string pattern = temp;
-  if (pattern.empty()) pattern = "/tmp/";
-  if (pattern.back() != '/') pattern += '/';
-  pattern += "zkcapture-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  return mkdtemp(name.data()) ? std::string(name.data()) : std::string();
 }
 
 // ---- CapWnd
@@ -463,9 +443,9 @@ void Open(VarRegister&, VarRegister* args, int count, void* context) {
   SendMessageA(window, WM_CAP_SET_CALLBACK_VIDEOSTREAM, 0, reinterpret_cast<LPARAM>(VideoStream));
   SendMessageA(window, WM_CAP_SET_CALLBACK_YIELD, 0, reinterpret_cast<LPARAM>(YieldToProcessor));
   SendMessageA(window, WM_CAP_SET_CALLBACK_ERRORA, 0, reinterpret_cast<LPARAM>(CaptureError));
-  link.folder = PrivateFolder();
+  link.folder = MakeCaptureFolder();
   if (!link.folder.empty()) {
-    const std::string file = link.folder + "/capture.avi";
+    const std::string file = link.folder + "/" + kCaptureFileName;
     SendMessageA(window, WM_CAP_FILE_SET_CAPTURE_FILEA, 0, reinterpret_cast<LPARAM>(file.c_str()));
   }
   CAPTUREPARMS setup = {};
