@@ -13,10 +13,7 @@
 // The capture file lives in a private folder of each window's own
 // (CaptureFolder.h), removed with the window; the frame saved for a
 // compressed driver sits beside it.
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <functional>
