@@ -8,6 +8,7 @@
 // (the table's record 11) with its own texts. Without a chosen codec the
 // writer asks for "CVID"; where the platform has no such codec the frames
 // go to the uncompressed stream.
+#include <stdint.h>
 #include <string.h>
 
 #include <memory>
@@ -295,7 +296,7 @@ void NewWriter(VarRegister&, VarRegister* args, int count, void* context) {
                 rate = args[3].GetVar().GetLongNumb();
   if (width <= 0 || height <= 0 || rate <= 0) return ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, kWriterClass);
   // A frame's size must stay an int32_t.
-  if (int64_t(PaddedRow(width)) * height > 0x7FFFFFFF / 5)
+  if (((int64_t(width) * 3 + 3) & ~int64_t(3)) * height > 0x7FFFFFFF / 5)
     return ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, kWriterClass);
   char path[kPathRoom];
   if (!ConvertFileName(path, Designated(args[0]))) return WriterError(kCantOpenOutput, __LINE__);
@@ -388,7 +389,8 @@ void NewReader(VarRegister&, VarRegister* args, int count, void* context) {
   }
   BITMAPINFOHEADER header = {};
   if (ok) memcpy(&header, opened->format.data(), sizeof header);
-  if (!ok || header.biWidth == 0 || header.biHeight == 0) return ReaderError(kCantOpenInput, __LINE__);
+  if (!ok || header.biWidth == 0 || header.biHeight == 0 || header.biWidth == INT32_MIN || header.biHeight == INT32_MIN)
+    return ReaderError(kCantOpenInput, __LINE__);
   reader->width = header.biWidth < 0 ? -header.biWidth : header.biWidth;
   reader->height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
   reader->context = std::move(opened);
@@ -401,10 +403,10 @@ void ReadNextFrame(VarRegister& result, VarRegister* args, int count, void*) {
   // A reader whose file could not be opened has no frames.
   ReaderContext* context = reader->context.get();
   if (!context) return;
-  const int32_t width = reader->width, height = reader->height, row = width * 3;
+  const int32_t width = reader->width, height = reader->height;
   Variable& out = Designated(args[0]);
   char* bytes = out.GetType() == ZV_STRING ? out.GetData() : nullptr;
-  if (!bytes || int64_t(out.GetLen()) < int64_t(row) * height) return ReaderError(kWrongBufferSize, __LINE__);
+  if (!bytes || int64_t(out.GetLen()) < int64_t(width) * 3 * height) return ReaderError(kWrongBufferSize, __LINE__);
   if (!context->frames) {
     BITMAPINFOHEADER wanted = FrameHeader(width, height);
     wanted.biXPelsPerMeter = 50;
@@ -416,6 +418,9 @@ void ReadNextFrame(VarRegister& result, VarRegister* args, int count, void*) {
   ++context->next;
   if (!dib) return;
   const bool bitmapOrder = args[1].GetVar().IsTrue() != 0;
+  // The decompressor takes frames of at most a few dozen megabytes, so the
+  // sizes below fit.
+  const int32_t row = width * 3;
   const char* bits = (const char*)dib + dib->biSize;
   const int32_t padded = PaddedRow(width);
   for (int32_t y = 0; y < height; ++y) {

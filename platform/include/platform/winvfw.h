@@ -236,7 +236,8 @@ LONG AVIStreamLength(PAVISTREAM pavi);
 HRESULT AVIStreamSetFormat(PAVISTREAM pavi, LONG lPos, LPVOID lpFormat, LONG cbFormat);
 // With lpFormat null only *lpcbFormat is set to the format's size.
 HRESULT AVIStreamReadFormat(PAVISTREAM pavi, LONG lPos, LPVOID lpFormat, LONG* lpcbFormat);
-// Samples are appended in order: lStart must be the stream's length.
+// Samples are appended in order: lStart is the stream's length, or past it
+// (up to 65536 samples), the gap then filled with empty samples.
 HRESULT AVIStreamWrite(PAVISTREAM pavi, LONG lStart, LONG lSamples, LPVOID lpBuffer, LONG cbBuffer, DWORD dwFlags,
                        LONG* plSampWritten, LONG* plBytesWritten);
 // With lpBuffer null only the sizes are told.
@@ -249,8 +250,9 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM* ppsCompressed, PAVISTREAM psSource, 
                                 LPCLSID pclsidHandler);
 
 // Frames of a video stream as packed DIBs (BITMAPINFOHEADER and its bits,
-// rows bottom first, each padded to 4 bytes). lpbiWanted null or 24 bits
-// BI_RGB; anything else gives no decompressor.
+// 24 bits, rows bottom first, each padded to 4 bytes) from BI_RGB sources of
+// 16 (5-5-5), 24 or 32 bits. lpbiWanted null or 24 bits BI_RGB of the
+// stream's size; anything else gives no decompressor.
 PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM pavi, LPBITMAPINFOHEADER lpbiWanted);
 // Null past the stream's end; the DIB lives until the next call or the close.
 LPVOID AVIStreamGetFrame(PGETFRAME pg, LONG lPos);

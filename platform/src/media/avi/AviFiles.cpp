@@ -345,7 +345,9 @@ extern "C" HRESULT AVIStreamWrite(PAVISTREAM pavi, LONG lStart, LONG lSamples, L
   ZkAviFile* f = base->File;
   if (!f->Writing) return AVIERR_READONLY;
   if (data->Format.empty()) return AVIERR_BADFORMAT;
-  if (lStart != LONG(data->Samples.size())) return AVIERR_UNSUPPORTED;
+  // Samples are appended; a position past the end (after writes that
+  // failed) is reached through empty samples, as dropped frames are stored.
+  if (lStart < LONG(data->Samples.size()) || lStart - LONG(data->Samples.size()) > 0x10000) return AVIERR_UNSUPPORTED;
   // RIFF sizes are 32-bit; a file stops growing well before them.
   if (uint64_t(f->End) + 8 + uint64_t(cbBuffer) + 1 + 16 * (data->Samples.size() + 1) > 0x7FFF0000u)
     return AVIERR_FILEWRITE;
@@ -354,6 +356,13 @@ extern "C" HRESULT AVIStreamWrite(PAVISTREAM pavi, LONG lStart, LONG lSamples, L
   uint8_t head[8] = {uint8_t(id), uint8_t(id >> 8), uint8_t(id >> 16), uint8_t(id >> 24),
                      uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
   static const uint8_t kPad = 0;
+  while (LONG(data->Samples.size()) < lStart) {
+    uint8_t empty[8] = {uint8_t(id), uint8_t(id >> 8), uint8_t(id >> 16), uint8_t(id >> 24), 0, 0, 0, 0};
+    if (f->WriteFailed || fseek(f->File, long(f->End), SEEK_SET) != 0 || fwrite(empty, 1, 8, f->File) != 8)
+      return AVIERR_FILEWRITE;
+    data->Samples.push_back({f->End + 8, 0, 0});
+    f->End += 8;
+  }
   bool ok = !f->WriteFailed && fseek(f->File, long(f->End), SEEK_SET) == 0 &&
             fwrite(head, 1, 8, f->File) == 8 && fwrite(lpBuffer, 1, size, f->File) == size &&
             (!(size & 1) || fwrite(&kPad, 1, 1, f->File) == 1);
@@ -418,7 +427,8 @@ extern "C" PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM pavi, LPBITMAPINFOHEADER l
   if (base->File->Writing) return nullptr;  // frames are read from files opened for reading
   BITMAPINFOHEADER from;
   if (!ReadBitmapHeader(data->Format, &from)) return nullptr;
-  if (from.biCompression != BI_RGB || (from.biBitCount != 24 && from.biBitCount != 32)) return nullptr;
+  if (from.biCompression != BI_RGB || (from.biBitCount != 16 && from.biBitCount != 24 && from.biBitCount != 32))
+    return nullptr;
   if (from.biWidth <= 0 || from.biHeight == 0 || from.biHeight == LONG(0x80000000)) return nullptr;
   LONG height = from.biHeight < 0 ? -from.biHeight : from.biHeight;
   if (uint64_t(RowBytes(from.biWidth, 32)) * uint64_t(height) > kMaxFrameBytes) return nullptr;
@@ -475,6 +485,14 @@ extern "C" LPVOID AVIStreamGetFrame(PGETFRAME pg, LONG lPos) {
     const uint8_t* src = in + at;
     if (step == 3) {
       memcpy(to, src, size_t(from.biWidth) * 3);
+    } else if (step == 2) {
+      // 5 bits each of blue, green and red from the low bits up.
+      for (LONG x = 0; x < from.biWidth; ++x) {
+        unsigned pixel = unsigned(src[2 * x]) | unsigned(src[2 * x + 1]) << 8;
+        to[3 * x] = uint8_t((pixel & 31) << 3);
+        to[3 * x + 1] = uint8_t(((pixel >> 5) & 31) << 3);
+        to[3 * x + 2] = uint8_t(((pixel >> 10) & 31) << 3);
+      }
     } else {
       for (LONG x = 0; x < from.biWidth; ++x) memcpy(to + 3 * x, src + 4 * x, 3);
     }

@@ -156,7 +156,37 @@ TEST_F(AviFileTest, AWrittenFileHasItsChunksWhereReadersLookForThem) {
   EXPECT_EQ("", reader.Bits(3));
 }
 
-TEST_F(AviFileTest, TheDecompressorGivesBottomFirst24BitRows) {
+TEST_F(AviFileTest, APositionPastTheEndIsReachedThroughEmptySamples) {
+  std::string path = folder_ / "gap.avi";
+  PAVIFILE file = nullptr;
+  ASSERT_EQ(AVIERR_OK, AVIFileOpenA(&file, path.c_str(), OF_WRITE | OF_CREATE, nullptr));
+  AVISTREAMINFOA info = {};
+  info.fccType = streamtypeVIDEO;
+  info.dwRate = 5;
+  PAVISTREAM stream = nullptr;
+  ASSERT_EQ(AVIERR_OK, AVIFileCreateStreamA(file, &stream, &info));
+  BITMAPINFOHEADER format = Header(2, 2);
+  std::string frame = Frame(1, 2, 2);
+  EXPECT_EQ(AVIERR_BADFORMAT, AVIStreamWrite(stream, 0, 1, &frame[0], 16, AVIIF_KEYFRAME, nullptr, nullptr));
+  ASSERT_EQ(AVIERR_OK, AVIStreamSetFormat(stream, 0, &format, sizeof format));
+  ASSERT_EQ(AVIERR_OK, AVIStreamWrite(stream, 0, 1, &frame[0], 16, AVIIF_KEYFRAME, nullptr, nullptr));
+  ASSERT_EQ(AVIERR_OK, AVIStreamWrite(stream, 2, 1, &frame[0], 16, AVIIF_KEYFRAME, nullptr, nullptr));
+  EXPECT_EQ(AVIERR_UNSUPPORTED, AVIStreamWrite(stream, 1, 1, &frame[0], 16, AVIIF_KEYFRAME, nullptr, nullptr));
+  EXPECT_EQ(3, AVIStreamLength(stream));
+  AVIStreamRelease(stream);
+  AVIFileRelease(file);
+  Reader reader(path);
+  ASSERT_EQ(AVIERR_OK, reader.opened);
+  LONG bytes[3];
+  for (LONG n = 0; n < 3; ++n) ASSERT_EQ(AVIERR_OK, AVIStreamRead(reader.stream, n, 1, nullptr, 0, &bytes[n], nullptr));
+  EXPECT_EQ(16, bytes[0]);
+  EXPECT_EQ(0, bytes[1]);
+  EXPECT_EQ(16, bytes[2]);
+  EXPECT_EQ(std::string(16, '\0'), reader.Bits(1));
+  EXPECT_EQ(frame, reader.Bits(2));
+}
+
+TEST_F(AviFileTest, TheDecompressorGivesBottomFirst24BitRowsOfEverySource) {
   // A top-down 32-bit source of 2 x 2: its rows turn round, the fourth byte goes.
   BITMAPINFOHEADER format = Header(2, -2, 32);
   std::string top = "\x01\x02\x03\xFF\x04\x05\x06\xFF", bottom = "\x11\x12\x13\xFF\x14\x15\x16\xFF";
@@ -167,6 +197,15 @@ TEST_F(AviFileTest, TheDecompressorGivesBottomFirst24BitRows) {
   EXPECT_EQ(std::string("\x11\x12\x13\x14\x15\x16\0\0\x01\x02\x03\x04\x05\x06\0\0", 16), reader.Bits(0));
   // A short sample keeps its missing rows black.
   EXPECT_EQ(std::string(8, '\0') + std::string("\x01\x02\x03\x04\x05\x06\0\0", 8), reader.Bits(1));
+
+  // 5-5-5 pixels: blue 1, green 2, red 3 and all bits set; each 5-bit value
+  // shifted left by 3.
+  std::string packed = "\x41\x0C\xFF\x7F";
+  std::string path16 = folder_ / "fifteen.avi";
+  WriteAvi(path16, Header(2, 1, 16), {packed});
+  Reader reader16(path16);
+  ASSERT_EQ(AVIERR_OK, reader16.opened);
+  EXPECT_EQ(std::string("\x08\x10\x18\xF8\xF8\xF8\0\0", 8), reader16.Bits(0));
 }
 
 TEST_F(AviFileTest, BrokenFilesAreRefusedOrReadWithinTheirBytes) {
