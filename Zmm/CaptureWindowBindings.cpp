@@ -27,6 +27,7 @@
 #include "MediaBindings.h"
 #include "Token.h"
 #include "VarClass.h"
+#include "ZelkOps.h"
 #include "platform/afxwin.h"
 #include "platform/wincap.h"
 #include "platform/winvfw.h"
@@ -273,16 +274,9 @@ LRESULT CALLBACK CaptureControl(HWND window, int state) {
   return TRUE;
 }
 
-void IncrementStreamNum(Variable& object) {
-  Variable& number = Designated(object("StreamNum"));
-  switch (number.GetType()) {
-    case ZV_FLOAT: number = number.GetFloat() + 1.0f; break;
-    case ZV_DOUBLE: number = number.GetDouble() + 1.0; break;
-    case ZV_CHAR: number = static_cast<unsigned char>(number.GetChar() + 1); break;
-    default:
-      if (IsNumberType(number.GetType())) number = static_cast<int>(number.GetLongNumb() + 1);
-  }
-}
+// A char, an int, a float and a double count up by 1, anything else by
+// its increment operator.
+void IncrementStreamNum(Variable& object) { ++Designated(object("StreamNum")); }
 
 LRESULT CALLBACK VideoStream(HWND window, LPVIDEOHDR header) {
   Variable* object = ScriptObjectOf(window);
