@@ -26,6 +26,8 @@ ZkBindingGroup AudioOutDecompressBindings();  // 4: AudioOut::Decompress
 ZkBindingGroup AudioControlBindings();        // 5
 ZkBindingGroup AudioConvBindings();           // 6
 ZkBindingGroup GSMCodecBindings();            // 7
+ZkBindingGroup CaptureWindowBindings();       // CapWnd (2), VfwCapWnd (18): after SendMCICommand
+ZkBindingGroup CapPtrBindings();              // CapPtr (4, and its destructor): before Joystick
 ZkBindingGroup AVIFileStreamBindings();       // AVIReadFileStream (6), then AVIWriteFileStream (7)
 ZkBindingGroup TwainSourceBindings();          // after GSMCodec: TwainSource (10)
 ZkBindingGroup SpeechMikeBindings();           // last: SpeechMike (4)

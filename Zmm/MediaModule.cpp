@@ -21,6 +21,8 @@ const CFuncDef* BindingTable() {
   if (table.empty()) {
     const std::initializer_list<ZkBindingGroup> groups = {
         SendMCICommandBindings(),
+        CaptureWindowBindings(),
+        CapPtrBindings(),
         JoystickBindings(),
         AudioFormatBindings(),
         AudioInBindings(),
