@@ -13,6 +13,7 @@
 #include "ControlObject.h"
 #include "ControlRegistration.h"
 #include "ControlVersion.h"
+#include "HostFunctions.h"
 #include "Processor.h"
 #include "Token.h"
 #include "ZVConnect.h"
@@ -83,6 +84,8 @@ int ControlHostApp::InitInstance() {
     return 0;
   }
 
+  // The control reads its resources with every directory level kept.
+  zkhost::SetResDirFolding(false);
   m_bOwnRegistry = GetConnector() == nullptr ? 1 : 0;
   if (m_bOwnRegistry) {
     m_pConnect = new ZVConnect;

@@ -260,13 +260,15 @@ void CopyResourceFromTree(VarRegister&, VarRegister* args, int, void* context) {
   }
 }
 
+bool foldResDirs = true;
+
 // Zelk::LoadResDir(object String): the executable's resources as a tree.
 void LoadResDirHandler(VarRegister& result, VarRegister* args, int, void* context) {
   Processor* processor = ProcessorOf(context);
   const char* path = TextOf(args[0]);
   ResNode tree;
   bool found = false;
-  ResError error = ReadImageFileResources(path ? path : "", tree, found);
+  ResError error = ReadImageFileResources(path ? path : "", tree, found, foldResDirs);
   if (error) {
     RaiseResError(error, path ? path : "");
     return;
@@ -287,6 +289,8 @@ void HideMainWindowHandler(VarRegister&, VarRegister* args, int, void*) {
 }
 
 }  // namespace
+
+void SetResDirFolding(bool fold) { foldResDirs = fold; }
 
 bool TreeToScript(Processor* processor, const ResNode& root, Variable& out) {
   return NodeToScript(processor, root, out);

@@ -21,6 +21,11 @@ bool TreeToScript(Processor* processor, const ResNode& root, Variable& out);
 // nested deeper than a resource directory can be.
 bool ScriptToTree(Variable& root, ResNode& tree);
 
+// Whether Zelk::LoadResDir folds a name directory of a single entry into a
+// leaf (the main and packaged hosts) or keeps every level (the control
+// host, whose copy of these functions is its own).
+void SetResDirFolding(bool fold);
+
 }  // namespace zkhost
 
 // Libraries loaded into the host's process name the resource library with

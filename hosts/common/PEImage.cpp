@@ -129,7 +129,7 @@ ResError ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-ResError ReadPEResources(const std::vector<uint8_t>& image, ResNode& root, bool& found) {
+ResError ReadPEResources(const std::vector<uint8_t>& image, ResNode& root, bool& found, bool fold) {
   found = false;
   root = ResNode();
   if (image.size() < 2 || image[0] != 'M' || image[1] != 'Z') return kResNotImage;
@@ -141,7 +141,8 @@ ResError ReadPEResources(const std::vector<uint8_t>& image, ResNode& root, bool&
   if (index < 0) return kResOK;
   PESection rsrc = SectionAt(image, h, (uint32_t)index);
   if (!Fits(image.size(), rsrc.RawPointer, rsrc.RawSize)) return kResNotImage;
-  if (!ParseResourceTree(image.data() + rsrc.RawPointer, rsrc.RawSize, rsrc.VirtualAddress, root)) return kResNotImage;
+  if (!ParseResourceTree(image.data() + rsrc.RawPointer, rsrc.RawSize, rsrc.VirtualAddress, root, fold))
+    return kResNotImage;
   found = true;
   return kResOK;
 }
@@ -221,18 +222,18 @@ ResError WritePEResources(std::vector<uint8_t>& image, const ResNode& root, uint
   return kResOK;
 }
 
-ResError ReadImageFileResources(const char* path, ResNode& root, bool& found) {
+ResError ReadImageFileResources(const char* path, ResNode& root, bool& found, bool fold) {
   found = false;
   root = ResNode();
   std::vector<uint8_t> bytes;
   ResError error = ReadWholeFile(path, bytes);
   if (error == kResReadError) return kResWriteError;  // the image could not be mapped
   if (error) return error;
-  if (!IsOwnImage(bytes.data(), bytes.size())) return ReadPEResources(bytes, root, found);
+  if (!IsOwnImage(bytes.data(), bytes.size())) return ReadPEResources(bytes, root, found, fold);
   std::vector<uint8_t> section;
   if (!zk::ReadImageResources(path, section)) return kResNotImage;
   if (section.empty()) return kResOK;
-  if (!ParseResourceTree(section.data(), section.size(), 0, root)) return kResNotImage;
+  if (!ParseResourceTree(section.data(), section.size(), 0, root, fold)) return kResNotImage;
   found = true;
   return kResOK;
 }

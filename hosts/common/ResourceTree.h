@@ -98,7 +98,8 @@ bool ParseCompiledResources(const uint8_t* bytes, size_t size, ResNode& root);
 // The tree of the image's `.rsrc` section; `found` is false (and the result
 // true) for an image without one or with "MZ" but no "PE\0\0" header.
 // kResNotImage for bytes that are no image or whose headers lie outside them.
-ResError ReadPEResources(const std::vector<uint8_t>& image, ResNode& root, bool& found);
+// `fold` as for ParseResourceTree.
+ResError ReadPEResources(const std::vector<uint8_t>& image, ResNode& root, bool& found, bool fold = true);
 
 // Replaces the `.rsrc` section by the tree: the section is written in place,
 // `.reloc` is moved behind it and the headers are updated; the image grows
@@ -110,8 +111,8 @@ ResError WritePEResources(std::vector<uint8_t>& image, const ResNode& root, uint
                           uint32_t timeStamp);
 
 // ---- image files
-// Reads the tree of an image file of either kind; `found` as above.
-ResError ReadImageFileResources(const char* path, ResNode& root, bool& found);
+// Reads the tree of an image file of either kind; `found` and `fold` as above.
+ResError ReadImageFileResources(const char* path, ResNode& root, bool& found, bool fold = true);
 // Replaces the resources of an image file of either kind.
 ResError WriteImageFileResources(const char* path, const ResNode& root, uint32_t entries, uint32_t dirs);
 // Reads a compiled resource file into a tree.

@@ -441,6 +441,43 @@ void VarClass::UpdateSpec(VarClass** parents, unsigned short parentCount, Variab
   for (int i = 0; i < NChilds; ++i) Childs[i]->UpdateParentSpec();
 }
 
+void VarClass::AddOwnFields(const uint16_t* names, unsigned short count) {
+  std::vector<uint16_t> own;
+  for (int i = 0; i < NFields; ++i)
+    if (FieldNames[i].Owner == ClassID) own.push_back(FieldNames[i].Name);
+  const size_t before = own.size();
+  for (unsigned short i = 0; i < count; ++i) {
+    bool known = false;
+    for (uint16_t name : own) known = known || name == names[i];
+    if (!known) own.push_back(names[i]);
+  }
+  if (own.size() == before) return;
+  if (own.size() > 0xFFFF) {
+    ZelkError(ERR_OUT_OF_MEMORY);
+    return;
+  }
+  std::vector<uint16_t> members;
+  HashTableWalk walk(ClassMembers);
+  for (HashTableItem* item = walk.GetFirst(); item; item = walk.GetNext())
+    members.push_back(static_cast<VarTableUIDItem*>(item)->Key);
+  // UpdateSpec reads the names as the values of a class description.
+  Variable* fieldNames = new (std::nothrow) Variable[own.size()];
+  Variable* memberNames = new (std::nothrow) Variable[members.size() + 1];
+  if (!fieldNames || !memberNames) {
+    delete[] fieldNames;
+    delete[] memberNames;
+    ZelkError(ERR_OUT_OF_MEMORY);
+    return;
+  }
+  for (size_t i = 0; i < own.size(); ++i) fieldNames[i] = static_cast<int>(own[i]);
+  for (size_t i = 0; i < members.size(); ++i) memberNames[i] = static_cast<int>(members[i]);
+  VarClass* parents[kMaxParents];
+  for (int i = 0; i < NParents; ++i) parents[i] = Parents[i];
+  UpdateSpec(parents, NParents, fieldNames, (unsigned short)own.size(), memberNames, (unsigned short)members.size());
+  delete[] fieldNames;
+  delete[] memberNames;
+}
+
 void VarClass::UpdateParentSpec() {
   ClearCacheTable();
   std::vector<uint16_t> ownNames;

@@ -241,6 +241,10 @@ class VarClass {
   // whole old definition, parents included.
   void UpdateSpec(VarClass** parents, unsigned short parentCount, Variable* fieldNames, unsigned short fieldCount,
                   Variable* memberNames, unsigned short memberCount);
+  // Appends own fields of these names, keeping the parents, the fields and
+  // the class members with their values (UpdateSpec); a name the class
+  // already has as an own field is passed over.
+  void AddOwnFields(const uint16_t* names, unsigned short count);
   // Moves the fields of every instance of the class from the current layout
   // to the one newFields describes (newFieldCount fields).
   void UpdateObjects(FieldTable& newFields, unsigned short newFieldCount);

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "Buffer.h"
 #include "ComParser.h"
@@ -22,6 +23,7 @@
 #include "Tree.h"
 #include "VarClass.h"
 #include "Variable.h"
+#include "ZVConnect.h"
 #include "ZelkError.h"
 
 namespace {
@@ -332,6 +334,34 @@ void Processor::GetMemberList(Variable& result, const char* className) {
     text += Token::NameText(field->GetName());
     SetText(elements, i, text.c_str());
   }
+}
+
+void Processor::AddMembers(const char* className, Variable& names) {
+  VarClass* cls = ReflectClass(className);
+  if (!cls) return;
+  const Variable* list = names.FollowIndirect();
+  if (!list->IsVector()) {
+    ZelkError(ERR_MUST_BE_VECTOR);
+    return;
+  }
+  std::vector<uint16_t> ids;
+  for (int32_t i = 0; i < list->GetDim(); i++) {
+    const Variable* element = list->GetArray()[i].FollowIndirect();
+    const char* text = element->GetType() == ZV_STRING ? element->GetData() : nullptr;
+    if (!text || !*text) {
+      ZelkError(ERR_MUST_BE_STRING);
+      return;
+    }
+    ids.push_back(Token::GetNameID(text));
+  }
+  if (ids.empty()) return;
+  cls->AddOwnFields(ids.data(), (unsigned short)ids.size());
+  // Frames that hold fields of the old layout are bound anew on every
+  // thread, as after a redefinition.
+  if (ZVConnect* registry = ZVConnect::GetConnector())
+    registry->UpdateWorkingCode();
+  else
+    UpdateWorkingCode();
 }
 
 void Processor::GetClassMemberList(Variable& result, const char* className) {

@@ -298,6 +298,11 @@ class Processor : public Engine {
   void GetMethodList(Variable& result, const char* className, int withPrivate);
   // "D::f" for every field of an instance, in field order.
   void GetMemberList(Variable& result, const char* className);
+  // Adds own fields to a script class: `names` is a Vector of Strings. Live
+  // instances get the new fields empty; names the class has already are
+  // passed over. Not a class: error 30; not a Vector: 77; an element that
+  // is no String: 78, and nothing is added.
+  void AddMembers(const char* className, Variable& names);
   void GetClassMemberList(Variable& result, const char* className);
   // A field ("f", or "D::f" for one that D itself declares).
   int HasMember(const char* className, const char* member);

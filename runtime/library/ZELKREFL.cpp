@@ -167,6 +167,12 @@ void ZelkGetMemberList(VarRegister& result, VarRegister* args, int, void* contex
   if (p) p->GetMemberList(result.GetTemp(), NameArg(args[0]));
 }
 
+// Zelk::AddMembers(class, vector of names).
+void ZelkAddMembers(VarRegister&, VarRegister* args, int, void* context) {
+  Processor* p = ProcessorOf(context);
+  if (p) p->AddMembers(NameArg(args[0]), ArgTarget(args[1]));
+}
+
 void ZelkGetClassMemberList(VarRegister& result, VarRegister* args, int, void* context) {
   Processor* p = ProcessorOf(context);
   if (p) p->GetClassMemberList(result.GetTemp(), NameArg(args[0]));
@@ -530,6 +536,7 @@ extern const CFuncDef kZelkReflectFunctions[] = {
     {ZelkGetMethodList, "Zelk::GetMethodList(refer object String)"},
     {ZelkGetMethodList, "Zelk::GetMethodList(refer object String, boolean)"},
     {ZelkGetMemberList, "Zelk::GetMemberList(refer object String)"},
+    {ZelkAddMembers, "Zelk::AddMembers(refer object String, refer object Vector)"},
     {ZelkGetClassMemberList, "Zelk::GetClassMemberList(refer object String)"},
     {ZelkGetParentName, "Zelk::GetParentName(refer object String, int)"},
     {ZelkGetParentsList, "Zelk::GetParentsList(refer object String)"},

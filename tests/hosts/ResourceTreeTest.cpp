@@ -243,6 +243,14 @@ TEST(ResourceReading, LanguageDirectoriesOfOneLeafFoldIntoTheLeaf) {
   ASSERT_TRUE(found);
   ExpectSameTree(back, tree);
   EXPECT_FALSE(back.Named[0].Named[0].IsDir);
+
+  // The control host's reading keeps the language directory.
+  ResNode levels;
+  ASSERT_EQ(zkhost::ReadPEResources(image.Bytes, levels, found, false), zkhost::kResOK);
+  ASSERT_TRUE(found);
+  ASSERT_TRUE(levels.Named[0].Named[0].IsDir);
+  ASSERT_EQ(levels.Named[0].Named[0].Ids.size(), 1u);
+  EXPECT_FALSE(levels.Named[0].Named[0].Ids[0].IsDir);
 }
 
 TEST(ResourceReading, WithoutFoldingTheLanguagesStayDirectories) {

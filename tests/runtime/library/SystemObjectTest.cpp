@@ -46,7 +46,7 @@ TEST(SystemObjectTables, RecordCounts) {
   EXPECT_EQ(CountRecords(kPrintfFunctions), 1);
   int total = 0;
   for (const CFuncDef* const* table = kSystemClassTables; *table; ++table) total += CountRecords(*table);
-  EXPECT_EQ(total, 179);
+  EXPECT_EQ(total, 180);
 }
 
 // Start-up runs every module text and binds every record without a

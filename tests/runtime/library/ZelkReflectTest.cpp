@@ -89,7 +89,7 @@ class ZelkReflectTest : public ProcessorFixture<> {
 TEST(ZelkReflectTable, RecordCount) {
   int n = 0;
   while (kZelkReflectFunctions[n].Handler) ++n;
-  EXPECT_EQ(n, 71);
+  EXPECT_EQ(n, 72);
 }
 
 // ---------------------------------------------------------------- names and classes
@@ -154,6 +154,34 @@ TEST_F(ZelkReflectTest, ClassErrors) {
   ExpectErrors(cases, sizeof cases / sizeof cases[0]);
   Run("Zelk->IsClassInheritFrom(\"Nope\", \"A\");");
   EXPECT_NE(P->Err.find("'Nope'"), std::string::npos) << P->Err;
+}
+
+// Fields added to a class that has instances: the instances keep their
+// values and their class members, take the new fields empty, and so do the
+// derived classes; names already there are passed over.
+TEST_F(ZelkReflectTest, AddMembersGivesLiveInstancesTheNewFields) {
+  ASSERT_EQ(Run("A::ca = 5; global a = instance A(); a.a = 1; global b = instance B(); b.a = 2; b.b = 3;"), 0) << P->Err;
+  ASSERT_EQ(Run("Zelk->AddMembers(\"A\", << \"x\", \"a\", \"x\" >>);"), 0) << P->Err;
+  EXPECT_EQ(Run("trace Zelk->GetMemberList(\"A\"), Zelk->GetMemberList(\"B\");"), 0) << P->Err;
+  EXPECT_EQ(P->Out, "<< A::a, A::x >><< A::a, A::x, B::b >>");
+  EXPECT_EQ(Run("a.x = 7; b.x = 8; global c = instance A(); trace a.a, a.x, b.a, b.b, b.x, A::ca, typeof(c.x);"), 0)
+      << P->Err;
+  EXPECT_EQ(P->Out, "172385empty");
+  // A method compiled before the change reads the fields by their new places.
+  ASSERT_EQ(Run("new A::sum(void) = <| return self.a + self.x; |>; trace a->sum();"), 0) << P->Err;
+  EXPECT_EQ(P->Out, "8");
+  ASSERT_EQ(Run("Zelk->AddMembers(\"A\", << \"y\" >>); a.y = 10; trace a->sum(), a.y;"), 0) << P->Err;
+  EXPECT_EQ(P->Out, "810");
+
+  const ErrorCase cases[] = {
+      {"no class", "Zelk->AddMembers(\"Nope\", << \"z\" >>);", ERR_UNDEFINED_CLASS, ""},
+      {"a name that is no String", "Zelk->AddMembers(\"A\", << \"z\", 3 >>); trace Zelk->GetMemberList(\"A\");",
+       ERR_MUST_BE_STRING, ""},
+      {"a built-in class", "Zelk->AddMembers(\"String\", << \"z\" >>);", ERR_CLASS_REDEFINITION, ""},
+  };
+  ExpectErrors(cases, sizeof cases / sizeof cases[0]);
+  EXPECT_EQ(Run("trace Zelk->GetMemberList(\"A\");"), 0) << P->Err;
+  EXPECT_EQ(P->Out, "<< A::a, A::x, A::y >>");
 }
 
 // A class declared by a source file names that file.
