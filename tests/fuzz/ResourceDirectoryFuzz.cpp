@@ -36,9 +36,11 @@ void ReadAsFile(const uint8_t* data, size_t size) {
   if (file < 0) return;
   if (ftruncate(file, 0) != 0 || pwrite(file, data, size, 0) != static_cast<ssize_t>(size)) return;
   const std::string path = "/proc/self/fd/" + std::to_string(file);
-  zkhost::ResNode tree;
-  bool found = false;
-  zkhost::ReadImageFileResources(path.c_str(), tree, found);
+  for (bool fold : {true, false}) {
+    zkhost::ResNode tree;
+    bool found = false;
+    zkhost::ReadImageFileResources(path.c_str(), tree, found, fold);
+  }
   std::vector<uint8_t> section;
   if (zk::ReadImageResources(path.c_str(), section)) {
     std::vector<zk::ResourceItem> items;
@@ -54,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
   zkhost::ResNode tree;
   bool found = false;
-  zkhost::ReadPEResources(bytes, tree, found);
   for (bool fold : {true, false}) {
+    zkhost::ReadPEResources(bytes, tree, found, fold);
     if (zkhost::ParseResourceTree(bytes.data(), bytes.size(), 0, tree, fold)) CheckCanonical(tree, fold);
   }
   std::vector<zk::ResourceItem> items;
