@@ -25,7 +25,8 @@ std::string PreviewPixels(const uint8_t* frame, size_t length, int32_t bitsPerPi
       Expand555(static_cast<uint16_t>(frame[2 * i] | frame[2 * i + 1] << 8), to + 3 * i);
     }
   } else if (bitsPerPixel == 24) {
-    memcpy(to, frame, length < out.size() ? length : out.size());
+    const size_t count = length < out.size() ? length : out.size();
+    if (count) memcpy(to, frame, count);
   }
   return out;
 }
@@ -48,6 +49,8 @@ bool CutSubFrame(const uint8_t* frame, size_t length, int32_t width, int32_t hei
   if (!RectangleWithin(rect, width, height) || length < FrameBytes(width, height)) return false;
   const size_t row = static_cast<size_t>(rect.Width()) * 3;
   const size_t stride = static_cast<size_t>(width) * 3;
+  // An empty rectangle takes nothing, and its frame may be no memory at all.
+  if (rect.PackedBytes() == 0) return true;
   out.resize(rect.PackedBytes());
   size_t from = BottomRowStart(width, height, rect, 3);
   for (int32_t y = 0; y < rect.Height(); ++y, from += stride) {
@@ -60,6 +63,7 @@ int32_t SubFrameDifference(const uint8_t* frame, size_t length, int32_t width, i
                            const CaptureRectangle& rect, const uint8_t* reference, size_t referenceLength) {
   if (!RectangleWithin(rect, width, height) || length < FrameBytes(width, height)) return -1;
   if (referenceLength < rect.PackedBytes()) return -1;
+  if (rect.PackedBytes() == 0) return 0;
   const size_t row = static_cast<size_t>(rect.Width()) * 3;
   const size_t stride = static_cast<size_t>(width) * 3;
   int32_t largest = 0;
@@ -81,6 +85,7 @@ FrameConversion ConvertCaptureFrame(const uint8_t* frame, size_t length, int32_t
   if (!RectangleWithin(rect, width, height)) return FrameConversion::kBadRectangle;
   if (length < FrameBytes(width, height, bytesPerPixel)) return FrameConversion::kShortFrame;
   if (outSize < rect.PackedBytes()) return FrameConversion::kSmallOutput;
+  if (rect.PackedBytes() == 0) return FrameConversion::kDone;
   const size_t row = static_cast<size_t>(rect.Width()) * 3;
   const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
   size_t from = BottomRowStart(width, height, rect, bytesPerPixel);
