@@ -56,6 +56,7 @@ enum class HandleKind {
   Printer,  // OpenPrinterA; closed with ClosePrinter
   GlContext,  // wglCreateContext; closed with wglDeleteContext
   RegistryKey,  // RegCreateKeyExA / RegOpenKeyExA; closed with RegCloseKey
+  Token,  // OpenProcessToken
   AcmStream,  // acmStreamOpen; closed with acmStreamClose
 };
 

@@ -1,0 +1,139 @@
+// Accounts, SIDs, access tokens and privileges on the Linux user database.
+//
+// A SID is the Win32 byte layout (revision, count, six-byte authority, 32-bit
+// sub-authorities) so that callers can copy and compare it as bytes. Root is
+// S-1-5-18; a user is S-1-22-1-<uid> and a group S-1-22-2-<gid>, the numbers
+// the password and group files give, so a SID names the same account for as
+// long as its id does. Account names are looked up with getpwnam/getgrnam;
+// the only domain is this machine (its host name upper-cased, or ".").
+//
+// A token names the process's effective user. Root holds every privilege;
+// another user holds SeChangeNotifyPrivilege and what the rights store grants
+// it. The rights store is a text file in the Windows folder, written only by
+// root through LsaAddAccountRights (see docs/platform.md).
+#ifndef ZELK_PLATFORM_WINSECURITY_H
+#define ZELK_PLATFORM_WINSECURITY_H
+
+#include "platform/wintypes.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+typedef DWORD ACCESS_MASK;
+typedef PVOID PSID;
+
+typedef struct _LUID {
+  DWORD LowPart;
+  LONG HighPart;
+} LUID, *PLUID;
+
+typedef struct _LUID_AND_ATTRIBUTES {
+  LUID Luid;
+  DWORD Attributes;
+} LUID_AND_ATTRIBUTES, *PLUID_AND_ATTRIBUTES;
+
+typedef struct _TOKEN_PRIVILEGES {
+  DWORD PrivilegeCount;
+  LUID_AND_ATTRIBUTES Privileges[1];
+} TOKEN_PRIVILEGES, *PTOKEN_PRIVILEGES;
+
+typedef struct _SID_IDENTIFIER_AUTHORITY {
+  BYTE Value[6];
+} SID_IDENTIFIER_AUTHORITY;
+
+typedef struct _SID {
+  BYTE Revision;
+  BYTE SubAuthorityCount;
+  SID_IDENTIFIER_AUTHORITY IdentifierAuthority;
+  DWORD SubAuthority[1];
+} SID;
+
+typedef struct _SID_AND_ATTRIBUTES {
+  PSID Sid;
+  DWORD Attributes;
+} SID_AND_ATTRIBUTES;
+
+typedef struct _TOKEN_USER {
+  SID_AND_ATTRIBUTES User;
+} TOKEN_USER, *PTOKEN_USER;
+
+typedef enum _TOKEN_INFORMATION_CLASS { TokenUser = 1, TokenPrivileges = 3 } TOKEN_INFORMATION_CLASS;
+
+typedef enum _SID_NAME_USE { SidTypeUser = 1, SidTypeGroup = 2 } SID_NAME_USE, *PSID_NAME_USE;
+
+// The security calls' error codes (guarded: winerror.h may come to carry them).
+#ifndef ERROR_NOT_ALL_ASSIGNED
+#define ERROR_NOT_ALL_ASSIGNED 1300u
+#endif
+#ifndef ERROR_NO_SUCH_PRIVILEGE
+#define ERROR_NO_SUCH_PRIVILEGE 1313u
+#endif
+#ifndef ERROR_PRIVILEGE_NOT_HELD
+#define ERROR_PRIVILEGE_NOT_HELD 1314u
+#endif
+#ifndef ERROR_NONE_MAPPED
+#define ERROR_NONE_MAPPED 1332u
+#endif
+
+#define SE_PRIVILEGE_ENABLED_BY_DEFAULT 0x00000001u
+#define SE_PRIVILEGE_ENABLED 0x00000002u
+#define SE_PRIVILEGE_REMOVED 0x00000004u
+
+#define TOKEN_QUERY 0x0008u
+#define TOKEN_ADJUST_PRIVILEGES 0x0020u
+#define TOKEN_ALL_ACCESS 0x000F01FFu
+
+#define SECURITY_MAX_SID_SIZE 68
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The pseudo handle of this process ((HANDLE)-1, as on Windows).
+HANDLE GetCurrentProcess(void);
+
+BOOL OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, PHANDLE TokenHandle);
+BOOL GetTokenInformation(HANDLE TokenHandle, TOKEN_INFORMATION_CLASS TokenInformationClass,
+                         LPVOID TokenInformation, DWORD TokenInformationLength, PDWORD ReturnLength);
+BOOL LookupPrivilegeValueA(LPCSTR lpSystemName, LPCSTR lpName, PLUID lpLuid);
+// Succeeds even when some privileges are not held; GetLastError() then gives
+// ERROR_NOT_ALL_ASSIGNED, else ERROR_SUCCESS.
+BOOL AdjustTokenPrivileges(HANDLE TokenHandle, BOOL DisableAllPrivileges, PTOKEN_PRIVILEGES NewState,
+                           DWORD BufferLength, PTOKEN_PRIVILEGES PreviousState, PDWORD ReturnLength);
+
+BOOL IsValidSid(PSID pSid);
+DWORD GetLengthSid(PSID pSid);
+BOOL EqualSid(PSID pSid1, PSID pSid2);
+// The "S-1-..." text in a LocalAlloc block (freed with LocalFree).
+BOOL ConvertSidToStringSidA(PSID Sid, LPSTR* StringSid);
+
+BOOL LookupAccountNameA(LPCSTR lpSystemName, LPCSTR lpAccountName, PSID Sid, LPDWORD cbSid,
+                        LPSTR ReferencedDomainName, LPDWORD cchReferencedDomainName, PSID_NAME_USE peUse);
+BOOL LookupAccountSidA(LPCSTR lpSystemName, PSID Sid, LPSTR Name, LPDWORD cchName,
+                       LPSTR ReferencedDomainName, LPDWORD cchReferencedDomainName, PSID_NAME_USE peUse);
+
+#ifdef __cplusplus
+}
+
+// The rights store: one "<sid text> <right name>" pair a line; blank lines,
+// lines starting with '#' and malformed lines are passed over (a damaged
+// store grants nothing it does not plainly say). Returns SID text -> rights.
+std::map<std::string, std::set<std::string>> ZkParseRightsStore(const std::string& text);
+
+// The store's path: zelkrights.dat in the Windows folder.
+std::string ZkRightsStorePath();
+
+// The bytes of a SID of the given authority and sub-authorities, and those of
+// a user id's SID (S-1-5-18 for root).
+std::vector<BYTE> ZkSidBytes(BYTE authority, const std::vector<DWORD>& subs);
+std::vector<BYTE> ZkUserSidBytes(uid_t uid);
+
+// This machine's domain name: the host name upper-cased.
+std::string ZkMachineDomain();
+#endif
+
+#endif
