@@ -57,6 +57,7 @@ enum class HandleKind {
   GlContext,  // wglCreateContext; closed with wglDeleteContext
   RegistryKey,  // RegCreateKeyExA / RegOpenKeyExA; closed with RegCloseKey
   Token,  // OpenProcessToken
+  Policy,  // LsaOpenPolicy; closed with LsaClose
   AcmStream,  // acmStreamOpen; closed with acmStreamClose
 };
 

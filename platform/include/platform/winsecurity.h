@@ -89,6 +89,37 @@ typedef enum _SID_NAME_USE { SidTypeUser = 1, SidTypeGroup = 2 } SID_NAME_USE, *
 
 #define SECURITY_MAX_SID_SIZE 68
 
+// The policy calls answer NTSTATUS values; LsaNtStatusToWinError maps them.
+typedef LONG NTSTATUS;
+typedef HANDLE LSA_HANDLE, *PLSA_HANDLE;
+
+typedef struct _LSA_UNICODE_STRING {
+  USHORT Length;  // bytes, without a terminator
+  USHORT MaximumLength;
+  PWSTR Buffer;
+} LSA_UNICODE_STRING, *PLSA_UNICODE_STRING;
+
+typedef struct _LSA_OBJECT_ATTRIBUTES {
+  ULONG Length;
+  HANDLE RootDirectory;
+  PLSA_UNICODE_STRING ObjectName;
+  ULONG Attributes;
+  PVOID SecurityDescriptor;
+  PVOID SecurityQualityOfService;
+} LSA_OBJECT_ATTRIBUTES, *PLSA_OBJECT_ATTRIBUTES;
+
+#define STATUS_SUCCESS ((NTSTATUS)0x00000000)
+#define STATUS_INVALID_HANDLE ((NTSTATUS)0xC0000008)
+#define STATUS_INVALID_PARAMETER ((NTSTATUS)0xC000000D)
+#define STATUS_ACCESS_DENIED ((NTSTATUS)0xC0000022)
+#define STATUS_NO_SUCH_PRIVILEGE ((NTSTATUS)0xC0000060)
+#define STATUS_INSUFFICIENT_RESOURCES ((NTSTATUS)0xC000009A)
+#define RPC_NT_SERVER_UNAVAILABLE ((NTSTATUS)0xC0020017)
+
+#define POLICY_CREATE_ACCOUNT 0x00000010u
+#define POLICY_LOOKUP_NAMES 0x00000800u
+#define POLICY_ALL_ACCESS 0x000F0FFFu
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -116,8 +147,24 @@ BOOL LookupAccountNameA(LPCSTR lpSystemName, LPCSTR lpAccountName, PSID Sid, LPD
 BOOL LookupAccountSidA(LPCSTR lpSystemName, PSID Sid, LPSTR Name, LPDWORD cchName,
                        LPSTR ReferencedDomainName, LPDWORD cchReferencedDomainName, PSID_NAME_USE peUse);
 
+// Only this machine's policy opens (a null, empty or host name, with or
+// without "\\\\"); another gives RPC_NT_SERVER_UNAVAILABLE.
+NTSTATUS LsaOpenPolicy(PLSA_UNICODE_STRING SystemName, PLSA_OBJECT_ATTRIBUTES ObjectAttributes,
+                       ACCESS_MASK DesiredAccess, PLSA_HANDLE PolicyHandle);
+// Grants the rights (privileges and logon rights) in the rights store; root
+// only (STATUS_ACCESS_DENIED), and an unknown name grants nothing of the call
+// (STATUS_NO_SUCH_PRIVILEGE).
+NTSTATUS LsaAddAccountRights(LSA_HANDLE PolicyHandle, PSID AccountSid, PLSA_UNICODE_STRING UserRights,
+                             ULONG CountOfRights);
+NTSTATUS LsaClose(LSA_HANDLE ObjectHandle);
+ULONG LsaNtStatusToWinError(NTSTATUS Status);
+
 #ifdef __cplusplus
 }
+
+// Whether a system name names this machine: null, empty, "." or the host
+// name in any case, each with or without leading backslashes.
+bool ZkIsLocalMachineName(const std::string& name);
 
 // The rights store: one "<sid text> <right name>" pair a line; blank lines,
 // lines starting with '#' and malformed lines are passed over (a damaged

@@ -66,12 +66,7 @@ bool PutText(const std::string& text, LPSTR buffer, LPDWORD count) {
   return true;
 }
 
-bool IsLocalSystemName(LPCSTR system) {
-  if (!system || !*system) return true;
-  std::string name = system;
-  while (!name.empty() && name[0] == '\\') name.erase(0, 1);
-  return strcasecmp(name.c_str(), ZkMachineDomain().c_str()) == 0;
-}
+bool IsLocalSystemName(LPCSTR system) { return !system || ZkIsLocalMachineName(system); }
 
 }  // namespace
 
@@ -82,6 +77,12 @@ std::string ZkMachineDomain() {
   if (name.empty()) name = "LOCALHOST";
   for (char& c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   return name;
+}
+
+bool ZkIsLocalMachineName(const std::string& system) {
+  std::string name = system;
+  while (!name.empty() && name[0] == '\\') name.erase(0, 1);
+  return name.empty() || name == "." || strcasecmp(name.c_str(), ZkMachineDomain().c_str()) == 0;
 }
 
 extern "C" {

@@ -6,6 +6,7 @@
 
 #include "HandleTable.h"
 #include "LastError.h"
+#include "security/Privileges.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -117,6 +118,21 @@ bool PutPrivileges(const std::vector<LUID_AND_ATTRIBUTES>& values, void* out, DW
 }
 
 }  // namespace
+
+std::string zk::CanonicalRightName(const std::string& name) {
+  // Logon rights are granted like privileges but never enabled in a token.
+  static const char* const kLogonRights[] = {
+      "SeInteractiveLogonRight",       "SeNetworkLogonRight",       "SeBatchLogonRight",
+      "SeServiceLogonRight",           "SeRemoteInteractiveLogonRight", "SeDenyInteractiveLogonRight",
+      "SeDenyNetworkLogonRight",       "SeDenyBatchLogonRight",     "SeDenyServiceLogonRight",
+      "SeDenyRemoteInteractiveLogonRight",
+  };
+  for (const PrivilegeName& p : kPrivileges)
+    if (strcasecmp(p.name, name.c_str()) == 0) return p.name;
+  for (const char* right : kLogonRights)
+    if (strcasecmp(right, name.c_str()) == 0) return right;
+  return std::string();
+}
 
 std::string ZkRightsStorePath() { return ZkWindowsFolder() + "/zelkrights.dat"; }
 

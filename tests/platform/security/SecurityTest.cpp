@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "TestFiles.h"
 
@@ -227,6 +228,71 @@ TEST_F(RightsTest, WithoutAStoreOthersHoldOnlyChangeNotify) {
     return (EnablePrivilege("SeShutdownPrivilege") != ERROR_NOT_ALL_ASSIGNED) +
            (EnablePrivilege("SeChangeNotifyPrivilege") != ERROR_SUCCESS);
   });
+}
+
+// An LSA string over a UTF-16 copy of `text` (ASCII).
+struct LsaText {
+  explicit LsaText(const std::string& text) : units(text.begin(), text.end()) {
+    value.Length = value.MaximumLength = static_cast<USHORT>(2 * units.size());
+    value.Buffer = units.empty() ? nullptr : &units[0];
+  }
+  std::u16string units;
+  LSA_UNICODE_STRING value;
+};
+
+// Grants the rights to nobody through a fresh policy handle; the Win32 error.
+ULONG GrantToNobody(std::vector<std::string> names, ACCESS_MASK access = POLICY_ALL_ACCESS) {
+  LSA_OBJECT_ATTRIBUTES attributes = {};
+  LSA_HANDLE policy = 0;
+  NTSTATUS status = LsaOpenPolicy(nullptr, &attributes, access, &policy);
+  if (status != STATUS_SUCCESS) return LsaNtStatusToWinError(status);
+  BYTE sid[SECURITY_MAX_SID_SIZE];
+  char domain[256];
+  DWORD cbSid = sizeof sid, cchDomain = sizeof domain;
+  if (!LookupAccountNameA(nullptr, "nobody", sid, &cbSid, domain, &cchDomain, nullptr)) return GetLastError();
+  std::vector<LsaText> texts;
+  for (const std::string& name : names) texts.emplace_back(name);
+  std::vector<LSA_UNICODE_STRING> rights;
+  for (const LsaText& text : texts) rights.push_back(text.value);
+  status = LsaAddAccountRights(policy, sid, rights.data(), static_cast<ULONG>(rights.size()));
+  EXPECT_EQ(STATUS_SUCCESS, LsaClose(policy));
+  return LsaNtStatusToWinError(status);
+}
+
+TEST_F(RightsTest, GrantedRightsReachTheToken) {
+  if (geteuid() != 0) GTEST_SKIP() << "granting needs root";
+  EXPECT_EQ(ERROR_NO_SUCH_PRIVILEGE, GrantToNobody({"SeShutdownPrivilege", "SeFlyingPrivilege"}));
+  EXPECT_NE(0, access((Windows / "zelkrights.dat").c_str(), F_OK));  // nothing of a refused call is kept
+  EXPECT_EQ(ERROR_ACCESS_DENIED, GrantToNobody({"SeShutdownPrivilege"}, POLICY_LOOKUP_NAMES));
+  EXPECT_EQ(ERROR_SUCCESS, GrantToNobody({"seshutdownprivilege", "SeServiceLogonRight"}));
+  EXPECT_EQ(ERROR_SUCCESS, GrantToNobody({"SeShutdownPrivilege"}));
+  EXPECT_EQ("S-1-22-1-65534 SeShutdownPrivilege\nS-1-22-1-65534 SeServiceLogonRight\n",
+            ReadFile(Windows / "zelkrights.dat"));
+  chmod(Windows.Path().c_str(), 0755);
+  AsNobody([] {
+    return (EnablePrivilege("SeShutdownPrivilege") != ERROR_SUCCESS) +
+           // Only root writes the store.
+           (GrantToNobody({"SeDebugPrivilege"}) != ERROR_ACCESS_DENIED);
+  });
+}
+
+TEST(PolicyTest, OnlyThisMachinesPolicyOpens) {
+  std::string host = ZkMachineDomain();
+  struct Case {
+    std::string name;
+    ULONG error;
+  } cases[] = {{"", 0}, {host, 0}, {"\\\\" + host, 0}, {".", 0}, {"nosuchhost", 1722}, {"\\\\nosuchhost", 1722}};
+  for (const Case& c : cases) {
+    LsaText name(c.name);
+    LSA_OBJECT_ATTRIBUTES attributes = {};
+    LSA_HANDLE policy = 0;
+    EXPECT_EQ(c.error, LsaNtStatusToWinError(LsaOpenPolicy(&name.value, &attributes, POLICY_LOOKUP_NAMES, &policy)))
+        << c.name;
+    if (c.error == 0) {
+      EXPECT_EQ(STATUS_SUCCESS, LsaClose(policy));
+    }
+  }
+  EXPECT_EQ(STATUS_INVALID_HANDLE, LsaClose(0));
 }
 
 TEST(RightsStoreTest, ReadsPairsAndPassesOverTheRest) {

@@ -1,0 +1,16 @@
+// Layer-internal: the names of privileges and logon rights, shared by the
+// token calls and the policy calls that write the rights store.
+#ifndef ZELK_PLATFORM_SRC_SECURITY_PRIVILEGES_H
+#define ZELK_PLATFORM_SRC_SECURITY_PRIVILEGES_H
+
+#include <string>
+
+namespace zk {
+
+// The exact name of a privilege or logon right, compared without case; empty
+// when there is none of that name.
+std::string CanonicalRightName(const std::string& name);
+
+}  // namespace zk
+
+#endif
