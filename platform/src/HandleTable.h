@@ -58,6 +58,7 @@ enum class HandleKind {
   RegistryKey,  // RegCreateKeyExA / RegOpenKeyExA; closed with RegCloseKey
   Token,  // OpenProcessToken
   Policy,  // LsaOpenPolicy; closed with LsaClose
+  VolumeSearch,  // FindFirstVolumeA; closed with FindVolumeClose
   AcmStream,  // acmStreamOpen; closed with acmStreamClose
 };
 
