@@ -75,6 +75,9 @@ typedef enum _SID_NAME_USE { SidTypeUser = 1, SidTypeGroup = 2 } SID_NAME_USE, *
 #ifndef ERROR_PRIVILEGE_NOT_HELD
 #define ERROR_PRIVILEGE_NOT_HELD 1314u
 #endif
+#ifndef ERROR_LOGON_FAILURE
+#define ERROR_LOGON_FAILURE 1326u
+#endif
 #ifndef ERROR_NONE_MAPPED
 #define ERROR_NONE_MAPPED 1332u
 #endif
@@ -88,6 +91,12 @@ typedef enum _SID_NAME_USE { SidTypeUser = 1, SidTypeGroup = 2 } SID_NAME_USE, *
 #define TOKEN_ALL_ACCESS 0x000F01FFu
 
 #define SECURITY_MAX_SID_SIZE 68
+
+#define LOGON32_LOGON_INTERACTIVE 2
+#define LOGON32_LOGON_NETWORK 3
+#define LOGON32_LOGON_BATCH 4
+#define LOGON32_LOGON_SERVICE 5
+#define LOGON32_PROVIDER_DEFAULT 0
 
 // The policy calls answer NTSTATUS values; LsaNtStatusToWinError maps them.
 typedef LONG NTSTATUS;
@@ -146,6 +155,17 @@ BOOL LookupAccountNameA(LPCSTR lpSystemName, LPCSTR lpAccountName, PSID Sid, LPD
                         LPSTR ReferencedDomainName, LPDWORD cchReferencedDomainName, PSID_NAME_USE peUse);
 BOOL LookupAccountSidA(LPCSTR lpSystemName, PSID Sid, LPSTR Name, LPDWORD cchName,
                        LPSTR ReferencedDomainName, LPDWORD cchReferencedDomainName, PSID_NAME_USE peUse);
+
+// Checks the password through PAM (service "zelk", which PAM replaces by
+// "other" when it has no such file) and hands out a token of the user. The
+// domain is null, "." or this machine, else ERROR_LOGON_FAILURE; so is a
+// wrong password or an unknown user, alike. A user other than root asking
+// for another account gets ERROR_PRIVILEGE_NOT_HELD. The password is never
+// kept: copies made of it are wiped once PAM is done.
+BOOL LogonUserA(LPCSTR lpszUsername, LPCSTR lpszDomain, LPCSTR lpszPassword, DWORD dwLogonType,
+                DWORD dwLogonProvider, PHANDLE phToken);
+BOOL LogonUserW(LPCWSTR lpszUsername, LPCWSTR lpszDomain, LPCWSTR lpszPassword, DWORD dwLogonType,
+                DWORD dwLogonProvider, PHANDLE phToken);
 
 // Only this machine's policy opens (a null, empty or host name, with or
 // without "\\\\"); another gives RPC_NT_SERVER_UNAVAILABLE.

@@ -53,11 +53,16 @@ const char* PrivilegeNameOf(DWORD value) {
 
 // Every handle of OpenProcessToken names the one token of the process, so
 // what one enables the others see; a handle only carries its access.
+// A logon token (LogonUserA) is a user's apart from the process and keeps
+// its own set, `own_`.
 class Token : public zk::KernelObject {
  public:
-  Token(DWORD access, uid_t uid) : KernelObject(zk::HandleKind::Token), access_(access), uid_(uid) {}
+  Token(DWORD access, uid_t uid, bool process)
+      : KernelObject(zk::HandleKind::Token), access_(access), uid_(uid), process_(process) {}
   DWORD access_;
   uid_t uid_;
+  bool process_;
+  std::set<DWORD> own_{23};  // guarded by EnabledLock()
 };
 
 std::mutex& EnabledLock() {
@@ -69,7 +74,7 @@ std::mutex& EnabledLock() {
 // from the start, as in every Win32 token. A process that changed its user
 // (a child after fork and setuid) starts afresh rather than keep what its
 // former user enabled. Guarded by EnabledLock().
-std::set<DWORD>& Enabled(uid_t uid) {
+std::set<DWORD>& ProcessEnabled(uid_t uid) {
   static std::set<DWORD> enabled{kChangeNotify};
   static uid_t owner = geteuid();
   if (owner != uid) {
@@ -117,7 +122,13 @@ bool PutPrivileges(const std::vector<LUID_AND_ATTRIBUTES>& values, void* out, DW
   return true;
 }
 
+std::set<DWORD>& Enabled(Token& token) { return token.process_ ? ProcessEnabled(token.uid_) : token.own_; }
+
 }  // namespace
+
+HANDLE zk::OpenUserToken(uid_t uid) {
+  return zk::RegisterHandle(std::make_shared<Token>(TOKEN_ALL_ACCESS, uid, false));
+}
 
 std::string zk::CanonicalRightName(const std::string& name) {
   // Logon rights are granted like privileges but never enabled in a token.
@@ -146,7 +157,7 @@ BOOL OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, PHANDLE TokenHa
   if (ProcessHandle != GetCurrentProcess() && ProcessHandle != GetCurrentProcessId())
     return zk::Fail<BOOL>(ERROR_INVALID_HANDLE, FALSE);
   uid_t uid = geteuid();
-  auto token = std::make_shared<Token>(DesiredAccess, uid);
+  auto token = std::make_shared<Token>(DesiredAccess, uid, true);
   HANDLE handle = zk::RegisterHandle(token);
   if (!handle) return FALSE;
   *TokenHandle = handle;
@@ -176,7 +187,7 @@ BOOL GetTokenInformation(HANDLE TokenHandle, TOKEN_INFORMATION_CLASS TokenInform
     std::set<DWORD> held = HeldPrivileges(token->uid_);
     std::lock_guard<std::mutex> hold(EnabledLock());
     for (DWORD value : held) {
-      DWORD attributes = Enabled(token->uid_).count(value) ? SE_PRIVILEGE_ENABLED : 0;
+      DWORD attributes = Enabled(*token).count(value) ? SE_PRIVILEGE_ENABLED : 0;
       if (value == kChangeNotify) attributes |= SE_PRIVILEGE_ENABLED_BY_DEFAULT;
       values.push_back({{value, 0}, attributes});
     }
@@ -208,7 +219,7 @@ BOOL AdjustTokenPrivileges(HANDLE TokenHandle, BOOL DisableAllPrivileges, PTOKEN
   if (!DisableAllPrivileges && !NewState) return zk::Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
   std::set<DWORD> held = HeldPrivileges(token->uid_);
   std::lock_guard<std::mutex> hold(EnabledLock());
-  std::set<DWORD> after = Enabled(token->uid_);
+  std::set<DWORD> after = Enabled(*token);
   bool allAssigned = true;
   if (DisableAllPrivileges) {
     after.clear();
@@ -228,14 +239,14 @@ BOOL AdjustTokenPrivileges(HANDLE TokenHandle, BOOL DisableAllPrivileges, PTOKEN
   if (PreviousState || ReturnLength) {
     std::vector<LUID_AND_ATTRIBUTES> changed;
     for (DWORD value : held) {
-      bool was = Enabled(token->uid_).count(value) != 0, is = after.count(value) != 0;
+      bool was = Enabled(*token).count(value) != 0, is = after.count(value) != 0;
       if (was != is) changed.push_back({{value, 0}, was ? SE_PRIVILEGE_ENABLED : 0u});
     }
     if (PreviousState && !PutPrivileges(changed, PreviousState, BufferLength, ReturnLength))
       return zk::Fail<BOOL>(ERROR_INSUFFICIENT_BUFFER, FALSE);
     if (!PreviousState && ReturnLength) *ReturnLength = 0;
   }
-  Enabled(token->uid_) = after;
+  Enabled(*token) = after;
   SetLastError(allAssigned ? ERROR_SUCCESS : ERROR_NOT_ALL_ASSIGNED);
   return TRUE;
 }
