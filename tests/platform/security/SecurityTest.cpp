@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,41 @@ TEST_F(RightsTest, RootHoldsEveryPrivilege) {
   if (geteuid() != 0) GTEST_SKIP() << "runs as root only";
   EXPECT_EQ(ERROR_SUCCESS, EnablePrivilege("SeShutdownPrivilege"));
   EXPECT_EQ(ERROR_SUCCESS, EnablePrivilege("SeDebugPrivilege"));
+}
+
+TEST_F(RightsTest, TheTokenListsWhatIsHeldAndWhatIsOn) {
+  // Reads the privileges of a fresh handle: value -> attributes.
+  auto listed = [] {
+    std::map<DWORD, DWORD> result;
+    HANDLE token = 0;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return result;
+    DWORD needed = 0;
+    GetTokenInformation(token, TokenPrivileges, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    if (GetTokenInformation(token, TokenPrivileges, buffer.data(), needed, &needed)) {
+      auto* state = reinterpret_cast<TOKEN_PRIVILEGES*>(buffer.data());
+      for (DWORD i = 0; i < state->PrivilegeCount; ++i)
+        result[state->Privileges[i].Luid.LowPart] = state->Privileges[i].Attributes;
+    }
+    CloseHandle(token);
+    return result;
+  };
+  if (geteuid() == 0) {
+    std::map<DWORD, DWORD> all = listed();
+    EXPECT_EQ(29u, all.size());  // SeCreateTokenPrivilege (2) .. SeCreateGlobalPrivilege (30)
+    EXPECT_EQ(SE_PRIVILEGE_ENABLED | SE_PRIVILEGE_ENABLED_BY_DEFAULT, all[23]);
+  }
+  Windows.Write("zelkrights.dat", "S-1-22-1-65534 SeShutdownPrivilege\n");
+  chmod(Windows.Path().c_str(), 0755);
+  AsNobody([&listed] {
+    std::map<DWORD, DWORD> before = listed();
+    EnablePrivilege("SeShutdownPrivilege");
+    // Another handle of the same process sees what the first one enabled.
+    std::map<DWORD, DWORD> after = listed();
+    return (before != std::map<DWORD, DWORD>{{19, 0}, {23, SE_PRIVILEGE_ENABLED | SE_PRIVILEGE_ENABLED_BY_DEFAULT}}) +
+           (after != std::map<DWORD, DWORD>{{19, SE_PRIVILEGE_ENABLED},
+                                            {23, SE_PRIVILEGE_ENABLED | SE_PRIVILEGE_ENABLED_BY_DEFAULT}});
+  });
 }
 
 TEST_F(RightsTest, OthersHoldChangeNotifyAndWhatTheStoreGrants) {
