@@ -90,6 +90,11 @@ PACKAGES+=(mscompress)
 # SANE's own test backend (in libsane1, which libsane-dev brings).
 I386_PACKAGES+=(libsane-dev:i386)
 
+# The platform's logon check goes through PAM (libpam0g-dev:i386 above, its
+# i386 modules in libpam-modules:i386); the password module hashes through
+# libcrypt, which the sanitizer build links up front.
+I386_PACKAGES+=(libcrypt-dev:i386)
+
 # The AVI files of the platform's writer are checked with ffprobe, and its
 # reader against the raw frames ffmpeg decodes from files of its own.
 PACKAGES+=(ffmpeg)

@@ -56,6 +56,9 @@ enum class HandleKind {
   Printer,  // OpenPrinterA; closed with ClosePrinter
   GlContext,  // wglCreateContext; closed with wglDeleteContext
   RegistryKey,  // RegCreateKeyExA / RegOpenKeyExA; closed with RegCloseKey
+  Token,  // OpenProcessToken
+  Policy,  // LsaOpenPolicy; closed with LsaClose
+  VolumeSearch,  // FindFirstVolumeA; closed with FindVolumeClose
   AcmStream,  // acmStreamOpen; closed with acmStreamClose
 };
 

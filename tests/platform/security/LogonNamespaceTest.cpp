@@ -1,0 +1,100 @@
+// A logon that succeeds: a throwaway account in a user and mount namespace of
+// its own, over a password file, shadow file, group file and PAM service
+// folder bound in place of the machine's. The password is made anew for each
+// run and only its hash is written.
+#include <windows.h>
+#include "platform/winsecurity.h"
+
+#include <gtest/gtest.h>
+
+#include <crypt.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "TestFiles.h"
+
+namespace {
+
+bool WriteProc(const char* path, const std::string& text) {
+  int fd = open(path, O_WRONLY);
+  if (fd < 0) return false;
+  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  return close(fd) == 0 && ok;
+}
+
+// Exit codes of the child: 0 all passed, 77 no namespaces, else failures.
+int RunInNamespace(const TempFolder& folder, const std::string& password) {
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return 77;
+  // Root outside is root inside: it may then bind files over the machine's.
+  if (!WriteProc("/proc/self/setgroups", "deny") || !WriteProc("/proc/self/uid_map", "0 0 1") ||
+      !WriteProc("/proc/self/gid_map", "0 0 1"))
+    return 77;
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+  const char* binds[][2] = {{"passwd", "/etc/passwd"}, {"shadow", "/etc/shadow"}, {"group", "/etc/group"},
+                            {"pam.d", "/etc/pam.d"}};
+  for (auto& bind : binds)
+    if (mount((folder / bind[0]).c_str(), bind[1], nullptr, MS_BIND, nullptr) != 0) return 77;
+  int failures = 0;
+  std::string host = ZkMachineDomain();
+  for (const char* domain : {".", host.c_str()}) {
+    HANDLE token = 0;
+    if (!LogonUserA("zkthrow", domain, password.c_str(), LOGON32_LOGON_NETWORK, LOGON32_PROVIDER_DEFAULT, &token)) {
+      ++failures;
+      continue;
+    }
+    char buffer[64];
+    DWORD needed = 0;
+    LPSTR text = nullptr;
+    if (!GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &needed) ||
+        !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text) ||
+        std::string(text) != "S-1-22-1-4242")
+      ++failures;
+    CloseHandle(token);
+  }
+  HANDLE token = 0;
+  failures += LogonUserA("zkthrow", ".", (password + "x").c_str(), LOGON32_LOGON_NETWORK, LOGON32_PROVIDER_DEFAULT,
+                         &token) != FALSE ||
+              GetLastError() != ERROR_LOGON_FAILURE;
+  std::u16string wideUser = u"zkthrow";
+  std::u16string widePassword(password.begin(), password.end());
+  failures += !LogonUserW(wideUser.c_str(), nullptr, widePassword.c_str(), LOGON32_LOGON_NETWORK,
+                          LOGON32_PROVIDER_DEFAULT, &token);
+  return failures;
+}
+
+TEST(LogonNamespaceTest, AThrowawayAccountLogsOn) {
+  if (geteuid() != 0) GTEST_SKIP() << "binding the account files needs root";
+  std::random_device random;
+  std::string password = "pw";
+  for (int i = 0; i < 12; ++i) password += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+  struct crypt_data data = {};
+  const char* salt = crypt_gensalt_rn("$6$", 0, nullptr, 0, data.setting, sizeof data.setting);
+  ASSERT_NE(nullptr, salt);
+  const char* hash = crypt_r(password.c_str(), salt, &data);
+  ASSERT_TRUE(hash && hash[0] == '$');
+
+  TempFolder folder;
+  folder.Write("passwd", "root:x:0:0:root:/root:/bin/sh\nzkthrow:x:4242:4242::/nonexistent:/bin/sh\n");
+  folder.Write("shadow", "root:*:19000:0:99999:7:::\nzkthrow:" + std::string(hash) + ":19000:0:99999:7:::\n");
+  folder.Write("group", "root:x:0:\nzkthrow:x:4242:\n");
+  ASSERT_EQ(0, mkdir((folder / "pam.d").c_str(), 0755));
+  folder.Write("pam.d/zelk", "auth required pam_unix.so\naccount required pam_unix.so\n");
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(RunInNamespace(folder, password));
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "user namespaces unavailable: logon check not run";
+  EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
+}  // namespace
