@@ -29,13 +29,25 @@ TEST(FormatMessage, SystemTextsOfTheLayersCodes) {
       {ERROR_INVALID_DATA, "The data is invalid.\r\n"},
       {ERROR_CLIPBOARD_NOT_OPEN, "Thread does not have a clipboard open.\r\n"},
       {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle.\r\n"},
+      {17, "The system cannot move the file to a different disk drive.\r\n"},
+      {1022,
+       "A notify change request is being completed and the information is not being returned in the caller's "
+       "buffer. The caller now needs to enumerate the files to find the changes.\r\n"},
+      {1060, "The specified service does not exist as an installed service.\r\n"},
+      {1300, "Not all privileges or groups referenced are assigned to the caller.\r\n"},
+      {1326, "The user name or password is incorrect.\r\n"},
+      {1722, "The RPC server is unavailable.\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(System(c.code), c.text) << c.code;
   // Every code the layer's headers name has a text.
   const DWORD codes[] = {1, 2, 3, 4, 5, 6, 8, 13, 14, 18, 19, 24, 29, 31, 32, 38, 50, 80, 87, 109, 111, 112, 120,
                          122, 123, 126, 127, 145, 158, 170, 183, 203, 206, 234, 259, 267, 288, 487, 995, 997,
                          998, 1004, 1113, 1158, 1400, 1401, 1402, 1406, 1407, 1408, 1410, 1411, 1412, 1413,
-                         1418, 1421, 1444, 1456, 1460, 1816};
+                         1418, 1421, 1444, 1456, 1460, 1816,
+                         // and those of the services, accounts and change notices
+                         17, 53, 124, 164, 1022, 1051, 1052, 1053, 1055, 1056, 1058, 1060, 1061, 1062, 1063,
+                         1067, 1069, 1072, 1073, 1078, 1114, 1300, 1313, 1314, 1326, 1332, 1414, 1722, 1801,
+                         1812, 1813, 1814, 2000};
   for (DWORD code : codes) {
     std::string t = System(code);
     ASSERT_GT(t.size(), 3u) << code;

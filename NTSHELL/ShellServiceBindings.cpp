@@ -1,0 +1,4 @@
+// The binding group of the service control of NTShell.
+#include "ShellBindings.h"
+
+ZkBindingGroup ShellServiceBindings() { return ZkBindingGroup{nullptr, 0}; }

@@ -1,0 +1,4 @@
+// The binding group of DirectoryChangeWatcher and DirectoryChangeHandler.
+#include "ShellBindings.h"
+
+ZkBindingGroup ShellWatcherBindings() { return ZkBindingGroup{nullptr, 0}; }
