@@ -53,5 +53,6 @@
 #include "platform/ctlcombo.h"
 #include "platform/winshell.h"
 #include "platform/winacm.h"
+#include "platform/windirwatch.h"
 
 #endif
