@@ -219,8 +219,9 @@ TEST(DirectoryChanges, LostEventsCompleteOnceWithNoBytesAnd1022) {
     DWORD Length;
     int Files;
   };
-  // A record larger than the whole buffer, and more changes than a handle keeps.
-  const Case cases[] = {{"tiny buffer", 8, 1}, {"flood", 4096, 4200}};
+  // A record larger than the whole buffer, and more changes than a handle
+  // keeps (4096) beyond what the first read takes.
+  const Case cases[] = {{"tiny buffer", 8, 1}, {"flood", 4096, 4400}};
   for (const Case& c : cases) {
     TempFolder folder;
     Watcher watcher(folder.Path(), FILE_NOTIFY_CHANGE_FILE_NAME, FALSE, c.Length);
