@@ -18,6 +18,7 @@
 
 #include "HandleTable.h"
 #include "LastError.h"
+#include "files/DirectoryChanges.h"
 #include "serial/SerialPorts.h"
 
 namespace {
@@ -103,6 +104,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPVOID, DWOR
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     close(fd);
+    // A folder opens only as a directory handle, for its change reads.
+    if (dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) return zk::OpenDirectoryHandle(path);
     return zk::Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
   }
   HANDLE handle = zk::RegisterHandle(std::make_shared<FileObject>(fd, writes));

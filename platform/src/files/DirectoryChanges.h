@@ -1,0 +1,17 @@
+// Layer-internal: the directory handles of CreateFileA (see
+// platform/windirwatch.h for what they do).
+#ifndef ZELK_PLATFORM_SRC_FILES_DIRECTORYCHANGES_H
+#define ZELK_PLATFORM_SRC_FILES_DIRECTORYCHANGES_H
+
+#include <windows.h>
+
+#include "platform/windirwatch.h"
+
+#include <string>
+
+namespace zk {
+// A handle on the folder at the native path, or INVALID_HANDLE_VALUE.
+HANDLE OpenDirectoryHandle(const std::string& native_path);
+}  // namespace zk
+
+#endif
