@@ -129,21 +129,6 @@ GUID GuidOf(ITypeInfo* info) {
 
 bool IsMainThread() { return zkhost::IsComMainThread(); }
 
-// Runs the record through the main thread; the operation's value, or the
-// hand-over's failure.
-HRESULT HandOver(int32_t kind, void* target, int32_t selector, std::initializer_list<uintptr_t> args,
-                 int32_t& value) {
-  zkhost::ComCallRecord record;
-  record.Kind = kind;
-  record.Target = target;
-  record.Selector = selector;
-  int i = 0;
-  for (uintptr_t arg : args) record.Args[i++] = arg;
-  HRESULT hr = zkhost::QueueComCall(record);
-  value = record.Result;
-  return hr;
-}
-
 }  // namespace
 
 ExposedControls* Exposed() { return g_pExposed; }
@@ -253,14 +238,14 @@ ULONG ControlPart::LocalRelease() {
 ULONG ControlPart::PartAddRef() {
   if (IsMainThread()) return LocalAddRef();
   int32_t value = 0;
-  HandOver(zkhost::kComCallAddRef, this, m_Selector, {}, value);
+  zkhost::QueueComCall(zkhost::kComCallAddRef, this, m_Selector, {}, value);
   return (ULONG)value;
 }
 
 ULONG ControlPart::PartRelease() {
   if (IsMainThread()) return LocalRelease();
   int32_t value = 0;
-  HandOver(zkhost::kComCallRelease, this, m_Selector, {}, value);
+  zkhost::QueueComCall(zkhost::kComCallRelease, this, m_Selector, {}, value);
   return (ULONG)value;
 }
 
@@ -298,7 +283,7 @@ HRESULT ControlConnectionPoint::GetConnectionPointContainer(IConnectionPointCont
 HRESULT ControlConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   if (IsMainThread()) return LocalAdvise(sink, cookie);
   int32_t value = 0;
-  HRESULT hr = HandOver(zkhost::kComCallAdvise, this, kSelectorConnectionPoint,
+  HRESULT hr = zkhost::QueueComCall(zkhost::kComCallAdvise, this, kSelectorConnectionPoint,
                         {(uintptr_t)sink, (uintptr_t)cookie}, value);
   return FAILED(hr) ? hr : (HRESULT)value;
 }
@@ -306,7 +291,7 @@ HRESULT ControlConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
 HRESULT ControlConnectionPoint::Unadvise(DWORD cookie) {
   if (IsMainThread()) return LocalUnadvise(cookie);
   int32_t value = 0;
-  HRESULT hr = HandOver(zkhost::kComCallUnadvise, this, kSelectorConnectionPoint, {(uintptr_t)cookie}, value);
+  HRESULT hr = zkhost::QueueComCall(zkhost::kComCallUnadvise, this, kSelectorConnectionPoint, {(uintptr_t)cookie}, value);
   return FAILED(hr) ? hr : (HRESULT)value;
 }
 
@@ -617,14 +602,14 @@ ULONG ControlObject::LocalRelease() {
 ULONG ControlObject::AddRef() {
   if (IsMainThread()) return LocalAddRef();
   int32_t value = 0;
-  HandOver(zkhost::kComCallAddRef, this, kSelectorControl, {}, value);
+  zkhost::QueueComCall(zkhost::kComCallAddRef, this, kSelectorControl, {}, value);
   return (ULONG)value;
 }
 
 ULONG ControlObject::Release() {
   if (IsMainThread()) return LocalRelease();
   int32_t value = 0;
-  HandOver(zkhost::kComCallRelease, this, kSelectorControl, {}, value);
+  zkhost::QueueComCall(zkhost::kComCallRelease, this, kSelectorControl, {}, value);
   return (ULONG)value;
 }
 
@@ -651,7 +636,7 @@ HRESULT ControlObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAM
                                    EXCEPINFO* excep, UINT* argErr) {
   if (IsMainThread()) return LocalInvoke(member, flags, params, result, excep, argErr);
   int32_t value = 0;
-  HRESULT hr = HandOver(zkhost::kComCallInvoke, this, kSelectorControl,
+  HRESULT hr = zkhost::QueueComCall(zkhost::kComCallInvoke, this, kSelectorControl,
                         {(uintptr_t)member, (uintptr_t)flags, (uintptr_t)params, (uintptr_t)result,
                          (uintptr_t)excep, (uintptr_t)argErr},
                         value);

@@ -136,6 +136,20 @@ HRESULT QueueComCall(ComCallRecord& record) {
   return answer;
 }
 
+HRESULT QueueComCall(int32_t kind, void* target, int32_t selector, std::initializer_list<uintptr_t> args,
+                     int32_t& value) {
+  ComCallRecord record;
+  record.Kind = kind;
+  record.Target = target;
+  record.Selector = selector;
+  size_t i = 0;
+  for (uintptr_t arg : args)
+    if (i < sizeof record.Args / sizeof record.Args[0]) record.Args[i++] = arg;
+  HRESULT hr = QueueComCall(record);
+  value = record.Result;
+  return hr;
+}
+
 LRESULT RunNextComCall() {
   ComCallNode* node;
   {

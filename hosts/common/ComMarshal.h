@@ -26,6 +26,7 @@
 
 #include <stdint.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "platform/afxwin.h"
@@ -91,6 +92,10 @@ bool IsComMainThread();
 // down or there is no task window, kComCallTimedOut when the wait limit
 // passed before the record started.
 HRESULT QueueComCall(ComCallRecord& record);
+// The same for a record made of its parts (at most eight arguments); `value`
+// receives the record's Result.
+HRESULT QueueComCall(int32_t kind, void* target, int32_t selector, std::initializer_list<uintptr_t> args,
+                     int32_t& value);
 
 // The longest a caller waits for its record to start, in milliseconds;
 // INFINITE (the default) waits until it runs or the queue shuts down.

@@ -132,6 +132,12 @@ bool NamesProject(const std::string& commandLine) {
   return commandLine.find("/p") != std::string::npos || commandLine.find("/P") != std::string::npos;
 }
 
+// The rule for a name with an extension: its last three characters become
+// "TLB" (an extension shorter than three takes part of the name with it).
+static void ReplaceLastThree(std::string& path) {
+  if (path.size() >= 3) path.replace(path.size() - 3, 3, "TLB");
+}
+
 std::string TypeLibraryPath(const std::string& commandLine, const std::string& exePath) {
   std::string path;
   size_t at = commandLine.find("/p");
@@ -152,18 +158,21 @@ std::string TypeLibraryPath(const std::string& commandLine, const std::string& e
     }
     if (dot != std::string::npos) {
       if (dot + 4 < path.size()) path.resize(dot + 4);
+      ReplaceLastThree(path);
     } else {
       size_t end = path.find_first_of(" \t\"");
       if (end != std::string::npos) path.resize(end);
-      path += ".xxx";
+      path += ".TLB";
     }
   } else {
     path = exePath;
     size_t slash = path.find_last_of("\\/");
     size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) path += ".xxx";
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+      path += ".TLB";
+    else
+      ReplaceLastThree(path);
   }
-  if (path.size() >= 3) path.replace(path.size() - 3, 3, "TLB");
   if (path.size() > MAX_PATH - 1) path.resize(MAX_PATH - 1);
   return path;
 }
@@ -300,22 +309,16 @@ HRESULT ScriptDispatch::QueryInterface(REFIID riid, void** object) {
 
 ULONG ScriptDispatch::AddRef() {
   if (IsComMainThread()) return DirectAddRef();
-  ComCallRecord record;
-  record.Kind = kComCallAddRef;
-  record.Target = this;
-  record.Selector = kSelectorScriptDispatch;
-  if (QueueComCall(record) != S_OK) return 1;
-  return static_cast<ULONG>(record.Result);
+  int32_t count = 0;
+  if (QueueComCall(kComCallAddRef, this, kSelectorScriptDispatch, {}, count) != S_OK) return 1;
+  return static_cast<ULONG>(count);
 }
 
 ULONG ScriptDispatch::Release() {
   if (IsComMainThread()) return DirectRelease();
-  ComCallRecord record;
-  record.Kind = kComCallRelease;
-  record.Target = this;
-  record.Selector = kSelectorScriptDispatch;
-  if (QueueComCall(record) != S_OK) return 1;
-  return static_cast<ULONG>(record.Result);
+  int32_t count = 0;
+  if (QueueComCall(kComCallRelease, this, kSelectorScriptDispatch, {}, count) != S_OK) return 1;
+  return static_cast<ULONG>(count);
 }
 
 ULONG ScriptDispatch::DirectAddRef() {
@@ -552,22 +555,16 @@ HRESULT ComServerObject::QueryInterface(REFIID riid, void** object) {
 
 ULONG ComServerObject::AddRef() {
   if (IsComMainThread()) return DirectAddRef();
-  ComCallRecord record;
-  record.Kind = kComCallAddRef;
-  record.Target = this;
-  record.Selector = kSelectorComServerObject;
-  if (QueueComCall(record) != S_OK) return 1;
-  return static_cast<ULONG>(record.Result);
+  int32_t count = 0;
+  if (QueueComCall(kComCallAddRef, this, kSelectorComServerObject, {}, count) != S_OK) return 1;
+  return static_cast<ULONG>(count);
 }
 
 ULONG ComServerObject::Release() {
   if (IsComMainThread()) return DirectRelease();
-  ComCallRecord record;
-  record.Kind = kComCallRelease;
-  record.Target = this;
-  record.Selector = kSelectorComServerObject;
-  if (QueueComCall(record) != S_OK) return 1;
-  return static_cast<ULONG>(record.Result);
+  int32_t count = 0;
+  if (QueueComCall(kComCallRelease, this, kSelectorComServerObject, {}, count) != S_OK) return 1;
+  return static_cast<ULONG>(count);
 }
 
 ULONG ComServerObject::DirectAddRef() {
