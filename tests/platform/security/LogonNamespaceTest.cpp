@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -27,6 +28,13 @@ bool WriteProc(const char* path, const std::string& text) {
   if (fd < 0) return false;
   bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   return close(fd) == 0 && ok;
+}
+
+// A failed check of the child, told on its error output (never the password).
+int Failed(const char* step) {
+  fprintf(stderr, "logon check failed: %s (error %lu, errno %d)\n", step, static_cast<unsigned long>(GetLastError()),
+          errno);
+  return 1;
 }
 
 // Exit codes of the child: 0 all passed, 77 no namespaces, else failures.
@@ -46,7 +54,7 @@ int RunInNamespace(const TempFolder& folder, const std::string& password) {
   for (const char* domain : {".", host.c_str()}) {
     HANDLE token = 0;
     if (!LogonUserA("zkthrow", domain, password.c_str(), LOGON32_LOGON_NETWORK, LOGON32_PROVIDER_DEFAULT, &token)) {
-      ++failures;
+      failures += Failed(domain[0] == '.' ? "logon with domain \".\"" : "logon with the host's domain");
       continue;
     }
     char buffer[64];
@@ -55,17 +63,19 @@ int RunInNamespace(const TempFolder& folder, const std::string& password) {
     if (!GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &needed) ||
         !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text) ||
         std::string(text) != "S-1-22-1-4242")
-      ++failures;
+      failures += Failed("the token's user");
     CloseHandle(token);
   }
   HANDLE token = 0;
-  failures += LogonUserA("zkthrow", ".", (password + "x").c_str(), LOGON32_LOGON_NETWORK, LOGON32_PROVIDER_DEFAULT,
-                         &token) != FALSE ||
-              GetLastError() != ERROR_LOGON_FAILURE;
+  if (LogonUserA("zkthrow", ".", (password + "x").c_str(), LOGON32_LOGON_NETWORK, LOGON32_PROVIDER_DEFAULT,
+                 &token) != FALSE ||
+      GetLastError() != ERROR_LOGON_FAILURE)
+    failures += Failed("a wrong password refused with 1326");
   std::u16string wideUser = u"zkthrow";
   std::u16string widePassword(password.begin(), password.end());
-  failures += !LogonUserW(wideUser.c_str(), nullptr, widePassword.c_str(), LOGON32_LOGON_NETWORK,
-                          LOGON32_PROVIDER_DEFAULT, &token);
+  if (!LogonUserW(wideUser.c_str(), nullptr, widePassword.c_str(), LOGON32_LOGON_NETWORK, LOGON32_PROVIDER_DEFAULT,
+                  &token))
+    failures += Failed("the wide logon");
   return failures;
 }
 
