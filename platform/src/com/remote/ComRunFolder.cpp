@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "UserSockets.h"
 #include "com/remote/ComMessage.h"
 
 namespace zk::comremote {
@@ -19,33 +20,6 @@ namespace {
 
 // A greeting that does not come within this time means the listener is not ours.
 constexpr int kGreetingSeconds = 5;
-
-bool SafeFolder(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
-}
-
-HRESULT MakeFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return RPC_E_ACCESS_DENIED;
-  return SafeFolder(path) ? S_OK : RPC_E_ACCESS_DENIED;
-}
-
-bool PeerOfUser(int fd, pid_t* pid) {
-  struct ucred cred;
-  socklen_t size = sizeof cred;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || size != sizeof cred) return false;
-  if (pid) *pid = cred.pid;
-  return cred.uid == geteuid();
-}
-
-bool FillAddress(const std::string& path, sockaddr_un* address) {
-  memset(address, 0, sizeof *address);
-  address->sun_family = AF_UNIX;
-  if (path.size() >= sizeof address->sun_path) return false;
-  memcpy(address->sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
 
 std::string Greeting(FrameType type) {
   FrameHead head;
@@ -56,16 +30,7 @@ std::string Greeting(FrameType type) {
 }  // namespace
 
 HRESULT RunFolder(std::string* path) {
-  if (const char* chosen = getenv("ZELK_COM_RUNDIR"); chosen && *chosen) {
-    *path = chosen;
-    return MakeFolder(*path);
-  }
-  if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime && *runtime && SafeFolder(runtime)) {
-    *path = std::string(runtime) + "/zelk-com";
-    return MakeFolder(*path);
-  }
-  *path = "/tmp/zelk-com-" + std::to_string(geteuid());
-  return MakeFolder(*path);
+  return UserRunFolder("ZELK_COM_RUNDIR", "zelk-com", path) ? S_OK : RPC_E_ACCESS_DENIED;
 }
 
 std::string SocketPath(const std::string& folder, pid_t pid) { return folder + "/p" + std::to_string(pid) + ".sock"; }
@@ -118,24 +83,12 @@ void RemoveEntryIf(const std::string& folder, const std::string& name, const Dir
 
 bool ProcessMayLive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 
-int ListenAt(const std::string& path) {
-  sockaddr_un address;
-  if (!FillAddress(path, &address)) return -1;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  unlink(path.c_str());
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || chmod(path.c_str(), 0600) != 0 ||
-      listen(fd, 16) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
+int ListenAt(const std::string& path) { return ListenUnix(path, 16); }
 
 int AcceptPeer(int listener, pid_t* peer) {
   const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return -1;
-  if (!PeerOfUser(fd, peer)) {
+  if (!PeerIsSameUser(fd, peer)) {
     WriteAll(fd, Greeting(FrameType::Refused));
     close(fd);
     return -1;
@@ -150,7 +103,7 @@ int AcceptPeer(int listener, pid_t* peer) {
 HRESULT ConnectTo(const std::string& path, int* fd, pid_t* peer) {
   *fd = -1;
   sockaddr_un address;
-  if (!FillAddress(path, &address)) return CO_E_SERVER_EXEC_FAILURE;
+  if (!FillUnixAddress(path, &address)) return CO_E_SERVER_EXEC_FAILURE;
   const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return CO_E_SERVER_EXEC_FAILURE;
   if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
@@ -158,7 +111,7 @@ HRESULT ConnectTo(const std::string& path, int* fd, pid_t* peer) {
     close(s);
     return hr;
   }
-  if (!PeerOfUser(s, peer)) {
+  if (!PeerIsSameUser(s, peer)) {
     close(s);
     return RPC_E_ACCESS_DENIED;
   }
