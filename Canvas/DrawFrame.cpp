@@ -26,12 +26,6 @@ Variable* PatternSlot() {
   return registry ? &registry->GetValueSlot(0) : nullptr;
 }
 
-ZObject* ObjectOf(Variable& value) {
-  const uint16_t type = value.GetType();
-  if (type == ZV_OBJECT || (type & (ZV_POINTER | ZV_REFER))) return value.GetZObject();
-  return nullptr;
-}
-
 }  // namespace
 
 HMODULE DrawModule() {
@@ -104,18 +98,6 @@ const unsigned char* GetBgPattern(int32_t index) {
 
 Processor* HandlerProcessor(void* context) { return dynamic_cast<Processor*>(static_cast<Engine*>(context)); }
 
-ZelkAss* DrawJoinedAt(VarRegister& reg, int32_t line, const char* file) {
-  ZObject* object = ObjectOf(reg.GetVar());
-  if (!object) {
-    ZelkError(ERR_NON_OBJECT);
-    ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, line, file, nullptr);
-    return nullptr;
-  }
-  ZelkAss* partner = ZkPartnerOfObject(object);
-  if (!partner) ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, line, file, nullptr);
-  return partner;
-}
-
 ZelkAss* DrawJoinedUnchecked(VarRegister& reg, const char* className) {
   // The designated value, whatever it is; only an instance has an object.
   Variable* value = &reg.GetVar();
@@ -133,7 +115,7 @@ ZelkAss* DrawJoinedUnchecked(VarRegister& reg, const char* className) {
 bool JoinDrawObject(VarRegister& self, ZelkAss* native, void* context) {
   if (!native) return false;
   Variable& value = self.GetVar();
-  ZObject* object = ObjectOf(value);
+  ZObject* object = ZkObjectOf(value);
   if (!object) {
     delete native;
     return false;
@@ -168,7 +150,7 @@ bool MakeDrawResult(void* context, Variable& target, const char* className, Zelk
 
 void DestroyDrawObject(VarRegister&, VarRegister* args, int count, void*) {
   if (count < 1) return;
-  ZObject* object = ObjectOf(Self(args, count).GetVar());
+  ZObject* object = ZkObjectOf(Self(args, count).GetVar());
   if (!object) {
     ZelkError(ERR_NON_OBJECT);
     return;

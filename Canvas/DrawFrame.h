@@ -89,13 +89,9 @@ T* DrawPartner(VarRegister& reg, const char* className) {
 
 // As DrawPartner, but a missing native object reports error 43 with the
 // caller's source position and no text.
-ZelkAss* DrawJoinedAt(VarRegister& reg, int32_t line, const char* file);
 template <class T>
 T* DrawPartnerAt(VarRegister& reg, int32_t line, const char* file) {
-  ZelkAss* joined = DrawJoinedAt(reg, line, file);
-  T* partner = joined ? dynamic_cast<T*>(joined) : nullptr;
-  if (joined && !partner) ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, line, file, nullptr);
-  return partner;
+  return ZkPartnerAt<T>(reg, line, file);
 }
 
 // Without the type test: asks whatever value the register holds for its

@@ -393,7 +393,7 @@ void GetSubFrameDiff(VarRegister& result, VarRegister* args, int count, void* co
 
 void Open(VarRegister&, VarRegister* args, int count, void* context) {
   Processor* processor = MediaProcessor(context);
-  ZelkAss* partner = MediaJoinedAt(Self(args, count), __LINE__, __FILE__);
+  ZelkAss* partner = ZkJoinedPartnerAt(Self(args, count), __LINE__, __FILE__);
   CWnd* wnd = dynamic_cast<CWnd*>(partner);
   if (!partner) return;
   if (!wnd) {

@@ -34,12 +34,6 @@ uint16_t ErrorBase() {
   return owner ? owner->GetErrorOffset(MediaModule()) : kNoBase;
 }
 
-ZObject* ObjectOf(Variable& value) {
-  const uint16_t type = value.GetType();
-  if (type == ZV_OBJECT || (type & (ZV_POINTER | ZV_REFER))) return value.GetZObject();
-  return nullptr;
-}
-
 }  // namespace
 
 HMODULE MediaModule() {
@@ -85,25 +79,13 @@ void MediaWarning(int32_t code, const char* text) {
 
 Processor* MediaProcessor(void* context) { return dynamic_cast<Processor*>(static_cast<Engine*>(context)); }
 
-ZelkAss* MediaJoinedAt(VarRegister& reg, int32_t line, const char* file) {
-  ZObject* object = ObjectOf(reg.GetVar());
-  if (!object) {
-    ZelkError(ERR_NON_OBJECT);
-    ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, line, file, nullptr);
-    return nullptr;
-  }
-  ZelkAss* partner = ZkPartnerOfObject(object);
-  if (!partner) ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, line, file, nullptr);
-  return partner;
-}
-
 bool JoinMediaObject(VarRegister& self, ZelkAss* native, void* context) {
   if (!native) {
     ZelkError(ERR_OUT_OF_MEMORY);
     return false;
   }
   Variable& value = self.GetVar();
-  ZObject* object = ObjectOf(value);
+  ZObject* object = ZkObjectOf(value);
   if (!object) {
     delete native;
     ZelkError(ERR_NON_OBJECT);
@@ -118,7 +100,7 @@ bool JoinMediaObject(VarRegister& self, ZelkAss* native, void* context) {
 }
 
 HWND OpenWindowOf(VarRegister& window, void* context, int32_t line, const char* file) {
-  ZelkAss* partner = MediaJoinedAt(window, line, file);
+  ZelkAss* partner = ZkJoinedPartnerAt(window, line, file);
   if (!partner) return 0;
   // The window objects of the GUI extension are class-library windows; any
   // other partner counts as a window never opened.
@@ -134,7 +116,7 @@ HWND OpenWindowOf(VarRegister& window, void* context, int32_t line, const char* 
 
 void DestroyMediaObject(VarRegister&, VarRegister* args, int count, void*) {
   if (count < 1) return;
-  ZObject* object = ObjectOf(Self(args, count).GetVar());
+  ZObject* object = ZkObjectOf(Self(args, count).GetVar());
   if (!object) {
     ZelkError(ERR_NON_OBJECT);
     return;

@@ -60,13 +60,9 @@ inline VarRegister& Self(VarRegister* args, int count) { return args[count - 1];
 
 // The native object of the handler's script object as a T: null after core
 // error 40 (no instance, then 43) or 43 with the handler's source position.
-ZelkAss* MediaJoinedAt(VarRegister& reg, int32_t line, const char* file);
 template <class T>
 T* MediaPartnerAt(VarRegister& reg, int32_t line, const char* file) {
-  ZelkAss* joined = MediaJoinedAt(reg, line, file);
-  T* partner = joined ? dynamic_cast<T*>(joined) : nullptr;
-  if (joined && !partner) ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, line, file, nullptr);
-  return partner;
+  return ZkPartnerAt<T>(reg, line, file);
 }
 #define ZMM_PARTNER(T, reg) MediaPartnerAt<T>((reg), __LINE__, __FILE__)
 

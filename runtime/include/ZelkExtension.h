@@ -81,14 +81,18 @@ inline CFuncDef* ZkAssembleBindings(CFuncDef* table, std::initializer_list<ZkBin
   return table;
 }
 
-// The script object of a register: an instance, or the object a pointer or
-// reference designates. Anything else reports error 40, then error 43 with
-// the class name, and gives null.
-inline ZObject* ZkHandlerObject(VarRegister& reg, const char* className) {
-  Variable& value = reg.GetVar();
+// The script object of a value: an instance, or the object a pointer or
+// reference designates; null for anything else.
+inline ZObject* ZkObjectOf(Variable& value) {
   const uint16_t type = value.GetType();
-  ZObject* object = nullptr;
-  if (type == ZV_OBJECT || (type & (ZV_POINTER | ZV_REFER))) object = value.GetZObject();
+  if (type == ZV_OBJECT || (type & (ZV_POINTER | ZV_REFER))) return value.GetZObject();
+  return nullptr;
+}
+
+// The script object of a register, as ZkObjectOf. Anything else reports
+// error 40, then error 43 with the class name, and gives null.
+inline ZObject* ZkHandlerObject(VarRegister& reg, const char* className) {
+  ZObject* object = ZkObjectOf(reg.GetVar());
   if (!object) {
     ZelkError(ERR_NON_OBJECT);
     ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, className);
@@ -111,6 +115,30 @@ inline ZelkAss* ZkJoinedPartner(VarRegister& reg, const char* className) {
   if (!partner) ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, className);
   return partner;
 }
+
+// As ZkJoinedPartner, but error 43 carries the handler's source position and
+// no text: the form of the extensions whose errors point into their sources.
+inline ZelkAss* ZkJoinedPartnerAt(VarRegister& reg, int32_t line, const char* file) {
+  ZObject* object = ZkObjectOf(reg.GetVar());
+  if (!object) {
+    ZelkError(ERR_NON_OBJECT);
+    ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, line, file, nullptr);
+    return nullptr;
+  }
+  ZelkAss* partner = ZkPartnerOfObject(object);
+  if (!partner) ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, line, file, nullptr);
+  return partner;
+}
+
+// ZkJoinedPartnerAt as a T; a partner of another class counts as missing.
+template <class T>
+T* ZkPartnerAt(VarRegister& reg, int32_t line, const char* file) {
+  ZelkAss* joined = ZkJoinedPartnerAt(reg, line, file);
+  T* partner = joined ? dynamic_cast<T*>(joined) : nullptr;
+  if (joined && !partner) ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, line, file, nullptr);
+  return partner;
+}
+#define ZK_PARTNER_AT(T, reg) ZkPartnerAt<T>((reg), __LINE__, __FILE__)
 
 // The joined partner as a T; a partner of another class counts as missing
 // (error 43 with the class name).
