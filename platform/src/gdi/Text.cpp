@@ -495,7 +495,8 @@ void FillMetrics(const DeviceContext& dc, TM* tm, bool wide) {
   tm->tmDigitizedAspectX = 96;
   tm->tmDigitizedAspectY = 96;
   tm->tmFirstChar = font::kFirstChar;
-  tm->tmLastChar = wide ? 0xFFFF : font::kLastChar;
+  // Only the wide metrics reach past 0xFF; the narrow field is a byte.
+  tm->tmLastChar = static_cast<decltype(tm->tmLastChar)>(wide ? 0xFFFF : font::kLastChar);
   tm->tmDefaultChar = font::kBoxChar;
   tm->tmBreakChar = ' ';
   tm->tmItalic = m.italic ? 1 : 0;
