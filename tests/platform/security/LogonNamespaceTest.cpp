@@ -1,16 +1,14 @@
 // A logon that succeeds: a throwaway account in a user and mount namespace of
-// its own, over a password file, shadow file, group file and PAM service
-// folder bound in place of the machine's. The password is made anew for each
-// run and only its hash is written.
+// its own, whose /etc holds the test's password, shadow and group files and
+// PAM services (AccountNamespace.h). The password is made anew for each run
+// and only its hash is written.
 #include <windows.h>
 #include "platform/winsecurity.h"
 
 #include <gtest/gtest.h>
 
 #include <crypt.h>
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,16 +17,10 @@
 #include <random>
 #include <string>
 
+#include "AccountNamespace.h"
 #include "TestFiles.h"
 
 namespace {
-
-bool WriteProc(const char* path, const std::string& text) {
-  int fd = open(path, O_WRONLY);
-  if (fd < 0) return false;
-  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  return close(fd) == 0 && ok;
-}
 
 // A failed check of the child, told on its error output (never the password).
 int Failed(const char* step) {
@@ -37,18 +29,10 @@ int Failed(const char* step) {
   return 1;
 }
 
-// Exit codes of the child: 0 all passed, 77 no namespaces, else failures.
+// Exit codes of the child: 0 all passed, kUnavailable without namespaces,
+// else the number of failed checks.
 int RunInNamespace(const TempFolder& folder, const std::string& password) {
-  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return 77;
-  // Root outside is root inside: it may then bind files over the machine's.
-  if (!WriteProc("/proc/self/setgroups", "deny") || !WriteProc("/proc/self/uid_map", "0 0 1") ||
-      !WriteProc("/proc/self/gid_map", "0 0 1"))
-    return 77;
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
-  const char* binds[][2] = {{"passwd", "/etc/passwd"}, {"shadow", "/etc/shadow"}, {"group", "/etc/group"},
-                            {"pam.d", "/etc/pam.d"}};
-  for (auto& bind : binds)
-    if (mount((folder / bind[0]).c_str(), bind[1], nullptr, MS_BIND, nullptr) != 0) return 77;
+  if (!account_namespace::Enter(folder.Path())) return account_namespace::kUnavailable;
   int failures = 0;
   std::string host = ZkMachineDomain();
   for (const char* domain : {".", host.c_str()}) {
@@ -91,11 +75,12 @@ TEST(LogonNamespaceTest, AThrowawayAccountLogsOn) {
   ASSERT_TRUE(hash && hash[0] == '$');
 
   TempFolder folder;
-  folder.Write("passwd", "root:x:0:0:root:/root:/bin/sh\nzkthrow:x:4242:4242::/nonexistent:/bin/sh\n");
-  folder.Write("shadow", "root:*:19000:0:99999:7:::\nzkthrow:" + std::string(hash) + ":19000:0:99999:7:::\n");
-  folder.Write("group", "root:x:0:\nzkthrow:x:4242:\n");
-  ASSERT_EQ(0, mkdir((folder / "pam.d").c_str(), 0755));
-  folder.Write("pam.d/zelk", "auth required pam_unix.so\naccount required pam_unix.so\n");
+  ASSERT_EQ(0, mkdir((folder / "etc").c_str(), 0755));
+  folder.Write("etc/passwd", "root:x:0:0:root:/root:/bin/sh\nzkthrow:x:4242:4242::/nonexistent:/bin/sh\n");
+  folder.Write("etc/shadow", "root:*:19000:0:99999:7:::\nzkthrow:" + std::string(hash) + ":19000:0:99999:7:::\n");
+  folder.Write("etc/group", "root:x:0:\nzkthrow:x:4242:\n");
+  ASSERT_EQ(0, mkdir((folder / "etc/pam.d").c_str(), 0755));
+  folder.Write("etc/pam.d/zelk", "auth required pam_unix.so\naccount required pam_unix.so\n");
 
   pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -103,7 +88,7 @@ TEST(LogonNamespaceTest, AThrowawayAccountLogsOn) {
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "user namespaces unavailable: logon check not run";
+  if (WEXITSTATUS(status) == account_namespace::kUnavailable) GTEST_SKIP() << "user namespaces unavailable: logon check not run";
   EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
