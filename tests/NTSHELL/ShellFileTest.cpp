@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "../common/ExtensionLoader.h"
 #include "ProcessorHarness.h"
 #include "TestFiles.h"
 #include "ZelkError.h"
@@ -84,6 +85,26 @@ class ShellFileTest : public ProcessorFixture<> {
   TempFolder windows_;
   TempFolder folder_;
 };
+
+constexpr char kModuleName[] = "servicekit";
+using Module = exttest::Extension<kModuleName>;
+
+// The five records follow one another in the table, the two moves sharing
+// one handler.
+TEST(ShellFileBindings, FiveRecordsInTheirOrder) {
+  const char* const signatures[] = {
+      "IniFile::Init( object String )",         "File::Move( object String )",
+      "File::Move( object String, boolean )",   "File::GetAttributes( void )",
+      "Dir::GetAttributes( void )",
+  };
+  const CFuncDef* table = Module::Table();
+  ASSERT_NE(table, nullptr);
+  const CFuncDef* first = &Module::Binding(signatures[0]);
+  ASSERT_NE(first->Handler, nullptr);
+  for (int i = 0; i < 5; ++i) EXPECT_STREQ(first[i].Signature, signatures[i]);
+  EXPECT_EQ(first[1].Handler, first[2].Handler);
+  EXPECT_NE(first[3].Handler, first[4].Handler);
+}
 
 TEST_F(ShellFileTest, MoveRenamesAndKeepsTheNewPathWithBackslashes) {
   folder_.Write("a.txt", "alpha");
