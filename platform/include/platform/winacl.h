@@ -77,14 +77,20 @@ typedef struct _ACCESS_ALLOWED_ACE {
 typedef WORD SECURITY_DESCRIPTOR_CONTROL;
 #define SE_DACL_PRESENT 0x0004u
 #define SE_DACL_DEFAULTED 0x0008u
+#define SE_SELF_RELATIVE 0x8000u
 
 #define SECURITY_DESCRIPTOR_REVISION 1
 #ifndef ERROR_UNKNOWN_REVISION
 #define ERROR_UNKNOWN_REVISION 1305u
 #endif
+#ifndef ERROR_INVALID_SECURITY_DESCR
+#define ERROR_INVALID_SECURITY_DESCR 1338u
+#endif
 #define SECURITY_DESCRIPTOR_MIN_LENGTH 20u
 
-// The absolute form: the parts are pointers to blocks of the caller's.
+// The absolute form: the parts are pointers to blocks of the caller's. With
+// SE_SELF_RELATIVE (a descriptor in one block) they are offsets from the
+// descriptor's first byte instead, 0 for none; on i386 both are 32 bits.
 typedef struct _SECURITY_DESCRIPTOR {
   BYTE Revision;                        // SECURITY_DESCRIPTOR_REVISION
   BYTE Sbz1;

@@ -76,6 +76,13 @@ const SECURITY_DESCRIPTOR* DescriptorOf(const void* attributes) {
   return static_cast<const SECURITY_DESCRIPTOR*>(sa->lpSecurityDescriptor);
 }
 
+// The discretionary list of a descriptor in either form, null for none.
+const ACL* ListOf(const SECURITY_DESCRIPTOR* sd) {
+  if (!(sd->Control & SE_SELF_RELATIVE)) return sd->Dacl;
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(sd->Dacl);
+  return offset ? reinterpret_cast<const ACL*>(reinterpret_cast<const BYTE*>(sd) + offset) : nullptr;
+}
+
 }  // namespace
 
 namespace zk {
@@ -84,12 +91,12 @@ bool CarriesAccessList(const void* securityAttributes) {
   const SECURITY_DESCRIPTOR* sd = DescriptorOf(securityAttributes);
   // A present but null list grants everyone everything: the usual mode
   // serves that better than a file anybody may write.
-  return sd && sd->Revision == SECURITY_DESCRIPTOR_REVISION && (sd->Control & SE_DACL_PRESENT) && sd->Dacl;
+  return sd && sd->Revision == SECURITY_DESCRIPTOR_REVISION && (sd->Control & SE_DACL_PRESENT) && ListOf(sd);
 }
 
 mode_t ModeFromAccessList(const void* securityAttributes, uid_t owner, gid_t group) {
   if (!CarriesAccessList(securityAttributes)) return 0;
-  const ACL* acl = DescriptorOf(securityAttributes)->Dacl;
+  const ACL* acl = ListOf(DescriptorOf(securityAttributes));
   const BYTE* bytes = reinterpret_cast<const BYTE*>(acl);
   mode_t mode = 0;
   for (ModeClass mc : {kOwnerClass, kGroupClass, kOtherClass}) {
@@ -199,6 +206,8 @@ BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bD
   SECURITY_DESCRIPTOR* sd = static_cast<SECURITY_DESCRIPTOR*>(pSecurityDescriptor);
   if (!sd) return zk::Fail(ERROR_INVALID_PARAMETER, FALSE);
   if (sd->Revision != SECURITY_DESCRIPTOR_REVISION) return zk::Fail(ERROR_UNKNOWN_REVISION, FALSE);
+  // A descriptor in one block has no room for a pointer to another.
+  if (sd->Control & SE_SELF_RELATIVE) return zk::Fail(ERROR_INVALID_SECURITY_DESCR, FALSE);
   sd->Control &= static_cast<SECURITY_DESCRIPTOR_CONTROL>(~(SE_DACL_PRESENT | SE_DACL_DEFAULTED));
   sd->Dacl = nullptr;
   if (bDaclPresent) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,6 +194,23 @@ TEST(AccessListTest, DescriptorsWithoutAList) {
   EXPECT_FALSE(zk::CarriesAccessList(nullptr));
   EXPECT_FALSE(InitializeSecurityDescriptor(&sd, 2));
   EXPECT_EQ(GetLastError(), ERROR_UNKNOWN_REVISION);
+}
+
+// A descriptor in one block: the list at an offset from its start.
+TEST(AccessListTest, SelfRelativeDescriptors) {
+  AccessList list({{kWorld, GENERIC_READ, SET_ACCESS}});
+  std::vector<BYTE> block(sizeof(SECURITY_DESCRIPTOR) + list.Acl()->AclSize);
+  SECURITY_DESCRIPTOR* sd = reinterpret_cast<SECURITY_DESCRIPTOR*>(block.data());
+  sd->Revision = SECURITY_DESCRIPTOR_REVISION;
+  sd->Control = SE_DACL_PRESENT | SE_SELF_RELATIVE;
+  sd->Dacl = reinterpret_cast<PACL>(uintptr_t(sizeof(SECURITY_DESCRIPTOR)));
+  memcpy(block.data() + sizeof(SECURITY_DESCRIPTOR), list.Acl(), list.Acl()->AclSize);
+  SECURITY_ATTRIBUTES sa = {sizeof sa, sd, FALSE};
+  EXPECT_EQ(zk::ModeFromAccessList(&sa, 12345, 23456), 0444u);
+  EXPECT_FALSE(SetSecurityDescriptorDacl(sd, TRUE, nullptr, FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_SECURITY_DESCR);
+  sd->Dacl = nullptr;
+  EXPECT_FALSE(zk::CarriesAccessList(&sa));
 }
 
 TEST(AccessListTest, CreateFileGivesANewFileTheListsModeOnly) {
