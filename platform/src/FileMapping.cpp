@@ -19,6 +19,7 @@
 #include "HandleTable.h"
 #include "LastError.h"
 #include "files/DirectoryChanges.h"
+#include "security/FileModes.h"
 #include "serial/SerialPorts.h"
 
 namespace {
@@ -58,6 +59,35 @@ std::map<uintptr_t, size_t>& Views() {
 
 std::shared_ptr<FileObject> LookFile(HANDLE handle) { return zk::LookupHandleOf<FileObject>(handle, kFileKind); }
 
+// open(), with direct I/O when asked: file systems without it refuse the
+// flag, and the file is buffered there.
+int OpenFile(const std::string& path, int flags, bool direct, mode_t mode) {
+  if (direct) {
+    int fd = open(path.c_str(), flags | O_DIRECT, mode);
+    if (fd >= 0 || errno != EINVAL) return fd;
+  }
+  return open(path.c_str(), flags, mode);
+}
+
+// Opens or creates the file as the flags say; a file it creates gets the
+// mode the access list gives it, and one that was there keeps its own, as
+// a list only applies to a new file. Creation is tried exclusively so that
+// the two cases are told apart even while another process races us.
+int CreateByAccessList(const std::string& path, int flags, bool direct, const void* attributes) {
+  for (int tries = 0; tries < 8; ++tries) {
+    int fd = OpenFile(path, flags | O_EXCL, direct, 0600);
+    if (fd >= 0) {
+      struct stat info;
+      if (fstat(fd, &info) == 0) fchmod(fd, zk::ModeFromAccessList(attributes, info.st_uid, info.st_gid));
+      return fd;
+    }
+    if (errno != EEXIST || (flags & O_EXCL)) return -1;
+    fd = OpenFile(path, flags & ~O_CREAT, direct, 0);
+    if (fd >= 0 || errno != ENOENT) return fd;
+  }
+  return -1;
+}
+
 uint64_t SizeOf(int fd) {
   struct stat info;
   if (fstat(fd, &info) != 0) return UINT64_MAX;
@@ -68,8 +98,8 @@ uint64_t SizeOf(int fd) {
 
 extern "C" {
 
-HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPVOID, DWORD dwCreationDisposition,
-                   DWORD dwFlagsAndAttributes, HANDLE) {
+HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPVOID lpSecurityAttributes,
+                   DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
   if (!lpFileName) return zk::Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
   // "COMn" names a serial port, not a file of that name.
   if (int port = zk::serial::PortNumberOf(lpFileName)) return zk::serial::OpenPort(port, dwDesiredAccess);
@@ -87,16 +117,12 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPVOID, DWOR
   if (dwFlagsAndAttributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
   flags |= O_CLOEXEC;
   std::string path = ZkNativePath(lpFileName);
+  const bool direct = (dwFlagsAndAttributes & FILE_FLAG_NO_BUFFERING) != 0;
   int fd = -1;
-  if (dwFlagsAndAttributes & FILE_FLAG_NO_BUFFERING) {
-    fd = open(path.c_str(), flags | O_DIRECT, 0666);
-    // File systems without direct I/O refuse the flag: the file is buffered there.
-    if (fd < 0 && errno != EINVAL) {
-      zk::SetLastErrorFromErrno();
-      return INVALID_HANDLE_VALUE;
-    }
-  }
-  if (fd < 0) fd = open(path.c_str(), flags, 0666);
+  if ((flags & O_CREAT) && zk::CarriesAccessList(lpSecurityAttributes))
+    fd = CreateByAccessList(path, flags, direct, lpSecurityAttributes);
+  else
+    fd = OpenFile(path, flags, direct, 0666);
   if (fd < 0) {
     zk::SetLastErrorFromErrno();
     return INVALID_HANDLE_VALUE;

@@ -55,6 +55,31 @@ INT_PTR ZkFileIoToken(HANDLE hFile);
 BOOL ZkReadAt(INT_PTR token, DWORD64 offset, LPVOID buffer, DWORD n, LPDWORD done);
 BOOL ZkWriteAt(INT_PTR token, DWORD64 offset, LPCVOID buffer, DWORD n, LPDWORD done);
 
+// Moves and renames (MoveFileExA). A move is a rename of the file system:
+// across file systems it fails with ERROR_NOT_SAME_DEVICE (17), with or
+// without MOVEFILE_COPY_ALLOWED, and without MOVEFILE_REPLACE_EXISTING an
+// existing target is ERROR_ALREADY_EXISTS. MOVEFILE_DELAY_UNTIL_REBOOT moves
+// nothing: the pair (the source, and the target with a '!' in front when
+// it may be replaced, or an empty target for a deletion) is appended to
+// PendingFileRenameOperations under HKEY_LOCAL_MACHINE, as the system keeps
+// its moves for the next start, and nothing here carries them out. Only
+// root may register one (else ERROR_ACCESS_DENIED), and only for a source
+// that exists.
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+#define MOVEFILE_COPY_ALLOWED 0x00000002u
+#define MOVEFILE_DELAY_UNTIL_REBOOT 0x00000004u
+#define MOVEFILE_WRITE_THROUGH 0x00000008u
+#ifndef ERROR_NOT_SAME_DEVICE
+#define ERROR_NOT_SAME_DEVICE 17u
+#endif
+
+// The key and value that hold the delayed moves.
+#define ZK_PENDING_MOVES_KEY "SYSTEM\\CurrentControlSet\\Control\\Session Manager"
+#define ZK_PENDING_MOVES_VALUE "PendingFileRenameOperations"
+
+// lpNewFileName may be null (or empty) only with the delay: a deletion.
+BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
+
 }  // extern "C"
 
 #endif

@@ -34,8 +34,10 @@
 #define FILE_MAP_ALL_ACCESS 0x000F001Fu
 
 extern "C" {
-// dwDesiredAccess: GENERIC_READ and/or GENERIC_WRITE. Security attributes and
-// the template file are ignored. INVALID_HANDLE_VALUE and the last error on
+// dwDesiredAccess: GENERIC_READ and/or GENERIC_WRITE. A file the call creates
+// with a descriptor's access list in the security attributes gets the mode
+// that list stands for (platform/winacl.h); an existing file keeps its own.
+// The template file is ignored. INVALID_HANDLE_VALUE and the last error on
 // failure. "COMn" and "\\.\COMn" open serial port n instead of a file
 // (platform/wincomm.h).
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPVOID lpSecurityAttributes,

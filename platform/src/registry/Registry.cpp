@@ -385,3 +385,38 @@ LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
 }
 
 }  // extern "C"
+
+namespace zk {
+namespace registry {
+
+// One change of the store, so that texts appended by two processes at once
+// both arrive: a read and a write of the value apart would lose one.
+DWORD AppendMultiText(HKEY root, const char* subKey, const char* valueName, const std::vector<std::string>& texts) {
+  std::vector<std::string> names;
+  if (DWORD e = SplitPath(subKey, &names)) return e;
+  std::vector<std::string> path;
+  if (!PathOf(root, &path)) return ERROR_INVALID_HANDLE;
+  StoreChange change;
+  if (DWORD e = change.Status()) return e;
+  Key* key = Resolve(change.Root(), path);
+  if (!key) return ERROR_KEY_DELETED;
+  for (const std::string& name : names) {
+    bool made;
+    key = key->AddSubkey(name, &made);
+  }
+  const std::string name = ValueName(valueName);
+  std::string data;
+  if (const Value* old = key->FindValue(name)) {
+    // A value of another kind is no list to add to, and is not replaced.
+    if (old->type != REG_MULTI_SZ) return ERROR_INVALID_DATA;
+    data = old->data;
+    if (!data.empty() && data.back() == 0) data.pop_back();  // the list's closing zero
+  }
+  for (const std::string& text : texts) data.append(text.c_str(), text.size() + 1);
+  data.push_back(0);
+  key->SetValue(name, REG_MULTI_SZ, std::move(data));
+  return change.Save();
+}
+
+}  // namespace registry
+}  // namespace zk

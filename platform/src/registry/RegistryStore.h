@@ -76,6 +76,13 @@ std::string WriteStore(const Key& root);
 // put before it.
 std::string SealBody(const std::string& body);
 
+// Appends the texts, each with its zero, to the REG_MULTI_SZ value of the
+// key below the root (made when missing), inside one change of the store;
+// the list keeps one closing zero. Texts may be empty (PendingFileRename-
+// Operations keeps an empty target for a deletion). ERROR_INVALID_DATA for
+// a value of another type, which stays as it was.
+DWORD AppendMultiText(HKEY root, const char* subKey, const char* valueName, const std::vector<std::string>& texts);
+
 }  // namespace registry
 }  // namespace zk
 
