@@ -14,10 +14,13 @@ const char kListName[] = "ServiceListShare";
 
 enum Field { kWindow = 0, kServiceHash = 1, kTopicHash = 2 };
 
-uint32_t Load(const uint32_t* word) { return __atomic_load_n(word, __ATOMIC_ACQUIRE); }
-void Store(uint32_t* word, uint32_t value) { __atomic_store_n(word, value, __ATOMIC_RELEASE); }
+// Other processes write the words at any time: every access is one aligned
+// 32-bit access, and the writes are full barriers.
+uint32_t Load(const uint32_t* word) { return *reinterpret_cast<const volatile uint32_t*>(word); }
+void Store(uint32_t* word, uint32_t value) { InterlockedExchange(reinterpret_cast<LONG volatile*>(word), (LONG)value); }
 bool Swap(uint32_t* word, uint32_t expected, uint32_t value) {
-  return __atomic_compare_exchange_n(word, &expected, value, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+  return InterlockedCompareExchange(reinterpret_cast<LONG volatile*>(word), (LONG)value, (LONG)expected) ==
+         (LONG)expected;
 }
 
 void ReportListFailure(const char* step, DWORD error) {

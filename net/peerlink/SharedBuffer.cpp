@@ -17,7 +17,10 @@ namespace {
 // again: a buffer never writes into someone else's mapping.
 const int kIdentifierDraws = 8;
 
-uint32_t* LengthWord(uint8_t* data) { return reinterpret_cast<uint32_t*>(data); }
+// The length word is written by the sender and read by another process:
+// one aligned 32-bit access each, the write a full barrier after the bytes.
+uint32_t ReadLength(const uint8_t* data) { return *reinterpret_cast<const volatile uint32_t*>(data); }
+void WriteLength(uint8_t* data, uint32_t n) { InterlockedExchange(reinterpret_cast<LONG volatile*>(data), (LONG)n); }
 
 void ReportMappingFailure(const char* step, const char* name, int32_t bytes, DWORD error) {
   char text[160];
@@ -118,21 +121,21 @@ bool SharedBuffer::Fill(const void* bytes, uint32_t n, uint32_t* command) {
   data[4 + n] = 0;
   // Shared views of one object are coherent on Linux: the bytes need no
   // flush before the message that names the buffer.
-  __atomic_store_n(LengthWord(data), n, __ATOMIC_RELEASE);
+  WriteLength(data, n);
   return true;
 }
 
-uint32_t SharedBuffer::RecordLength() const { return data ? __atomic_load_n(LengthWord(data), __ATOMIC_ACQUIRE) : 0; }
+uint32_t SharedBuffer::RecordLength() const { return data ? ReadLength(data) : 0; }
 
 void SharedBuffer::Release() {
-  if (data && !readOnly) __atomic_store_n(LengthWord(data), 0u, __ATOMIC_RELEASE);
+  if (data && !readOnly) WriteLength(data, 0);
 }
 
 SharedBuffer::Record SharedBuffer::TakeRecord(const uint8_t** bytes, uint32_t* n) const {
   if (!data) return Record::Free;
   if (mapped < 5) return Record::Damaged;
   // Read once: the sender may change the word while the bounds are checked.
-  uint32_t length = __atomic_load_n(LengthWord(data), __ATOMIC_ACQUIRE);
+  uint32_t length = ReadLength(data);
   if (length == 0) return Record::Free;
   if (length > mapped - 5 || data[4 + length] != 0) return Record::Damaged;
   *bytes = data + 4;
