@@ -155,8 +155,10 @@ bool FolderId(const std::string& folder, std::string* id) {
     close(random);
     char text[17];
     snprintf(text, sizeof text, "%016llx", drawn);
-    const std::string own = path + "." + std::to_string(getpid());
-    int out = open(own.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Of this thread alone: another thread's draw never truncates it.
+    const std::string own = path + "." + std::to_string(getpid()) + "." + std::to_string(GetCurrentThreadId());
+    unlink(own.c_str());
+    int out = open(own.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) return false;
     bool written = write(out, text, 16) == 16;
     close(out);

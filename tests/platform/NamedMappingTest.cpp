@@ -11,7 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <windows.h>
 
@@ -86,6 +89,38 @@ TEST_F(NamedMappingTest, SecondCreateJoinsTheFirstWithItsSize) {
   EXPECT_EQ(ZkViewLength(a + 1), 0u);
   for (char* view : {a, b, c}) EXPECT_TRUE(UnmapViewOfFile(view));
   for (HANDLE h : {first, second, opened}) EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST_F(NamedMappingTest, ThreadsCreatingAtOnceInAFreshFolderMeetInOneObject) {
+  const int kThreads = 8;
+  std::atomic<int> ready{0};
+  std::vector<HANDLE> handles(kThreads);
+  std::vector<DWORD> errors(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; t++) {
+    threads.emplace_back([&, t] {
+      ready++;
+      while (ready < kThreads) std::this_thread::yield();
+      handles[t] = Create("together", 4096);
+      errors[t] = GetLastError();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  int created = 0;
+  for (int t = 0; t < kThreads; t++) {
+    ASSERT_NE(handles[t], (HANDLE)0) << errors[t];
+    created += errors[t] == ERROR_SUCCESS;
+    EXPECT_TRUE(errors[t] == ERROR_SUCCESS || errors[t] == ERROR_ALREADY_EXISTS) << errors[t];
+  }
+  EXPECT_EQ(created, 1);
+  char* first = View(handles[0]);
+  char* last = View(handles[kThreads - 1]);
+  first[7] = 'm';
+  EXPECT_EQ(last[7], 'm');
+  UnmapViewOfFile(first);
+  UnmapViewOfFile(last);
+  for (HANDLE h : handles) CloseHandle(h);
+  EXPECT_FALSE(ObjectExists("together"));
 }
 
 TEST_F(NamedMappingTest, NameGoesWithItsLastHandle) {
