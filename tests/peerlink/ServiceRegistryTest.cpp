@@ -3,7 +3,10 @@
 // by several processes at once.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -13,6 +16,7 @@
 
 #include <windows.h>
 
+#include "NamedShares.h"
 #include "PeerlinkTestSupport.h"
 #include "ServiceRegistry.h"
 #include "ZelkError.h"
@@ -161,6 +165,47 @@ TEST_F(ServiceRegistryTest, The8193rdServerGetsNoEntry) {
   ServiceRegistry list;
   EXPECT_EQ(list.FindFirst("beyond", "t"), -1);
   EXPECT_EQ(list.FindFirst("last", "t"), 8191);
+}
+
+TEST_F(ServiceRegistryTest, ListThatIsNotOursIsNeverUsed) {
+  struct Case {
+    const char* what;
+    bool foreign;  // another user's object under the name (root only)
+    const char* text;
+  };
+  const Case cases[] = {
+      {"another user's", true, "CreateFileMapping--> Object ServiceListShare Access Error #5, PID #"},
+      {"of another size", false, "MapViewOfFile--> Object ServiceListShare Access Error #13, PID #"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.foreign && geteuid() != 0) continue;
+    P->ClearOutput();
+    zk::SharedName shared;
+    ASSERT_TRUE(zk::NameSharedObject("ServiceListShare", &shared));
+    HANDLE small = 0;
+    if (c.foreign) {
+      int fd = shm_open(shared.Object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(ftruncate(fd, 0x18000), 0);
+      ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+      close(fd);
+    } else {
+      small = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 100, "ServiceListShare");
+      ASSERT_NE(small, (HANDLE)0);
+    }
+    {
+      ServiceRegistry server(Window(11, 1), "svc", "t");
+      EXPECT_FALSE(server.IsOpen());
+      EXPECT_EQ(server.GetOwnEntry(), -1);
+      EXPECT_EQ(server.FindFirst("svc", "t"), -1);
+      EXPECT_EQ(Error(), ERR_OUT_OF_MEMORY);
+      EXPECT_TRUE(Reported(c.text + Pid())) << P->Err;
+    }
+    P->ClearErrorStatus();
+    if (small) CloseHandle(small);
+    if (c.foreign) shm_unlink(shared.Object.c_str());
+  }
 }
 
 TEST_F(ServiceRegistryTest, ProcessesEnteringTogetherTakeDistinctEntries) {
