@@ -18,6 +18,7 @@
 
 #include "HandleTable.h"
 #include "LastError.h"
+#include "NamedShares.h"
 #include "files/DirectoryChanges.h"
 #include "security/FileModes.h"
 #include "serial/SerialPorts.h"
@@ -36,6 +37,15 @@ class FileObject : public zk::KernelObject {
   ~FileObject() override { close(Fd); }
   const int Fd;         // the open descriptor, owned
   const bool Writable;  // opened with GENERIC_WRITE
+};
+
+// The shared memory object of a named mapping: its last holder anywhere
+// removes it, so the name lives as long as some handle of it does.
+class NamedShareObject : public FileObject {
+ public:
+  NamedShareObject(int fd, zk::SharedName name) : FileObject(fd, true), Name(std::move(name)) {}
+  ~NamedShareObject() override { zk::ReleaseSharedObject(Fd, Name); }
+  const zk::SharedName Name;
 };
 
 class MappingObject : public zk::KernelObject {
@@ -92,6 +102,26 @@ uint64_t SizeOf(int fd) {
   struct stat info;
   if (fstat(fd, &info) != 0) return UINT64_MAX;
   return (uint64_t)info.st_size;
+}
+
+// A mapping handle over the named object, created or joined. Whatever the
+// caller's security attributes say, the object stays the owner's alone.
+HANDLE NamedMapping(const char* name, bool create, bool writable, uint32_t size) {
+  zk::SharedName shared;
+  if (!zk::NameSharedObject(name, &shared)) return (HANDLE)0;
+  bool existed = false;
+  int fd = zk::OpenSharedObject(shared, create, size, &existed);
+  if (fd < 0) return (HANDLE)0;
+  auto file = std::make_shared<NamedShareObject>(fd, std::move(shared));
+  uint64_t current = SizeOf(fd);
+  if (current == UINT64_MAX) {
+    zk::SetLastErrorFromErrno();
+    return (HANDLE)0;
+  }
+  if (current == 0) return zk::Fail(ERROR_INVALID_PARAMETER, (HANDLE)0);
+  HANDLE handle = zk::RegisterHandle(std::make_shared<MappingObject>(file, writable, current));
+  if (handle) SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
 }
 
 }  // namespace
@@ -180,6 +210,15 @@ BOOL SetEndOfFile(HANDLE hFile) {
 
 HANDLE CreateFileMappingA(HANDLE hFile, LPVOID, DWORD flProtect, DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow,
                           LPCSTR lpName) {
+  if (hFile == INVALID_HANDLE_VALUE) {
+    // Memory shared by name: there is no file to take the size from.
+    DWORD protection = flProtect & 0xFF;
+    if (protection != PAGE_READONLY && protection != PAGE_READWRITE) return zk::Fail(ERROR_INVALID_PARAMETER, (HANDLE)0);
+    if (!lpName) return zk::Fail(ERROR_NOT_SUPPORTED, (HANDLE)0);
+    if (dwMaximumSizeHigh != 0 || dwMaximumSizeLow == 0 || dwMaximumSizeLow > 0x7FFFFFFFu)
+      return zk::Fail(ERROR_INVALID_PARAMETER, (HANDLE)0);
+    return NamedMapping(lpName, true, protection == PAGE_READWRITE, dwMaximumSizeLow);
+  }
   std::shared_ptr<FileObject> file = LookFile(hFile);
   if (!file) return zk::Fail(ERROR_INVALID_HANDLE, (HANDLE)0);
   if (lpName) return zk::Fail(ERROR_NOT_SUPPORTED, (HANDLE)0);
@@ -203,6 +242,11 @@ HANDLE CreateFileMappingA(HANDLE hFile, LPVOID, DWORD flProtect, DWORD dwMaximum
     }
   }
   return zk::RegisterHandle(std::make_shared<MappingObject>(file, writable, size));
+}
+
+HANDLE OpenFileMappingA(DWORD dwDesiredAccess, BOOL, LPCSTR lpName) {
+  if (!lpName) return zk::Fail(ERROR_INVALID_PARAMETER, (HANDLE)0);
+  return NamedMapping(lpName, false, (dwDesiredAccess & FILE_MAP_WRITE) != 0, 0);
 }
 
 LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
@@ -240,6 +284,12 @@ BOOL UnmapViewOfFile(LPCVOID lpBaseAddress) {
   }
   munmap(const_cast<void*>(lpBaseAddress), length);
   return TRUE;
+}
+
+SIZE_T ZkViewLength(LPCVOID lpBaseAddress) {
+  std::lock_guard<std::mutex> guard(ViewLock());
+  auto found = Views().find((uintptr_t)lpBaseAddress);
+  return found == Views().end() ? 0 : (SIZE_T)found->second;
 }
 
 BOOL FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush) {

@@ -49,14 +49,29 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveH
 BOOL SetEndOfFile(HANDLE hFile);
 // flProtect: PAGE_READONLY or PAGE_READWRITE. A size larger than the file
 // extends the file (a read-write mapping only); size 0 maps the file as it
-// is, which fails for an empty file. Names are not supported (null only).
+// is, which fails for an empty file. A file's mapping takes no name
+// (ERROR_NOT_SUPPORTED).
+// With INVALID_HANDLE_VALUE the mapping is memory under lpName (required:
+// ERROR_NOT_SUPPORTED without), of dwMaximumSizeLow bytes (1 to 2 GiB - 1,
+// no high part), made zero; when the name is held already the existing
+// mapping is opened, with its own size, and the last error is
+// ERROR_ALREADY_EXISTS (else ERROR_SUCCESS). A name with '/' or '\' is
+// ERROR_INVALID_NAME; another owner's object ERROR_ACCESS_DENIED.
 HANDLE CreateFileMappingA(HANDLE hFile, LPVOID lpAttributes, DWORD flProtect, DWORD dwMaximumSizeHigh,
                           DWORD dwMaximumSizeLow, LPCSTR lpName);
+// Opens a named memory mapping; read-write with FILE_MAP_WRITE (or
+// FILE_MAP_ALL_ACCESS), else read-only. ERROR_FILE_NOT_FOUND when no
+// handle of the name is open anywhere. Handles are never inherited.
+HANDLE OpenFileMappingA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName);
 // The offset must be a multiple of the allocation granularity; 0 bytes maps
 // to the end of the mapping. Null and the last error on failure.
 LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
                      DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap);
 BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);
+// The exact length in bytes of the view that starts at the address (what
+// MapViewOfFile mapped, not rounded to pages); 0 for any other address. A
+// reader of bytes that another process wrote bounds its reads by it.
+SIZE_T ZkViewLength(LPCVOID lpBaseAddress);
 BOOL FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush);
 }
 
