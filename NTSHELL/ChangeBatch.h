@@ -31,8 +31,9 @@ std::string JoinChangePath(const std::string& directory, const std::string& name
 // renamed; a 5 alone and unknown actions are skipped. An old name followed
 // by a record other than its new name was half a rename: reported removed.
 // Answers the size of the carried old-name record now at the start of the
-// buffer (12 + its name length), 0 when none. batchBytes above
-// kChangeBufferSize is cut to it.
+// buffer (12 + its name length), 0 when none; one too long to leave the
+// next read room for its partner is reported removed instead. Above
+// kChangeBufferSize, batchBytes is cut to it.
 DWORD WalkChangeBatch(BYTE* buffer, DWORD batchBytes, const std::string& directory, ChangeSink& sink);
 
 // Where the next read starts behind a carried record of that size, and

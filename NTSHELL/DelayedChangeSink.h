@@ -72,8 +72,9 @@ class DelayedChangeSink : public ChangeSink {
   DWORD PartialPathOffset() const { return Offset; }
   DWORD FilterFlags() const { return Flags; }
 
-  // The caller's sink (the delayed sink holds no reference of its own on
-  // it); taken out it is delivered to no more.
+  // The caller's sink. The reference that the watch took on it lives here:
+  // whoever takes the sink out releases it, and destruction releases one
+  // still set. Taken out, it is delivered to no more.
   ChangeSink* Sink() const;
   ChangeSink* TakeSink();
 
@@ -97,7 +98,8 @@ class DelayedChangeSink : public ChangeSink {
  private:
   // Whether the notice reaches the caller's sink.
   bool Passes(const ChangeNotice& notice, ChangeSink* sink) const;
-  void Post(int kind, const char* first, const char* second, DWORD code);
+  // False when the notice could not be made or posted.
+  bool Post(int kind, const char* first, const char* second, DWORD code);
 
   NoticeSender* Sender;
   ChangeSink* Target;  // the caller's sink, null once taken out
