@@ -11,6 +11,7 @@
 
 #include "DelayedChangeSink.h"
 #include "WatcherTestSupport.h"
+#include "platform/testhooks.h"
 
 namespace {
 
@@ -135,6 +136,7 @@ TEST(DelayedDispatch, HiddenWindowOfTheHost) {
 TEST(DelayedDispatch, ThrowingStopHandlerStillReleasesTheWorker) {
   Delayed delayed(0, nullptr, nullptr);
   delayed.Sink->ThrowOnStop = true;
+  ZkClearUiLog();
   bool stopped = false;
   std::thread stopper([&] {
     delayed.Carrier->OnWatchStopped(kDirectory);
@@ -143,6 +145,10 @@ TEST(DelayedDispatch, ThrowingStopHandlerStillReleasesTheWorker) {
   EXPECT_TRUE(PumpUntil([&] { return stopped; }, 3000));
   stopper.join();
   EXPECT_EQ(delayed.Sink->Calls(), std::vector<std::string>{"stopped "});
+  // Two default beeps, which headless runs write to the UI log.
+  char log[256];
+  ZkGetUiLog(log, sizeof log);
+  EXPECT_STREQ(log, "beep type=0x00000000\nbeep type=0x00000000\n");
 }
 
 TEST(DelayedDispatch, StopWaitIsBoundedWhenNobodyPumps) {
