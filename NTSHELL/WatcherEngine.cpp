@@ -425,6 +425,8 @@ void WatcherEngine::Serve(WatchRecord* record, BOOL succeeded, DWORD bytes, DWOR
     // only fail the same way.
     failure = error ? error : ERROR_INVALID_FUNCTION;
   } else {
+    record->Delayed->SetChangedDirectory(directory);
+    record->Sink->SetChangedDirectory(directory);
     if (bytes == 0) {
       // The system dropped what it could not keep: tell the sink so that it
       // can look again, and drop a carried half rename whose partner is lost
@@ -432,8 +434,6 @@ void WatcherEngine::Serve(WatchRecord* record, BOOL succeeded, DWORD bytes, DWOR
       record->Carried = 0;
       record->Delayed->OnReadDirectoryChangesError(ERROR_NOTIFY_ENUM_DIR, directory);
     } else {
-      record->Delayed->SetChangedDirectory(directory);
-      record->Sink->SetChangedDirectory(directory);
       const DWORD batch = CarryReadOffset(record->Carried) + bytes;
       record->Carried = WalkChangeBatch(record->Buffer, batch, record->Path, *record->Delayed);
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "DelayedChangeSink.h"
 #include "WatcherEngine.h"
 #include "WatcherTestSupport.h"
 #include "platform/testhooks.h"
@@ -233,6 +234,22 @@ TEST_F(WatcherEngineTest, NoWatchToBeHadFailsTheStart) {
   EXPECT_FALSE(engine.IsWatching(Dir.c_str()));
   EXPECT_EQ(Sink->Engine(), nullptr);
   EXPECT_EQ(engine.WatchDirectory(Dir.c_str(), kNames, Sink.Sink, TRUE, nullptr, nullptr), 0u);
+}
+
+TEST_F(WatcherEngineTest, StopEndsWhileTheDispatchThreadNeverPumps) {
+  DelayedChangeSink::SetStoppedWait(50, 2);
+  WatcherEngine engine(1, kEverything);
+  ASSERT_EQ(engine.WatchDirectory(Dir.c_str(), kNames, Sink.Sink, FALSE, nullptr, nullptr), 0u);
+  // This thread owns the hidden window and does not pump while another
+  // thread stops the watch.
+  const DWORD start = GetTickCount();
+  std::thread stopper([&] { EXPECT_TRUE(engine.Unwatch(Dir.c_str())); });
+  stopper.join();
+  EXPECT_LT(GetTickCount() - start, 3000u);
+  EXPECT_FALSE(engine.IsWatching(Dir.c_str()));
+  DelayedChangeSink::SetStoppedWait(5000, 6);
+  PumpFor(20);  // the late notice finds its sink taken out
+  EXPECT_FALSE(Sink->Has("stopped "));
 }
 
 TEST_F(WatcherEngineTest, StopKeepsAQuitForTheThreadsLoop) {
