@@ -13,13 +13,13 @@
 // Filter flags; the script default is 225 (1 + 32 + 64 + 128). Bit 2 means
 // nothing.
 enum ChangeFilterFlag : unsigned {
-  kFilterNoPatterns = 1,      // include and exclude are not applied
-  kFilterRelativePath = 4,    // match the path below the watched directory
-  kFilterFileName = 8,        // match the name after the last backslash (wins over 4)
-  kFilterAskFirst = 16,       // slot 8 is asked before the patterns
-  kFilterNeverAsk = 32,       // slot 8 is never asked
-  kFilterNoStarted = 64,      // no watch-started notices
-  kFilterNoStopped = 128,     // no watch-stopped notices
+  kFilterNoPatterns = 1,    // include and exclude are not applied
+  kFilterRelativePath = 4,  // match the path below the watched directory
+  kFilterFileName = 8,      // match the name after the last backslash (wins over 4)
+  kFilterAskFirst = 16,     // slot 8 is asked before the patterns
+  kFilterNeverAsk = 32,     // slot 8 is never asked
+  kFilterNoStarted = 64,    // no watch-started notices
+  kFilterNoStopped = 128,   // no watch-stopped notices
 };
 
 struct PatternList {

@@ -64,7 +64,7 @@ class ChangeSink {
   void EndWatches();
 
  private:
-  volatile LONG References;  // starts at 1
+  volatile LONG References;       // starts at 1
   mutable CRITICAL_SECTION Lock;  // guards ChangedName, Served and Watches
   std::string ChangedName;
   WatcherEngine* Served;  // null when serving none

@@ -56,8 +56,8 @@ class WindowNoticeSender : public NoticeSender {
         type.lpszClassName = kWindowClass;
         WindowClassRegistered = RegisterClassA(&type) != 0;
       }
-      DispatchWindow = CreateWindowExA(0, kWindowClass, kWindowTitle, 0, 0, 0, 0, 0, 0, 0,
-                                       GetModuleHandleA(nullptr), nullptr);
+      DispatchWindow =
+          CreateWindowExA(0, kWindowClass, kWindowTitle, 0, 0, 0, 0, 0, 0, 0, GetModuleHandleA(nullptr), nullptr);
     }
     LeaveCriticalSection(Shared());
   }
@@ -100,8 +100,8 @@ class ThreadNoticeSender : public NoticeSender {
   ThreadNoticeSender() : Started(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
     EnterCriticalSection(Shared());
     if (InterlockedIncrement(&ThreadUsers) == 1) {
-      MessageThread = CreateThread(nullptr, 0, MessageThreadMain, reinterpret_cast<LPVOID>(static_cast<uintptr_t>(Started)), 0,
-                                   &MessageThreadId);
+      MessageThread = CreateThread(nullptr, 0, MessageThreadMain,
+                                   reinterpret_cast<LPVOID>(static_cast<uintptr_t>(Started)), 0, &MessageThreadId);
       if (MessageThread) WaitForSingleObject(Started, INFINITE);
     }
     LeaveCriticalSection(Shared());
@@ -164,8 +164,8 @@ size_t AfterLastBackslash(const char* name) {
 
 }  // namespace
 
-DelayedChangeSink::DelayedChangeSink(ChangeSink* sink, BYTE windowDispatch, const char* include,
-                                     const char* exclude, DWORD filterFlags)
+DelayedChangeSink::DelayedChangeSink(ChangeSink* sink, BYTE windowDispatch, const char* include, const char* exclude,
+                                     DWORD filterFlags)
     : Sender(nullptr),
       Target(sink),
       Flags(filterFlags),

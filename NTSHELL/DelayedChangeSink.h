@@ -62,8 +62,7 @@ class DelayedChangeSink : public ChangeSink {
   // windowDispatch non-zero: the hidden window, acquired here (and made on
   // this thread when it is the first or the window has gone); zero: the
   // message thread. include and exclude may be null.
-  DelayedChangeSink(ChangeSink* sink, BYTE windowDispatch, const char* include, const char* exclude,
-                    DWORD filterFlags);
+  DelayedChangeSink(ChangeSink* sink, BYTE windowDispatch, const char* include, const char* exclude, DWORD filterFlags);
   ~DelayedChangeSink() override;
 
   // With flag 4 the offset is the directory's length, plus 1 when it does

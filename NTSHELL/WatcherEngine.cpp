@@ -1,12 +1,7 @@
 #include "WatcherEngine.h"
 
-#include <windows.h>
-
-#include <platform/windirwatch.h>
-#include <platform/winfileio.h>
-#include <platform/winreg.h>
-#include <platform/winsecurity.h>
 #include <string.h>
+#include <windows.h>
 
 #include <new>
 #include <string>
@@ -14,6 +9,10 @@
 #include "ChangeBatch.h"
 #include "ChangeSink.h"
 #include "DelayedChangeSink.h"
+#include "platform/windirwatch.h"
+#include "platform/winfileio.h"
+#include "platform/winreg.h"
+#include "platform/winsecurity.h"
 
 #ifndef ERROR_MAX_THRDS_REACHED
 #define ERROR_MAX_THRDS_REACHED 164u
@@ -105,13 +104,13 @@ struct WatchRecord {
   DWORD BytesReturned = 0;
   OVERLAPPED Overlapped = {};
   DWORD StartResult = 0;
-  CRITICAL_SECTION Lock;                  // guards State and Failed
-  HANDLE Event = 0;                       // manual reset: start and stop handshakes
-  DWORD State = kStartRequested;          // WatchState
-  bool Failed = false;                    // no read could be issued again: the watch is over
-  DWORD Carried = 0;                      // bytes of the old name carried at the buffer's start
-  DelayedChangeSink* Delayed = nullptr;   // holds the record's reference on Sink
-  ChangeSink* Sink = nullptr;             // the caller's sink
+  CRITICAL_SECTION Lock;                 // guards State and Failed
+  HANDLE Event = 0;                      // manual reset: start and stop handshakes
+  DWORD State = kStartRequested;         // WatchState
+  bool Failed = false;                   // no read could be issued again: the watch is over
+  DWORD Carried = 0;                     // bytes of the old name carried at the buffer's start
+  DelayedChangeSink* Delayed = nullptr;  // holds the record's reference on Sink
+  ChangeSink* Sink = nullptr;            // the caller's sink
 
   WatchRecord() {
     InitializeCriticalSection(&Lock);

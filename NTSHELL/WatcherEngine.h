@@ -68,8 +68,8 @@ class WatcherEngine {
   void SweepFailed();
   WatchRecord* Find(const char* directory, size_t* slot);
 
-  HANDLE Port;          // null until the first watch
-  HANDLE Thread;        // the worker, null until the first watch
+  HANDLE Port;    // null until the first watch
+  HANDLE Thread;  // the worker, null until the first watch
   DWORD ThreadId;
   std::vector<WatchRecord*> Records;  // a removed record leaves a null slot
   CRITICAL_SECTION Lock;              // guards Records

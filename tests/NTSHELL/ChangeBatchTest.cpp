@@ -1,10 +1,9 @@
 // The walk over crafted batches of change records: actions to slots, full
 // paths, the rename carried from one batch into the next, and batches whose
 // offsets or lengths lead outside what the read returned.
+#include <gtest/gtest.h>
 #include <string.h>
 #include <windows.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -53,7 +52,7 @@ TEST_F(ChangeBatchWalk, ActionsReachTheirSlots) {
                                    {1, u"caf\u00e9.txt"}});
   EXPECT_EQ(WalkChangeBatch(Buffer, bytes, "C:\\w\\", Sink), 0u);
   EXPECT_EQ(Sink.Calls(), (std::vector<std::string>{"added a.txt", "removed b.txt", "modified sub\\c.txt",
-                                                   "renamed d.tmp d.txt", "added caf\xE9.txt"}));
+                                                    "renamed d.tmp d.txt", "added caf\xE9.txt"}));
 }
 
 TEST_F(ChangeBatchWalk, DirectoryGetsOneBackslash) {

@@ -1,9 +1,8 @@
 // Delayed dispatch: each slot call becomes a notice that the hidden window
 // (or the message thread) runs through the watch's filters into the
 // caller's sink; the watch-stopped call waits for its dispatch, boundedly.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <thread>

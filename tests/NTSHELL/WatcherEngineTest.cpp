@@ -1,12 +1,11 @@
 // The watcher engine on real temporary folders: what WatchDirectory
 // answers, how watches replace, stop and end each other, and what reaches a
 // sink when files change, a folder goes away or changes flood in.
+#include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <windows.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
@@ -64,18 +63,16 @@ TEST_F(WatcherEngineTest, RefusedWatchesLeaveNothing) {
     bool sink;
     DWORD error;
   } cases[] = {
-      {"empty directory", "", kNames, true, 87},
-      {"filter 0", Dir, 0, true, 87},
-      {"no sink", Dir, kNames, false, 87},
-      {"missing folder", Dir + "missing\\", kNames, true, 161},
+      {"empty directory", "", kNames, true, 87},   {"filter 0", Dir, 0, true, 87},
+      {"no sink", Dir, kNames, false, 87},         {"missing folder", Dir + "missing\\", kNames, true, 161},
       {"a file", Dir + "file", kNames, true, 161},
   };
   WatcherEngine engine(1, 225);
   for (const auto& c : cases) {
     SetLastError(0);
-    EXPECT_EQ(engine.WatchDirectory(c.directory.c_str(), c.filter, c.sink ? Sink.Sink : nullptr, FALSE, nullptr,
-                                    nullptr),
-              c.error)
+    EXPECT_EQ(
+        engine.WatchDirectory(c.directory.c_str(), c.filter, c.sink ? Sink.Sink : nullptr, FALSE, nullptr, nullptr),
+        c.error)
         << c.what;
     EXPECT_EQ(GetLastError(), c.error) << c.what;
   }

@@ -7,9 +7,8 @@
 // from the front of every path, so that expectations read like the change.
 #pragma once
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <functional>
 #include <mutex>
