@@ -11,6 +11,7 @@
 // window, WM_SETCURSOR, then the client or non-client message. The key
 // state that GetKeyState reports moves with the input messages a thread
 // takes; GetAsyncKeyState follows the injection.
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -18,6 +19,7 @@
 
 #include "../HandleTable.h"
 #include "Presenter.h"
+#include "ScriptedAnswers.h"
 #include "WindowSystem.h"
 #include "platform/testhooks.h"
 #include "platform/wingdi.h"
@@ -756,7 +758,15 @@ BOOL SetCaretBlinkTime(UINT ms) {
   return TRUE;
 }
 
-BOOL MessageBeep(UINT) { return TRUE; }
+// Without a user nobody hears it, so a test can see the beep in the UI log.
+BOOL MessageBeep(UINT uType) {
+  if (!UserPresent()) {
+    char line[40];
+    snprintf(line, sizeof line, "beep type=0x%08X\n", uType);
+    LogUiLine(line);
+  }
+  return TRUE;
+}
 
 // ------------------------------------------------------------- test hooks
 

@@ -363,6 +363,10 @@ void LogUi(const char* kind, const std::u16string& caption, const std::u16string
   char tail[64];
   snprintf(tail, sizeof tail, " style=0x%08X answer=%d\n", style, answer);
   line += tail;
+  LogUiLine(line);
+}
+
+void LogUiLine(const std::string& line) {
   AnswerState& state = Answers();
   std::lock_guard<std::mutex> hold(state.Lock);
   state.Log += line;

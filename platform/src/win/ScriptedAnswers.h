@@ -53,6 +53,8 @@ bool TakeScriptedAnswer(ScriptedKind kind, ScriptedAnswer* answer);
 // caption, text, style, answer.
 void LogUi(const char* kind, const std::u16string& caption, const std::u16string& text, unsigned style,
            int answer);
+// Appends one finished line (ending in '\n') to the log.
+void LogUiLine(const std::string& line);
 
 }  // namespace win
 }  // namespace zk
