@@ -17,6 +17,9 @@
 
 namespace {
 
+constexpr char kModuleName[] = "servicekit";
+using Module = exttest::Extension<kModuleName>;
+
 TEST(WatchedDirectoryText, SlashesTurnedAndOneBackslashAtTheEnd) {
   const struct {
     const char* given;
@@ -156,9 +159,6 @@ TEST_F(SinkTest, HandlerSinkCallsItsJoinedObject) {
   sink->Release();
 }
 
-constexpr char kModuleName[] = "servicekit";
-using Module = exttest::Extension<kModuleName>;
-
 // The watcher's records close the table, in this order.
 TEST(WatcherBindings, ThirteenRecordsAtTheEndOfTheTable) {
   const char* expected[] = {
@@ -185,6 +185,31 @@ TEST(WatcherBindings, ThirteenRecordsAtTheEndOfTheTable) {
   while (table[n].Handler) ++n;
   ASSERT_GE(n, 13);
   for (int i = 0; i < 13; ++i) EXPECT_STREQ(table[n - 13 + i].Signature, expected[i]) << i;
+}
+
+// Every handler finds its partner through the object in the last register:
+// no object is 40 then 43 (the first one counts), an object without a
+// partner 43.
+TEST_F(SinkTest, HandlersWithoutTheirPartnerReport40Or43) {
+  const char* signatures[] = {
+      "DirectoryChangeWatcher::~DirectoryChangeWatcher(void)",
+      "DirectoryChangeWatcher::UnwatchAllDirectories(void)",
+      "DirectoryChangeWatcher::GetFilterFlags(void)",
+      "DirectoryChangeHandler::~DirectoryChangeHandler(void)",
+  };
+  for (const char* signature : signatures) {
+    const CFuncDef& record = Module::Binding(signature);
+    ASSERT_NE(record.Handler, nullptr) << signature;
+    VarRegister result, self;
+    self.GetVar() = 5;
+    record.Handler(result, &self, 1, P);
+    EXPECT_EQ(Error(), ERR_NON_OBJECT) << signature;
+    P->ClearErrorStatus();
+    VarRegister object(P->GetGlobalVar("target"));
+    record.Handler(result, &object, 1, P);
+    EXPECT_EQ(Error(), ERR_ABSENT_ASSOCIATED_OBJECT) << signature;
+    P->ClearErrorStatus();
+  }
 }
 
 }  // namespace
