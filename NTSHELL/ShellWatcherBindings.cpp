@@ -5,6 +5,13 @@
 // comes in; WatchDirectory normalises it (backslashes, one at the end), the
 // look-ups take it as given, so "C:\temp" does not find the watch made for
 // "C:/temp".
+//
+// The native constructors make the partners. A script class derived from
+// DirectoryChangeHandler (or DirectoryChangeWatcher) that has a constructor
+// of its own calls the base one itself, as in
+// self->DirectoryChangeHandler::DirectoryChangeHandler(); an object made
+// without it has no partner, and a watch given it delivers to the watcher's
+// default sink instead.
 #include <new>
 
 #include "Engine.h"
