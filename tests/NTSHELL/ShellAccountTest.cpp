@@ -220,25 +220,24 @@ TEST_F(ShellAccountTest, NegativeTimeOutIsAWrongParameterAndLeavesTheToken) {
 TEST_F(ShellAccountTest, ShutdownReachesTheRecord) {
   if (geteuid() != 0) GTEST_SKIP() << "the shutdown privilege is root's here";
   const std::string host = ZkMachineDomain();
-  EXPECT_EQ(Call(kShutdown, {"going down", 90, Arg::Flag(true), Arg::Flag(false)}), "true");
+  // This machine by name: the remote privilege is the one enabled.
   EXPECT_EQ(Call(kRemoteShutdown, {host, "again", 0, Arg::Flag(false), Arg::Flag(true)}), "true");
+  EXPECT_EQ(Call(kShutdown, {"going down", 90, Arg::Flag(true), Arg::Flag(false)}), "true");
   // An empty machine text is the local form.
   EXPECT_EQ(Call(kRemoteShutdown, {"", "", 61, Arg::Flag(false), Arg::Flag(false)}), "true");
   EXPECT_EQ(Take(), 0);
   EXPECT_EQ(ReadFile(record_),
-            "shutdown reboot=0 force=1 timeout=90 machine=. message=going down\n"
             "shutdown reboot=1 force=0 timeout=0 machine=" + host + " message=again\n"
+            "shutdown reboot=0 force=1 timeout=90 machine=. message=going down\n"
             "shutdown reboot=0 force=0 timeout=61 machine=. message=\n");
 }
 
 TEST_F(ShellAccountTest, ShutdownOfAnotherMachineIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "the shutdown privilege is root's here";
-  const std::string result = Call(kRemoteShutdown, {"nosuchhost", "bye", 0, Arg::Flag(false), Arg::Flag(false)});
-  const uint16_t code = Take();
-  // Either the remote privilege cannot be looked up there, or the request
-  // is refused; nothing is recorded.
-  EXPECT_TRUE((result == "<none>" && code == 600 + NO_SHUTDOWN_PRIVILEGES) || (result == "false" && code == 0))
-      << result << " " << code;
+  // The privilege step passes; the request is not accepted, which the
+  // answer alone tells.
+  EXPECT_EQ(Call(kRemoteShutdown, {"nosuchhost", "bye", 0, Arg::Flag(false), Arg::Flag(false)}), "false");
+  EXPECT_EQ(Take(), 0);
   EXPECT_EQ(ReadFile(record_), "");
 }
 

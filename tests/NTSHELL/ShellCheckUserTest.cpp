@@ -154,7 +154,9 @@ TEST_F(ShellCheckUserTest, AnotherAccountAsNobodyWarns) {
   if (child == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
     if (Check("root", "secret-word") != 0) _exit(1);
-    const bool warned = P->Err.find("root") != std::string::npos && P->Err.find("secret-word") == std::string::npos;
+    // A warning: the script goes on, with no error pending.
+    const bool warned = P->Err.find("WARNING: Error #86: 'root'") != std::string::npos && !P->GetErrorStatus() &&
+                        P->Err.find("secret-word") == std::string::npos;
     _exit(warned ? 0 : 2);
   }
   int status = 0;

@@ -2,7 +2,8 @@
 // ExitWindowsEx reach one backend.
 //
 // A request is refused unless the process token has SeShutdownPrivilege
-// enabled (ERROR_PRIVILEGE_NOT_HELD); only this machine can be asked (its
+// enabled, or SeRemoteShutdownPrivilege for a request that names the
+// machine (ERROR_PRIVILEGE_NOT_HELD); only this machine can be asked (its
 // name, "." or none, with or without "\\\\"), another gives
 // ERROR_BAD_NETPATH. When the environment variable ZELK_SHUTDOWN_RECORD
 // names a file, an accepted request is appended to it as one line and

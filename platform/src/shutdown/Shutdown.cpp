@@ -25,10 +25,10 @@ extern char** environ;
 
 namespace {
 
-// Whether the process token has SeShutdownPrivilege enabled.
-bool ShutdownPrivilegeEnabled() {
+// Whether the process token has the privilege enabled.
+bool PrivilegeEnabled(const char* name) {
   LUID wanted = {};
-  if (!LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &wanted)) return false;
+  if (!LookupPrivilegeValueA(nullptr, name, &wanted)) return false;
   HANDLE token = 0;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
   DWORD size = 0;
@@ -92,7 +92,11 @@ BOOL RunCommand(const ZkShutdownRequest& request) {
 
 BOOL RequestShutdown(const ZkShutdownRequest& request) {
   if (!ZkIsLocalMachineName(request.Machine)) return zk::Fail(ERROR_BAD_NETPATH, FALSE);
-  if (!ShutdownPrivilegeEnabled()) return zk::Fail(ERROR_PRIVILEGE_NOT_HELD, FALSE);
+  // A request that names this machine is what a remote caller would send,
+  // so the remote privilege serves as well.
+  const bool allowed = PrivilegeEnabled("SeShutdownPrivilege") ||
+                       (!request.Machine.empty() && PrivilegeEnabled("SeRemoteShutdownPrivilege"));
+  if (!allowed) return zk::Fail(ERROR_PRIVILEGE_NOT_HELD, FALSE);
   const char* record = getenv("ZELK_SHUTDOWN_RECORD");
   if (record && *record) return Record(record, request);
   return RunCommand(request);
