@@ -17,8 +17,10 @@ function(zelk_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  # Tests run headless even on a desktop.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT ZELK_DISPLAY=headless)
+  # Tests run headless even on a desktop, and a shutdown they ask for is
+  # only written down (one value per property survives test discovery).
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT ZELK_DISPLAY=headless
+                       ENVIRONMENT_MODIFICATION ZELK_SHUTDOWN_RECORD=set:${CMAKE_BINARY_DIR}/shutdown-requests.log)
 endfunction()
 
 # zelk_add_script_tests(PREFIX DIRECTORY dir NEEDS target... [DATA dir]
