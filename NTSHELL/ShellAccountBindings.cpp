@@ -4,7 +4,7 @@
 // The network-message calls are looked up by name in "netapi32" at every
 // call, since no such library ships here: a machine without one (or without
 // the function) gets no message service and no error. The logon password
-// is read as UTF-16 into a scratch value that is wiped before it is freed,
+// is converted to UTF-16 into a block that is wiped before it is freed,
 // and it is never part of a report.
 #include <windows.h>
 #include "platform/winsecurity.h"
@@ -218,6 +218,41 @@ void WipeAndClear(Variable& scratch) {
   scratch.Clear();
 }
 
+// The password as UTF-16 with its zero. A String is converted here into a
+// block of one allocation that the caller wipes (the general reader goes
+// through temporaries it does not wipe); a WString's own units are used in
+// place, through `scratch` when they need converting.
+class Password {
+ public:
+  explicit Password(VarRegister& arg) {
+    Variable& value = Designated(arg);
+    if (value.GetType() == ZV_STRING) {
+      const char* bytes = value.GetData();
+      const int n = bytes ? static_cast<int>(value.GetLen()) : 0;
+      own_.assign(static_cast<size_t>(n) + 1, u'\0');
+      if (n > 0) MultiByteToWideChar(CP_ACP, 0, bytes, n, reinterpret_cast<LPWSTR>(own_.data()), n);
+      text_ = own_.data();
+      return;
+    }
+    int length = 0;
+    text_ = ConvertParamToWString(scratch_, arg, length, 0);
+  }
+  ~Password() {
+    if (!own_.empty()) explicit_bzero(own_.data(), own_.size() * sizeof(char16_t));
+    WipeAndClear(scratch_);
+  }
+  Password(const Password&) = delete;
+  Password& operator=(const Password&) = delete;
+
+  // Null when the argument gives no text.
+  const char16_t* Text() const { return text_; }
+
+ private:
+  std::vector<char16_t> own_;
+  Variable scratch_;
+  const char16_t* text_ = nullptr;
+};
+
 // True when a logon of the type succeeds for the user and password. A user
 // text "domain\name" or "domain/name" names its domain; a bare name takes
 // the domain its account look-up names, and an unknown one is simply not
@@ -225,12 +260,12 @@ void WipeAndClear(Variable& scratch) {
 void CheckUser(VarRegister& result, VarRegister* args, int count, void*) {
   SetBoolean(result, false);
   const DWORD type = count - 1 > 2 ? static_cast<DWORD>(args[2].GetVar().GetLongNumb()) : LOGON32_LOGON_INTERACTIVE;
-  Variable userScratch, passwordScratch;
-  int userLength = 0, passwordLength = 0;
+  Variable userScratch;
+  int userLength = 0;
   const char16_t* user = ConvertParamToWString(userScratch, args[0], userLength, 0);
-  const char16_t* password = ConvertParamToWString(passwordScratch, args[1], passwordLength, 0);
+  const Password secret(args[1]);
+  const char16_t* password = secret.Text();
   if (GetErrorStatus() || !user || !password) {
-    WipeAndClear(passwordScratch);
     userScratch.Clear();
     return;
   }
@@ -261,7 +296,6 @@ void CheckUser(VarRegister& result, VarRegister* args, int count, void*) {
       ZelkWarning(ERR_PRIVILEGE_NOT_HELD, Narrow(name.data(), name.size()).c_str());
     }
   }
-  WipeAndClear(passwordScratch);
   userScratch.Clear();
 }
 

@@ -40,7 +40,7 @@ class ShellCheckUserTest : public ProcessorFixture<WarningProcessor> {
  protected:
   // CheckUser's answer for the user and password (and the logon type when
   // not 0): 1 true, 0 false, -1 no boolean.
-  int Check(const std::string& user, const std::string& password, int type = 0) {
+  int Check(const std::string& user, const std::string& password, int type = 0, bool wide = false) {
     const ZkBindingGroup group = ShellAccountBindings();
     ZelkHandler handler = nullptr;
     for (int i = 0; i < group.Count; ++i)
@@ -49,6 +49,15 @@ class ShellCheckUserTest : public ProcessorFixture<WarningProcessor> {
     std::vector<VarRegister> regs(type ? 4 : 3);
     regs[0] = user.c_str();
     regs[1] = password.c_str();
+    if (wide) {
+      // WString instances made of the texts, as a script passes them.
+      for (int i = 0; i < 2; ++i) {
+        Variable made;
+        P->MakeInstance(made, "WString", &regs[i], 1);
+        regs[i].Clear();
+        regs[i].GetVar().Move(made);
+      }
+    }
     if (type) regs[2] = type;
     VarRegister result;
     handler(result, regs.data(), static_cast<int>(regs.size()), P);
@@ -132,8 +141,11 @@ TEST_F(ShellCheckUserTest, AThrowawayAccountInANamespaceOfItsOwn) {
       const std::string output = P->Out + P->Err;
       if (answer != cases[i].answer || !Silent() || output.find(password) != std::string::npos) failed |= 1 << i;
     }
-    // A logon type of its own (network) goes through as well.
+    // A logon type of its own (network) goes through as well, and so do
+    // WString texts.
     if (Check("zkthrow", password, LOGON32_LOGON_NETWORK) != 1 || !Silent()) failed |= 1 << 6;
+    if (Check(".\\zkthrow", password, 0, true) != 1 || !Silent()) failed |= 1 << 7;
+    if (Check("zkthrow", password + "x", 0, true) != 0 || !Silent()) failed |= 1 << 8;
     _exit(failed);
   }
   int status = 0;
