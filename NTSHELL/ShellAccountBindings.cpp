@@ -96,9 +96,9 @@ void Shutdown(VarRegister& result, const std::string* machine, VarRegister* args
   std::string target = machine ? *machine : std::string();
   char* const machineText = target.empty() ? nullptr : &target[0];
   if (!EnableShutdownPrivilege(machineText)) return SHELL_SERVICE_ERROR(NO_SHUTDOWN_PRIVILEGES, nullptr);
-  const BOOL accepted = InitiateSystemShutdownA(machineText, &message[0], static_cast<DWORD>(timeout),
-                                                args[2].GetVar().GetLongNumb() != 0,
-                                                args[3].GetVar().GetLongNumb() != 0);
+  const BOOL accepted =
+      InitiateSystemShutdownA(machineText, &message[0], static_cast<DWORD>(timeout),
+                              args[2].GetVar().GetLongNumb() != 0, args[3].GetVar().GetLongNumb() != 0);
   SetBoolean(result, accepted != FALSE);
 }
 
@@ -127,8 +127,10 @@ FARPROC NetFunction(const char* name) {
 
 void ReportNetStatus(DWORD status, bool existingNameIsSuccess) {
   if (status == 0 || (existingNameIsSuccess && status == kNameAliasExists)) return;
-  if (status >= kFirstNetStatus) ShellNetError(status);
-  else ShellSystemError(static_cast<int32_t>(status));
+  if (status >= kFirstNetStatus)
+    ShellNetError(status);
+  else
+    ShellSystemError(static_cast<int32_t>(status));
 }
 
 void NameCall(const char* function, VarRegister* args, bool add) {
@@ -288,8 +290,8 @@ void CheckUser(VarRegister& result, VarRegister* args, int count, void*) {
   }
   if (found) {
     HANDLE token = 0;
-    if (LogonUserW(reinterpret_cast<LPCWSTR>(name.c_str()), WideOrNull(domain),
-                   reinterpret_cast<LPCWSTR>(password), type, LOGON32_PROVIDER_DEFAULT, &token)) {
+    if (LogonUserW(reinterpret_cast<LPCWSTR>(name.c_str()), WideOrNull(domain), reinterpret_cast<LPCWSTR>(password),
+                   type, LOGON32_PROVIDER_DEFAULT, &token)) {
       CloseHandle(token);
       SetBoolean(result, true);
     } else if (GetLastError() == ERROR_PRIVILEGE_NOT_HELD) {
