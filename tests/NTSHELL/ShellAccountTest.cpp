@@ -184,7 +184,7 @@ TEST(ShellSidText, TextsAndTheBufferTheyNeed) {
     sid[0] = 1;
     sid[1] = static_cast<BYTE>(c.subs.size());
     memcpy(&sid[2], c.authority, 6);
-    memcpy(&sid[8], c.subs.data(), 4 * c.subs.size());
+    if (!c.subs.empty()) memcpy(&sid[8], c.subs.data(), 4 * c.subs.size());
     const DWORD needed = static_cast<DWORD>(12 * c.subs.size() + 28);
     DWORD size = 0;
     ASSERT_TRUE(ShellSidToText(sid.data(), nullptr, &size)) << c.text;
