@@ -1,6 +1,6 @@
 // NTShell::CheckUser against a throwaway account: a user and mount namespace
 // of the test's own, with a password file, shadow file, group file and a
-// pam_unix-only service bound over the machine's. The password is made
+// pam_unix-only service in place of the machine's. The password is made
 // anew for each run; only its hash is written, and nothing the run prints
 // holds it.
 #include <windows.h>
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <crypt.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <string.h>
@@ -83,17 +84,36 @@ bool WriteProc(const char* path, const std::string& text) {
   return close(fd) == 0 && ok;
 }
 
+// The account files and the PAM folder take the place of the machine's as
+// a whole /etc of the test's own (folder/etc): binding single files over
+// /etc/passwd and the others would not last, since the kernel takes such a
+// mount away as soon as another process (a test that adds an account)
+// replaces the machine's file. Every other entry of folder/etc leads to
+// the machine's, which is bound at folder/host.
+bool MakeOwnEtc(const TempFolder& folder) {
+  if (mkdir((folder / "etc").c_str(), 0755) != 0 || mkdir((folder / "host").c_str(), 0755) != 0) return false;
+  for (const char* own : {"passwd", "shadow", "group", "pam.d"})
+    if (rename((folder / own).c_str(), (folder / ("etc/" + std::string(own))).c_str()) != 0) return false;
+  DIR* etc = opendir("/etc");
+  if (!etc) return false;
+  while (const struct dirent* entry = readdir(etc)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." || name == "passwd" || name == "shadow" || name == "group" || name == "pam.d")
+      continue;
+    symlink((folder / ("host/" + name)).c_str(), (folder / ("etc/" + name)).c_str());
+  }
+  closedir(etc);
+  return true;
+}
+
 bool EnterNamespace(const TempFolder& folder) {
   if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
   if (!WriteProc("/proc/self/setgroups", "deny") || !WriteProc("/proc/self/uid_map", "0 0 1") ||
       !WriteProc("/proc/self/gid_map", "0 0 1"))
     return false;
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  const char* binds[][2] = {{"passwd", "/etc/passwd"}, {"shadow", "/etc/shadow"}, {"group", "/etc/group"},
-                            {"pam.d", "/etc/pam.d"}};
-  for (auto& bind : binds)
-    if (mount((folder / bind[0]).c_str(), bind[1], nullptr, MS_BIND, nullptr) != 0) return false;
-  return true;
+  return mount("/etc", (folder / "host").c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
+         mount((folder / "etc").c_str(), "/etc", nullptr, MS_BIND, nullptr) == 0;
 }
 
 TEST_F(ShellCheckUserTest, AThrowawayAccountInANamespaceOfItsOwn) {
@@ -113,6 +133,7 @@ TEST_F(ShellCheckUserTest, AThrowawayAccountInANamespaceOfItsOwn) {
   folder.Write("group", "root:x:0:\nzkthrow:x:4242:\n");
   ASSERT_EQ(0, mkdir((folder / "pam.d").c_str(), 0755));
   folder.Write("pam.d/zelk", "auth required pam_unix.so\naccount required pam_unix.so\n");
+  ASSERT_TRUE(MakeOwnEtc(folder));
   const std::string host = ZkMachineDomain();
   const struct {
     std::string user;
