@@ -17,8 +17,10 @@ function(zelk_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  # Tests run headless even on a desktop.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT ZELK_DISPLAY=headless)
+  # Tests run headless even on a desktop, and a shutdown they ask for is
+  # only written down (one value per property survives test discovery).
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT ZELK_DISPLAY=headless
+                       ENVIRONMENT_MODIFICATION ZELK_SHUTDOWN_RECORD=set:${CMAKE_BINARY_DIR}/shutdown-requests.log)
 endfunction()
 
 # zelk_add_script_tests(PREFIX DIRECTORY dir NEEDS target... [DATA dir]
@@ -28,7 +30,8 @@ endfunction()
 # its standard output and exit code compared with NAME.out beside it. The
 # tests are made only when every target of NEEDS exists (zkapp and zkpack
 # always). NO_DISPLAY runs the host with DISPLAY unset; WINDIR gives each
-# run a private, fresh Windows folder. Every test runs headless.
+# run a private, fresh Windows folder. Every test runs headless, and a
+# shutdown it asks for is only written down (ZELK_SHUTDOWN_RECORD).
 function(zelk_add_script_tests prefix)
   cmake_parse_arguments(S "NO_DISPLAY;WINDIR" "DIRECTORY;DATA" "NEEDS;ENVIRONMENT" ${ARGN})
   foreach(target zkapp zkpack ${S_NEEDS})
@@ -46,7 +49,7 @@ function(zelk_add_script_tests prefix)
   if(S_WINDIR)
     list(APPEND options -DWINDIR=windows)
   endif()
-  set(environment ZELK_DISPLAY=headless ${S_ENVIRONMENT})
+  set(environment ZELK_DISPLAY=headless ZELK_SHUTDOWN_RECORD=${CMAKE_BINARY_DIR}/shutdown-requests.log ${S_ENVIRONMENT})
   file(GLOB scripts CONFIGURE_DEPENDS ${S_DIRECTORY}/*.zk)
   foreach(script ${scripts})
     get_filename_component(name ${script} NAME_WE)
