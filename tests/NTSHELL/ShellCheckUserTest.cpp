@@ -1,34 +1,27 @@
-// NTShell::CheckUser against a throwaway account: a user and mount namespace
-// of the test's own, with a password file, shadow file, group file and a
-// pam_unix-only service in place of the machine's. The password is made
-// anew for each run; only its hash is written, and nothing the run prints
-// holds it.
+// NTShell::CheckUser against the throwaway account of AccountNamespace.h, in
+// a user and mount namespace of the test's own; nothing the run prints holds
+// the password.
 #include <windows.h>
 #include "platform/winsecurity.h"
 
 #include <gtest/gtest.h>
 
-#include <crypt.h>
-#include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <string.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
+#include "AccountNamespace.h"
 #include "ProcessorHarness.h"
 #include "ShellBindings.h"
 #include "TestFiles.h"
 
 namespace {
 
-constexpr int kNoNamespace = 77;
 const char kCheckUser[] = "NTShell::CheckUser( object BaseString, object BaseString, ... )";
 
 class WarningProcessor : public ScriptProcessor {
@@ -77,63 +70,11 @@ class ShellCheckUserTest : public ProcessorFixture<WarningProcessor> {
   }
 };
 
-bool WriteProc(const char* path, const std::string& text) {
-  int fd = open(path, O_WRONLY);
-  if (fd < 0) return false;
-  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  return close(fd) == 0 && ok;
-}
-
-// The account files and the PAM folder take the place of the machine's as
-// a whole /etc of the test's own (folder/etc): binding single files over
-// /etc/passwd and the others would not last, since the kernel takes such a
-// mount away as soon as another process (a test that adds an account)
-// replaces the machine's file. Every other entry of folder/etc leads to
-// the machine's, which is bound at folder/host.
-bool MakeOwnEtc(const TempFolder& folder) {
-  if (mkdir((folder / "etc").c_str(), 0755) != 0 || mkdir((folder / "host").c_str(), 0755) != 0) return false;
-  for (const char* own : {"passwd", "shadow", "group", "pam.d"})
-    if (rename((folder / own).c_str(), (folder / ("etc/" + std::string(own))).c_str()) != 0) return false;
-  DIR* etc = opendir("/etc");
-  if (!etc) return false;
-  while (const struct dirent* entry = readdir(etc)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == ".." || name == "passwd" || name == "shadow" || name == "group" || name == "pam.d")
-      continue;
-    symlink((folder / ("host/" + name)).c_str(), (folder / ("etc/" + name)).c_str());
-  }
-  closedir(etc);
-  return true;
-}
-
-bool EnterNamespace(const TempFolder& folder) {
-  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-  if (!WriteProc("/proc/self/setgroups", "deny") || !WriteProc("/proc/self/uid_map", "0 0 1") ||
-      !WriteProc("/proc/self/gid_map", "0 0 1"))
-    return false;
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  return mount("/etc", (folder / "host").c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
-         mount((folder / "etc").c_str(), "/etc", nullptr, MS_BIND, nullptr) == 0;
-}
-
 TEST_F(ShellCheckUserTest, AThrowawayAccountInANamespaceOfItsOwn) {
   if (geteuid() != 0) GTEST_SKIP() << "binding the account files needs root";
-  std::random_device random;
-  std::string password = "pw";
-  for (int i = 0; i < 14; ++i) password += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
-  struct crypt_data data = {};
-  const char* salt = crypt_gensalt_rn("$6$", 0, nullptr, 0, data.setting, sizeof data.setting);
-  ASSERT_NE(nullptr, salt);
-  const char* hash = crypt_r(password.c_str(), salt, &data);
-  ASSERT_TRUE(hash && hash[0] == '$');
-
+  const std::string password = account_namespace::NewPassword(16);
   TempFolder folder;
-  folder.Write("passwd", "root:x:0:0:root:/root:/bin/sh\nzkthrow:x:4242:4242::/nonexistent:/bin/sh\n");
-  folder.Write("shadow", "root:*:19000:0:99999:7:::\nzkthrow:" + std::string(hash) + ":19000:0:99999:7:::\n");
-  folder.Write("group", "root:x:0:\nzkthrow:x:4242:\n");
-  ASSERT_EQ(0, mkdir((folder / "pam.d").c_str(), 0755));
-  folder.Write("pam.d/zelk", "auth required pam_unix.so\naccount required pam_unix.so\n");
-  ASSERT_TRUE(MakeOwnEtc(folder));
+  ASSERT_TRUE(account_namespace::WriteThrowawayAccount(folder.Path(), password));
   const std::string host = ZkMachineDomain();
   const struct {
     std::string user;
@@ -155,7 +96,7 @@ TEST_F(ShellCheckUserTest, AThrowawayAccountInANamespaceOfItsOwn) {
   if (child == 0) {
     const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (err < 0 || dup2(err, 2) < 0) _exit(98);
-    if (!EnterNamespace(folder)) _exit(kNoNamespace);
+    if (!account_namespace::Enter(folder.Path())) _exit(account_namespace::kUnavailable);
     int failed = 0;
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
       const int answer = Check(cases[i].user, cases[i].right ? password : password + "x");
@@ -172,7 +113,7 @@ TEST_F(ShellCheckUserTest, AThrowawayAccountInANamespaceOfItsOwn) {
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "user namespaces unavailable: logon check not run";
+  if (WEXITSTATUS(status) == account_namespace::kUnavailable) GTEST_SKIP() << "user namespaces unavailable: logon check not run";
   EXPECT_EQ(0, WEXITSTATUS(status)) << "failed cases (bits): " << WEXITSTATUS(status);
   EXPECT_EQ(ReadFile(log).find(password), std::string::npos);
 }

@@ -1,20 +1,16 @@
-// A logon that succeeds: a throwaway account in a user and mount namespace of
-// its own, whose /etc holds the test's password, shadow and group files and
-// PAM services (AccountNamespace.h). The password is made anew for each run
-// and only its hash is written.
+// A logon that succeeds: the throwaway account of AccountNamespace.h, in a
+// user and mount namespace of its own.
 #include <windows.h>
 #include "platform/winsecurity.h"
 
 #include <gtest/gtest.h>
 
-#include <crypt.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <string>
 
 #include "AccountNamespace.h"
@@ -46,7 +42,7 @@ int RunInNamespace(const TempFolder& folder, const std::string& password) {
     LPSTR text = nullptr;
     if (!GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &needed) ||
         !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text) ||
-        std::string(text) != "S-1-22-1-4242")
+        std::string(text) != account_namespace::kUserSid)
       failures += Failed("the token's user");
     CloseHandle(token);
   }
@@ -65,22 +61,9 @@ int RunInNamespace(const TempFolder& folder, const std::string& password) {
 
 TEST(LogonNamespaceTest, AThrowawayAccountLogsOn) {
   if (geteuid() != 0) GTEST_SKIP() << "binding the account files needs root";
-  std::random_device random;
-  std::string password = "pw";
-  for (int i = 0; i < 12; ++i) password += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
-  struct crypt_data data = {};
-  const char* salt = crypt_gensalt_rn("$6$", 0, nullptr, 0, data.setting, sizeof data.setting);
-  ASSERT_NE(nullptr, salt);
-  const char* hash = crypt_r(password.c_str(), salt, &data);
-  ASSERT_TRUE(hash && hash[0] == '$');
-
+  const std::string password = account_namespace::NewPassword(14);
   TempFolder folder;
-  ASSERT_EQ(0, mkdir((folder / "etc").c_str(), 0755));
-  folder.Write("etc/passwd", "root:x:0:0:root:/root:/bin/sh\nzkthrow:x:4242:4242::/nonexistent:/bin/sh\n");
-  folder.Write("etc/shadow", "root:*:19000:0:99999:7:::\nzkthrow:" + std::string(hash) + ":19000:0:99999:7:::\n");
-  folder.Write("etc/group", "root:x:0:\nzkthrow:x:4242:\n");
-  ASSERT_EQ(0, mkdir((folder / "etc/pam.d").c_str(), 0755));
-  folder.Write("etc/pam.d/zelk", "auth required pam_unix.so\naccount required pam_unix.so\n");
+  ASSERT_TRUE(account_namespace::WriteThrowawayAccount(folder.Path(), password));
 
   pid_t child = fork();
   ASSERT_GE(child, 0);

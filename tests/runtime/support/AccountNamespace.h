@@ -11,9 +11,15 @@
 // /etc/passwd by renaming a new file over it, and that uncovers the
 // machine's file under a bind of the single file.
 //
+// The account most tests want is WriteThrowawayAccount's: "zkthrow", uid and
+// gid 4242, with a password made anew for each run of which only the hash is
+// written, and a PAM service "zelk" of pam_unix alone. Its users link
+// libcrypt.
+//
 // Header only, for the platform and the run-time tests alike.
 #pragma once
 
+#include <crypt.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -21,7 +27,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
+#include <utility>
 
 namespace account_namespace {
 
@@ -33,6 +41,42 @@ inline bool WriteProcFile(const char* path, const std::string& text) {
   if (fd < 0) return false;
   bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   return close(fd) == 0 && ok;
+}
+
+// The throwaway account's name and ids.
+constexpr char kUser[] = "zkthrow";
+constexpr char kUserSid[] = "S-1-22-1-4242";
+
+// A fresh password of letters and digits.
+inline std::string NewPassword(size_t length) {
+  std::random_device random;
+  std::string password = "pw";
+  while (password.size() < length) password += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+  return password;
+}
+
+// Writes `folder`/etc with the throwaway account and the PAM service; the
+// shadow file holds the password's hash only. False when a step fails.
+inline bool WriteThrowawayAccount(const std::string& folder, const std::string& password) {
+  struct crypt_data data = {};
+  const char* salt = crypt_gensalt_rn("$6$", 0, nullptr, 0, data.setting, sizeof data.setting);
+  const char* hash = salt ? crypt_r(password.c_str(), salt, &data) : nullptr;
+  if (!hash || hash[0] != '$') return false;
+  const std::string etc = folder + "/etc";
+  if (mkdir(etc.c_str(), 0755) != 0 || mkdir((etc + "/pam.d").c_str(), 0755) != 0) return false;
+  const std::pair<const char*, std::string> files[] = {
+      {"passwd", "root:x:0:0:root:/root:/bin/sh\nzkthrow:x:4242:4242::/nonexistent:/bin/sh\n"},
+      {"shadow", "root:*:19000:0:99999:7:::\nzkthrow:" + std::string(hash) + ":19000:0:99999:7:::\n"},
+      {"group", "root:x:0:\nzkthrow:x:4242:\n"},
+      {"pam.d/zelk", "auth required pam_unix.so\naccount required pam_unix.so\n"},
+  };
+  for (const auto& file : files) {
+    const int fd = open((etc + "/" + file.first).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    const bool ok = write(fd, file.second.data(), file.second.size()) == static_cast<ssize_t>(file.second.size());
+    if (close(fd) != 0 || !ok) return false;
+  }
+  return true;
 }
 
 // Enters the namespaces with `folder`/etc as /etc. For the forked child
