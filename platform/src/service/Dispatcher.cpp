@@ -24,6 +24,7 @@ using namespace zk::service;
 // A control request must arrive soon after its connection.
 constexpr int kRequestWaitMs = 5000;
 constexpr SERVICE_STATUS_HANDLE kStatusHandle = 1;
+constexpr DWORD kFirstWaitHintMs = 2000;
 
 struct Dispatch {
   std::mutex Lock;
@@ -146,6 +147,9 @@ BOOL WINAPI StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table) {
     state.Status = {};
     state.Status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     state.Status.dwCurrentState = SERVICE_START_PENDING;
+    // Until the program reports, its starter sees a start in progress
+    // that should show in two seconds.
+    state.Status.dwWaitHint = kFirstWaitHintMs;
     state.Main = table[0].lpServiceProc;
     free(state.Arguments[0]);
     state.Arguments[0] = strdup(serviceName.c_str());

@@ -20,79 +20,15 @@ extern char** environ;
 #include "platform/winreg.h"
 #include "platform/winsvc.h"
 #include "service/ServiceChannel.h"
+#include "service/ServiceStore.h"
 
 namespace {
 
 using namespace zk::service;
 
-const char kServicesKey[] = "SYSTEM\\CurrentControlSet\\Services";
 constexpr int kDefaultStartWaitMs = 30000;
 // The descriptor the daemon finds its ready pipe on.
 constexpr int kReadyFd = 3;
-
-// What an SC_HANDLE names: the manager (an empty name) or a service.
-struct Entry {
-  std::string Service;
-};
-
-std::mutex g_Lock;
-std::map<SC_HANDLE, Entry> g_Handles;
-SC_HANDLE g_Next = 0x5C000001;
-
-SC_HANDLE NewHandle(const std::string& service) {
-  std::lock_guard<std::mutex> hold(g_Lock);
-  SC_HANDLE handle = g_Next++;
-  g_Handles[handle] = Entry{service};
-  return handle;
-}
-
-// The entry of a handle of the wanted kind; false with ERROR_INVALID_HANDLE.
-bool Lookup(SC_HANDLE handle, bool service, Entry* entry) {
-  std::lock_guard<std::mutex> hold(g_Lock);
-  auto found = g_Handles.find(handle);
-  if (found == g_Handles.end() || found->second.Service.empty() == service) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
-  }
-  *entry = found->second;
-  return true;
-}
-
-std::string KeyOf(const std::string& service) { return std::string(kServicesKey) + "\\" + service; }
-
-// The service's key opened for reading; 0 with the error set.
-HKEY OpenServiceKey(const std::string& service) {
-  HKEY key = 0;
-  LSTATUS result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, KeyOf(service).c_str(), 0, KEY_READ, &key);
-  if (result != ERROR_SUCCESS) {
-    SetLastError(result == ERROR_FILE_NOT_FOUND ? ERROR_SERVICE_DOES_NOT_EXIST : DWORD(result));
-    return 0;
-  }
-  return key;
-}
-
-bool ReadText(HKEY key, const char* value, std::string* text) {
-  char buffer[4096];
-  DWORD size = sizeof buffer - 1, type = 0;
-  if (RegQueryValueExA(key, value, nullptr, &type, (LPBYTE)buffer, &size) != ERROR_SUCCESS ||
-      (type != REG_SZ && type != REG_EXPAND_SZ))
-    return false;
-  buffer[size < sizeof buffer ? size : sizeof buffer - 1] = 0;
-  *text = buffer;
-  return true;
-}
-
-DWORD ReadNumber(HKEY key, const char* value, DWORD fallback) {
-  DWORD number = 0, size = sizeof number, type = 0;
-  if (RegQueryValueExA(key, value, nullptr, &type, (LPBYTE)&number, &size) != ERROR_SUCCESS || type != REG_DWORD)
-    return fallback;
-  return number;
-}
-
-bool Fail(DWORD code) {
-  SetLastError(code);
-  return false;
-}
 
 int StartWaitMs() {
   const char* text = getenv("ZELK_SERVICE_START_WAIT_MS");
@@ -150,66 +86,98 @@ std::vector<std::string> DaemonEnvironment(const std::string& service, bool inte
 
 extern "C" {
 
-SC_HANDLE WINAPI OpenSCManagerA(LPCSTR machine, LPCSTR database, DWORD) {
-  if ((machine && *machine) || (database && *database && strcmp(database, "ServicesActive") != 0)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return 0;
-  }
-  return NewHandle(std::string());
+SC_HANDLE WINAPI OpenSCManagerA(LPCSTR machine, LPCSTR database, DWORD access) {
+  if (!IsLocalMachine(machine)) return Fail(RPC_S_SERVER_UNAVAILABLE), 0;
+  if (database && *database && strcmp(database, "ServicesActive") != 0) return Fail(ERROR_INVALID_NAME), 0;
+  if (MayChange()) return NewHandle(std::string(), SC_MANAGER_ALL_ACCESS);
+  if (access & ~kManagerReadAccess) return Fail(ERROR_ACCESS_DENIED), 0;
+  return NewHandle(std::string(), access);
 }
 
 SC_HANDLE WINAPI CreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR displayName, DWORD, DWORD type,
-                                DWORD startType, DWORD errorControl, LPCSTR binaryPath, LPCSTR, LPDWORD, LPCSTR,
-                                LPCSTR, LPCSTR) {
+                                DWORD startType, DWORD errorControl, LPCSTR binaryPath, LPCSTR, LPDWORD,
+                                LPCSTR dependencies, LPCSTR account, LPCSTR password) {
   Entry entry;
-  if (!Lookup(manager, false, &entry)) return 0;
+  if (!Lookup(manager, false, SC_MANAGER_CREATE_SERVICE, &entry)) return 0;
   if (!ValidName(name)) return Fail(ERROR_INVALID_NAME), 0;
   if ((type & ~SERVICE_INTERACTIVE_PROCESS) != SERVICE_WIN32_OWN_PROCESS || startType > SERVICE_DISABLED ||
       !binaryPath || !*binaryPath)
     return Fail(ERROR_INVALID_PARAMETER), 0;
   HKEY key = 0;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, KeyOf(name).c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    const bool marked = ReadNumber(key, "DeleteFlag", 0) != 0;
     RegCloseKey(key);
-    return Fail(ERROR_SERVICE_EXISTS), 0;
+    // A marked entry of a service that has stopped is gone already.
+    if (!marked || (key = OpenServiceKey(name)) != 0) {
+      if (key) RegCloseKey(key);
+      return Fail(marked ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS), 0;
+    }
   }
+  const char* shown = displayName && *displayName ? displayName : name;
+  if (!ServiceNamed(shown, name).empty() || !ServiceNamed(name, name).empty())
+    return Fail(ERROR_DUPLICATE_SERVICE_NAME), 0;
+  std::string kept;
+  if (!CheckedAccount(account, password, &kept)) return 0;
+  // Only the system account's services may meet the desktop.
+  if (!kept.empty() && (type & SERVICE_INTERACTIVE_PROCESS)) return Fail(ERROR_INVALID_PARAMETER), 0;
   DWORD disposition = 0;
   LSTATUS result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, KeyOf(name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                    &key, &disposition);
   if (result != ERROR_SUCCESS) return Fail(DWORD(result)), 0;
-  const char* shown = displayName && *displayName ? displayName : name;
   result = RegSetValueExA(key, "DisplayName", 0, REG_SZ, (const BYTE*)shown, DWORD(strlen(shown) + 1));
   if (result == ERROR_SUCCESS)
     result = RegSetValueExA(key, "ImagePath", 0, REG_EXPAND_SZ, (const BYTE*)binaryPath, DWORD(strlen(binaryPath) + 1));
   if (result == ERROR_SUCCESS) result = RegSetValueExA(key, "Type", 0, REG_DWORD, (const BYTE*)&type, 4);
   if (result == ERROR_SUCCESS) result = RegSetValueExA(key, "Start", 0, REG_DWORD, (const BYTE*)&startType, 4);
   if (result == ERROR_SUCCESS) result = RegSetValueExA(key, "ErrorControl", 0, REG_DWORD, (const BYTE*)&errorControl, 4);
+  if (result == ERROR_SUCCESS && dependencies && *dependencies)
+    result = RegSetValueExA(key, "DependOnService", 0, REG_MULTI_SZ, (const BYTE*)dependencies,
+                            DWORD(ListLength(dependencies)));
+  if (result == ERROR_SUCCESS && !kept.empty())
+    result = RegSetValueExA(key, "ObjectName", 0, REG_SZ, (const BYTE*)kept.c_str(), DWORD(kept.size() + 1));
   RegCloseKey(key);
   if (result != ERROR_SUCCESS) {
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, KeyOf(name).c_str());
     return Fail(DWORD(result)), 0;
   }
-  return NewHandle(name);
+  return NewHandle(name, SERVICE_ALL_ACCESS);
 }
 
-SC_HANDLE WINAPI OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD) {
+SC_HANDLE WINAPI OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD access) {
   Entry entry;
-  if (!Lookup(manager, false, &entry)) return 0;
+  if (!Lookup(manager, false, 0, &entry)) return 0;
   if (!ValidName(name)) return Fail(ERROR_INVALID_NAME), 0;
+  const bool mayChange = MayChange();
+  if (!mayChange && (access & ~kServiceReadAccess)) return Fail(ERROR_ACCESS_DENIED), 0;
   HKEY key = OpenServiceKey(name);
   if (!key) return 0;
   RegCloseKey(key);
-  return NewHandle(name);
+  return NewHandle(name, mayChange ? SERVICE_ALL_ACCESS : access);
 }
 
 BOOL WINAPI CloseServiceHandle(SC_HANDLE handle) {
-  std::lock_guard<std::mutex> hold(g_Lock);
-  if (!g_Handles.erase(handle)) return Fail(ERROR_INVALID_HANDLE);
+  if (!ForgetHandle(handle)) return Fail(ERROR_INVALID_HANDLE);
   return TRUE;
 }
 
 BOOL WINAPI DeleteService(SC_HANDLE service) {
   Entry entry;
-  if (!Lookup(service, true, &entry)) return FALSE;
+  if (!Lookup(service, true, DELETE, &entry)) return FALSE;
+  HKEY key = OpenServiceKey(entry.Service);
+  if (!key) return FALSE;
+  const bool marked = ReadNumber(key, "DeleteFlag", 0) != 0;
+  RegCloseKey(key);
+  if (marked) return Fail(ERROR_SERVICE_MARKED_FOR_DELETE);
+  if (Running(entry.Service)) {
+    HKEY writable = 0;
+    LSTATUS result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, KeyOf(entry.Service).c_str(), 0, KEY_ALL_ACCESS, &writable);
+    const DWORD flag = 1;
+    if (result == ERROR_SUCCESS) {
+      result = RegSetValueExA(writable, "DeleteFlag", 0, REG_DWORD, (const BYTE*)&flag, 4);
+      RegCloseKey(writable);
+    }
+    return result == ERROR_SUCCESS ? TRUE : Fail(DWORD(result));
+  }
   LSTATUS result = RegDeleteKeyA(HKEY_LOCAL_MACHINE, KeyOf(entry.Service).c_str());
   if (result != ERROR_SUCCESS) return Fail(result == ERROR_FILE_NOT_FOUND ? ERROR_SERVICE_DOES_NOT_EXIST : DWORD(result));
   return TRUE;
@@ -217,7 +185,7 @@ BOOL WINAPI DeleteService(SC_HANDLE service) {
 
 BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
   Entry entry;
-  if (!Lookup(service, true, &entry)) return FALSE;
+  if (!Lookup(service, true, SERVICE_START, &entry)) return FALSE;
   HKEY key = OpenServiceKey(entry.Service);
   if (!key) return FALSE;
   std::string program;
@@ -287,8 +255,16 @@ BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
 }
 
 BOOL WINAPI ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status) {
+  DWORD needed = SERVICE_USER_DEFINED_CONTROL;
+  switch (control) {
+    case SERVICE_CONTROL_STOP: needed = SERVICE_STOP; break;
+    case SERVICE_CONTROL_PAUSE:
+    case SERVICE_CONTROL_CONTINUE: needed = SERVICE_PAUSE_CONTINUE; break;
+    case SERVICE_CONTROL_INTERROGATE: needed = SERVICE_INTERROGATE; break;
+    default: break;
+  }
   Entry entry;
-  if (!Lookup(service, true, &entry)) return FALSE;
+  if (!Lookup(service, true, needed, &entry)) return FALSE;
   if (!status || control == SERVICE_CONTROL_SHUTDOWN) return Fail(ERROR_INVALID_PARAMETER);
   std::string folder;
   if (!RunFolder(&folder)) return Fail(ERROR_ACCESS_DENIED);
@@ -301,21 +277,11 @@ BOOL WINAPI ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS st
 
 BOOL WINAPI QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status) {
   Entry entry;
-  if (!Lookup(service, true, &entry)) return FALSE;
+  if (!Lookup(service, true, SERVICE_QUERY_STATUS, &entry)) return FALSE;
   if (!status) return Fail(ERROR_INVALID_PARAMETER);
   std::string folder;
   if (!RunFolder(&folder)) return Fail(ERROR_ACCESS_DENIED);
-  SERVICE_STATUS answered = {};
-  if (Exchange(SocketPath(folder, entry.Service.c_str()), SERVICE_CONTROL_INTERROGATE, &answered) != ERROR_SUCCESS) {
-    answered = {};
-    answered.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
-    if (HKEY key = OpenServiceKey(entry.Service)) {
-      answered.dwServiceType = ReadNumber(key, "Type", SERVICE_WIN32_OWN_PROCESS);
-      RegCloseKey(key);
-    }
-    answered.dwCurrentState = SERVICE_STOPPED;
-  }
-  *status = answered;
+  *status = CurrentStatus(entry.Service);
   return TRUE;
 }
 
