@@ -130,8 +130,10 @@ size_t ListLength(const char* list) {
 bool Running(const std::string& service) {
   std::string folder;
   SERVICE_STATUS status;
+  // A dispatcher that has reported the stop may still answer once.
   return RunFolder(&folder) &&
-         Exchange(SocketPath(folder, service.c_str()), SERVICE_CONTROL_INTERROGATE, &status) == ERROR_SUCCESS;
+         Exchange(SocketPath(folder, service.c_str()), SERVICE_CONTROL_INTERROGATE, &status) == ERROR_SUCCESS &&
+         status.dwCurrentState != SERVICE_STOPPED;
 }
 
 SERVICE_STATUS CurrentStatus(const std::string& service) {

@@ -55,7 +55,8 @@ std::string ReadList(HKEY key, const char* value);
 // its last zero.
 size_t ListLength(const char* list);
 
-// Whether the service's dispatcher answers.
+// Whether the service runs: its dispatcher answers with a state other
+// than SERVICE_STOPPED.
 bool Running(const std::string& service);
 // The status the service reports, or SERVICE_STOPPED with the entry's
 // type when it does not run.

@@ -1,0 +1,358 @@
+// NTShell's service methods called as the binding table has them, on a
+// processor that gives servicekit an error base, over a Windows folder and
+// a service run folder of the test's own: what a method leaves in the
+// store, what it refuses before it opens anything, the failures it reports,
+// the database lock of another process, and the waits on the test service
+// program.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ProcessorHarness.h"
+#include "ShellBindings.h"
+#include "ShellFrame.h"
+#include "platform/winreg.h"
+#include "platform/winsvc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t kBase = 600;
+
+class BaseProcessor : public ScriptProcessor {
+ public:
+  explicit BaseProcessor(ZVConnect* registry) : ScriptProcessor(registry) {}
+  uint16_t GetErrorOffset(HMODULE) override { return kBase; }
+};
+
+// The record of the service group bound to the signature, or null.
+const CFuncDef* Record(const char* signature) {
+  const ZkBindingGroup group = ShellServiceBindings();
+  for (int i = 0; i < group.Count; ++i)
+    if (strcmp(group.Records[i].Signature, signature) == 0) return &group.Records[i];
+  return nullptr;
+}
+
+Variable Text(const std::string& text) {
+  Variable value(ZV_STRING, static_cast<int32_t>(text.size()));
+  if (!text.empty()) memcpy(value.GetData(), text.data(), text.size());
+  return value;
+}
+
+Variable Flag(bool flag) {
+  Variable value;
+  value.SetBool(flag ? 1 : 0);
+  return value;
+}
+
+Variable Names(std::initializer_list<Variable> items) {
+  Variable list(ZV_VECTOR, 0);
+  for (const Variable& item : items) {
+    Variable copy(item);
+    list.vMoveAppend(copy);
+  }
+  return list;
+}
+
+std::string Stored(const std::string& service, const char* value) {
+  HKEY key = 0;
+  const std::string path = "SYSTEM\\CurrentControlSet\\Services\\" + service;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no service>";
+  char data[4096] = {0};
+  DWORD size = sizeof data - 1, type = 0;
+  std::string text = "<none>";
+  if (RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<LPBYTE>(data), &size) == ERROR_SUCCESS) {
+    if (type == REG_DWORD)
+      text = std::to_string(*reinterpret_cast<DWORD*>(data));
+    else
+      text.assign(data, type == REG_MULTI_SZ ? size : strlen(data));
+  }
+  RegCloseKey(key);
+  return text;
+}
+
+class ServiceMethods : public ProcessorFixture<BaseProcessor> {
+ protected:
+  void SetUp() override {
+    ProcessorFixture<BaseProcessor>::SetUp();
+    char pattern[] = "/tmp/zkntsvc-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Folder = pattern;
+    fs::create_directories(Folder / "win");
+    setenv("ZELK_WINDIR", (Folder / "win").c_str(), 1);
+    setenv("ZELK_SVC_RUNDIR", (Folder / "run").c_str(), 1);
+  }
+  void TearDown() override {
+    // A service a test started and left running is stopped here.
+    if (SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)) {
+      for (const std::string& name : Started) {
+        SC_HANDLE service = OpenServiceA(manager, name.c_str(), SERVICE_ALL_ACCESS);
+        SERVICE_STATUS status;
+        for (int i = 0; service && i < 50 && QueryServiceStatus(service, &status) &&
+                        status.dwCurrentState != SERVICE_STOPPED;
+             ++i) {
+          ControlService(service, SERVICE_CONTROL_STOP, &status);
+          usleep(100 * 1000);
+        }
+        if (service) CloseServiceHandle(service);
+      }
+      CloseServiceHandle(manager);
+    }
+    unsetenv("ZELK_SVC_RUNDIR");
+    std::error_code ignored;
+    fs::remove_all(Folder, ignored);
+    ProcessorFixture<BaseProcessor>::TearDown();
+  }
+
+  // Calls the handler bound to the signature with the arguments and an
+  // object last; the code it left pending (0 for none), the error lines
+  // in Lines.
+  uint16_t Call(const char* signature, std::initializer_list<Variable> args, VarRegister* result = nullptr) {
+    const CFuncDef* record = Record(signature);
+    EXPECT_NE(record, nullptr) << signature;
+    if (!record) return 0xFFFF;
+    std::vector<VarRegister> registers;
+    registers.reserve(args.size() + 1);
+    for (const Variable& arg : args) registers.emplace_back(arg);
+    registers.emplace_back(Variable());
+    VarRegister own;
+    record->Handler(result ? *result : own, registers.data(), static_cast<int>(registers.size()), P);
+    const uint16_t code = Error();
+    Lines = P->Err;
+    P->ClearErrorStatus();
+    P->ClearOutput();
+    return code;
+  }
+  uint16_t Add(const std::string& name, const char* program = "/bin/true") {
+    return Call("NTShell::AddService( refer object String, refer object String )", {Text(program), Text(name)});
+  }
+
+  fs::path Folder;
+  std::string Lines;
+  std::vector<std::string> Started;
+};
+
+TEST_F(ServiceMethods, PathAndNameAloneThenOnlyTheStartType) {
+  ASSERT_EQ(Add("zk alone"), 0) << Lines;
+  EXPECT_EQ(Stored("zk alone", "DisplayName"), "zk alone");
+  EXPECT_EQ(Stored("zk alone", "ImagePath"), "/bin/true");
+  EXPECT_EQ(Stored("zk alone", "Start"), "2");
+  EXPECT_EQ(Stored("zk alone", "Type"), "272");  // 0x110
+  EXPECT_EQ(Stored("zk alone", "ErrorControl"), "1");
+  EXPECT_EQ(Stored("zk alone", "ObjectName"), "<none>");
+
+  ASSERT_EQ(Call("NTShell::EditService( refer object String, int )", {Text("zk alone"), Variable(3)}), 0) << Lines;
+  EXPECT_EQ(Stored("zk alone", "Start"), "3");
+  EXPECT_EQ(Stored("zk alone", "Type"), "272");
+  EXPECT_EQ(Stored("zk alone", "DisplayName"), "zk alone");
+  EXPECT_EQ(Stored("zk alone", "ImagePath"), "/bin/true");
+
+  // An empty service name is the display name; the system account with a
+  // password passes neither.
+  ASSERT_EQ(Call("NTShell::AddService( refer object String, refer object String, refer object String, int )",
+                 {Text("/bin/true"), Text("zk shown"), Text(""), Variable(4)}),
+            0)
+      << Lines;
+  EXPECT_EQ(Stored("zk shown", "Start"), "4");
+  ASSERT_EQ(Call("NTShell::AddService( refer object String, refer object String, refer object String, int, refer "
+                 "object String, refer object String, ... )",
+                 {Text("/bin/true"), Text("zk system shown"), Text("zk system"), Variable(3), Text("LocalSystem"),
+                  Text("not-a-password")}),
+            0)
+      << Lines;
+  EXPECT_EQ(Stored("zk system", "DisplayName"), "zk system shown");
+  EXPECT_EQ(Stored("zk system", "Type"), "272");
+  EXPECT_EQ(Stored("zk system", "ObjectName"), "<none>");
+}
+
+TEST_F(ServiceMethods, DependenciesAndDescription) {
+  ASSERT_EQ(Add("zk needs"), 0) << Lines;
+  const char* depend = "NTShell::EditServiceDependencies( refer object String, refer object Vector )";
+  VarRegister result;
+  ASSERT_EQ(Call(depend, {Text("zk needs"), Names({Text("first"), Text("second")})}, &result), 0) << Lines;
+  EXPECT_EQ(std::string(result.GetVar().GetData(), result.GetVar().GetLen()), std::string("first\0second\0\0", 14));
+  EXPECT_EQ(Stored("zk needs", "DependOnService"), std::string("first\0second\0\0", 14));
+
+  // The empty vector clears them and answers one zero byte.
+  ASSERT_EQ(Call(depend, {Text("zk needs"), Names({})}, &result), 0) << Lines;
+  ASSERT_TRUE(result.GetVar().IsString());
+  EXPECT_EQ(std::string(result.GetVar().GetData(), result.GetVar().GetLen()), std::string("\0", 1));
+  EXPECT_EQ(Stored("zk needs", "DependOnService"), "<none>");
+
+  const std::string longText(1500, 'd');
+  ASSERT_EQ(Call("NTShell::EditServiceDescription( refer object String, refer object String )",
+                 {Text("zk needs"), Text(longText)}),
+            0)
+      << Lines;
+  EXPECT_EQ(Stored("zk needs", "Description"), std::string(1023, 'd'));
+}
+
+// Each is refused before the manager is opened: the machine that would
+// fail to open is never asked.
+TEST_F(ServiceMethods, ObligatoryArgumentsBeforeAnythingIsOpened) {
+  const struct {
+    const char* signature;
+    std::vector<Variable> args;
+  } cases[] = {
+      {"NTShell::AddService( refer object String, refer object String, refer object String, int, refer object "
+       "String, refer object String, ... )",
+       {Text("/bin/true"), Text(""), Text("zk x"), Variable(2), Text(""), Text(""), Variable(16), Text("nosuchhost")}},
+      {"NTShell::AddService( refer object String, refer object String, refer object String, int )",
+       {Text("/bin/true"), Text("zk x"), Text("zk x"), Variable(-1)}},
+      {"NTShell::EditService( refer object String, int, refer object String, refer object String, refer object "
+       "String, refer object String, refer object String )",
+       {Text(""), Variable(3), Text(""), Text(""), Text(""), Text(""), Text("nosuchhost")}},
+      {"NTShell::EditServiceDependencies( refer object String, refer object Vector, refer object String )",
+       {Text("zk x"), Names({Text("a"), Variable(1)}), Text("nosuchhost")}},
+      {"NTShell::RemoveService( refer object String, refer object String )", {Text(""), Text("nosuchhost")}},
+      {"NTShell::StartService( refer object String, ... )", {Text("zk x"), Variable(1), Text("nosuchhost")}},
+      {"NTShell::StartService( refer object String, ... )", {Text(""), Flag(true), Text("nosuchhost")}},
+      {"NTShell::StopService( refer object String, ... )", {Text("zk x"), Variable(0), Text("nosuchhost")}},
+      {"NTShell::GetServiceState( refer object String, refer object String )", {Text(""), Text("nosuchhost")}},
+      {"NTShell::GetServiceList( ... )", {Variable(1), Text("nosuchhost")}},
+  };
+  for (const auto& c : cases) {
+    const CFuncDef* record = Record(c.signature);
+    ASSERT_NE(record, nullptr) << c.signature;
+    std::vector<VarRegister> registers;
+    registers.reserve(c.args.size() + 1);
+    for (const Variable& arg : c.args) registers.emplace_back(arg);
+    registers.emplace_back(Variable());
+    VarRegister result;
+    result.GetVar() = 77;
+    record->Handler(result, registers.data(), static_cast<int>(registers.size()), P);
+    EXPECT_EQ(Error(), ERR_WRONG_PARAMETERS) << c.signature;
+    EXPECT_NE(P->Err.find("NTShell"), std::string::npos) << c.signature << ": " << P->Err;
+    EXPECT_EQ(result.GetVar().GetLongNumb(), 77) << c.signature;
+    P->ClearErrorStatus();
+    P->ClearOutput();
+  }
+}
+
+TEST_F(ServiceMethods, SystemFailuresLeaveTheResult) {
+  char host[256] = {0};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  ASSERT_EQ(Add("zk there"), 0) << Lines;
+  const char* state = "NTShell::GetServiceState( refer object String, refer object String )";
+  const struct {
+    const char* what;
+    std::string service;
+    std::string machine;
+    uint16_t code;
+    const char* text;
+  } cases[] = {
+      {"no such service", "zk none", "", kBase + WINAPI_NTSHELL_ERROR,
+       "The specified service does not exist as an installed service."},
+      {"another machine", "zk there", "nosuchhost", kBase + WINAPI_NTSHELL_ERROR, "The RPC server is unavailable."},
+      {"this machine by name", "zk none", std::string("\\\\") + host, kBase + WINAPI_NTSHELL_ERROR,
+       "The specified service does not exist as an installed service."},
+  };
+  for (const auto& c : cases) {
+    VarRegister result;
+    result.GetVar() = 77;
+    EXPECT_EQ(Call(state, {Text(c.service), Text(c.machine)}, &result), c.code) << c.what;
+    EXPECT_NE(Lines.find(c.text), std::string::npos) << c.what << ": " << Lines;
+    EXPECT_EQ(result.GetVar().GetLongNumb(), 77) << c.what;
+  }
+  VarRegister result;
+  EXPECT_EQ(Call(state, {Text("zk there"), Text(host)}, &result), 0) << Lines;
+  EXPECT_EQ(result.GetVar().GetLongNumb(), 1);
+
+  EXPECT_EQ(Add("zk there"), kBase + WINAPI_NTSHELL_ERROR);
+  EXPECT_NE(Lines.find("The specified service already exists."), std::string::npos) << Lines;
+  EXPECT_EQ(Call("NTShell::RemoveService( refer object String )", {Text("zk there")}), 0) << Lines;
+  EXPECT_EQ(Call("NTShell::RemoveService( refer object String )", {Text("zk there")}), kBase + WINAPI_NTSHELL_ERROR);
+}
+
+TEST_F(ServiceMethods, DatabaseLockedByAnotherProcess) {
+  ASSERT_EQ(Add("zk locked"), 0) << Lines;
+  int ready[2], hold[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(hold), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    close(hold[1]);
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_LOCK);
+    const char took = manager && LockServiceDatabase(manager) ? 'L' : 'F';
+    if (write(ready[1], &took, 1) != 1) _exit(2);
+    char end;
+    if (read(hold[0], &end, 1) < 0) {}
+    _exit(0);  // the lock goes with the process
+  }
+  close(ready[1]);
+  close(hold[0]);
+  char took = 0;
+  ASSERT_EQ(read(ready[0], &took, 1), 1);
+  ASSERT_EQ(took, 'L');
+
+  struct passwd* user = getpwuid(geteuid());
+  ASSERT_NE(user, nullptr);
+  const std::string expected = std::string("Locked by: ") + user->pw_name + ", duration: 0 seconds";
+  EXPECT_EQ(Call("NTShell::EditService( refer object String, int )", {Text("zk locked"), Variable(3)}),
+            kBase + SERVICE_CONTROL_ERROR);
+  EXPECT_NE(Lines.find(expected), std::string::npos) << Lines;
+  EXPECT_EQ(Stored("zk locked", "Start"), "2");
+
+  close(hold[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(ready[0]);
+  EXPECT_EQ(Call("NTShell::EditService( refer object String, int )", {Text("zk locked"), Variable(3)}), 0) << Lines;
+  EXPECT_EQ(Stored("zk locked", "Start"), "3");
+}
+
+TEST_F(ServiceMethods, AnotherUserIsDeniedTheChange) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root starts a child as another user";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    const uint16_t code = Add("zk denied");
+    _exit(code == kBase + NTSHELL_ACCESS_DENIED_ERROR && Lines.find("Access is denied.") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Stored("zk denied", "Start"), "<no service>");
+}
+
+TEST_F(ServiceMethods, StartWithoutWaitingThenMarkedForDeletion) {
+  const char* start = "NTShell::StartService( refer object String, ... )";
+  ASSERT_EQ(Call("NTShell::AddService( refer object String, refer object String, refer object String, int )",
+                 {Text(TEST_SERVICE), Text("zk stalled"), Text("zk stalled"), Variable(3)}),
+            0)
+      << Lines;
+  Started.push_back("zk stalled");
+  VarRegister result;
+  ASSERT_EQ(Call(start, {Text("zk stalled"), Flag(false)}, &result), 0) << Lines;
+  ASSERT_EQ(result.GetVar().GetType(), ZV_FLOAT);
+  EXPECT_FLOAT_EQ(result.GetVar().GetFloat(), 2.0f);
+
+  // Removed while it runs: only marked, and a second removal is no
+  // failure; the entry goes once the service has stopped.
+  const char* remove = "NTShell::RemoveService( refer object String )";
+  EXPECT_EQ(Call(remove, {Text("zk stalled")}), 0) << Lines;
+  EXPECT_EQ(Stored("zk stalled", "DeleteFlag"), "1");
+  EXPECT_EQ(Call(remove, {Text("zk stalled")}), 0) << Lines;
+  ASSERT_EQ(Call("NTShell::StopService( refer object String, ... )", {Text("zk stalled")}, &result), 0) << Lines;
+  EXPECT_FLOAT_EQ(result.GetVar().GetFloat(), 0.0f);
+  EXPECT_EQ(Call("NTShell::GetServiceState( refer object String )", {Text("zk stalled")}),
+            kBase + WINAPI_NTSHELL_ERROR);
+  EXPECT_EQ(Stored("zk stalled", "Start"), "<no service>");
+}
+
+}  // namespace
