@@ -121,13 +121,23 @@ BOOL WINAPI StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table) {
   }
   const std::string serviceName = name;
   const int readyFd = ready ? atoi(ready) : -1;
+  const char* given = getenv(kListenVariable);
+  const int givenFd = given && *given ? atoi(given) : -1;
   // The programs the service starts are no services themselves.
   unsetenv(kNameVariable);
   unsetenv(kReadyVariable);
+  unsetenv(kListenVariable);
 
+  // A socket handed over by the starter lives in the starter's folder,
+  // which this program may not enter: it is used as it is and left there.
   std::string folder;
   int listener = -1;
-  if (RunFolder(&folder)) listener = Listen(SocketPath(folder, serviceName.c_str()));
+  if (givenFd > 2) {
+    listener = givenFd;
+    fcntl(listener, F_SETFD, FD_CLOEXEC);
+  } else if (RunFolder(&folder)) {
+    listener = Listen(SocketPath(folder, serviceName.c_str()));
+  }
   if (listener < 0 || pipe2(state.Wake, O_CLOEXEC) != 0) {
     if (listener >= 0) close(listener);
     if (readyFd > 2) close(readyFd);
@@ -175,7 +185,7 @@ BOOL WINAPI StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table) {
   }
 
   close(listener);
-  unlink(SocketPath(folder, serviceName.c_str()).c_str());
+  if (!folder.empty()) unlink(SocketPath(folder, serviceName.c_str()).c_str());
   std::lock_guard<std::mutex> hold(state.Lock);
   close(state.Wake[0]);
   close(state.Wake[1]);

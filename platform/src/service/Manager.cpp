@@ -2,6 +2,8 @@
 // store, the daemon start and the controls over the service's socket.
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,8 +29,48 @@ namespace {
 using namespace zk::service;
 
 constexpr int kDefaultStartWaitMs = 30000;
-// The descriptor the daemon finds its ready pipe on.
+// The descriptors the daemon finds its ready pipe and, when it runs as
+// another user, its listening socket on.
 constexpr int kReadyFd = 3;
+constexpr int kListenFd = 4;
+
+// The user a service runs as when its account is not the system's.
+struct RunAs {
+  bool Other = false;  // another user than the starter
+  uid_t Uid = 0;
+  gid_t Gid = 0;
+  std::vector<gid_t> Groups;
+  std::string Name, Home;
+};
+
+// The account's user; false with ERROR_SERVICE_LOGON_FAILED when it is no
+// user here, or when it is another user and the starter is not root, who
+// alone can start a program as someone else.
+bool ResolveAccount(const std::string& account, RunAs* user) {
+  if (account.empty()) return true;
+  std::string name = account;
+  const size_t slash = name.find('\\');
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  char buffer[4096];
+  struct passwd entry, *found = nullptr;
+  if (getpwnam_r(name.c_str(), &entry, buffer, sizeof buffer, &found) != 0 || !found)
+    return Fail(ERROR_SERVICE_LOGON_FAILED);
+  if (found->pw_uid == geteuid()) return true;
+  if (geteuid() != 0) return Fail(ERROR_SERVICE_LOGON_FAILED);
+  user->Other = true;
+  user->Uid = found->pw_uid;
+  user->Gid = found->pw_gid;
+  user->Name = found->pw_name;
+  user->Home = found->pw_dir ? found->pw_dir : "/";
+  int count = 64;
+  user->Groups.resize(size_t(count));
+  if (getgrouplist(found->pw_name, found->pw_gid, user->Groups.data(), &count) < 0) {
+    user->Groups.resize(size_t(count));
+    if (getgrouplist(found->pw_name, found->pw_gid, user->Groups.data(), &count) < 0) count = 0;
+  }
+  user->Groups.resize(size_t(count));
+  return true;
+}
 
 int StartWaitMs() {
   const char* text = getenv("ZELK_SERVICE_START_WAIT_MS");
@@ -44,7 +86,7 @@ int64_t ElapsedMs(const timespec& since) {
 
 // The daemon's environment: the starter's, with the service's variables,
 // and without a display for a service that is not interactive.
-std::vector<std::string> DaemonEnvironment(const std::string& service, bool interactive) {
+std::vector<std::string> DaemonEnvironment(const std::string& service, bool interactive, const RunAs& user) {
   auto named = [](const char* entry, const char* name) {
     size_t n = strlen(name);
     return strncmp(entry, name, n) == 0 && entry[n] == '=';
@@ -53,7 +95,16 @@ std::vector<std::string> DaemonEnvironment(const std::string& service, bool inte
   for (char** at = environ; at && *at; at++) {
     if (named(*at, kNameVariable) || named(*at, kReadyVariable)) continue;
     if (!interactive && (named(*at, "ZELK_DISPLAY") || named(*at, "DISPLAY"))) continue;
+    if (user.Other && (named(*at, kListenVariable) || named(*at, "HOME") || named(*at, "USER") ||
+                       named(*at, "LOGNAME")))
+      continue;
     entries.push_back(*at);
+  }
+  if (user.Other) {
+    entries.push_back(std::string(kListenVariable) + "=" + std::to_string(kListenFd));
+    entries.push_back("HOME=" + user.Home);
+    entries.push_back("USER=" + user.Name);
+    entries.push_back("LOGNAME=" + user.Name);
   }
   entries.push_back(std::string(kNameVariable) + "=" + service);
   entries.push_back(std::string(kReadyVariable) + "=" + std::to_string(kReadyFd));
@@ -63,17 +114,25 @@ std::vector<std::string> DaemonEnvironment(const std::string& service, bool inte
 
 // The daemon's side of the start, in the second child: only system calls,
 // since the starter may have other threads. It never returns.
-[[noreturn]] void BecomeDaemon(const char* program, const char* output, int readyPipe, char* const* environment) {
+[[noreturn]] void BecomeDaemon(const char* program, const char* output, int readyPipe, int listener,
+                               const RunAs& user, char* const* environment) {
   // The pipe on descriptor 3 lives on in the program; one that was made
-  // there keeps its close-on-exec flag through dup2, so it is cleared.
+  // there keeps its close-on-exec flag through dup2, so it is cleared. The
+  // listener was made with descriptors above 4 (see StartServiceA).
   if (readyPipe == kReadyFd ? fcntl(kReadyFd, F_SETFD, 0) < 0 : dup2(readyPipe, kReadyFd) < 0) _exit(127);
+  if (listener >= 0 && dup2(listener, kListenFd) < 0) _exit(127);
   int null = open("/dev/null", O_RDONLY);
   int out = open(output, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
   if (null < 0 || out < 0) _exit(127);
   dup2(null, 0);
   dup2(out, 1);
   dup2(out, 2);
-  close_range(kReadyFd + 1, ~0u, 0);
+  close_range(listener >= 0 ? kListenFd + 1 : kReadyFd + 1, ~0u, 0);
+  // The output file and the socket stay open in the starter's folder; the
+  // program itself runs as the account's user with its groups.
+  if (user.Other && (setgroups(user.Groups.size(), user.Groups.data()) != 0 || setgid(user.Gid) != 0 ||
+                     setuid(user.Uid) != 0))
+    _exit(127);
   if (chdir("/") != 0) _exit(127);
   char* argv[2] = {const_cast<char*>(program), nullptr};
   execve(program, argv, environment);
@@ -192,9 +251,13 @@ BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
   const bool named = ReadText(key, "ImagePath", &program) && !program.empty();
   const DWORD type = ReadNumber(key, "Type", SERVICE_WIN32_OWN_PROCESS);
   const DWORD startType = ReadNumber(key, "Start", SERVICE_DEMAND_START);
+  std::string account;
+  ReadText(key, "ObjectName", &account);
   RegCloseKey(key);
   if (!named) return Fail(ERROR_FILE_NOT_FOUND);
   if (startType == SERVICE_DISABLED) return Fail(ERROR_SERVICE_DISABLED);
+  RunAs user;
+  if (!ResolveAccount(account, &user)) return FALSE;
   std::string folder;
   if (!RunFolder(&folder)) return Fail(ERROR_ACCESS_DENIED);
   const std::string socketPath = SocketPath(folder, entry.Service.c_str());
@@ -203,10 +266,24 @@ BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
     return Fail(ERROR_SERVICE_ALREADY_RUNNING);
   if (access(program.c_str(), X_OK) != 0) return Fail(ERROR_FILE_NOT_FOUND);
 
+  // A program of another user cannot listen in this user's folder: the
+  // socket is made here and handed to it.
+  int listener = -1;
+  if (user.Other) {
+    const int made = Listen(socketPath);
+    if (made < 0) return Fail(ERROR_ACCESS_DENIED);
+    listener = fcntl(made, F_DUPFD_CLOEXEC, kListenFd + 1);
+    close(made);
+    if (listener < 0) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
   int ready[2];
-  if (pipe2(ready, O_CLOEXEC) != 0) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  if (pipe2(ready, O_CLOEXEC) != 0) {
+    if (listener >= 0) close(listener);
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
   const std::string output = OutputPath(folder, entry.Service.c_str());
-  std::vector<std::string> environment = DaemonEnvironment(entry.Service, (type & SERVICE_INTERACTIVE_PROCESS) != 0);
+  std::vector<std::string> environment =
+      DaemonEnvironment(entry.Service, (type & SERVICE_INTERACTIVE_PROCESS) != 0, user);
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -214,6 +291,7 @@ BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
   if (first < 0) {
     close(ready[0]);
     close(ready[1]);
+    if (listener >= 0) close(listener);
     return Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
   if (first == 0) {
@@ -223,9 +301,10 @@ BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
     setsid();
     pid_t second = fork();
     if (second != 0) _exit(second < 0 ? 1 : 0);
-    BecomeDaemon(program.c_str(), output.c_str(), ready[1], envp.data());
+    BecomeDaemon(program.c_str(), output.c_str(), ready[1], listener, user, envp.data());
   }
   close(ready[1]);
+  if (listener >= 0) close(listener);
   int childStatus = 0;
   while (waitpid(first, &childStatus, 0) < 0 && errno == EINTR) {}
 

@@ -355,4 +355,37 @@ TEST_F(ServiceMethods, StartWithoutWaitingThenMarkedForDeletion) {
   EXPECT_EQ(Stored("zk stalled", "Start"), "<no service>");
 }
 
+// An entry that names another account (its password was checked when it
+// was configured) runs as that user when root starts it; root still
+// reaches it to query and stop it.
+TEST_F(ServiceMethods, AnotherAccountRunsAsItsUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root starts a program as another user";
+  ASSERT_EQ(Call("NTShell::AddService( refer object String, refer object String, refer object String, int )",
+                 {Text(TEST_SERVICE), Text("zk as nobody"), Text("zk as nobody"), Variable(3)}),
+            0)
+      << Lines;
+  HKEY key = 0;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\zk as nobody", 0, KEY_ALL_ACCESS,
+                          &key),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, "ObjectName", 0, REG_SZ, reinterpret_cast<const BYTE*>(".\\nobody"), 9),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  Started.push_back("zk as nobody");
+  VarRegister result;
+  ASSERT_EQ(Call("NTShell::StartService( refer object String, ... )", {Text("zk as nobody")}, &result), 0) << Lines;
+  EXPECT_EQ(Call("NTShell::GetServiceState( refer object String )", {Text("zk as nobody")}, &result), 0) << Lines;
+  EXPECT_EQ(result.GetVar().GetLongNumb(), 4);
+  std::string output;
+  if (FILE* file = fopen((Folder / "run" / "zk%20as%20nobody.out").c_str(), "r")) {
+    char line[64] = {0};
+    if (fgets(line, sizeof line, file)) output = line;
+    fclose(file);
+  }
+  EXPECT_EQ(output, "uid 65534\n");
+  ASSERT_EQ(Call("NTShell::StopService( refer object String, ... )", {Text("zk as nobody")}, &result), 0) << Lines;
+  EXPECT_EQ(Call("NTShell::GetServiceState( refer object String )", {Text("zk as nobody")}, &result), 0) << Lines;
+  EXPECT_EQ(result.GetVar().GetLongNumb(), 1);
+}
+
 }  // namespace

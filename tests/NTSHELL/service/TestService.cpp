@@ -6,7 +6,9 @@
 //   "...stalled..."  stays start-pending at checkpoint 0 (hint 2000 ms)
 //                    until it is stopped
 //   "...locker..."   holds the service database's lock while it runs
-// Every one accepts the stop control.
+// Every one accepts the stop control, and first writes the user it runs as
+// ("uid N") to its output.
+#include <stdio.h>
 #include <strings.h>
 #include <string.h>
 #include <unistd.h>
@@ -60,6 +62,8 @@ Kind KindOf(const char* name) {
 
 void WINAPI ServiceMain(DWORD argc, LPSTR* argv) {
   const char* name = argc > 0 ? argv[0] : "";
+  printf("uid %u\n", static_cast<unsigned>(getuid()));
+  fflush(stdout);
   g_Kind = KindOf(name);
   g_Handle = RegisterServiceCtrlHandlerA(name, Control);
   if (!g_Handle) return;
