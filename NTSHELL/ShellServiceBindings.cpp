@@ -48,9 +48,12 @@ class Arguments {
     Variable& value = At(i);
     if (!value.IsString()) return false;
     const char* data = value.GetData();
-    *text = data ? std::string(data, static_cast<size_t>(value.GetLen())) : std::string();
-    // A String may carry a zero inside; the system reads up to it.
-    text->resize(strlen(text->c_str()));
+    // Read in place, up to a zero inside (where the system stops too), so
+    // that no other copy of a password is left behind.
+    if (data)
+      text->assign(data, strnlen(data, static_cast<size_t>(value.GetLen())));
+    else
+      text->clear();
     return true;
   }
   // An obligatory name: a String with text.

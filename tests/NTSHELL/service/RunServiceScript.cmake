@@ -1,9 +1,10 @@
 # Runs one service script of tests/NTSHELL/service through the main host
 # (RunScript.cmake) with a Windows folder and a service run folder of its
 # own, then stops what it may have left running.
-#   -DZKAPP= -DZKPACK= -DZKSVC= -DTEST_SERVICE= -DSCRIPT=path/NAME.zk
+#   -DZKAPP= -DZKPACK= -DZKSVC= -DTEST_SERVICE= -DZELKSERV= -DSCRIPT=path/NAME.zk
 #   -DWORK=folder -DRUNSCRIPT=path/RunScript.cmake
-# The script names the test service program as @TEST_SERVICE@. Every
+# The script names the test service program as @TEST_SERVICE@ and the
+# service host as @ZELKSERV@. Every
 # service a script makes has "zk " at the start of its name and is listed
 # in its first line, "// services: A;B;C", so that a failed run still ends
 # them.
