@@ -176,6 +176,35 @@ TEST_F(ServiceMethods, PathAndNameAloneThenOnlyTheStartType) {
   EXPECT_EQ(Stored("zk system", "ObjectName"), "<none>");
 }
 
+// The system account keeps the type; another account's password is
+// checked and, refused, changes nothing and shows in no report or file.
+TEST_F(ServiceMethods, AccountsOfAnEdit) {
+  ASSERT_EQ(Add("zk account"), 0) << Lines;
+  const char* edit = "NTShell::EditService( refer object String, int, refer object String, refer object String )";
+  ASSERT_EQ(Call(edit, {Text("zk account"), Variable(3), Text("LocalSystem"), Text("")}), 0) << Lines;
+  EXPECT_EQ(Stored("zk account", "Type"), "272");
+  EXPECT_EQ(Stored("zk account", "Start"), "3");
+  EXPECT_EQ(Stored("zk account", "ObjectName"), "<none>");
+
+  const char password[] = "pw-NtShellSecret-42";
+  EXPECT_EQ(Call(edit, {Text("zk account"), Variable(2), Text("zk-no-such-user"), Text(password)}),
+            kBase + WINAPI_NTSHELL_ERROR);
+  EXPECT_NE(Lines.find("The service did not start due to a logon failure."), std::string::npos) << Lines;
+  EXPECT_EQ(Lines.find(password), std::string::npos);
+  EXPECT_EQ(Stored("zk account", "Start"), "3");
+  EXPECT_EQ(Stored("zk account", "ObjectName"), "<none>");
+  for (const auto& file : fs::recursive_directory_iterator(Folder)) {
+    if (!file.is_regular_file()) continue;
+    FILE* in = fopen(file.path().c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::string bytes;
+    char chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, in)) > 0;) bytes.append(chunk, n);
+    fclose(in);
+    EXPECT_EQ(bytes.find(password), std::string::npos) << file.path();
+  }
+}
+
 TEST_F(ServiceMethods, DependenciesAndDescription) {
   ASSERT_EQ(Add("zk needs"), 0) << Lines;
   const char* depend = "NTShell::EditServiceDependencies( refer object String, refer object Vector )";
