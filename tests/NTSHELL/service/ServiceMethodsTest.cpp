@@ -227,6 +227,35 @@ TEST_F(ServiceMethods, DependenciesAndDescription) {
   EXPECT_EQ(Stored("zk needs", "Description"), std::string(1023, 'd'));
 }
 
+// More services than the first buffer holds come in several batches, in
+// name order, each as its name and display name.
+TEST_F(ServiceMethods, ListOverSeveralBatches) {
+  std::vector<std::pair<std::string, std::string>> made;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "zk listed " + std::to_string(i);
+    const std::string shown = "a display name long enough that few fit in one batch, number " + std::to_string(i);
+    ASSERT_EQ(Call("NTShell::AddService( refer object String, refer object String, refer object String, int )",
+                   {Text("/bin/true"), Text(shown), Text(name), Variable(3)}),
+              0)
+        << Lines;
+    made.emplace_back(name, shown);
+  }
+  VarRegister result;
+  ASSERT_EQ(Call("NTShell::GetServiceList( ... )", {Flag(false)}, &result), 0) << Lines;
+  Variable& list = result.GetVar();
+  ASSERT_TRUE(list.IsVector());
+  ASSERT_EQ(list.GetDim(), 8);
+  for (int i = 0; i < 8; ++i) {
+    Variable& pair = list.GetArray()[i];
+    ASSERT_TRUE(pair.IsVector());
+    ASSERT_EQ(pair.GetDim(), 2);
+    EXPECT_EQ(std::string(pair.GetArray()[0].GetData()), made[i].first);
+    EXPECT_EQ(std::string(pair.GetArray()[1].GetData()), made[i].second);
+  }
+  ASSERT_EQ(Call("NTShell::GetServiceList( ... )", {Flag(true)}, &result), 0) << Lines;
+  EXPECT_EQ(result.GetVar().GetDim(), 0);
+}
+
 // Each is refused before the manager is opened: the machine that would
 // fail to open is never asked.
 TEST_F(ServiceMethods, ObligatoryArgumentsBeforeAnythingIsOpened) {
@@ -298,6 +327,9 @@ TEST_F(ServiceMethods, SystemFailuresLeaveTheResult) {
   EXPECT_EQ(Call(state, {Text("zk there"), Text(host)}, &result), 0) << Lines;
   EXPECT_EQ(result.GetVar().GetLongNumb(), 1);
 
+  // An empty program path is the system's to refuse.
+  EXPECT_EQ(Add("zk no path", ""), ERR_WRONG_PARAMETERS);
+  EXPECT_NE(Lines.find("The parameter is incorrect."), std::string::npos) << Lines;
   EXPECT_EQ(Add("zk there"), kBase + WINAPI_NTSHELL_ERROR);
   EXPECT_NE(Lines.find("The specified service already exists."), std::string::npos) << Lines;
   EXPECT_EQ(Call("NTShell::RemoveService( refer object String )", {Text("zk there")}), 0) << Lines;
