@@ -391,6 +391,34 @@ TEST_F(ServiceMethods, AnotherUserIsDeniedTheChange) {
   EXPECT_EQ(Stored("zk denied", "Start"), "<no service>");
 }
 
+// Until the program reports, a start shows as pending at checkpoint 0
+// with two seconds to go.
+TEST_F(ServiceMethods, StatusBeforeTheProgramReports) {
+  ASSERT_EQ(Call("NTShell::AddService( refer object String, refer object String, refer object String, int )",
+                 {Text(TEST_SERVICE), Text("zk late"), Text("zk late"), Variable(3)}),
+            0)
+      << Lines;
+  Started.push_back("zk late");
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  ASSERT_NE(manager, 0u);
+  SC_HANDLE service = OpenServiceA(manager, "zk late", SERVICE_START | SERVICE_QUERY_STATUS);
+  ASSERT_NE(service, 0u);
+  ASSERT_TRUE(StartServiceA(service, 0, nullptr));
+  SERVICE_STATUS status = {};
+  ASSERT_TRUE(QueryServiceStatus(service, &status));
+  EXPECT_EQ(status.dwCurrentState, SERVICE_START_PENDING);
+  EXPECT_EQ(status.dwCheckPoint, 0u);
+  EXPECT_EQ(status.dwWaitHint, 2000u);
+  // A second start while it is pending is the system's failure.
+  EXPECT_EQ(Call("NTShell::StartService( refer object String, ... )", {Text("zk late")}), kBase + WINAPI_NTSHELL_ERROR);
+  EXPECT_NE(Lines.find("An instance of the service is already running."), std::string::npos) << Lines;
+  for (int i = 0; i < 40 && QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_START_PENDING; ++i)
+    usleep(100 * 1000);
+  EXPECT_EQ(status.dwCurrentState, SERVICE_RUNNING);
+  CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+}
+
 TEST_F(ServiceMethods, StartWithoutWaitingThenMarkedForDeletion) {
   const char* start = "NTShell::StartService( refer object String, ... )";
   ASSERT_EQ(Call("NTShell::AddService( refer object String, refer object String, refer object String, int )",

@@ -6,6 +6,7 @@
 //   "...stalled..."  stays start-pending at checkpoint 0 (hint 2000 ms)
 //                    until it is stopped
 //   "...locker..."   holds the service database's lock while it runs
+//   "...late..."     reports nothing for its first second, then runs
 // Every one accepts the stop control, and first writes the user it runs as
 // ("uid N") to its output.
 #include <stdio.h>
@@ -21,7 +22,7 @@
 
 namespace {
 
-enum class Kind { Quick, Slow, Stalled, Locker };
+enum class Kind { Quick, Slow, Stalled, Locker, Late };
 
 SERVICE_STATUS_HANDLE g_Handle = 0;
 SERVICE_STATUS g_Status = {};
@@ -57,6 +58,7 @@ Kind KindOf(const char* name) {
   if (lower.find("slow") != std::string::npos) return Kind::Slow;
   if (lower.find("stalled") != std::string::npos) return Kind::Stalled;
   if (lower.find("locker") != std::string::npos) return Kind::Locker;
+  if (lower.find("late") != std::string::npos) return Kind::Late;
   return Kind::Quick;
 }
 
@@ -86,6 +88,10 @@ void WINAPI ServiceMain(DWORD argc, LPSTR* argv) {
       lock = manager ? LockServiceDatabase(manager) : 0;
       Report(lock ? SERVICE_RUNNING : SERVICE_STOPPED, 0, 0);
       if (!lock) return;
+      break;
+    case Kind::Late:
+      usleep(1000 * 1000);
+      Report(SERVICE_RUNNING, 0, 0);
       break;
     case Kind::Quick:
       Report(SERVICE_RUNNING, 0, 0);
