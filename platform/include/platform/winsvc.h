@@ -263,7 +263,10 @@ BOOL WINAPI QueryServiceLockStatusA(SC_HANDLE manager, LPQUERY_SERVICE_LOCK_STAT
 // ERROR_SERVICE_REQUEST_TIMEOUT). ERROR_SERVICE_ALREADY_RUNNING,
 // ERROR_SERVICE_DISABLED, ERROR_FILE_NOT_FOUND when the program cannot
 // be run, ERROR_PROCESS_ABORTED when it ended before its dispatcher ran.
-// The arguments are not passed on.
+// The arguments are not passed on. A service without an account (the
+// system's) runs as its starter; one with an account runs as that user,
+// which takes root when the user is another (else
+// ERROR_SERVICE_LOGON_FAILED, as for an account that is no user here).
 BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD argc, LPCSTR* argv);
 // Sends the control and fills the status as the service reports it after
 // its handler returned. ERROR_SERVICE_NOT_ACTIVE when the service does not

@@ -14,10 +14,8 @@
 
 extern char** environ;
 
-#include <map>
-#include <vector>
-#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/winreg.h"
 #include "platform/winsvc.h"
