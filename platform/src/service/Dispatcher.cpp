@@ -24,6 +24,7 @@ using namespace zk::service;
 // A control request must arrive soon after its connection.
 constexpr int kRequestWaitMs = 5000;
 constexpr SERVICE_STATUS_HANDLE kStatusHandle = 1;
+constexpr DWORD kFirstWaitHintMs = 2000;
 
 struct Dispatch {
   std::mutex Lock;
@@ -120,13 +121,23 @@ BOOL WINAPI StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table) {
   }
   const std::string serviceName = name;
   const int readyFd = ready ? atoi(ready) : -1;
+  const char* given = getenv(kListenVariable);
+  const int givenFd = given && *given ? atoi(given) : -1;
   // The programs the service starts are no services themselves.
   unsetenv(kNameVariable);
   unsetenv(kReadyVariable);
+  unsetenv(kListenVariable);
 
+  // A socket handed over by the starter lives in the starter's folder,
+  // which this program may not enter: it is used as it is and left there.
   std::string folder;
   int listener = -1;
-  if (RunFolder(&folder)) listener = Listen(SocketPath(folder, serviceName.c_str()));
+  if (givenFd > 2) {
+    listener = givenFd;
+    fcntl(listener, F_SETFD, FD_CLOEXEC);
+  } else if (RunFolder(&folder)) {
+    listener = Listen(SocketPath(folder, serviceName.c_str()));
+  }
   if (listener < 0 || pipe2(state.Wake, O_CLOEXEC) != 0) {
     if (listener >= 0) close(listener);
     if (readyFd > 2) close(readyFd);
@@ -146,6 +157,9 @@ BOOL WINAPI StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table) {
     state.Status = {};
     state.Status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     state.Status.dwCurrentState = SERVICE_START_PENDING;
+    // Until the program reports, its starter sees a start in progress
+    // that should show in two seconds.
+    state.Status.dwWaitHint = kFirstWaitHintMs;
     state.Main = table[0].lpServiceProc;
     free(state.Arguments[0]);
     state.Arguments[0] = strdup(serviceName.c_str());
@@ -171,7 +185,7 @@ BOOL WINAPI StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table) {
   }
 
   close(listener);
-  unlink(SocketPath(folder, serviceName.c_str()).c_str());
+  if (!folder.empty()) unlink(SocketPath(folder, serviceName.c_str()).c_str());
   std::lock_guard<std::mutex> hold(state.Lock);
   close(state.Wake[0]);
   close(state.Wake[1]);

@@ -2,6 +2,8 @@
 // store, the daemon start and the controls over the service's socket.
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,86 +14,60 @@
 
 extern char** environ;
 
-#include <map>
-#include <vector>
-#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/winreg.h"
 #include "platform/winsvc.h"
 #include "service/ServiceChannel.h"
+#include "service/ServiceStore.h"
 
 namespace {
 
 using namespace zk::service;
 
-const char kServicesKey[] = "SYSTEM\\CurrentControlSet\\Services";
 constexpr int kDefaultStartWaitMs = 30000;
-// The descriptor the daemon finds its ready pipe on.
+// The descriptors the daemon finds its ready pipe and, when it runs as
+// another user, its listening socket on.
 constexpr int kReadyFd = 3;
+constexpr int kListenFd = 4;
 
-// What an SC_HANDLE names: the manager (an empty name) or a service.
-struct Entry {
-  std::string Service;
+// The user a service runs as when its account is not the system's.
+struct RunAs {
+  bool Other = false;  // another user than the starter
+  uid_t Uid = 0;
+  gid_t Gid = 0;
+  std::vector<gid_t> Groups;
+  std::string Name, Home;
 };
 
-std::mutex g_Lock;
-std::map<SC_HANDLE, Entry> g_Handles;
-SC_HANDLE g_Next = 0x5C000001;
-
-SC_HANDLE NewHandle(const std::string& service) {
-  std::lock_guard<std::mutex> hold(g_Lock);
-  SC_HANDLE handle = g_Next++;
-  g_Handles[handle] = Entry{service};
-  return handle;
-}
-
-// The entry of a handle of the wanted kind; false with ERROR_INVALID_HANDLE.
-bool Lookup(SC_HANDLE handle, bool service, Entry* entry) {
-  std::lock_guard<std::mutex> hold(g_Lock);
-  auto found = g_Handles.find(handle);
-  if (found == g_Handles.end() || found->second.Service.empty() == service) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
-  }
-  *entry = found->second;
-  return true;
-}
-
-std::string KeyOf(const std::string& service) { return std::string(kServicesKey) + "\\" + service; }
-
-// The service's key opened for reading; 0 with the error set.
-HKEY OpenServiceKey(const std::string& service) {
-  HKEY key = 0;
-  LSTATUS result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, KeyOf(service).c_str(), 0, KEY_READ, &key);
-  if (result != ERROR_SUCCESS) {
-    SetLastError(result == ERROR_FILE_NOT_FOUND ? ERROR_SERVICE_DOES_NOT_EXIST : DWORD(result));
-    return 0;
-  }
-  return key;
-}
-
-bool ReadText(HKEY key, const char* value, std::string* text) {
+// The account's user; false with ERROR_SERVICE_LOGON_FAILED when it is no
+// user here, or when it is another user and the starter is not root, who
+// alone can start a program as someone else.
+bool ResolveAccount(const std::string& account, RunAs* user) {
+  if (account.empty()) return true;
+  std::string name = account;
+  const size_t slash = name.find('\\');
+  if (slash != std::string::npos) name = name.substr(slash + 1);
   char buffer[4096];
-  DWORD size = sizeof buffer - 1, type = 0;
-  if (RegQueryValueExA(key, value, nullptr, &type, (LPBYTE)buffer, &size) != ERROR_SUCCESS ||
-      (type != REG_SZ && type != REG_EXPAND_SZ))
-    return false;
-  buffer[size < sizeof buffer ? size : sizeof buffer - 1] = 0;
-  *text = buffer;
+  struct passwd entry, *found = nullptr;
+  if (getpwnam_r(name.c_str(), &entry, buffer, sizeof buffer, &found) != 0 || !found)
+    return Fail(ERROR_SERVICE_LOGON_FAILED);
+  if (found->pw_uid == geteuid()) return true;
+  if (geteuid() != 0) return Fail(ERROR_SERVICE_LOGON_FAILED);
+  user->Other = true;
+  user->Uid = found->pw_uid;
+  user->Gid = found->pw_gid;
+  user->Name = found->pw_name;
+  user->Home = found->pw_dir ? found->pw_dir : "/";
+  int count = 64;
+  user->Groups.resize(size_t(count));
+  if (getgrouplist(found->pw_name, found->pw_gid, user->Groups.data(), &count) < 0) {
+    user->Groups.resize(size_t(count));
+    if (getgrouplist(found->pw_name, found->pw_gid, user->Groups.data(), &count) < 0) count = 0;
+  }
+  user->Groups.resize(size_t(count));
   return true;
-}
-
-DWORD ReadNumber(HKEY key, const char* value, DWORD fallback) {
-  DWORD number = 0, size = sizeof number, type = 0;
-  if (RegQueryValueExA(key, value, nullptr, &type, (LPBYTE)&number, &size) != ERROR_SUCCESS || type != REG_DWORD)
-    return fallback;
-  return number;
-}
-
-bool Fail(DWORD code) {
-  SetLastError(code);
-  return false;
 }
 
 int StartWaitMs() {
@@ -108,7 +84,7 @@ int64_t ElapsedMs(const timespec& since) {
 
 // The daemon's environment: the starter's, with the service's variables,
 // and without a display for a service that is not interactive.
-std::vector<std::string> DaemonEnvironment(const std::string& service, bool interactive) {
+std::vector<std::string> DaemonEnvironment(const std::string& service, bool interactive, const RunAs& user) {
   auto named = [](const char* entry, const char* name) {
     size_t n = strlen(name);
     return strncmp(entry, name, n) == 0 && entry[n] == '=';
@@ -117,7 +93,16 @@ std::vector<std::string> DaemonEnvironment(const std::string& service, bool inte
   for (char** at = environ; at && *at; at++) {
     if (named(*at, kNameVariable) || named(*at, kReadyVariable)) continue;
     if (!interactive && (named(*at, "ZELK_DISPLAY") || named(*at, "DISPLAY"))) continue;
+    if (user.Other && (named(*at, kListenVariable) || named(*at, "HOME") || named(*at, "USER") ||
+                       named(*at, "LOGNAME")))
+      continue;
     entries.push_back(*at);
+  }
+  if (user.Other) {
+    entries.push_back(std::string(kListenVariable) + "=" + std::to_string(kListenFd));
+    entries.push_back("HOME=" + user.Home);
+    entries.push_back("USER=" + user.Name);
+    entries.push_back("LOGNAME=" + user.Name);
   }
   entries.push_back(std::string(kNameVariable) + "=" + service);
   entries.push_back(std::string(kReadyVariable) + "=" + std::to_string(kReadyFd));
@@ -127,17 +112,25 @@ std::vector<std::string> DaemonEnvironment(const std::string& service, bool inte
 
 // The daemon's side of the start, in the second child: only system calls,
 // since the starter may have other threads. It never returns.
-[[noreturn]] void BecomeDaemon(const char* program, const char* output, int readyPipe, char* const* environment) {
+[[noreturn]] void BecomeDaemon(const char* program, const char* output, int readyPipe, int listener,
+                               const RunAs& user, char* const* environment) {
   // The pipe on descriptor 3 lives on in the program; one that was made
-  // there keeps its close-on-exec flag through dup2, so it is cleared.
+  // there keeps its close-on-exec flag through dup2, so it is cleared. The
+  // listener was made with descriptors above 4 (see StartServiceA).
   if (readyPipe == kReadyFd ? fcntl(kReadyFd, F_SETFD, 0) < 0 : dup2(readyPipe, kReadyFd) < 0) _exit(127);
+  if (listener >= 0 && dup2(listener, kListenFd) < 0) _exit(127);
   int null = open("/dev/null", O_RDONLY);
   int out = open(output, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
   if (null < 0 || out < 0) _exit(127);
   dup2(null, 0);
   dup2(out, 1);
   dup2(out, 2);
-  close_range(kReadyFd + 1, ~0u, 0);
+  close_range(listener >= 0 ? kListenFd + 1 : kReadyFd + 1, ~0u, 0);
+  // The output file and the socket stay open in the starter's folder; the
+  // program itself runs as the account's user with its groups.
+  if (user.Other && (setgroups(user.Groups.size(), user.Groups.data()) != 0 || setgid(user.Gid) != 0 ||
+                     setuid(user.Uid) != 0))
+    _exit(127);
   if (chdir("/") != 0) _exit(127);
   char* argv[2] = {const_cast<char*>(program), nullptr};
   execve(program, argv, environment);
@@ -150,66 +143,98 @@ std::vector<std::string> DaemonEnvironment(const std::string& service, bool inte
 
 extern "C" {
 
-SC_HANDLE WINAPI OpenSCManagerA(LPCSTR machine, LPCSTR database, DWORD) {
-  if ((machine && *machine) || (database && *database && strcmp(database, "ServicesActive") != 0)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return 0;
-  }
-  return NewHandle(std::string());
+SC_HANDLE WINAPI OpenSCManagerA(LPCSTR machine, LPCSTR database, DWORD access) {
+  if (!IsLocalMachine(machine)) return Fail(RPC_S_SERVER_UNAVAILABLE), 0;
+  if (database && *database && strcmp(database, "ServicesActive") != 0) return Fail(ERROR_INVALID_NAME), 0;
+  if (MayChange()) return NewHandle(std::string(), SC_MANAGER_ALL_ACCESS);
+  if (access & ~kManagerReadAccess) return Fail(ERROR_ACCESS_DENIED), 0;
+  return NewHandle(std::string(), access);
 }
 
 SC_HANDLE WINAPI CreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR displayName, DWORD, DWORD type,
-                                DWORD startType, DWORD errorControl, LPCSTR binaryPath, LPCSTR, LPDWORD, LPCSTR,
-                                LPCSTR, LPCSTR) {
+                                DWORD startType, DWORD errorControl, LPCSTR binaryPath, LPCSTR, LPDWORD,
+                                LPCSTR dependencies, LPCSTR account, LPCSTR password) {
   Entry entry;
-  if (!Lookup(manager, false, &entry)) return 0;
+  if (!Lookup(manager, false, SC_MANAGER_CREATE_SERVICE, &entry)) return 0;
   if (!ValidName(name)) return Fail(ERROR_INVALID_NAME), 0;
   if ((type & ~SERVICE_INTERACTIVE_PROCESS) != SERVICE_WIN32_OWN_PROCESS || startType > SERVICE_DISABLED ||
       !binaryPath || !*binaryPath)
     return Fail(ERROR_INVALID_PARAMETER), 0;
   HKEY key = 0;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, KeyOf(name).c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    const bool marked = ReadNumber(key, "DeleteFlag", 0) != 0;
     RegCloseKey(key);
-    return Fail(ERROR_SERVICE_EXISTS), 0;
+    // A marked entry of a service that has stopped is gone already.
+    if (!marked || (key = OpenServiceKey(name)) != 0) {
+      if (key) RegCloseKey(key);
+      return Fail(marked ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS), 0;
+    }
   }
+  const char* shown = displayName && *displayName ? displayName : name;
+  if (!ServiceNamed(shown, name).empty() || !ServiceNamed(name, name).empty())
+    return Fail(ERROR_DUPLICATE_SERVICE_NAME), 0;
+  std::string kept;
+  if (!CheckedAccount(account, password, &kept)) return 0;
+  // Only the system account's services may meet the desktop.
+  if (!kept.empty() && (type & SERVICE_INTERACTIVE_PROCESS)) return Fail(ERROR_INVALID_PARAMETER), 0;
   DWORD disposition = 0;
   LSTATUS result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, KeyOf(name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                    &key, &disposition);
   if (result != ERROR_SUCCESS) return Fail(DWORD(result)), 0;
-  const char* shown = displayName && *displayName ? displayName : name;
   result = RegSetValueExA(key, "DisplayName", 0, REG_SZ, (const BYTE*)shown, DWORD(strlen(shown) + 1));
   if (result == ERROR_SUCCESS)
     result = RegSetValueExA(key, "ImagePath", 0, REG_EXPAND_SZ, (const BYTE*)binaryPath, DWORD(strlen(binaryPath) + 1));
   if (result == ERROR_SUCCESS) result = RegSetValueExA(key, "Type", 0, REG_DWORD, (const BYTE*)&type, 4);
   if (result == ERROR_SUCCESS) result = RegSetValueExA(key, "Start", 0, REG_DWORD, (const BYTE*)&startType, 4);
   if (result == ERROR_SUCCESS) result = RegSetValueExA(key, "ErrorControl", 0, REG_DWORD, (const BYTE*)&errorControl, 4);
+  if (result == ERROR_SUCCESS && dependencies && *dependencies)
+    result = RegSetValueExA(key, "DependOnService", 0, REG_MULTI_SZ, (const BYTE*)dependencies,
+                            DWORD(ListLength(dependencies)));
+  if (result == ERROR_SUCCESS && !kept.empty())
+    result = RegSetValueExA(key, "ObjectName", 0, REG_SZ, (const BYTE*)kept.c_str(), DWORD(kept.size() + 1));
   RegCloseKey(key);
   if (result != ERROR_SUCCESS) {
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, KeyOf(name).c_str());
     return Fail(DWORD(result)), 0;
   }
-  return NewHandle(name);
+  return NewHandle(name, SERVICE_ALL_ACCESS);
 }
 
-SC_HANDLE WINAPI OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD) {
+SC_HANDLE WINAPI OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD access) {
   Entry entry;
-  if (!Lookup(manager, false, &entry)) return 0;
+  if (!Lookup(manager, false, 0, &entry)) return 0;
   if (!ValidName(name)) return Fail(ERROR_INVALID_NAME), 0;
+  const bool mayChange = MayChange();
+  if (!mayChange && (access & ~kServiceReadAccess)) return Fail(ERROR_ACCESS_DENIED), 0;
   HKEY key = OpenServiceKey(name);
   if (!key) return 0;
   RegCloseKey(key);
-  return NewHandle(name);
+  return NewHandle(name, mayChange ? SERVICE_ALL_ACCESS : access);
 }
 
 BOOL WINAPI CloseServiceHandle(SC_HANDLE handle) {
-  std::lock_guard<std::mutex> hold(g_Lock);
-  if (!g_Handles.erase(handle)) return Fail(ERROR_INVALID_HANDLE);
+  if (!ForgetHandle(handle)) return Fail(ERROR_INVALID_HANDLE);
   return TRUE;
 }
 
 BOOL WINAPI DeleteService(SC_HANDLE service) {
   Entry entry;
-  if (!Lookup(service, true, &entry)) return FALSE;
+  if (!Lookup(service, true, DELETE, &entry)) return FALSE;
+  HKEY key = OpenServiceKey(entry.Service);
+  if (!key) return FALSE;
+  const bool marked = ReadNumber(key, "DeleteFlag", 0) != 0;
+  RegCloseKey(key);
+  if (marked) return Fail(ERROR_SERVICE_MARKED_FOR_DELETE);
+  if (Running(entry.Service)) {
+    HKEY writable = 0;
+    LSTATUS result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, KeyOf(entry.Service).c_str(), 0, KEY_ALL_ACCESS, &writable);
+    const DWORD flag = 1;
+    if (result == ERROR_SUCCESS) {
+      result = RegSetValueExA(writable, "DeleteFlag", 0, REG_DWORD, (const BYTE*)&flag, 4);
+      RegCloseKey(writable);
+    }
+    return result == ERROR_SUCCESS ? TRUE : Fail(DWORD(result));
+  }
   LSTATUS result = RegDeleteKeyA(HKEY_LOCAL_MACHINE, KeyOf(entry.Service).c_str());
   if (result != ERROR_SUCCESS) return Fail(result == ERROR_FILE_NOT_FOUND ? ERROR_SERVICE_DOES_NOT_EXIST : DWORD(result));
   return TRUE;
@@ -217,16 +242,20 @@ BOOL WINAPI DeleteService(SC_HANDLE service) {
 
 BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
   Entry entry;
-  if (!Lookup(service, true, &entry)) return FALSE;
+  if (!Lookup(service, true, SERVICE_START, &entry)) return FALSE;
   HKEY key = OpenServiceKey(entry.Service);
   if (!key) return FALSE;
   std::string program;
   const bool named = ReadText(key, "ImagePath", &program) && !program.empty();
   const DWORD type = ReadNumber(key, "Type", SERVICE_WIN32_OWN_PROCESS);
   const DWORD startType = ReadNumber(key, "Start", SERVICE_DEMAND_START);
+  std::string account;
+  ReadText(key, "ObjectName", &account);
   RegCloseKey(key);
   if (!named) return Fail(ERROR_FILE_NOT_FOUND);
   if (startType == SERVICE_DISABLED) return Fail(ERROR_SERVICE_DISABLED);
+  RunAs user;
+  if (!ResolveAccount(account, &user)) return FALSE;
   std::string folder;
   if (!RunFolder(&folder)) return Fail(ERROR_ACCESS_DENIED);
   const std::string socketPath = SocketPath(folder, entry.Service.c_str());
@@ -235,10 +264,24 @@ BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
     return Fail(ERROR_SERVICE_ALREADY_RUNNING);
   if (access(program.c_str(), X_OK) != 0) return Fail(ERROR_FILE_NOT_FOUND);
 
+  // A program of another user cannot listen in this user's folder: the
+  // socket is made here and handed to it.
+  int listener = -1;
+  if (user.Other) {
+    const int made = Listen(socketPath);
+    if (made < 0) return Fail(ERROR_ACCESS_DENIED);
+    listener = fcntl(made, F_DUPFD_CLOEXEC, kListenFd + 1);
+    close(made);
+    if (listener < 0) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
   int ready[2];
-  if (pipe2(ready, O_CLOEXEC) != 0) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  if (pipe2(ready, O_CLOEXEC) != 0) {
+    if (listener >= 0) close(listener);
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
   const std::string output = OutputPath(folder, entry.Service.c_str());
-  std::vector<std::string> environment = DaemonEnvironment(entry.Service, (type & SERVICE_INTERACTIVE_PROCESS) != 0);
+  std::vector<std::string> environment =
+      DaemonEnvironment(entry.Service, (type & SERVICE_INTERACTIVE_PROCESS) != 0, user);
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -246,6 +289,7 @@ BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
   if (first < 0) {
     close(ready[0]);
     close(ready[1]);
+    if (listener >= 0) close(listener);
     return Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
   if (first == 0) {
@@ -255,9 +299,10 @@ BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
     setsid();
     pid_t second = fork();
     if (second != 0) _exit(second < 0 ? 1 : 0);
-    BecomeDaemon(program.c_str(), output.c_str(), ready[1], envp.data());
+    BecomeDaemon(program.c_str(), output.c_str(), ready[1], listener, user, envp.data());
   }
   close(ready[1]);
+  if (listener >= 0) close(listener);
   int childStatus = 0;
   while (waitpid(first, &childStatus, 0) < 0 && errno == EINTR) {}
 
@@ -287,8 +332,16 @@ BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
 }
 
 BOOL WINAPI ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status) {
+  DWORD needed = SERVICE_USER_DEFINED_CONTROL;
+  switch (control) {
+    case SERVICE_CONTROL_STOP: needed = SERVICE_STOP; break;
+    case SERVICE_CONTROL_PAUSE:
+    case SERVICE_CONTROL_CONTINUE: needed = SERVICE_PAUSE_CONTINUE; break;
+    case SERVICE_CONTROL_INTERROGATE: needed = SERVICE_INTERROGATE; break;
+    default: break;
+  }
   Entry entry;
-  if (!Lookup(service, true, &entry)) return FALSE;
+  if (!Lookup(service, true, needed, &entry)) return FALSE;
   if (!status || control == SERVICE_CONTROL_SHUTDOWN) return Fail(ERROR_INVALID_PARAMETER);
   std::string folder;
   if (!RunFolder(&folder)) return Fail(ERROR_ACCESS_DENIED);
@@ -301,21 +354,11 @@ BOOL WINAPI ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS st
 
 BOOL WINAPI QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status) {
   Entry entry;
-  if (!Lookup(service, true, &entry)) return FALSE;
+  if (!Lookup(service, true, SERVICE_QUERY_STATUS, &entry)) return FALSE;
   if (!status) return Fail(ERROR_INVALID_PARAMETER);
   std::string folder;
   if (!RunFolder(&folder)) return Fail(ERROR_ACCESS_DENIED);
-  SERVICE_STATUS answered = {};
-  if (Exchange(SocketPath(folder, entry.Service.c_str()), SERVICE_CONTROL_INTERROGATE, &answered) != ERROR_SUCCESS) {
-    answered = {};
-    answered.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
-    if (HKEY key = OpenServiceKey(entry.Service)) {
-      answered.dwServiceType = ReadNumber(key, "Type", SERVICE_WIN32_OWN_PROCESS);
-      RegCloseKey(key);
-    }
-    answered.dwCurrentState = SERVICE_STOPPED;
-  }
-  *status = answered;
+  *status = CurrentStatus(entry.Service);
   return TRUE;
 }
 

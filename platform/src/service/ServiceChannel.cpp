@@ -106,7 +106,7 @@ bool PeerIsUser(int fd) {
   struct ucred cred;
   socklen_t size = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || size != sizeof cred) return false;
-  return cred.uid == geteuid();
+  return cred.uid == geteuid() || cred.uid == 0;
 }
 
 bool ReadExactly(int fd, void* out, size_t n, int timeoutMs) {
@@ -158,7 +158,8 @@ DWORD Exchange(const std::string& path, DWORD control, SERVICE_STATUS* status) {
   if (!FillAddress(path, &address)) return ERROR_SERVICE_NOT_ACTIVE;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return ERROR_SERVICE_NOT_ACTIVE;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !PeerIsUser(fd)) {
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      (geteuid() != 0 && !PeerIsUser(fd))) {
     close(fd);
     return ERROR_SERVICE_NOT_ACTIVE;
   }

@@ -18,6 +18,9 @@ namespace zk::service {
 // reports that it listens.
 constexpr const char kNameVariable[] = "ZELK_SERVICE_NAME";
 constexpr const char kReadyVariable[] = "ZELK_SERVICE_START_FD";
+// A program that runs as another user than its starter gets its listening
+// socket from the starter, on the descriptor this names.
+constexpr const char kListenVariable[] = "ZELK_SERVICE_LISTEN_FD";
 // The byte the dispatcher writes when it listens.
 constexpr char kReadyByte = 'R';
 constexpr size_t kAnswerBytes = 4 + sizeof(SERVICE_STATUS);
@@ -33,12 +36,15 @@ bool ValidName(const char* name);
 
 // A listening socket at the path that only the user reaches; -1 on failure.
 int Listen(const std::string& path);
-// Whether the peer of a connection runs as this user.
+// Whether the peer of a connection runs as this user, or as root, who may
+// control anyone's service.
 bool PeerIsUser(int fd);
 
 // Sends the control to the service listening at the path. ERROR_SUCCESS
 // and the status, the error the service answered (with its status), or
-// ERROR_SERVICE_NOT_ACTIVE when nobody of this user listens there.
+// ERROR_SERVICE_NOT_ACTIVE when nobody of this user listens there (for root
+// anyone: only root makes sockets in root's folder, and it hands them to
+// the services it starts as other users).
 DWORD Exchange(const std::string& path, DWORD control, SERVICE_STATUS* status);
 
 void EncodeAnswer(DWORD result, const SERVICE_STATUS& status, unsigned char* bytes);

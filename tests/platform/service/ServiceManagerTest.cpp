@@ -36,10 +36,12 @@ class ServiceManager : public ::testing::Test {
     std::error_code ignored;
     fs::remove_all(Folder, ignored);
   }
+  // Display names are unique like names, so each service shows its name
+  // unless it is given another.
   SC_HANDLE Create(const char* name, const char* program, DWORD type = SERVICE_WIN32_OWN_PROCESS,
-                   DWORD start = SERVICE_DEMAND_START) {
-    return CreateServiceA(Manager, name, "Shown Name", SERVICE_ALL_ACCESS, type, start, SERVICE_ERROR_NORMAL, program,
-                          nullptr, nullptr, nullptr, nullptr, nullptr);
+                   DWORD start = SERVICE_DEMAND_START, const char* shown = nullptr) {
+    return CreateServiceA(Manager, name, shown ? shown : name, SERVICE_ALL_ACCESS, type, start, SERVICE_ERROR_NORMAL,
+                          program, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
   fs::path Folder;
@@ -47,7 +49,7 @@ class ServiceManager : public ::testing::Test {
 };
 
 TEST_F(ServiceManager, EntryLivesInTheRegistryStoreUntilDeleted) {
-  SC_HANDLE service = Create("Test Broker", "/bin/true");
+  SC_HANDLE service = Create("Test Broker", "/bin/true", SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, "Shown Name");
   ASSERT_NE(service, 0u);
   HKEY key = 0;
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Test Broker", 0, KEY_READ, &key),
