@@ -1,0 +1,217 @@
+// The binding records of IniFile, IniFileSection and GetIniPath, and the
+// handlers behind them.
+//
+// Both classes keep their state in members of the script object: the file
+// is IniFile's Name or IniFileSection's IniName, the section
+// IniFileSection's Name. An empty file member means the Windows profile,
+// "win.ini" in the Windows folder. Section names, key names and values that
+// hold a line break or a zero byte are not written: a line break would make
+// new sections and keys of the script's text, and a zero byte would cut the
+// name to another one.
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "Processor.h"
+#include "ToolsArgs.h"
+#include "ToolsBindings.h"
+#include "ToolsFrame.h"
+#include "platform/winfile.h"
+#include "platform/winmodule.h"
+#include "platform/winprofile.h"
+
+namespace systools {
+namespace {
+
+// One value: at most 255 characters; one list of key names: 16384.
+const DWORD kValueSize = 256;
+const DWORD kKeyListSize = 0x4000;
+
+const char kWindowsProfile[] = "win.ini";
+
+struct Place {
+  std::string File;
+  std::string Section;
+};
+
+const char* FileOf(const Place& place) { return place.File.empty() ? kWindowsProfile : place.File.c_str(); }
+
+Place IniFilePlace(VarRegister* args, int count, VarRegister* section) {
+  Place place;
+  place.File = MemberText(Designated(Self(args, count)), "Name");
+  if (section) place.Section = TextArgument(*section);
+  return place;
+}
+
+Place SectionPlace(VarRegister* args, int count) {
+  Variable& self = Designated(Self(args, count));
+  return Place{MemberText(self, "IniName"), MemberText(self, "Name")};
+}
+
+bool Writable(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos; }
+
+std::string ReadValue(const Place& place, const std::string& key) {
+  char value[kValueSize];
+  const DWORD n =
+      GetPrivateProfileStringA(place.Section.c_str(), key.c_str(), "", value, kValueSize, FileOf(place));
+  return std::string(value, n);
+}
+
+// The key names of the section, in file order.
+std::vector<std::string> ReadKeyNames(const Place& place) {
+  std::vector<char> block(kKeyListSize, 0);
+  const DWORD n = GetPrivateProfileStringA(place.Section.c_str(), nullptr, "", block.data(), kKeyListSize,
+                                           FileOf(place));
+  std::vector<std::string> names;
+  for (size_t at = 0; at < n && block[at];) {
+    const size_t length = strnlen(block.data() + at, n - at);
+    names.emplace_back(block.data() + at, length);
+    at += length + 1;
+  }
+  return names;
+}
+
+void AnswerValue(VarRegister& result, const Place& place, const std::string& key) {
+  const std::string value = ReadValue(place, key);
+  if (!value.empty()) SetText(result, value.data(), static_cast<int32_t>(value.size()));
+}
+
+void WriteValue(const Place& place, const std::string& key, const std::string& value) {
+  if (!Writable(place.Section) || !Writable(key) || !Writable(value)) return;
+  WritePrivateProfileStringA(place.Section.c_str(), key.c_str(), value.c_str(), FileOf(place));
+}
+
+void DeleteKeyOf(const Place& place, const std::string& key) {
+  if (!Writable(place.Section) || !Writable(key)) return;
+  WritePrivateProfileStringA(place.Section.c_str(), key.c_str(), nullptr, FileOf(place));
+}
+
+void DeleteSectionOf(const Place& place) {
+  if (!Writable(place.Section)) return;
+  WritePrivateProfileStringA(place.Section.c_str(), nullptr, nullptr, FileOf(place));
+}
+
+void AnswerKeys(VarRegister& result, const Place& place) {
+  const std::vector<std::string> names = ReadKeyNames(place);
+  if (names.empty()) return;
+  Variable& list = result.GetVar();
+  list.Clear();
+  list.Init(ZV_VECTOR, static_cast<int32_t>(names.size()));
+  Variable* at = list.GetArray();
+  if (!at) return;
+  for (size_t i = 0; i < names.size(); ++i) AssignText(at[i], names[i]);
+}
+
+void AnswerSection(VarRegister& result, const Place& place) {
+  const std::vector<std::string> names = ReadKeyNames(place);
+  if (names.empty()) return;
+  Variable& list = result.GetVar();
+  list.Clear();
+  list.Init(ZV_VECTOR, static_cast<int32_t>(names.size()));
+  Variable* at = list.GetArray();
+  if (!at) return;
+  for (size_t i = 0; i < names.size(); ++i) {
+    at[i].Init(ZV_VECTOR, 2);
+    Variable* pair = at[i].GetArray();
+    if (!pair) return;
+    AssignText(pair[0], names[i]);
+    AssignText(pair[1], ReadValue(place, names[i]));
+  }
+}
+
+// ---- IniFile
+
+void IniReadStr(VarRegister& result, VarRegister* args, int count, void*) {
+  AnswerValue(result, IniFilePlace(args, count, &args[0]), TextArgument(args[1]));
+}
+
+void IniWriteStr(VarRegister&, VarRegister* args, int count, void*) {
+  WriteValue(IniFilePlace(args, count, &args[0]), TextArgument(args[1]), TextArgument(args[2]));
+}
+
+void IniDeleteKey(VarRegister&, VarRegister* args, int count, void*) {
+  DeleteKeyOf(IniFilePlace(args, count, &args[0]), TextArgument(args[1]));
+}
+
+void IniDeleteSection(VarRegister&, VarRegister* args, int count, void*) {
+  DeleteSectionOf(IniFilePlace(args, count, &args[0]));
+}
+
+void IniReadSectionKeys(VarRegister& result, VarRegister* args, int count, void*) {
+  AnswerKeys(result, IniFilePlace(args, count, &args[0]));
+}
+
+void IniReadSection(VarRegister& result, VarRegister* args, int count, void*) {
+  AnswerSection(result, IniFilePlace(args, count, &args[0]));
+}
+
+// ---- IniFileSection
+
+void SectionReadStr(VarRegister& result, VarRegister* args, int count, void*) {
+  AnswerValue(result, SectionPlace(args, count), TextArgument(args[0]));
+}
+
+void SectionWriteStr(VarRegister&, VarRegister* args, int count, void*) {
+  WriteValue(SectionPlace(args, count), TextArgument(args[0]), TextArgument(args[1]));
+}
+
+void SectionDeleteKey(VarRegister&, VarRegister* args, int count, void*) {
+  DeleteKeyOf(SectionPlace(args, count), TextArgument(args[0]));
+}
+
+void SectionDelete(VarRegister&, VarRegister* args, int count, void*) { DeleteSectionOf(SectionPlace(args, count)); }
+
+void SectionReadKeys(VarRegister& result, VarRegister* args, int count, void*) {
+  AnswerKeys(result, SectionPlace(args, count));
+}
+
+void SectionRead(VarRegister& result, VarRegister* args, int count, void*) {
+  AnswerSection(result, SectionPlace(args, count));
+}
+
+// ---- GetIniPath
+
+void GetIniPathHandler(VarRegister& result, VarRegister*, int, void*) {
+  const std::string folder = IniFolder();
+  SetText(result, folder.data(), static_cast<int32_t>(folder.size()));
+}
+
+const CFuncDef kRecords[] = {
+    {IniReadStr, "IniFile::ReadStr(object String, object String)"},
+    {IniWriteStr, "IniFile::WriteStr(object String, object String, object String)"},
+    {IniDeleteKey, "IniFile::DeleteKey(object String, object String)"},
+    {IniDeleteSection, "IniFile::DeleteSection(object String)"},
+    {IniReadSectionKeys, "IniFile::ReadSectionKeys(object String)"},
+    {IniReadSection, "IniFile::ReadSection(object String)"},
+    {SectionReadStr, "IniFileSection::ReadStr(object String)"},
+    {SectionWriteStr, "IniFileSection::WriteStr(object String, object String)"},
+    {SectionDeleteKey, "IniFileSection::DeleteKey(object String)"},
+    {SectionDelete, "IniFileSection::Delete(void)"},
+    {SectionReadKeys, "IniFileSection::ReadKeys(void)"},
+    {SectionRead, "IniFileSection::Read(void)"},
+    {GetIniPathHandler, "GetIniPath(void)"},
+};
+
+}  // namespace
+
+std::string IniFolder() {
+  char executable[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(0, executable, sizeof executable);
+  if (n > 0 && n < sizeof executable) {
+    const char* name = PathFindFileNameA(executable);
+    if (name != executable) {
+      std::string folder(executable, static_cast<size_t>(name - executable));
+      if (_access((folder + "zelk.ini").c_str(), 0) == 0) return ZkNativePath(folder.c_str());
+    }
+  }
+  std::string windows = ZkWindowsFolder();
+  if (windows.empty() || windows.back() != '/') windows += '/';
+  return windows;
+}
+
+}  // namespace systools
+
+ZkBindingGroup IniBindings() {
+  return ZkBindingGroup{systools::kRecords, static_cast<int>(sizeof systools::kRecords / sizeof systools::kRecords[0])};
+}
