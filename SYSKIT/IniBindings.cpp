@@ -4,10 +4,11 @@
 // Both classes keep their state in members of the script object: the file
 // is IniFile's Name or IniFileSection's IniName, the section
 // IniFileSection's Name. An empty file member means the Windows profile,
-// "win.ini" in the Windows folder. Section names, key names and values that
-// hold a line break or a zero byte are not written: a line break would make
-// new sections and keys of the script's text, and a zero byte would cut the
-// name to another one.
+// "win.ini" in the Windows folder. What could not be read back as it was
+// written is not written at all: a line break or a zero byte anywhere (the
+// first would make new sections and keys of the script's text, the second
+// cut a name to another one), a ']' in a section name, a '=' in a key name
+// or a key name starting with '[' or ';' (a header or a comment).
 #include <string.h>
 
 #include <string>
@@ -37,19 +38,36 @@ struct Place {
 
 const char* FileOf(const Place& place) { return place.File.empty() ? kWindowsProfile : place.File.c_str(); }
 
-Place IniFilePlace(VarRegister* args, int count, VarRegister* section) {
-  Place place;
-  place.File = MemberText(Designated(Self(args, count)), "Name");
-  if (section) place.Section = TextArgument(*section);
-  return place;
+// The script object, or null after error 40 for a value that is none.
+Variable* SelfObject(VarRegister* args, int count) {
+  Variable& self = Designated(Self(args, count));
+  if (self.GetType() == ZV_OBJECT) return &self;
+  ZelkError(ERR_NON_OBJECT);
+  return nullptr;
 }
 
-Place SectionPlace(VarRegister* args, int count) {
-  Variable& self = Designated(Self(args, count));
-  return Place{MemberText(self, "IniName"), MemberText(self, "Name")};
+bool IniFilePlace(VarRegister* args, int count, VarRegister* section, Place& place) {
+  Variable* self = SelfObject(args, count);
+  if (!self) return false;
+  place.File = MemberText(*self, "Name");
+  if (section) place.Section = TextArgument(*section);
+  return true;
+}
+
+bool SectionPlace(VarRegister* args, int count, Place& place) {
+  Variable* self = SelfObject(args, count);
+  if (!self) return false;
+  place = Place{MemberText(*self, "IniName"), MemberText(*self, "Name")};
+  return true;
 }
 
 bool Writable(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos; }
+
+bool WritableSection(const std::string& name) { return Writable(name) && name.find(']') == std::string::npos; }
+
+bool WritableKey(const std::string& name) {
+  return Writable(name) && name.find('=') == std::string::npos && (name.empty() || (name[0] != '[' && name[0] != ';'));
+}
 
 std::string ReadValue(const Place& place, const std::string& key) {
   char value[kValueSize];
@@ -78,17 +96,17 @@ void AnswerValue(VarRegister& result, const Place& place, const std::string& key
 }
 
 void WriteValue(const Place& place, const std::string& key, const std::string& value) {
-  if (!Writable(place.Section) || !Writable(key) || !Writable(value)) return;
+  if (!WritableSection(place.Section) || !WritableKey(key) || !Writable(value)) return;
   WritePrivateProfileStringA(place.Section.c_str(), key.c_str(), value.c_str(), FileOf(place));
 }
 
 void DeleteKeyOf(const Place& place, const std::string& key) {
-  if (!Writable(place.Section) || !Writable(key)) return;
+  if (!WritableSection(place.Section) || !WritableKey(key)) return;
   WritePrivateProfileStringA(place.Section.c_str(), key.c_str(), nullptr, FileOf(place));
 }
 
 void DeleteSectionOf(const Place& place) {
-  if (!Writable(place.Section)) return;
+  if (!WritableSection(place.Section)) return;
   WritePrivateProfileStringA(place.Section.c_str(), nullptr, nullptr, FileOf(place));
 }
 
@@ -123,51 +141,65 @@ void AnswerSection(VarRegister& result, const Place& place) {
 // ---- IniFile
 
 void IniReadStr(VarRegister& result, VarRegister* args, int count, void*) {
-  AnswerValue(result, IniFilePlace(args, count, &args[0]), TextArgument(args[1]));
+  Place place;
+  if (IniFilePlace(args, count, &args[0], place)) AnswerValue(result, place, TextArgument(args[1]));
 }
 
 void IniWriteStr(VarRegister&, VarRegister* args, int count, void*) {
-  WriteValue(IniFilePlace(args, count, &args[0]), TextArgument(args[1]), TextArgument(args[2]));
+  Place place;
+  if (IniFilePlace(args, count, &args[0], place)) WriteValue(place, TextArgument(args[1]), TextArgument(args[2]));
 }
 
 void IniDeleteKey(VarRegister&, VarRegister* args, int count, void*) {
-  DeleteKeyOf(IniFilePlace(args, count, &args[0]), TextArgument(args[1]));
+  Place place;
+  if (IniFilePlace(args, count, &args[0], place)) DeleteKeyOf(place, TextArgument(args[1]));
 }
 
 void IniDeleteSection(VarRegister&, VarRegister* args, int count, void*) {
-  DeleteSectionOf(IniFilePlace(args, count, &args[0]));
+  Place place;
+  if (IniFilePlace(args, count, &args[0], place)) DeleteSectionOf(place);
 }
 
 void IniReadSectionKeys(VarRegister& result, VarRegister* args, int count, void*) {
-  AnswerKeys(result, IniFilePlace(args, count, &args[0]));
+  Place place;
+  if (IniFilePlace(args, count, &args[0], place)) AnswerKeys(result, place);
 }
 
 void IniReadSection(VarRegister& result, VarRegister* args, int count, void*) {
-  AnswerSection(result, IniFilePlace(args, count, &args[0]));
+  Place place;
+  if (IniFilePlace(args, count, &args[0], place)) AnswerSection(result, place);
 }
 
 // ---- IniFileSection
 
 void SectionReadStr(VarRegister& result, VarRegister* args, int count, void*) {
-  AnswerValue(result, SectionPlace(args, count), TextArgument(args[0]));
+  Place place;
+  if (SectionPlace(args, count, place)) AnswerValue(result, place, TextArgument(args[0]));
 }
 
 void SectionWriteStr(VarRegister&, VarRegister* args, int count, void*) {
-  WriteValue(SectionPlace(args, count), TextArgument(args[0]), TextArgument(args[1]));
+  Place place;
+  if (SectionPlace(args, count, place)) WriteValue(place, TextArgument(args[0]), TextArgument(args[1]));
 }
 
 void SectionDeleteKey(VarRegister&, VarRegister* args, int count, void*) {
-  DeleteKeyOf(SectionPlace(args, count), TextArgument(args[0]));
+  Place place;
+  if (SectionPlace(args, count, place)) DeleteKeyOf(place, TextArgument(args[0]));
 }
 
-void SectionDelete(VarRegister&, VarRegister* args, int count, void*) { DeleteSectionOf(SectionPlace(args, count)); }
+void SectionDelete(VarRegister&, VarRegister* args, int count, void*) {
+  Place place;
+  if (SectionPlace(args, count, place)) DeleteSectionOf(place);
+}
 
 void SectionReadKeys(VarRegister& result, VarRegister* args, int count, void*) {
-  AnswerKeys(result, SectionPlace(args, count));
+  Place place;
+  if (SectionPlace(args, count, place)) AnswerKeys(result, place);
 }
 
 void SectionRead(VarRegister& result, VarRegister* args, int count, void*) {
-  AnswerSection(result, SectionPlace(args, count));
+  Place place;
+  if (SectionPlace(args, count, place)) AnswerSection(result, place);
 }
 
 // ---- GetIniPath
