@@ -12,10 +12,10 @@
 #include <new>
 #include <string>
 
+#include "DirSearch.h"
 #include "Processor.h"
 #include "ToolsArgs.h"
 #include "ToolsBindings.h"
-#include "DirSearch.h"
 #include "ToolsFrame.h"
 #include "platform/winfile.h"
 
@@ -40,8 +40,9 @@ bool UniversalFields(const FILETIME& time, int32_t fields[7]) {
   if (static_cast<int64_t>(t) != seconds) return false;
   struct tm parts;
   if (!gmtime_r(&t, &parts)) return false;
-  const int32_t values[7] = {parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int32_t>((ticks / 10000u) % 1000u),
-                             parts.tm_mday, parts.tm_mon + 1, parts.tm_year + 1900};
+  const int32_t values[7] = {
+      parts.tm_hour, parts.tm_min,     parts.tm_sec,        static_cast<int32_t>((ticks / 10000u) % 1000u),
+      parts.tm_mday, parts.tm_mon + 1, parts.tm_year + 1900};
   for (int i = 0; i < 7; ++i) fields[i] = values[i];
   return true;
 }

@@ -71,22 +71,25 @@ bool WritableKey(const std::string& name) {
 
 std::string ReadValue(const Place& place, const std::string& key) {
   char value[kValueSize];
-  const DWORD n =
-      GetPrivateProfileStringA(place.Section.c_str(), key.c_str(), "", value, kValueSize, FileOf(place));
+  const DWORD n = GetPrivateProfileStringA(place.Section.c_str(), key.c_str(), "", value, kValueSize, FileOf(place));
   return std::string(value, n);
 }
 
-// The key names of the section, in file order.
+// The key names of the section, in file order, as many whole names as the
+// 16384 characters hold.
 std::vector<std::string> ReadKeyNames(const Place& place) {
   std::vector<char> block(kKeyListSize, 0);
-  const DWORD n = GetPrivateProfileStringA(place.Section.c_str(), nullptr, "", block.data(), kKeyListSize,
-                                           FileOf(place));
+  const DWORD n =
+      GetPrivateProfileStringA(place.Section.c_str(), nullptr, "", block.data(), kKeyListSize, FileOf(place));
   std::vector<std::string> names;
   for (size_t at = 0; at < n && block[at];) {
     const size_t length = strnlen(block.data() + at, n - at);
     names.emplace_back(block.data() + at, length);
     at += length + 1;
   }
+  // A list that did not fit ends in a name cut short, which names no key:
+  // the list keeps the whole names only.
+  if (n == kKeyListSize - 2 && block[n - 1] != '\0' && !names.empty()) names.pop_back();
   return names;
 }
 

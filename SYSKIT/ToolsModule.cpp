@@ -18,10 +18,11 @@ extern "C" __attribute__((visibility("default"))) HMODULE ZelkSystemGetLibInst()
 const CFuncDef* ToolsBindingTable() {
   static std::vector<CFuncDef> table;
   if (table.empty()) {
+    // The table's fixed order (ToolsBindings.h).
     const std::initializer_list<ZkBindingGroup> groups = {
-        IniBindings(),   RegKeyBindings(),      ProcessBindings(),     SysKitBindings(),
+        IniBindings(), RegKeyBindings(), ProcessBindings(), SysKitBindings(),
         SharedMemBindings(), FileAdditionBindings(), DirIteratorBindings(), FtpBindings(),
-        SyncBindings(),  PulseTimerBindings(),  RasBindings(),         HelpBindings(),
+        SyncBindings(), PulseTimerBindings(), RasBindings(), HelpBindings(),
     };
     table.resize(static_cast<size_t>(ZkBindingCount(groups)) + 1);
     ZkAssembleBindings(table.data(), groups);

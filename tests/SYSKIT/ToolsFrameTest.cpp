@@ -2,11 +2,10 @@
 // sees them, the error table, the binding table, the declaration text, the
 // reporters with and without an error base, and the two conversions of
 // directory iteration and the ini folder.
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <windows.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
@@ -30,7 +29,8 @@ TEST(ToolsExports, IdentificationTextEndsInA) {
   ASSERT_NE(Module::Library(), HMODULE(0));
   auto text = Module::Ordinal<char* (*)(char*, int)>(2);
   ASSERT_NE(text, nullptr);
-  exttest::ExpectBoundedCopies(text, "ZELK Support DLL v3.7 |ZELK version:4.62.12.a", {{48, 45, 3}, {45, 45, 0}, {9, 9, 0}});
+  exttest::ExpectBoundedCopies(text, "ZELK Support DLL v3.7 |ZELK version:4.62.12.a",
+                               {{48, 45, 3}, {45, 45, 0}, {9, 9, 0}});
   auto instance = reinterpret_cast<HMODULE (*)()>(GetProcAddress(Module::Library(), "ZelkSystemGetLibInst"));
   ASSERT_NE(instance, nullptr);
   EXPECT_EQ(instance(), Module::Library());
@@ -229,8 +229,9 @@ TEST_F(ToolsProcessorTest, WithoutABaseOnlyPositionedReportsAreWritten) {
     SetLastError(5);
     ShellSystemError(7, "Sync.cpp");
     const std::string out = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out, "Shell Service Error: 10, at line 42 in file Dir.cpp\r\n"
-                   "Shell Service Error: 13, at line 7 in file Sync.cpp\r\n")
+    EXPECT_EQ(out,
+              "Shell Service Error: 10, at line 42 in file Dir.cpp\r\n"
+              "Shell Service Error: 13, at line 7 in file Sync.cpp\r\n")
         << base;
     EXPECT_EQ(Take(), 0) << base;
   }

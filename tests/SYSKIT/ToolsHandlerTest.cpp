@@ -2,12 +2,11 @@
 // test controls what scripts cannot: a file's times to the nanosecond and
 // the process's time zone.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
@@ -27,6 +26,7 @@ class ToolsHandlerTest : public ProcessorFixture<> {
   }
   void TearDown() override {
     unlink((Folder + "/note.txt").c_str());
+    unlink((Folder + "/big.ini").c_str());
     rmdir(Folder.c_str());
     ProcessorFixture<>::TearDown();
   }
@@ -56,8 +56,7 @@ TEST_F(ToolsHandlerTest, EntryTimesAreUniversal) {
   else
     unsetenv("TZ");
   tzset();
-  EXPECT_EQ(P->Out,
-            "note.txt 12 128|<< 9, 10, 11, 456 >><< 8, 7, 2021 >>|<< 23, 59, 58, 1 >><< 31, 12, 2019 >>");
+  EXPECT_EQ(P->Out, "note.txt 12 128|<< 9, 10, 11, 456 >><< 8, 7, 2021 >>|<< 23, 59, 58, 1 >><< 31, 12, 2019 >>");
 }
 
 // Before any SetDir the directory is empty and the mask is looked up in
@@ -73,6 +72,25 @@ TEST_F(ToolsHandlerTest, WithoutADirectoryTheCurrentFolderIsSearched) {
       << P->Err;
   EXPECT_EQ(chdir(before), 0);
   EXPECT_EQ(P->Out, "[] note.txt FALSE");
+}
+
+// A key list longer than 16384 characters is cut at the buffer's end, and
+// the name cut short there is left out; values are read 255 characters at
+// most.
+TEST_F(ToolsHandlerTest, KeyListsAndValuesAreCutAtTheirBuffers) {
+  {
+    std::ofstream ini((Folder + "/big.ini").c_str());
+    ini << "[S]\n";
+    ini << "k10000=" << std::string(300, 'v') << "\n";
+    for (int i = 1; i < 3000; ++i) ini << "k" << std::to_string(10000 + i) << "=v\n";
+  }
+  const std::string script = "new ini = instance IniFile(); ini.Name = \"" + Folder +
+                             "/big.ini\"; new k = ini->ReadSectionKeys(\"S\"); new n = k->Len();"
+                             "trace n, \" \", k[0], \" \", k[n - 2], \" \", k[n - 1], \" \";"
+                             "trace ini->ReadStr(\"S\", \"k10000\")->Len();";
+  EXPECT_EQ(Run(script.c_str()), 0) << P->Err;
+  // 16382 characters: 2340 names of 6 and their zeros, then "k1".
+  EXPECT_EQ(P->Out, "2340 k10000 k12338 k12339 255");
 }
 
 }  // namespace
