@@ -230,19 +230,21 @@ const CFuncDef kRecords[] = {
 
 }  // namespace
 
-std::string IniFolder() {
-  char executable[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(0, executable, sizeof executable);
-  if (n > 0 && n < sizeof executable) {
-    const char* name = PathFindFileNameA(executable);
-    if (name != executable) {
-      std::string folder(executable, static_cast<size_t>(name - executable));
-      if (_access((folder + "zelk.ini").c_str(), 0) == 0) return ZkNativePath(folder.c_str());
-    }
+std::string IniFolderOf(const char* executable) {
+  const char* name = executable ? PathFindFileNameA(executable) : nullptr;
+  if (name && name != executable) {
+    std::string folder(executable, static_cast<size_t>(name - executable));
+    if (_access((folder + "zelk.ini").c_str(), 0) == 0) return ZkNativePath(folder.c_str());
   }
   std::string windows = ZkWindowsFolder();
   if (windows.empty() || windows.back() != '/') windows += '/';
   return windows;
+}
+
+std::string IniFolder() {
+  char executable[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(0, executable, sizeof executable);
+  return IniFolderOf(n > 0 && n < sizeof executable ? executable : nullptr);
 }
 
 }  // namespace systools

@@ -74,9 +74,11 @@ void ShellSystemError(int32_t line, const char* file);
 // The system's text for a code, "#<code>" when it has none.
 std::string ShellSystemText(uint32_t code);
 
-// The folder GetIniPath answers, ending with '/': the executable's when a
-// zelk.ini lies beside it, else the Windows folder.
+// The folder GetIniPath answers, ending with '/': the running executable's
+// when a zelk.ini lies beside it, else the Windows folder. IniFolderOf
+// answers the same for the executable named (null: none).
 std::string IniFolder();
+std::string IniFolderOf(const char* executable);
 
 }  // namespace systools
 

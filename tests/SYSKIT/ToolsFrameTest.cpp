@@ -16,7 +16,6 @@
 #include "ProcessorHarness.h"
 #include "ToolsFrame.h"
 #include "platform/winfile.h"
-#include "platform/winmodule.h"
 
 namespace {
 
@@ -278,28 +277,28 @@ TEST(ToolsDirectories, FileTimesInUniversalFieldsWithMilliseconds) {
 // The Windows folder with its closing '/', unless a zelk.ini lies beside
 // the executable.
 TEST(ToolsIniFolder, WindowsFolderElseTheExecutablesFolder) {
-  char folder[] = "/tmp/systools_windir_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  char windows[] = "/tmp/systools_windir_XXXXXX";
+  char program[] = "/tmp/systools_program_XXXXXX";
+  ASSERT_NE(mkdtemp(windows), nullptr);
+  ASSERT_NE(mkdtemp(program), nullptr);
   const char* before = getenv("ZELK_WINDIR");
   const std::string saved = before ? before : "";
-  setenv("ZELK_WINDIR", folder, 1);
-  EXPECT_EQ(IniFolder(), std::string(folder) + "/");
-
-  char executable[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(0, executable, sizeof executable);
-  ASSERT_GT(n, 0u);
-  const std::string own(executable, static_cast<size_t>(PathFindFileNameA(executable) - executable));
-  const std::string ini = own + "zelk.ini";
-  ASSERT_NE(_access(ini.c_str(), 0), 0) << ini << " is there already";
+  setenv("ZELK_WINDIR", windows, 1);
+  const std::string executable = std::string(program) + "/zkapp";
+  const std::string ini = std::string(program) + "/zelk.ini";
+  EXPECT_EQ(IniFolder(), std::string(windows) + "/");
+  EXPECT_EQ(IniFolderOf(executable.c_str()), std::string(windows) + "/");
+  EXPECT_EQ(IniFolderOf(nullptr), std::string(windows) + "/");
   std::ofstream(ini.c_str()) << "[Zelk]\n";
-  EXPECT_EQ(IniFolder(), own);
+  EXPECT_EQ(IniFolderOf(executable.c_str()), std::string(program) + "/");
+  EXPECT_EQ(IniFolderOf("zkapp"), std::string(windows) + "/");
   unlink(ini.c_str());
-
   if (before)
     setenv("ZELK_WINDIR", saved.c_str(), 1);
   else
     unsetenv("ZELK_WINDIR");
-  rmdir(folder);
+  rmdir(program);
+  rmdir(windows);
 }
 
 }  // namespace
