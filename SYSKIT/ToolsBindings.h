@@ -1,6 +1,6 @@
 // The binding groups of systools' table, one function per run of records of
-// one class or family, each defined in the file of its concern. The module
-// (ToolsModule.cpp) concatenates them in the table's fixed order; the
+// one class or family, each defined in the file of its concern. The binding
+// table (ToolsBindingTable.cpp) concatenates them in this fixed order; the
 // numbers are the records each group holds once its handlers are written
 // (103 together):
 //   ini files (IniBindings.cpp): IniFile 6, IniFileSection 6, GetIniPath 1
@@ -33,6 +33,17 @@ ZkBindingGroup SyncBindings();
 ZkBindingGroup PulseTimerBindings();
 ZkBindingGroup RasBindings();
 ZkBindingGroup HelpBindings();
+
+// One group of the table: its function and the records it holds once its
+// handlers are written.
+struct ToolsBindingGroup {
+  ZkBindingGroup (*Records)();
+  int Planned;
+};
+
+// The groups in the order above, each with its planned count; `count`
+// receives their number.
+const ToolsBindingGroup* ToolsBindingGroups(int* count);
 
 // The whole table: the groups in the order above, ended by the null
 // record. The same table on every call.

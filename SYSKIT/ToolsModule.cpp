@@ -7,28 +7,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <vector>
-
 #include "ToolsBindings.h"
 #include "ToolsFrame.h"
 #include "platform/winlibrary.h"
 
 extern "C" __attribute__((visibility("default"))) HMODULE ZelkSystemGetLibInst() { return systools::ToolsModule(); }
-
-const CFuncDef* ToolsBindingTable() {
-  static std::vector<CFuncDef> table;
-  if (table.empty()) {
-    // The table's fixed order (ToolsBindings.h).
-    const std::initializer_list<ZkBindingGroup> groups = {
-        IniBindings(), RegKeyBindings(), ProcessBindings(), SysKitBindings(),
-        SharedMemBindings(), FileAdditionBindings(), DirIteratorBindings(), FtpBindings(),
-        SyncBindings(), PulseTimerBindings(), RasBindings(), HelpBindings(),
-    };
-    table.resize(static_cast<size_t>(ZkBindingCount(groups)) + 1);
-    ZkAssembleBindings(table.data(), groups);
-  }
-  return table.data();
-}
 
 // The identification text with ".a" after the version: the loader takes a
 // library only when the version's fourth part begins with "a". Copied as

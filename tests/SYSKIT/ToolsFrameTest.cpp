@@ -14,6 +14,7 @@
 #include "../common/ExtensionLoader.h"
 #include "DirSearch.h"
 #include "ProcessorHarness.h"
+#include "ToolsBindings.h"
 #include "ToolsFrame.h"
 #include "platform/winfile.h"
 
@@ -104,6 +105,28 @@ TEST(ToolsExports, BindingTableInOrderAndEnded) {
   for (const CFuncDef* at = table; at->Handler; ++at) got.push_back(at->Signature);
   EXPECT_EQ(got, std::vector<std::string>(std::begin(expected), std::end(expected)));
   EXPECT_EQ(table[got.size()].Signature, nullptr);
+}
+
+// The table is planned at 103 records; a group holds none until its
+// handlers are written, then exactly its share.
+TEST(ToolsExports, GroupsHoldNoneOrTheirShareOf103) {
+  int count = 0;
+  const ToolsBindingGroup* groups = ToolsBindingGroups(&count);
+  ASSERT_EQ(count, 12);
+  const int planned[] = {13, 10, 3, 9, 5, 2, 7, 18, 11, 8, 5, 12};
+  int total = 0, written = 0;
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(groups[i].Planned, planned[i]) << i;
+    const int n = groups[i].Records().Count;
+    EXPECT_TRUE(n == 0 || n == groups[i].Planned) << i << ": " << n;
+    total += groups[i].Planned;
+    written += n;
+  }
+  EXPECT_EQ(total, 103);
+  const CFuncDef* table = ToolsBindingTable();
+  int n = 0;
+  while (table[n].Handler) ++n;
+  EXPECT_EQ(n, written);
 }
 
 TEST(ToolsDeclarations, LinesJoinedByCrLfAndPaddedWithTabs) {
