@@ -1,0 +1,4 @@
+// The binding records of the help files.
+#include "ToolsBindings.h"
+
+ZkBindingGroup HelpBindings() { return ZkBindingGroup{nullptr, 0}; }
