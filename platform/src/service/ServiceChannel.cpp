@@ -1,6 +1,8 @@
 // The run folder and the control socket's exchange (ServiceChannel.h).
 #include "service/ServiceChannel.h"
 
+#include "UserSockets.h"
+
 #include <errno.h>
 #include <poll.h>
 #include <stdio.h>
@@ -18,25 +20,6 @@ namespace {
 // stop may stop every program the service runs, which takes its time.
 constexpr int kAnswerWaitMs = 10 * 60 * 1000;
 
-bool SafeFolder(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
-}
-
-bool MakeFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  return SafeFolder(path);
-}
-
-bool FillAddress(const std::string& path, sockaddr_un* address) {
-  memset(address, 0, sizeof *address);
-  address->sun_family = AF_UNIX;
-  if (path.size() >= sizeof address->sun_path) return false;
-  memcpy(address->sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
-
 void Put32(unsigned char* at, DWORD value) {
   for (int i = 0; i < 4; i++) at[i] = (unsigned char)(value >> (8 * i));
 }
@@ -47,18 +30,7 @@ DWORD Get32(const unsigned char* at) {
 
 }  // namespace
 
-bool RunFolder(std::string* path) {
-  if (const char* chosen = getenv("ZELK_SVC_RUNDIR"); chosen && *chosen) {
-    *path = chosen;
-    return MakeFolder(*path);
-  }
-  if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime && *runtime && SafeFolder(runtime)) {
-    *path = std::string(runtime) + "/zelk-svc";
-    return MakeFolder(*path);
-  }
-  *path = "/tmp/zelk-svc-" + std::to_string(geteuid());
-  return MakeFolder(*path);
-}
+bool RunFolder(std::string* path) { return UserRunFolder("ZELK_SVC_RUNDIR", "zelk-svc", path); }
 
 std::string FileName(const char* serviceName) {
   std::string name;
@@ -88,19 +60,7 @@ bool ValidName(const char* name) {
   return !strpbrk(name, "/\\");
 }
 
-int Listen(const std::string& path) {
-  sockaddr_un address;
-  if (!FillAddress(path, &address)) return -1;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  unlink(path.c_str());
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || chmod(path.c_str(), 0600) != 0 ||
-      listen(fd, 16) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
+int Listen(const std::string& path) { return ListenUnix(path, 16); }
 
 bool PeerIsUser(int fd) {
   struct ucred cred;
@@ -155,7 +115,7 @@ void DecodeAnswer(const unsigned char* bytes, DWORD* result, SERVICE_STATUS* sta
 
 DWORD Exchange(const std::string& path, DWORD control, SERVICE_STATUS* status) {
   sockaddr_un address;
-  if (!FillAddress(path, &address)) return ERROR_SERVICE_NOT_ACTIVE;
+  if (!FillUnixAddress(path, &address)) return ERROR_SERVICE_NOT_ACTIVE;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return ERROR_SERVICE_NOT_ACTIVE;
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
