@@ -439,10 +439,16 @@ void WatcherEngine::Serve(WatchRecord* record, BOOL succeeded, DWORD bytes, DWOR
     if (!record->IssueRead()) failure = GetLastError() ? GetLastError() : ERROR_INVALID_FUNCTION;
   }
   if (!failure) return;
+  // Ending the watch goes ahead of the other watches' batches. Raising the
+  // priority may be refused (an unprivileged process here); it is only a
+  // preference.
+  const int priority = GetThreadPriority(GetCurrentThread());
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
   record->Delayed->OnReadDirectoryChangesError(failure, directory);
   record->CloseDirectory();
   EnterCriticalSection(&record->Lock);
   record->State = kStopped;
   record->Failed = true;
   LeaveCriticalSection(&record->Lock);
+  if (priority != THREAD_PRIORITY_ERROR_RETURN) SetThreadPriority(GetCurrentThread(), priority);
 }

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -60,6 +61,12 @@ class ThreadObject : public KernelObject {
     return previous;
   }
 
+  // The kernel id of the thread; 0 before it ran.
+  DWORD ThreadId() {
+    std::lock_guard<std::mutex> guard(startLock_);
+    return threadId_;
+  }
+
   DWORD ExitCode() {
     std::lock_guard<std::mutex> guard(WaitLock());
     return finished_ ? exitCode_ : STILL_ACTIVE;
@@ -85,6 +92,27 @@ void* ThreadEntry(void* argument) {
 }
 
 thread_local DWORD tThreadId = 0;
+
+// Thread priorities are the kernel's per-thread nice values. Levels above
+// normal lower the nice value, which the kernel grants only to privileged
+// processes; the call then fails instead of pretending to have raised it.
+struct PriorityLevel {
+  int level;
+  int nice;
+};
+constexpr PriorityLevel kPriorityLevels[] = {
+    {THREAD_PRIORITY_IDLE, 19},        {THREAD_PRIORITY_LOWEST, 10},       {THREAD_PRIORITY_BELOW_NORMAL, 5},
+    {THREAD_PRIORITY_NORMAL, 0},       {THREAD_PRIORITY_ABOVE_NORMAL, -5}, {THREAD_PRIORITY_HIGHEST, -10},
+    {THREAD_PRIORITY_TIME_CRITICAL, -20},
+};
+
+// The kernel id behind a thread handle (the pseudo handle: the caller); 0
+// for anything else or a thread not yet running.
+DWORD KernelThreadOf(HANDLE thread) {
+  if (thread == kCurrentThreadPseudoHandle) return GetCurrentThreadId();
+  std::shared_ptr<ThreadObject> object = LookupHandleOf<ThreadObject>(thread, HandleKind::Thread);
+  return object ? object->ThreadId() : 0;
+}
 
 // After fork the child's only thread keeps its cached id otherwise.
 void ForgetThreadIdInChild() { tThreadId = 0; }
@@ -151,6 +179,36 @@ BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
   if (!thread) return zk::Fail<BOOL>(ERROR_INVALID_HANDLE, FALSE);
   *lpExitCode = thread->ExitCode();
   return TRUE;
+}
+
+BOOL SetThreadPriority(HANDLE hThread, int nPriority) {
+  const zk::PriorityLevel* chosen = nullptr;
+  for (const zk::PriorityLevel& level : zk::kPriorityLevels)
+    if (level.level == nPriority) chosen = &level;
+  if (!chosen) return zk::Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+  const DWORD tid = zk::KernelThreadOf(hThread);
+  if (tid == 0) return zk::Fail<BOOL>(ERROR_INVALID_HANDLE, FALSE);
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), chosen->nice) != 0)
+    return zk::Fail<BOOL>(errno == ESRCH ? ERROR_INVALID_HANDLE : ERROR_ACCESS_DENIED, FALSE);
+  return TRUE;
+}
+
+int GetThreadPriority(HANDLE hThread) {
+  const DWORD tid = zk::KernelThreadOf(hThread);
+  if (tid == 0) return zk::Fail<int>(ERROR_INVALID_HANDLE, THREAD_PRIORITY_ERROR_RETURN);
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+  if (nice == -1 && errno != 0) return zk::Fail<int>(ERROR_INVALID_HANDLE, THREAD_PRIORITY_ERROR_RETURN);
+  // The level whose nice value is nearest; a tie goes to the lower level.
+  int best = THREAD_PRIORITY_NORMAL, distance = 1 << 30;
+  for (const zk::PriorityLevel& level : zk::kPriorityLevels) {
+    const int d = level.nice > nice ? level.nice - nice : nice - level.nice;
+    if (d < distance) {
+      distance = d;
+      best = level.level;
+    }
+  }
+  return best;
 }
 
 HANDLE GetCurrentThread(void) { return zk::kCurrentThreadPseudoHandle; }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <set>
 #include <thread>
 #include <vector>
@@ -91,6 +93,58 @@ TEST(ThreadTest, GetCurrentThreadIsThePseudoHandle) {
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeThread(GetCurrentThread(), &code));
   EXPECT_EQ(code, STILL_ACTIVE);
+}
+
+// Priorities are set on the thread alone: another thread keeps its own.
+// Only a privileged process may raise one above normal.
+TEST(ThreadTest, PrioritiesAreTheThreadsOwnAndComeBackAsLevels) {
+  std::thread([] {
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+    for (int level : {THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_IDLE}) {
+      EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), level));
+      EXPECT_EQ(GetThreadPriority(GetCurrentThread()), level);
+    }
+    const BOOL raised = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+    if (geteuid() == 0) {
+      EXPECT_TRUE(raised);
+      EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_HIGHEST);
+    } else if (!raised) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+  }).join();
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+
+  SetLastError(0);
+  EXPECT_FALSE(SetThreadPriority(GetCurrentThread(), 7));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(SetThreadPriority(static_cast<HANDLE>(0x1234), THREAD_PRIORITY_NORMAL));
+  EXPECT_EQ(GetThreadPriority(static_cast<HANDLE>(0x1234)), THREAD_PRIORITY_ERROR_RETURN);
+
+  // Through a handle of CreateThread, from outside the thread.
+  HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE events[] = {started, release};
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](LPVOID parameter) -> DWORD {
+        HANDLE* pair = static_cast<HANDLE*>(parameter);
+        SetEvent(pair[0]);
+        WaitForSingleObject(pair[1], 10000);
+        return static_cast<DWORD>(GetThreadPriority(GetCurrentThread()));
+      },
+      events, 0, nullptr);
+  ASSERT_NE(thread, 0u);
+  ASSERT_EQ(WaitForSingleObject(started, 10000), WAIT_OBJECT_0);
+  EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_LOWEST));
+  EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_LOWEST);
+  SetEvent(release);
+  ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, static_cast<DWORD>(THREAD_PRIORITY_LOWEST));
+  CloseHandle(thread);
+  CloseHandle(started);
+  CloseHandle(release);
 }
 
 TEST(ClockTest, SleepWaitsAtLeastTheGivenTime) {

@@ -76,6 +76,19 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize
 DWORD ResumeThread(HANDLE hThread);
 BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
 HANDLE GetCurrentThread(void);  // the pseudo handle 0xFFFFFFFE
+// Thread priorities, as the thread's nice value (0 normal, -10 highest).
+// Raising above normal needs a privileged process here; otherwise it fails
+// with ERROR_ACCESS_DENIED and the priority stays as it was.
+#define THREAD_PRIORITY_IDLE (-15)
+#define THREAD_PRIORITY_LOWEST (-2)
+#define THREAD_PRIORITY_BELOW_NORMAL (-1)
+#define THREAD_PRIORITY_NORMAL 0
+#define THREAD_PRIORITY_ABOVE_NORMAL 1
+#define THREAD_PRIORITY_HIGHEST 2
+#define THREAD_PRIORITY_TIME_CRITICAL 15
+#define THREAD_PRIORITY_ERROR_RETURN 0x7FFFFFFF
+BOOL SetThreadPriority(HANDLE hThread, int nPriority);
+int GetThreadPriority(HANDLE hThread);
 DWORD GetCurrentThreadId(void);  // the kernel thread id: nonzero, stable for the thread's life
 DWORD GetCurrentProcessId(void);
 void Sleep(DWORD dwMilliseconds);  // Sleep(0) yields the processor
