@@ -75,6 +75,10 @@ class KernelObject {
   // Whether CloseHandle may close it (find and module handles have their own
   // closing calls, as on Windows).
   virtual bool ClosesWithCloseHandle() const { return true; }
+  // Called by CloseHandle once the handle is gone from the table, for an
+  // object that must release threads still using it (a completion port's
+  // waiters).
+  virtual void OnHandleClosed() {}
 
   // Waitable objects override these three; the last two are called with
   // WaitLock() held.

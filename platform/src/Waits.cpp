@@ -100,7 +100,9 @@ BOOL CloseHandle(HANDLE hObject) {
   if (!object || !object->ClosesWithCloseHandle()) {
     return zk::Fail<BOOL>(ERROR_INVALID_HANDLE, FALSE);
   }
-  return zk::UnregisterHandle(hObject) ? TRUE : zk::Fail<BOOL>(ERROR_INVALID_HANDLE, FALSE);
+  if (!zk::UnregisterHandle(hObject)) return zk::Fail<BOOL>(ERROR_INVALID_HANDLE, FALSE);
+  object->OnHandleClosed();
+  return TRUE;
 }
 
 }  // extern "C"

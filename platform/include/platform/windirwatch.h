@@ -67,6 +67,9 @@
 #ifndef WAIT_TIMEOUT
 #define WAIT_TIMEOUT 0x00000102u
 #endif
+#ifndef ERROR_ABANDONED_WAIT_0
+#define ERROR_ABANDONED_WAIT_0 735u
+#endif
 
 typedef struct _OVERLAPPED {
   ULONG_PTR Internal;      // the completion status
@@ -95,7 +98,9 @@ HANDLE CreateIoCompletionPort(HANDLE FileHandle, HANDLE ExistingCompletionPort, 
 // TRUE for a completion that succeeded (or completed with 0 bytes and
 // ERROR_NOTIFY_ENUM_DIR, which is then the last error); FALSE with
 // *lpOverlapped set for one that failed; FALSE, *lpOverlapped null and
-// WAIT_TIMEOUT when none came within dwMilliseconds.
+// WAIT_TIMEOUT when none came within dwMilliseconds; FALSE, *lpOverlapped
+// null and ERROR_ABANDONED_WAIT_0 when the port's handle was closed while
+// it waited (or before, for a caller that still held the port).
 BOOL GetQueuedCompletionStatus(HANDLE CompletionPort, LPDWORD lpNumberOfBytesTransferred, PULONG_PTR lpCompletionKey,
                                LPOVERLAPPED* lpOverlapped, DWORD dwMilliseconds);
 BOOL PostQueuedCompletionStatus(HANDLE CompletionPort, DWORD dwNumberOfBytesTransferred, ULONG_PTR dwCompletionKey,

@@ -57,9 +57,18 @@ class PortObject : public zk::KernelObject {
     }
     ready.notify_one();
   }
+  // A port has one handle: once it is closed every waiter gives up.
+  void OnHandleClosed() override {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      closed = true;
+    }
+    ready.notify_all();
+  }
   std::mutex lock;
   std::condition_variable ready;
   std::deque<Packet> packets;
+  bool closed = false;  // guarded by lock
 };
 
 struct Change {
@@ -500,12 +509,16 @@ BOOL GetQueuedCompletionStatus(HANDLE CompletionPort, LPDWORD lpNumberOfBytesTra
   if (!port || !lpNumberOfBytesTransferred || !lpCompletionKey || !lpOverlapped)
     return zk::Fail<BOOL>(port ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE, FALSE);
   std::unique_lock<std::mutex> guard(port->lock);
-  auto arrived = [&] { return !port->packets.empty(); };
+  auto arrived = [&] { return !port->packets.empty() || port->closed; };
   if (dwMilliseconds == INFINITE) {
     port->ready.wait(guard, arrived);
   } else if (!port->ready.wait_for(guard, std::chrono::milliseconds(dwMilliseconds), arrived)) {
     *lpOverlapped = nullptr;
     return zk::Fail<BOOL>(WAIT_TIMEOUT, FALSE);
+  }
+  if (port->closed) {
+    *lpOverlapped = nullptr;
+    return zk::Fail<BOOL>(ERROR_ABANDONED_WAIT_0, FALSE);
   }
   Packet packet = port->packets.front();
   port->packets.pop_front();

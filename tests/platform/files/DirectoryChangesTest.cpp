@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestFiles.h"
@@ -332,6 +333,29 @@ TEST(DirectoryChanges, PortsCarryPostedCompletionsAndTimeOut) {
   EXPECT_EQ(WAIT_TIMEOUT, GetLastError());
   EXPECT_EQ(nullptr, done);
   EXPECT_TRUE(CloseHandle(port));
+}
+
+// Closing the port releases a thread that waits on it without a time limit.
+TEST(DirectoryChanges, ClosingThePortReleasesItsWaiters) {
+  HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, 0, 0, 0);
+  ASSERT_NE(0u, port);
+  struct Outcome {
+    BOOL answer = TRUE;
+    DWORD error = 0;
+    LPOVERLAPPED done = reinterpret_cast<LPOVERLAPPED>(1);
+  } outcome;
+  std::thread waiter([&] {
+    DWORD bytes = 0;
+    ULONG_PTR key = 0;
+    outcome.answer = GetQueuedCompletionStatus(port, &bytes, &key, &outcome.done, INFINITE);
+    outcome.error = GetLastError();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(CloseHandle(port));
+  waiter.join();
+  EXPECT_FALSE(outcome.answer);
+  EXPECT_EQ(ERROR_ABANDONED_WAIT_0, outcome.error);
+  EXPECT_EQ(nullptr, outcome.done);
 }
 
 TEST(DirectoryChanges, RefusedOpensAndReads) {
