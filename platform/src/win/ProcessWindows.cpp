@@ -267,9 +267,18 @@ void TakePost(const std::shared_ptr<ProcessLink>& link, const Frame& frame) {
   if (CrossesProcesses(message)) {
     Hold hold(S().Lock);
     Window* window = IsOwnWindow(hwnd) ? FindWindowRecord(hwnd) : nullptr;
-    answer.Words[1] = window && PostTo(window->ThreadID, MakeMessage(hwnd, message, frame.Words[3], frame.Words[4]), false);
+    std::shared_ptr<Queue> queue = window ? FindQueue(window->ThreadID) : nullptr;
+    answer.Words[1] = queue && queue->Alive;
   }
+  // The poster hears first: the message may end this process (WM_CLOSE)
+  // before an answer written after it would leave. A window that goes in
+  // between loses the message, as one destroyed after the post would.
   Write(link, answer);
+  if (answer.Words[1] == 1) {
+    Hold hold(S().Lock);
+    if (Window* window = IsOwnWindow(hwnd) ? FindWindowRecord(hwnd) : nullptr)
+      PostTo(window->ThreadID, MakeMessage(hwnd, message, frame.Words[3], frame.Words[4]), false);
+  }
 }
 
 void TakeSend(const std::shared_ptr<ProcessLink>& link, const Frame& frame) {
@@ -339,7 +348,9 @@ bool Take(const std::shared_ptr<ProcessLink>& link, const Frame& frame) {
     case FrameType::Reply: TakeReply(link, frame); return true;
     case FrameType::Query: AnswerQuery(link, frame); return true;
     case FrameType::Answer: TakeAnswer(frame); return true;
-    case FrameType::Hello: return false;  // said once only
+    case FrameType::Hello:
+      SayRefused(link->Pid, "it said hello twice");
+      return false;
   }
   return false;
 }
