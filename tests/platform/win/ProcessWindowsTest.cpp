@@ -12,12 +12,14 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,16 +37,23 @@ uint32_t SlotOf(HWND hwnd) { return ((uint32_t)hwnd >> 18) & 0xFFF; }
 // A child process whose standard output the test reads line by line.
 class Child {
  public:
-  explicit Child(std::vector<std::string> args) {
+  // extra: VAR=value entries placed before the inherited environment; err:
+  // a file for its error output.
+  explicit Child(std::vector<std::string> args, std::vector<std::string> extra = {}, const char* err = nullptr) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (err) posix_spawn_file_actions_addopen(&actions, 2, err, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> env;
+    for (std::string& entry : extra) env.push_back(&entry[0]);
+    for (char** entry = environ; *entry; ++entry) env.push_back(*entry);
+    env.push_back(nullptr);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     fd_ = out[0];
@@ -99,7 +108,8 @@ struct Peer {
   HWND Window = 0;
   DWORD Thread = 0;
   DWORD Pid = 0;
-  explicit Peer(const char* title) : Process({WINDOW_PEER, "serve", title}) {
+  explicit Peer(const char* title, std::vector<std::string> extra = {}, const char* err = nullptr)
+      : Process({WINDOW_PEER, "serve", title}, extra, err) {
     unsigned window = 0, thread = 0, pid = 0;
     if (sscanf(Process.Line().c_str(), "ready %u %u %u", &window, &thread, &pid) == 3) {
       Window = window;
@@ -151,15 +161,47 @@ class ProcessWindowsTest : public ::testing::Test {
 };
 
 TEST_F(ProcessWindowsTest, HandlesCarryTheSlotOfTheirProcess) {
-  Peer a("peer a"), b("peer b");
-  ASSERT_NE(0u, a.Window);
+  auto a = std::make_unique<Peer>("peer a");
+  Peer b("peer b");
+  ASSERT_NE(0u, a->Window);
   ASSERT_NE(0u, b.Window);
-  for (HWND hwnd : {own_, a.Window, b.Window}) {
+  for (HWND hwnd : {own_, a->Window, b.Window}) {
     EXPECT_EQ(0x40000000u, hwnd & 0xC0000000u) << std::hex << hwnd;
     EXPECT_NE(0u, SlotOf(hwnd));
   }
-  EXPECT_NE(SlotOf(own_), SlotOf(a.Window));
-  EXPECT_NE(SlotOf(a.Window), SlotOf(b.Window));
+  EXPECT_NE(SlotOf(own_), SlotOf(a->Window));
+  EXPECT_NE(SlotOf(a->Window), SlotOf(b.Window));
+  // A dead owner's slot frees itself; the next owner goes on with the
+  // serials, so the dead window's handle names nothing.
+  const HWND dead = a->Window;
+  a.reset();
+  Peer c("peer c");
+  EXPECT_EQ(SlotOf(dead), SlotOf(c.Window));
+  EXPECT_NE(dead, c.Window);
+  EXPECT_FALSE(IsWindow(dead));
+  EXPECT_TRUE(IsWindow(c.Window));
+}
+
+TEST_F(ProcessWindowsTest, WithoutASafeFolderWindowsStayInTheirProcess) {
+  char path[] = "/tmp/zelk-open-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(path));
+  chmod(path, 0755);
+  const std::string err = std::string(path) + ".err";
+  {
+    Peer peer("peer open", {std::string("ZELK_RUNTIME_DIR=") + path}, err.c_str());
+    ASSERT_NE(0u, peer.Window);
+    EXPECT_EQ(0x40000000u, peer.Window & 0xFFFC0000u) << "slot 0";
+    EXPECT_FALSE(IsWindow(peer.Window));
+  }
+  FILE* file = fopen(err.c_str(), "r");
+  ASSERT_NE(nullptr, file);
+  char text[512] = {};
+  fread(text, 1, sizeof text - 1, file);
+  fclose(file);
+  EXPECT_STREQ("zelk: the windows of this process are not reached from other processes: the runtime folder is not safe\n",
+               text);
+  unlink(err.c_str());
+  rmdir(path);
 }
 
 TEST_F(ProcessWindowsTest, QueriesAnswerForTheOtherProcess) {
