@@ -673,6 +673,19 @@ bool AskAbout(HWND hwnd, QueryKind kind, Frame* answer) {
   return Ask(SlotOf(hwnd), MakeFrame(FrameType::Query, {0, (uint32_t)kind, hwnd, 0}), answer) && answer->Words[1] == 1;
 }
 
+// Whether a live process holds the slot: the socket of a dead one stays
+// behind until the next owner replaces it, and is not worth a connection.
+bool SlotIsHeld(const std::string& folder, uint32_t slot) {
+  int fd = open(SlotPath(folder, slot, "lock").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  bool held = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  close(fd);
+  return held;
+}
+
 std::vector<uint32_t> OtherSlots() {
   std::vector<uint32_t> slots;
   std::string folder;
@@ -689,7 +702,7 @@ std::vector<uint32_t> OtherSlots() {
     unsigned slot = 0;
     char ending[8] = {};
     if (sscanf(entry->d_name, "s%4u.%5s", &slot, ending) == 2 && strcmp(ending, "sock") == 0 && slot > 0 &&
-        slot < kSlots && slot != own)
+        slot < kSlots && slot != own && SlotIsHeld(folder, slot))
       slots.push_back(slot);
   }
   closedir(dir);
