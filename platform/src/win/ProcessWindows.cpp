@@ -551,8 +551,9 @@ void Join(Layer& layer) {
   std::thread(EventLoop).detach();
 }
 
-// A checked connection to the process of the slot, made when missing.
-std::shared_ptr<ProcessLink> Reach(uint32_t slot, DWORD limitMs) {
+// A checked connection to the process of the slot, made when missing;
+// *late when the other side did not say hello within the time.
+std::shared_ptr<ProcessLink> Reach(uint32_t slot, DWORD limitMs, bool* late = nullptr) {
   Layer& layer = L();
   {
     std::lock_guard<std::mutex> guard(layer.Lock);
@@ -594,6 +595,7 @@ std::shared_ptr<ProcessLink> Reach(uint32_t slot, DWORD limitMs) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (decoded == Decoded::Bad || left.count() <= 0) {
       if (decoded == Decoded::Bad) SayRefused(pid, "it sent a frame that is cut short, too long or unknown");
+      if (decoded != Decoded::Bad && late) *late = true;
       close(fd);
       return nullptr;
     }
@@ -757,9 +759,10 @@ bool StartForeignSend(const std::shared_ptr<SentMessage>& sent, DWORD timeout) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  std::shared_ptr<ProcessLink> link = Reach(SlotOf(sent->Window), timeout);
+  bool late = false;
+  std::shared_ptr<ProcessLink> link = Reach(SlotOf(sent->Window), timeout, &late);
   if (!link) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    SetLastError(late ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
     return false;
   }
   const uint32_t id = NewId();

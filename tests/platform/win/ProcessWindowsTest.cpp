@@ -21,6 +21,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WindowPeerMessages.h"
@@ -466,6 +467,81 @@ TEST_F(ProcessWindowsTest, APeerOfAnotherUserIsRefusedBeforeAnyMessage) {
   EXPECT_EQ("closed", other.Line());
   Child same({WINDOW_PEER, "poke", path});
   EXPECT_EQ("hello", same.Line());
+}
+
+// A listener in a slot of its own that answers one connection with the
+// bytes it is given, reads the first frame that comes after the hello, and
+// then answers that with the second bytes.
+class FakeListener {
+ public:
+  FakeListener(uint32_t slot, std::string first, std::string second) {
+    char path[64];
+    snprintf(path, sizeof path, "/s%04u.sock", slot);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s%s", gFolder.c_str(), path);
+    listen_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    unlink(address.sun_path);
+    path_ = address.sun_path;
+    if (bind(listen_, (sockaddr*)&address, sizeof address) != 0 || listen(listen_, 4) != 0) return;
+    thread_ = std::thread([this, first, second] {
+      int fd = accept(listen_, nullptr, nullptr);
+      if (fd < 0) return;
+      send(fd, first.data(), first.size(), MSG_NOSIGNAL);
+      char buffer[256];
+      pollfd p = {fd, POLLIN, 0};
+      size_t got = 0;
+      // The asker's hello (20 bytes) and its first frame.
+      while (got < 20 + 8 && poll(&p, 1, 2000) == 1) {
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        got += (size_t)n;
+      }
+      send(fd, second.data(), second.size(), MSG_NOSIGNAL);
+      poll(&p, 1, 2000);  // until the asker hangs up
+      close(fd);
+    });
+  }
+  ~FakeListener() {
+    shutdown(listen_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    close(listen_);
+    unlink(path_.c_str());
+  }
+
+ private:
+  int listen_ = -1;
+  std::string path_;
+  std::thread thread_;
+};
+
+TEST_F(ProcessWindowsTest, AnAskerChecksTheListenerItReaches) {
+  const uint32_t slot = 4000, me = (uint32_t)getpid();
+  const HWND window = 0x40000000u | slot << 18 | 1u;
+  struct Case {
+    const char* Name;
+    std::string First;
+    std::string Second;
+    DWORD Error;
+  } cases[] = {
+      {"a hello naming another process", Bytes({16, 1, me + 1, slot, kFrameVersion}), "", ERROR_INVALID_WINDOW_HANDLE},
+      {"a hello naming another slot", Bytes({16, 1, me, slot + 1, kFrameVersion}), "", ERROR_INVALID_WINDOW_HANDLE},
+      {"an unknown frame first", Bytes({4, 77}), "", ERROR_INVALID_WINDOW_HANDLE},
+      {"no hello at all", "", "", ERROR_TIMEOUT},
+      {"a reply announcing 4 GiB", Bytes({16, 1, me, slot, kFrameVersion}), Bytes({0xFFFFFFFFu, 4, 1, 5, 0}),
+       ERROR_INVALID_WINDOW_HANDLE},
+      {"a reply cut short", Bytes({16, 1, me, slot, kFrameVersion}), Bytes({8, 4, 1}), ERROR_INVALID_WINDOW_HANDLE},
+  };
+  for (const Case& c : cases) {
+    FakeListener fake(slot, c.First, c.Second);
+    DWORD_PTR answer = 99;
+    SetLastError(0);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, SendMessageTimeoutA(window, kPeerAdd, 2, 3, SMTO_NORMAL, 1500, &answer)) << c.Name;
+    EXPECT_EQ(c.Error, GetLastError()) << c.Name;
+    EXPECT_EQ(99u, answer) << c.Name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500)) << c.Name;
+  }
 }
 
 }  // namespace
