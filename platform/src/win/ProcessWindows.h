@@ -1,22 +1,16 @@
 // Layer-internal: the windows of other processes of the same user.
 //
-// Every process that makes a window takes a slot in the per-user folder
-// ("ZELK_RUNTIME_DIR", else $XDG_RUNTIME_DIR/zelk, else /tmp/zelk-<uid>):
-// the slot file s<NNNN>.lock, held by an open-file-description lock that the
-// kernel drops when the process dies, and the socket s<NNNN>.sock beside it.
-// Window handles carry the slot: 0x40000000 | slot << 18 | serial, so that a
-// handle names its process without asking anyone, and bit 31 stays clear
-// for scripts that keep handles as int. The slot file keeps the serials
-// handed out, so a later owner of the slot does not repeat a handle.
-// Slot 0 is a process that has no safe folder, or runs with
-// ZELK_PROCESS_WINDOWS=0 (the test runs): its windows stay in-process.
+// Window handles carry the slot of their process (ProcessLinks.h):
+// 0x40000000 | slot << 18 | serial, so that a handle names its process
+// without asking anyone, and bit 31 stays clear for scripts that keep
+// handles as int. The slot file keeps the serials handed out, so a later
+// owner of the slot does not repeat a handle.
 //
-// One event thread per process accepts connections, checks each peer (its
-// SO_PEERCRED user must be ours and its pid the one its hello frame names)
-// before any message, and hands arriving posts and sends to the target
-// thread's queue as the same records that threads of the process make; the
-// answers of sends go back from there. Queries (IsWindow, class names,
-// top-level lists) are answered by the event thread itself.
+// Posts and sends that arrive for this process's windows become the same
+// records in the target thread's queue that threads of the process make;
+// the answers of sends go back from there. Queries (IsWindow, class names,
+// top-level lists) are answered by the event thread itself, for the
+// process's own windows only.
 #ifndef ZELK_PLATFORM_SRC_WIN_PROCESSWINDOWS_H
 #define ZELK_PLATFORM_SRC_WIN_PROCESSWINDOWS_H
 
