@@ -320,6 +320,25 @@ TEST_F(ProcessWindowsTest, ASilentPeerTimesASendOut) {
   EXPECT_EQ(99u, answer);
 }
 
+TEST_F(ProcessWindowsTest, AStoppedProcessTimesSendsOutWhetherReachedOrNot) {
+  Peer reached("peer a"), fresh("peer b");
+  ASSERT_NE(0u, reached.Window);
+  ASSERT_NE(0u, fresh.Window);
+  ASSERT_EQ(5, SendMessageA(reached.Window, kPeerAdd, 2, 3));
+  kill((pid_t)reached.Pid, SIGSTOP);
+  kill((pid_t)fresh.Pid, SIGSTOP);
+  for (HWND window : {reached.Window, fresh.Window}) {
+    DWORD_PTR answer = 99;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, SendMessageTimeoutA(window, kPeerAdd, 2, 3, SMTO_NORMAL, 300, &answer));
+    EXPECT_EQ((DWORD)ERROR_TIMEOUT, GetLastError());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  }
+  kill((pid_t)reached.Pid, SIGCONT);
+  kill((pid_t)fresh.Pid, SIGCONT);
+  EXPECT_EQ(5, SendMessageA(fresh.Window, kPeerAdd, 2, 3));
+}
+
 TEST_F(ProcessWindowsTest, ADyingWindowOrProcessReleasesItsSenders) {
   Peer peer("peer a");
   ASSERT_NE(0u, peer.Window);
