@@ -75,6 +75,10 @@ struct Layer {
   std::map<uint32_t, std::shared_ptr<QueryWait>> Queries;
   std::condition_variable Answered;
   uint32_t NextId = 1;
+  // Slots whose process last let a hello or an answer wait past the limit
+  // (stopped, say, by a debugger): the searches of every window pass them
+  // by for a while instead of waiting for each of them again.
+  std::map<uint32_t, std::chrono::steady_clock::time_point> Silent;
 };
 
 Layer& L() {
@@ -400,6 +404,17 @@ bool SlotIsHeld(const std::string& folder, uint32_t slot) {
   return held;
 }
 
+constexpr auto kSilentPause = std::chrono::seconds(10);
+
+bool RecentlySilent(uint32_t slot) {
+  std::lock_guard<std::mutex> guard(L().Lock);
+  auto it = L().Silent.find(slot);
+  if (it == L().Silent.end()) return false;
+  if (std::chrono::steady_clock::now() - it->second < kSilentPause) return true;
+  L().Silent.erase(it);
+  return false;
+}
+
 }  // namespace
 
 uint32_t SlotOf(HWND hwnd) { return ((uint32_t)hwnd >> 18) & (kSlots - 1); }
@@ -535,8 +550,15 @@ uint32_t NewLinkId() {
 // Asks the process of the slot and waits for its answer; false when it
 // was not reached or did not answer in time.
 bool Ask(uint32_t slot, Frame question, Frame* answer) {
-  std::shared_ptr<ProcessLink> link = Reach(slot, kPeerAnswerMs);
-  if (!link) return false;
+  bool late = false;
+  std::shared_ptr<ProcessLink> link = Reach(slot, kPeerAnswerMs, &late);
+  if (!link) {
+    if (late) {
+      std::lock_guard<std::mutex> guard(L().Lock);
+      L().Silent[slot] = std::chrono::steady_clock::now();
+    }
+    return false;
+  }
   auto wait = std::make_shared<QueryWait>();
   wait->Link = link;
   const uint32_t id = NewLinkId();
@@ -546,14 +568,20 @@ bool Ask(uint32_t slot, Frame question, Frame* answer) {
     L().Queries[id] = wait;
   }
   bool answered = false;
-  if (WriteFrame(link, question)) {
+  const bool written = WriteFrame(link, question);
+  if (written) {
     std::unique_lock<std::mutex> guard(L().Lock);
     L().Answered.wait_for(guard, std::chrono::milliseconds(kPeerAnswerMs), [&] { return wait->Done; });
     answered = wait->Done && !wait->Failed;
   }
   std::lock_guard<std::mutex> guard(L().Lock);
   L().Queries.erase(id);
-  if (answered) *answer = wait->Answer;
+  if (answered) {
+    *answer = wait->Answer;
+    L().Silent.erase(slot);
+  } else if (written && !wait->Failed) {
+    L().Silent[slot] = std::chrono::steady_clock::now();
+  }
   return answered;
 }
 
@@ -573,7 +601,7 @@ std::vector<uint32_t> OtherSlots() {
     unsigned slot = 0;
     char ending[8] = {};
     if (sscanf(entry->d_name, "s%4u.%5s", &slot, ending) == 2 && strcmp(ending, "sock") == 0 && slot > 0 &&
-        slot < kSlots && slot != own && SlotIsHeld(folder, slot))
+        slot < kSlots && slot != own && SlotIsHeld(folder, slot) && !RecentlySilent(slot))
       slots.push_back(slot);
   }
   closedir(dir);

@@ -62,7 +62,8 @@ uint32_t NewLinkId();
 // Asks the process of the slot (a query or a post) and waits for its
 // answer; false when it was not reached or did not answer in time.
 bool Ask(uint32_t slot, Frame question, Frame* answer);
-// The slots that live processes of the folder hold, but the own.
+// The slots that live processes of the folder hold, but the own and those
+// that let a question wait past the limit during the last 10 s.
 std::vector<uint32_t> OtherSlots();
 
 // ProcessWindows.cpp; window lock not held. A post, send, reply or query.

@@ -339,6 +339,23 @@ TEST_F(ProcessWindowsTest, AStoppedProcessTimesSendsOutWhetherReachedOrNot) {
   EXPECT_EQ(5, SendMessageA(fresh.Window, kPeerAdd, 2, 3));
 }
 
+TEST_F(ProcessWindowsTest, SearchesPassAStoppedProcessByAfterItKeptThemWaiting) {
+  Peer stopped("peer a"), other("peer b");
+  ASSERT_NE(0u, stopped.Window);
+  ASSERT_NE(0u, other.Window);
+  kill((pid_t)stopped.Pid, SIGSTOP);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(other.Window, FindWindowA("PeerWindow", "peer b"));
+  auto first = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(first, std::chrono::milliseconds(4500)) << "the first search waits for its hello";
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(other.Window, FindWindowA("PeerWindow", "peer b"));
+  EXPECT_EQ(0u, FindWindowA("PeerWindow", "peer a"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  kill((pid_t)stopped.Pid, SIGCONT);
+  EXPECT_TRUE(IsWindow(stopped.Window)) << "asked by handle, it is asked again";
+}
+
 TEST_F(ProcessWindowsTest, ADyingWindowOrProcessReleasesItsSenders) {
   Peer peer("peer a");
   ASSERT_NE(0u, peer.Window);
