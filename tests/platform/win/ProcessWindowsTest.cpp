@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <poll.h>
@@ -119,6 +120,34 @@ struct Peer {
     }
   }
 };
+
+// Stops a process and waits until every thread of it has stopped: the stop
+// reaches the threads one after the other, and one not yet stopped could
+// still answer.
+void StopProcess(DWORD pid) {
+  kill((pid_t)pid, SIGSTOP);
+  for (int tries = 0; tries < 200; ++tries) {
+    bool all = true;
+    char folder[64];
+    snprintf(folder, sizeof folder, "/proc/%u/task", (unsigned)pid);
+    if (DIR* tasks = opendir(folder)) {
+      while (dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        char path[128], text[256] = {};
+        snprintf(path, sizeof path, "%s/%s/stat", folder, task->d_name);
+        FILE* file = fopen(path, "r");
+        if (!file) continue;
+        fread(text, 1, sizeof text - 1, file);
+        fclose(file);
+        const char* state = strrchr(text, ')');
+        all = all && state && state[1] == ' ' && state[2] == 'T';
+      }
+      closedir(tasks);
+    }
+    if (all) return;
+    usleep(10000);
+  }
+}
 
 std::string gFolder;
 
@@ -325,8 +354,8 @@ TEST_F(ProcessWindowsTest, AStoppedProcessTimesSendsOutWhetherReachedOrNot) {
   ASSERT_NE(0u, reached.Window);
   ASSERT_NE(0u, fresh.Window);
   ASSERT_EQ(5, SendMessageA(reached.Window, kPeerAdd, 2, 3));
-  kill((pid_t)reached.Pid, SIGSTOP);
-  kill((pid_t)fresh.Pid, SIGSTOP);
+  StopProcess(reached.Pid);
+  StopProcess(fresh.Pid);
   for (HWND window : {reached.Window, fresh.Window}) {
     DWORD_PTR answer = 99;
     auto start = std::chrono::steady_clock::now();
@@ -343,7 +372,7 @@ TEST_F(ProcessWindowsTest, SearchesPassAStoppedProcessByAfterItKeptThemWaiting) 
   Peer stopped("peer a"), other("peer b");
   ASSERT_NE(0u, stopped.Window);
   ASSERT_NE(0u, other.Window);
-  kill((pid_t)stopped.Pid, SIGSTOP);
+  StopProcess(stopped.Pid);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(other.Window, FindWindowA("PeerWindow", "peer b"));
   auto first = std::chrono::steady_clock::now() - start;
