@@ -17,10 +17,13 @@ function(zelk_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  # Tests run headless even on a desktop, and a shutdown they ask for is
-  # only written down (one value per property survives test discovery).
+  # Tests run headless even on a desktop, a shutdown they ask for is only
+  # written down, and each process keeps its windows to itself (a test of two
+  # processes gives its children a folder of their own). Test discovery
+  # splits a property's list unless its semicolons are escaped.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT ZELK_DISPLAY=headless
-                       ENVIRONMENT_MODIFICATION ZELK_SHUTDOWN_RECORD=set:${CMAKE_BINARY_DIR}/shutdown-requests.log)
+                       ENVIRONMENT_MODIFICATION
+                       "ZELK_SHUTDOWN_RECORD=set:${CMAKE_BINARY_DIR}/shutdown-requests.log\\;ZELK_PROCESS_WINDOWS=set:0")
 endfunction()
 
 # zelk_add_script_tests(PREFIX DIRECTORY dir NEEDS target... [DATA dir]
@@ -49,7 +52,8 @@ function(zelk_add_script_tests prefix)
   if(S_WINDIR)
     list(APPEND options -DWINDIR=windows)
   endif()
-  set(environment ZELK_DISPLAY=headless ZELK_SHUTDOWN_RECORD=${CMAKE_BINARY_DIR}/shutdown-requests.log ${S_ENVIRONMENT})
+  set(environment ZELK_DISPLAY=headless ZELK_SHUTDOWN_RECORD=${CMAKE_BINARY_DIR}/shutdown-requests.log
+                  ZELK_PROCESS_WINDOWS=0 ${S_ENVIRONMENT})
   file(GLOB scripts CONFIGURE_DEPENDS ${S_DIRECTORY}/*.zk)
   foreach(script ${scripts})
     get_filename_component(name ${script} NAME_WE)

@@ -20,6 +20,7 @@
 
 #include "HandleTable.h"
 #include "win/Painting.h"
+#include "win/ProcessWindows.h"
 #include "win/ScriptedAnswers.h"
 #include "win/WindowSystem.h"
 
@@ -51,10 +52,12 @@ struct QueueGuard {
 
 thread_local QueueGuard tGuard;
 
-void Release(const std::shared_ptr<SentMessage>& sent, LRESULT result) {
+// Gone: the window or its thread went away before the send ran.
+void Release(const std::shared_ptr<SentMessage>& sent, LRESULT result, bool gone = false) {
   if (sent->Done) return;
   sent->Result = result;
   sent->Done = true;
+  if (sent->Foreign) ForeignReply(*sent, result, gone ? ReplyStatus::Gone : ReplyStatus::Done);
   if (sent->Sender) WakeQueue(*sent->Sender);
 }
 
@@ -64,9 +67,9 @@ void DropQueueOfThread() {
   std::shared_ptr<Queue> queue = FindQueue(id);
   if (!queue) return;
   queue->Alive = false;
-  for (auto& sent : queue->Incoming) Release(sent, 0);
+  for (auto& sent : queue->Incoming) Release(sent, 0, true);
   queue->Incoming.clear();
-  for (auto& sent : queue->Running) Release(sent, 0);
+  for (auto& sent : queue->Running) Release(sent, 0, true);
   S().Queues.erase(id);
   std::vector<HWND> gone;
   for (auto& entry : S().Windows)
@@ -111,7 +114,12 @@ bool RunIncoming(Hold& hold, const std::shared_ptr<Queue>& queue) {
     queue->Incoming.pop_front();
     Window* window = FindWindowRecord(sent->Window);
     LRESULT result = 0;
-    if (window) {
+    if (!window) {
+      Release(sent, 0, true);
+      ran = true;
+      continue;
+    }
+    {
       WNDPROC proc = window->Proc;
       bool wide = window->Wide;
       queue->InSend++;
@@ -352,11 +360,60 @@ DWORD QueueBits(const Queue& queue) {
   return bits;
 }
 
+// A send to a window of another process. The waiting thread runs the sends
+// that reach it meanwhile (the other process may send back to it), unless
+// block asks it not to (SMTO_BLOCK). *failed when it was not delivered.
+LRESULT SendForeign(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeout, bool block,
+                    bool* timedOut, bool* failed) {
+  auto sent = std::make_shared<SentMessage>();
+  sent->Window = hwnd;
+  sent->Message = message;
+  sent->WParam = wParam;
+  sent->LParam = lParam;
+  std::shared_ptr<Queue> own;
+  {
+    Hold hold(S().Lock);
+    own = OwnQueue();
+    sent->Sender = own.get();
+  }
+  if (!StartForeignSend(sent, timeout)) {
+    if (failed) *failed = true;
+    return 0;
+  }
+  Hold hold(S().Lock);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+  while (!sent->Done) {
+    if (!block && RunIncoming(hold, own)) continue;
+    if (sent->Done) break;
+    if (timeout == INFINITE) {
+      own->Wake.wait(hold);
+    } else if (own->Wake.wait_until(hold, deadline) == std::cv_status::timeout && !sent->Done) {
+      ForgetForeignSend(sent);
+      sent->Sender = nullptr;
+      sent->Done = true;
+      if (timedOut) *timedOut = true;
+      SetLastError(ERROR_TIMEOUT);
+      return 0;
+    }
+  }
+  sent->Sender = nullptr;
+  if (sent->Ending != (uint32_t)ReplyStatus::Done) {
+    SetLastError(sent->Ending == (uint32_t)ReplyStatus::Refused ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+    if (failed) *failed = true;
+    return 0;
+  }
+  return sent->Result;
+}
+
 LRESULT SendImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide, DWORD timeout,
-                 bool* timedOut) {
+                 bool* timedOut, bool block = false, bool* failed = nullptr) {
   Hold hold(S().Lock);
   Window* window = FindWindowRecord(hwnd);
   if (!window) {
+    if (IsForeignWindow(hwnd)) {
+      hold.unlock();
+      return SendForeign(hwnd, message, wParam, lParam, timeout, block, timedOut, failed);
+    }
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
@@ -412,6 +469,10 @@ bool PostImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide) 
     return true;
   }
   Window* window = FindWindowRecord(hwnd);
+  if (!window && IsForeignWindow(hwnd)) {
+    hold.unlock();
+    return PostForeign(hwnd, message, wParam, lParam);
+  }
   if (!window || !PostTo(window->ThreadID, MakeMessage(hwnd, message, wParam, lParam), wide)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return false;
@@ -535,12 +596,13 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return SendImpl(hwnd, message, wParam, lParam, true, INFINITE, nullptr);
 }
 
-LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT, UINT timeout,
+LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                             PDWORD_PTR result) {
-  bool timedOut = false;
+  bool timedOut = false, failed = false;
   SetLastError(0);
-  LRESULT answer = SendImpl(hwnd, message, wParam, lParam, false, timeout, &timedOut);
-  if (timedOut || GetLastError() == ERROR_INVALID_WINDOW_HANDLE) return 0;
+  LRESULT answer =
+      SendImpl(hwnd, message, wParam, lParam, false, timeout, &timedOut, (flags & SMTO_BLOCK) != 0, &failed);
+  if (timedOut || failed || GetLastError() == ERROR_INVALID_WINDOW_HANDLE) return 0;
   if (result) *result = (DWORD_PTR)answer;
   return 1;
 }
@@ -580,6 +642,7 @@ BOOL ReplyMessage(LRESULT result) {
   if (sent->Done || sent->Notify) return FALSE;
   sent->Result = result;
   sent->Done = true;
+  if (sent->Foreign) ForeignReply(*sent, result, ReplyStatus::Done);
   if (sent->Sender) WakeQueue(*sent->Sender);
   return TRUE;
 }

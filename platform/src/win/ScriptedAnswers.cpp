@@ -12,6 +12,7 @@
 
 #include "Presenter.h"
 #include "WindowSystem.h"
+#include "win/ProcessWindows.h"
 #include "platform/testhooks.h"
 #include "platform/winmenu.h"
 
@@ -271,7 +272,8 @@ HWND CloseTarget(const std::string& prefix) {
     const std::string* Prefix;
     HWND Found;
   } search = {&prefix, 0};
-  EnumWindows(
+  // A scripted answer acts on its own process only.
+  EnumProcessWindows(
       [](HWND hwnd, LPARAM param) -> BOOL {
         Search* s = (Search*)(uintptr_t)param;
         char name[256];

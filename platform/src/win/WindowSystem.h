@@ -44,6 +44,13 @@ struct SentMessage {
   bool Done = false;        // the sender may return (answered or replied)
   bool Notify = false;      // SendNotifyMessage: nobody waits
   struct Queue* Sender = nullptr;  // valid while !Done and !Notify
+  // Between processes (ProcessWindows.cpp): the connection and id of the
+  // send; Foreign when it came from another process, whose answer goes back
+  // there; Ending how a send to another process ended (ReplyStatus).
+  std::shared_ptr<struct ProcessLink> Link;
+  uint32_t LinkId = 0;
+  bool Foreign = false;
+  uint32_t Ending = 0;
 };
 
 struct Timer {

@@ -17,6 +17,7 @@
 #include "Painting.h"
 #include "controls/StandardControls.h"
 #include "WindowSystem.h"
+#include "win/ProcessWindows.h"
 
 namespace zk {
 namespace win {
@@ -401,7 +402,7 @@ HWND CreateWindowImpl(const CreateRequest& request) {
       cy = overlapped ? 576 : 0;
     }
     OwnQueue();
-    hwnd = S().NextWindow++;
+    hwnd = NewWindowHandle();
     std::unique_ptr<Window> window(new Window);
     window->Handle = hwnd;
     window->ThreadID = GetCurrentThreadId();
@@ -942,6 +943,19 @@ BOOL GetClassInfoExA(HINSTANCE instance, LPCSTR name, LPWNDCLASSEXA out) {
 
 int GetClassNameA(HWND hwnd, LPSTR out, int size) {
   Hold hold(S().Lock);
+  if (!FindWindowRecord(hwnd) && IsForeignWindow(hwnd)) {
+    hold.unlock();
+    std::string name;
+    if (!ForeignClassName(hwnd, &name)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    if (!out || size <= 0) return 0;
+    int n = std::min<int>((int)name.size(), size - 1);
+    memcpy(out, name.data(), (size_t)n);
+    out[n] = 0;
+    return n;
+  }
   Window* window = CheckedWindow(hwnd);
   if (!window || !out || size <= 0) return 0;
   std::string name = Narrow(window->Class->Name);
@@ -1037,7 +1051,10 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL IsWindow(HWND hwnd) {
   Hold hold(S().Lock);
-  return FindWindowRecord(hwnd) != nullptr;
+  if (FindWindowRecord(hwnd)) return TRUE;
+  if (!IsForeignWindow(hwnd)) return FALSE;
+  hold.unlock();
+  return ForeignIsWindow(hwnd);
 }
 
 BOOL IsWindowUnicode(HWND hwnd) {
@@ -1048,6 +1065,12 @@ BOOL IsWindowUnicode(HWND hwnd) {
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
   Hold hold(S().Lock);
+  if (!FindWindowRecord(hwnd) && IsForeignWindow(hwnd)) {
+    hold.unlock();
+    DWORD thread = ForeignThreadProcess(hwnd, processId);
+    if (!thread) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return thread;
+  }
   Window* window = CheckedWindow(hwnd);
   if (!window) return 0;
   if (processId) *processId = GetCurrentProcessId();
@@ -1274,7 +1297,12 @@ BOOL IsChild(HWND parent, HWND hwnd) {
   return FALSE;
 }
 
-BOOL EnumWindows(WNDENUMPROC proc, LPARAM param) {
+}  // extern "C"
+
+namespace zk {
+namespace win {
+
+BOOL EnumProcessWindows(WNDENUMPROC proc, LPARAM param) {
   if (!proc) return FALSE;
   std::vector<HWND> list;
   {
@@ -1283,6 +1311,19 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM param) {
   }
   for (HWND hwnd : list)
     if (IsWindow(hwnd) && !proc(hwnd, param)) return FALSE;
+  return TRUE;
+}
+
+}  // namespace win
+}  // namespace zk
+
+extern "C" {
+
+// The process's own windows first, then those of the other processes of the user.
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM param) {
+  if (!EnumProcessWindows(proc, param)) return FALSE;
+  for (HWND hwnd : ForeignTopLevels())
+    if (!proc(hwnd, param)) return FALSE;
   return TRUE;
 }
 
@@ -1312,7 +1353,11 @@ BOOL EnumThreadWindows(DWORD thread, WNDENUMPROC proc, LPARAM param) {
   return TRUE;
 }
 
-HWND FindWindowA(LPCSTR className, LPCSTR title) { return FindWindowExA(0, 0, className, title); }
+// Windows of this process first, then those of the other processes.
+HWND FindWindowA(LPCSTR className, LPCSTR title) {
+  if (HWND found = FindWindowExA(0, 0, className, title)) return found;
+  return ForeignFind(className, title);
+}
 
 HWND FindWindowExA(HWND parent, HWND after, LPCSTR className, LPCSTR title) {
   Hold hold(S().Lock);
