@@ -19,11 +19,17 @@ function(zelk_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   # Tests run headless even on a desktop, a shutdown they ask for is only
   # written down, and each process keeps its windows to itself (a test of two
-  # processes gives its children a folder of their own). Test discovery
-  # splits a property's list unless its semicolons are escaped.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT ZELK_DISPLAY=headless
-                       ENVIRONMENT_MODIFICATION
-                       "ZELK_SHUTDOWN_RECORD=set:${CMAKE_BINARY_DIR}/shutdown-requests.log\\;ZELK_PROCESS_WINDOWS=set:0")
+  # processes gives its children a folder of their own). Discovery keeps one
+  # value per property, so the rest of the environment is set on the
+  # discovered tests by a file CTest reads after them.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT ZELK_DISPLAY=headless)
+  set(environment_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+  file(WRITE "${environment_file}"
+       "if(DEFINED ${name}_TESTS)\n"
+       "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION\n"
+       "    \"ZELK_SHUTDOWN_RECORD=set:${CMAKE_BINARY_DIR}/shutdown-requests.log;ZELK_PROCESS_WINDOWS=set:0\")\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
 endfunction()
 
 # zelk_add_script_tests(PREFIX DIRECTORY dir NEEDS target... [DATA dir]
