@@ -10,6 +10,7 @@
 #ifndef ZELK_PLATFORM_WINHELP_H
 #define ZELK_PLATFORM_WINHELP_H
 
+#include "platform/messages.h"
 #include "platform/wintypes.h"
 
 // Commands of WinHelpA.
