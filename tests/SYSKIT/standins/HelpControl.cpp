@@ -2,7 +2,8 @@
 // private Windows folder (or from the path its class key names). Its
 // ordinal 14 answers HTML Help requests; loading it also installs the
 // WinHelpA hook. Every request is appended to "help.log" there; a file
-// whose name holds "missing" gets no help window.
+// whose name holds "missing" gets no help window. An owner is logged by
+// its title.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,6 +13,7 @@
 
 #include "platform/winhelp.h"
 #include "platform/winlibrary.h"
+#include "platform/winuser.h"
 
 namespace {
 
@@ -22,10 +24,18 @@ std::string Folder() {
 
 void Log(const std::string& line) { std::ofstream(Folder() + "help.log", std::ios::app) << line << "\n"; }
 
+// The owner by its title: "none" for no window, "untitled" for one without.
+std::string OwnerName(HWND owner) {
+  if (!owner) return "none";
+  char title[64] = {0};
+  GetWindowTextA(owner, title, sizeof title);
+  return title[0] ? title : "untitled";
+}
+
 bool Shown(LPCSTR file) { return !file || !strstr(file, "missing"); }
 
 BOOL Windows(HWND owner, LPCSTR file, UINT command, ULONG_PTR data) {
-  std::string line = "winhelp " + std::to_string(command) + " owner=" + (owner ? "main" : "none") +
+  std::string line = "winhelp " + std::to_string(command) + " owner=" + OwnerName(owner) +
                      " file=" + (file ? file : "(none)");
   if (command == HELP_COMMAND || command == HELP_PARTIALKEY)
     line += std::string(" text=") + reinterpret_cast<const char*>(data);
@@ -40,7 +50,7 @@ __attribute__((constructor)) void InstallHook() { ZkSetWinHelpHook(Windows); }
 }  // namespace
 
 ZK_ORDINAL_EXPORT(14)(HWND owner, LPCSTR file, UINT command, DWORD_PTR data) -> HWND {
-  std::string line = "html " + std::to_string(command) + " owner=" + (owner ? "main" : "none") +
+  std::string line = "html " + std::to_string(command) + " owner=" + OwnerName(owner) +
                      " file=" + (file ? file : "(none)");
   if (command == HH_HELP_CONTEXT) line += " context=" + std::to_string(data);
   if (command == HH_DISPLAY_INDEX) line += std::string(" keyword=") + reinterpret_cast<const char*>(data);
