@@ -176,7 +176,7 @@ void Dial(VarRegister&, VarRegister* args, int count, void*) {
   Fill(parameters.szDomain, sizeof parameters.szDomain, TextArgument(args[4]));
   const DWORD error = partner->Service.Dial(nullptr, nullptr, &parameters, kNotifierWithErrors,
                                             reinterpret_cast<LPVOID>(&DialNotification), &partner->Connection);
-  memset(parameters.szPassword, 0, sizeof parameters.szPassword);
+  explicit_bzero(parameters.szPassword, sizeof parameters.szPassword);
   if (error == 0) return;
   const std::string text = DialErrorText(partner->Service.ErrorString, error);
   ShellServiceErrorText(RAS_DIAL_ERROR, text.c_str());
