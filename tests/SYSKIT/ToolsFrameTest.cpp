@@ -73,8 +73,9 @@ TEST(ToolsExports, SixteenErrorRecordsZsyncLast) {
   EXPECT_EQ(records[16].Name, nullptr);
 }
 
-// The groups written so far, in the table's order: ini files, then
-// directory iteration (the groups between them have no records yet).
+// The groups written so far, in the table's order: ini files, directory
+// iteration, dial-up and help files (the groups between them have no
+// records yet).
 TEST(ToolsExports, BindingTableInOrderAndEnded) {
   const char* const expected[] = {
       "IniFile::ReadStr(object String, object String)",
@@ -97,6 +98,23 @@ TEST(ToolsExports, BindingTableInOrderAndEnded) {
       "DirIterator::FindFirst( refer object BaseString )",
       "DirIterator::FindNext( void )",
       "DirIterator::NeedFindFirst( void )",
+      "RasClient::RasClient( void )",
+      "RasClient::~RasClient( void )",
+      "RasClient::Dial( object String, object String, object String, object String, object String )",
+      "RasClient::HangUp( void )",
+      "RasClient::IsConnected( void )",
+      "HtmlHelpFile::Close( void )",
+      "HtmlHelpFile::DisplayContents( refer ... )",
+      "HtmlHelpFile::DisplayContents( refer object String , refer ... )",
+      "HtmlHelpFile::DisplayTopic( refer object String, refer ... )",
+      "HtmlHelpFile::DisplayTopic( int, refer ... )",
+      "HtmlHelpFile::SearchTopic( refer object String, refer ... )",
+      "HtmlHelpFile::DisplayIndex( refer object String, refer ... )",
+      "HelpFile::Close(void)",
+      "HelpFile::DisplayContents(void)",
+      "HelpFile::DisplayTopic(int)",
+      "HelpFile::DisplayTopic(object String)",
+      "HelpFile::SearchTopic(object String)",
   };
   const CFuncDef* table = Module::Table();
   ASSERT_NE(table, nullptr);
