@@ -73,8 +73,8 @@ TEST(ToolsExports, SixteenErrorRecordsZsyncLast) {
   EXPECT_EQ(records[16].Name, nullptr);
 }
 
-// The groups written so far, in the table's order: ini files, then
-// directory iteration (the groups between them have no records yet).
+// The groups written so far, in the table's order: ini files, directory
+// iteration, FTP (the groups between them have no records yet).
 TEST(ToolsExports, BindingTableInOrderAndEnded) {
   const char* const expected[] = {
       "IniFile::ReadStr(object String, object String)",
@@ -97,6 +97,24 @@ TEST(ToolsExports, BindingTableInOrderAndEnded) {
       "DirIterator::FindFirst( refer object BaseString )",
       "DirIterator::FindNext( void )",
       "DirIterator::NeedFindFirst( void )",
+      "FtpConnection::FtpConnection( void )",
+      "FtpConnection::~FtpConnection( void )",
+      "FtpConnection::Open( refer object BaseString, refer object BaseString, refer object BaseString, boolean, ... )",
+      "FtpConnection::Close( void )",
+      "FtpConnection::GetDir( void )",
+      "FtpConnection::GetDirAsURL( void )",
+      "FtpConnection::CreateDir( refer object BaseString )",
+      "FtpConnection::RemoveDir( refer object BaseString )",
+      "FtpConnection::SetDir( refer object BaseString )",
+      "FtpConnection::GetFile( refer object BaseString, refer object BaseString, ... )",
+      "FtpConnection::PutFile( refer object BaseString, refer object BaseString, ... )",
+      "FtpConnection::RenameFile( refer object BaseString, refer object BaseString )",
+      "FtpConnection::RemoveFile( refer object BaseString )",
+      "FtpConnection::FindFirst( refer object BaseString )",
+      "FtpConnection::FindNext( void )",
+      "FtpConnection::NeedFindFirst( void )",
+      "FtpConnection::EnableStatusCallback( void )",
+      "FtpConnection::DisableStatusCallback( void )",
   };
   const CFuncDef* table = Module::Table();
   ASSERT_NE(table, nullptr);
