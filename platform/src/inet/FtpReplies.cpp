@@ -155,6 +155,10 @@ bool FtpReplyReader::TakeLine(std::string& line) {
   }
   line.assign(m_pending, 0, end);
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  // A reply's text reaches error messages: a CR or zero byte inside a line
+  // would start or end one of its own there.
+  for (char& c : line)
+    if (c == '\r' || c == '\0') c = ' ';
   m_pending.erase(0, end + 1);
   return true;
 }
@@ -193,8 +197,10 @@ bool FtpReplyReader::Next(FtpReply& reply) {
 }
 
 bool ParsePassiveReply(const std::string& text, uint32_t& address, uint16_t& port) {
+  // Servers write the numbers in parentheses or after a text of their own.
   const size_t open = text.find('(');
-  size_t at = open == std::string::npos ? 4 : open + 1;
+  size_t at = open != std::string::npos ? open + 1 : text.find_first_of("0123456789", text.size() > 4 ? 4 : 0);
+  if (at == std::string::npos) return false;
   unsigned values[6];
   for (int i = 0; i < 6; ++i) {
     if (at >= text.size() || !isdigit(static_cast<unsigned char>(text[at]))) return false;
@@ -323,7 +329,8 @@ std::vector<ZkFtpEntry> ParseListing(const std::string& bytes, bool machine, int
     std::string line = bytes.substr(at, end - at);
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.find('\0') != std::string::npos) continue;
+    // A name with a CR or zero byte could not be asked for again.
+    if (line.empty() || line.find_first_of(std::string("\r\0", 2)) != std::string::npos) continue;
     ZkFtpEntry entry;
     if (machine ? ParseMachineListLine(line, entry) : ParseListLine(line, year, entry))
       entries.push_back(entry);

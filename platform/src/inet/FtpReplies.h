@@ -19,7 +19,8 @@ namespace zk {
 
 struct FtpReply {
   int Code = 0;      // 100-599
-  std::string Text;  // the lines without their CR LF, joined by "\n"
+  std::string Text;  // the lines without their CR LF, joined by "\n"; a CR
+                     // or zero byte inside a line is read as a space
 };
 
 // Collects the bytes of the control connection and cuts them into
@@ -58,7 +59,8 @@ bool CalendarFileTime(int year, int month, int day, int hour, int minute, int se
 // cannot be read). `year` stands in for the year a Unix line leaves out.
 bool ParseMachineListLine(const std::string& line, ZkFtpEntry& entry);
 bool ParseListLine(const std::string& line, int year, ZkFtpEntry& entry);
-// A whole listing, its lines ended by LF or CR LF.
+// A whole listing, its lines ended by LF or CR LF; a line with another CR
+// or a zero byte is left out.
 std::vector<ZkFtpEntry> ParseListing(const std::string& bytes, bool machine, int year);
 
 // * for any run, ? for one character, ASCII letters in either case.
