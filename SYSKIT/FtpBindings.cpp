@@ -66,7 +66,8 @@ const char* FtpStatusText(DWORD status) {
 
 int LiveFtpSessions() { return g_sessions; }
 
-FtpSession::FtpSession() : CInternetSession("Zelk Interpreter", static_cast<DWORD_PTR>(g_sessions), 0, nullptr, nullptr, 0) {
+FtpSession::FtpSession()
+    : CInternetSession("Zelk Interpreter", static_cast<DWORD_PTR>(g_sessions), 0, nullptr, nullptr, 0) {
   ++g_sessions;
 }
 

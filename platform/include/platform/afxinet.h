@@ -140,8 +140,8 @@ class CFtpConnection {
   // the same folder, renamed over the local file once the whole file has
   // arrived; ASCII turns CR LF into LF. The file gets the normal mode
   // whatever attributes are asked for.
-  BOOL GetFile(LPCSTR pstrRemoteFile, LPCSTR pstrLocalFile, BOOL bFailIfExists = TRUE,
-               DWORD dwAttributes = 0x80, DWORD dwFlags = FTP_TRANSFER_TYPE_BINARY, DWORD_PTR dwContext = 1);
+  BOOL GetFile(LPCSTR pstrRemoteFile, LPCSTR pstrLocalFile, BOOL bFailIfExists = TRUE, DWORD dwAttributes = 0x80,
+               DWORD dwFlags = FTP_TRANSFER_TYPE_BINARY, DWORD_PTR dwContext = 1);
   // Sends the local file; ASCII turns each LF not after a CR into CR LF.
   BOOL PutFile(LPCSTR pstrLocalFile, LPCSTR pstrRemoteFile, DWORD dwFlags = FTP_TRANSFER_TYPE_BINARY,
                DWORD_PTR dwContext = 1);

@@ -260,8 +260,7 @@ bool ParseDirectoryReply(const std::string& text, std::string& directory) {
   return false;
 }
 
-bool CalendarFileTime(int year, int month, int day, int hour, int minute, int second, int millisecond,
-                      FILETIME& time) {
+bool CalendarFileTime(int year, int month, int day, int hour, int minute, int second, int millisecond, FILETIME& time) {
   if (year < 1601 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
       minute < 0 || minute > 59 || second < 0 || second > 60 || millisecond < 0 || millisecond > 999)
     return false;
@@ -332,8 +331,7 @@ std::vector<ZkFtpEntry> ParseListing(const std::string& bytes, bool machine, int
     // A name with a CR or zero byte could not be asked for again.
     if (line.empty() || line.find_first_of(std::string("\r\0", 2)) != std::string::npos) continue;
     ZkFtpEntry entry;
-    if (machine ? ParseMachineListLine(line, entry) : ParseListLine(line, year, entry))
-      entries.push_back(entry);
+    if (machine ? ParseMachineListLine(line, entry) : ParseListLine(line, year, entry)) entries.push_back(entry);
   }
   return entries;
 }
@@ -346,9 +344,8 @@ bool MaskMatches(const std::string& mask, const std::string& name) {
     if (m < mask.size() && mask[m] == '*') {
       star = m++;
       resume = n;
-    } else if (m < mask.size() &&
-               (mask[m] == '?' || tolower(static_cast<unsigned char>(mask[m])) ==
-                                      tolower(static_cast<unsigned char>(name[n])))) {
+    } else if (m < mask.size() && (mask[m] == '?' || tolower(static_cast<unsigned char>(mask[m])) ==
+                                                         tolower(static_cast<unsigned char>(name[n])))) {
       ++m;
       ++n;
     } else if (star != std::string::npos) {

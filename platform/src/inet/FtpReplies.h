@@ -51,8 +51,7 @@ bool ParseDirectoryReply(const std::string& text, std::string& directory);
 
 // The file time of a calendar time in coordinated universal time; false
 // for fields out of range.
-bool CalendarFileTime(int year, int month, int day, int hour, int minute, int second, int millisecond,
-                      FILETIME& time);
+bool CalendarFileTime(int year, int month, int day, int hour, int minute, int second, int millisecond, FILETIME& time);
 
 // One line of a listing into an entry; false for a line that names no
 // entry of its own (a total, the folder itself or its parent, or one that

@@ -1,13 +1,13 @@
 // The readers of what an FTP server sends: replies cut from bytes that
 // arrive in any pieces, the passive addresses, the directory of PWD, the
 // three listing forms and the masks a search matches.
-#include "inet/FtpReplies.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
+
+#include "inet/FtpReplies.h"
 
 namespace {
 
@@ -192,10 +192,9 @@ TEST(FtpReplies, Masks) {
     const char* name;
     bool matches;
   } cases[] = {
-      {"*", "anything", true},       {"*", "", true},           {"*.TXT", "a.txt", true},
-      {"*.txt", "a.txt.bak", false}, {"s?b", "sub", true},      {"s?b", "sb", false},
-      {"a*b*c", "aXbYbZc", true},    {"a*b*c", "aXbYbZ", false}, {"", "a", false},
-      {"**a", "ba", true},
+      {"*", "anything", true}, {"*", "", true},      {"*.TXT", "a.txt", true},   {"*.txt", "a.txt.bak", false},
+      {"s?b", "sub", true},    {"s?b", "sb", false}, {"a*b*c", "aXbYbZc", true}, {"a*b*c", "aXbYbZ", false},
+      {"", "a", false},        {"**a", "ba", true},
   };
   for (const auto& c : cases) EXPECT_EQ(zk::MaskMatches(c.mask, c.name), c.matches) << c.mask << " " << c.name;
 }

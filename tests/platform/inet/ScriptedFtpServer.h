@@ -53,7 +53,9 @@ class ScriptedServer {
     close(m_listener);
   }
   uint16_t Port() const { return m_port; }
-  void Start() { m_thread = std::thread([this] { Serve(); }); }
+  void Start() {
+    m_thread = std::thread([this] { Serve(); });
+  }
   void Join() {
     if (m_thread.joinable()) m_thread.join();
   }
@@ -93,12 +95,18 @@ class ScriptedServer {
         m_received += line + "|";
       }
       const std::string verb = line.substr(0, line.find(' '));
-      if (verb == "USER") Write(control, "331 Password.\r\n");
-      else if (verb == "PASS") Write(control, "230 In.\r\n");
-      else if (verb == "FEAT") Write(control, "500 No features.\r\n");
-      else if (verb == "PWD") Write(control, PwdReply + "\r\n");
-      else if (verb == "TYPE" || verb == "CWD") Write(control, "200 Ok.\r\n");
-      else if (verb == "EPSV" && RefuseEpsv) Write(control, "500 Not understood.\r\n");
+      if (verb == "USER")
+        Write(control, "331 Password.\r\n");
+      else if (verb == "PASS")
+        Write(control, "230 In.\r\n");
+      else if (verb == "FEAT")
+        Write(control, "500 No features.\r\n");
+      else if (verb == "PWD")
+        Write(control, PwdReply + "\r\n");
+      else if (verb == "TYPE" || verb == "CWD")
+        Write(control, "200 Ok.\r\n");
+      else if (verb == "EPSV" && RefuseEpsv)
+        Write(control, "500 Not understood.\r\n");
       else if (verb == "EPSV" || verb == "PASV") {
         uint16_t port = 0;
         data = ListenLocal(port);
