@@ -48,7 +48,8 @@ TEST(FtpReplies, RepliesAreCutWhole) {
 // A CR or zero byte inside a line is read as a space: a reply's text
 // reaches error messages.
 TEST(FtpReplies, ControlBytesInsideALineBecomeSpaces) {
-  const std::string bytes("550 a\rb\0c\r\n", 13);
+  const char raw[] = "550 a\rb\0c\r\n";
+  const std::string bytes(raw, sizeof raw - 1);
   const std::vector<FtpReply> replies = ReadAll(bytes, 4);
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].Text, "550 a b c");
