@@ -14,7 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <vector>
+#include <atomic>
+#include <string>
 
 #include "LastError.h"
 
@@ -64,14 +65,18 @@ bool Connects(int fd, const sockaddr_in& to) {
 
 bool Sendable(const char* text) { return !text || !strpbrk(text, "\r\n"); }
 
-// The native path with a temporary name beside it.
+// A new file beside the path, named after it, the process and a count,
+// made with the mode a new file gets (the umask applies), so that the
+// renamed file is a normal one.
 int TemporaryBeside(const std::string& path, std::string& temporary) {
-  temporary = path + ".zkpart-XXXXXX";
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
-  temporary.assign(name.data());
-  return fd;
+  static std::atomic<unsigned> made{0};
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    temporary = path + ".zkpart-" + std::to_string(getpid()) + "-" + std::to_string(made++);
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // with line breaks.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <windows.h>
 
@@ -60,6 +61,7 @@ class FtpClientTest : public ::testing::Test {
 
 // ASCII: each CR LF becomes LF, whichever pieces it arrives in; a CR alone
 // stays, the last byte included. TYPE A goes before the transfer, once.
+// The file gets the mode of a new file.
 TEST_F(FtpClientTest, AsciiLineEndsOverAnyPieces) {
   ScriptedServer server;
   server.Payload = "a\r\nb\r\r\nc\r";
@@ -71,6 +73,12 @@ TEST_F(FtpClientTest, AsciiLineEndsOverAnyPieces) {
   delete connection;
   server.Join();
   EXPECT_EQ(Read("got.txt"), "a\nb\r\nc\r");
+  // A normal file: the mode of a new file, not that of a private one.
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat status;
+  ASSERT_EQ(stat(local.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0666u & ~mask);
   EXPECT_EQ(server.Received(), "USER me|PASS pw|FEAT|TYPE A|EPSV|RETR a.txt|QUIT|");
   EXPECT_EQ(Files(), std::vector<std::string>{"got.txt"});
 }
