@@ -155,6 +155,41 @@ TEST_F(FtpClientTest, DirectoryQueriesAndLineBreaks) {
   EXPECT_EQ(server.Received(), "USER me|PASS pw|FEAT|PWD|PWD|PWD|QUIT|");
 }
 
+// Without MLST among the features a search lists with LIST and matches
+// the mask here; FindNextFile answers FALSE on reaching the last entry,
+// which is still the current one.
+TEST_F(FtpClientTest, SearchesOverList) {
+  ScriptedServer server;
+  server.Listing =
+      "total 3\r\n"
+      "-rw-r--r--   1 user group        10 Dec 21 03:10 a.txt\r\n"
+      "drwxr-xr-x   2 user group      4096 Jan  2  2019 sub\r\n"
+      "-rw-r--r--   1 user group        22 Jan  2  2019 B.TXT\r\n";
+  CInternetSession session("test");
+  CFtpConnection* connection = Connect(session, server);
+  ASSERT_NE(connection, nullptr);
+  {
+    CFtpFileFind finder(connection);
+    ASSERT_TRUE(finder.FindFile("*.txt"));
+    EXPECT_EQ(finder.GetFileName(), "");
+    EXPECT_TRUE(finder.FindNextFile());
+    EXPECT_EQ(finder.GetFileName(), "a.txt");
+    EXPECT_EQ(finder.GetLength(), 10u);
+    EXPECT_FALSE(finder.FindNextFile());
+    EXPECT_EQ(finder.GetFileName(), "B.TXT");
+    EXPECT_EQ(finder.GetAttributes(), 0x80u);
+    FILETIME written;
+    EXPECT_TRUE(finder.GetLastWriteTime(&written));
+    EXPECT_FALSE(finder.GetCreationTime(&written));
+    EXPECT_FALSE(finder.FindNextFile());
+    EXPECT_FALSE(finder.FindFile("*.none"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+  }
+  delete connection;
+  server.Join();
+  EXPECT_EQ(server.Received(), "USER me|PASS pw|FEAT|TYPE A|EPSV|LIST|EPSV|LIST|QUIT|");
+}
+
 // A reply that is none drops the connection for good.
 TEST_F(FtpClientTest, AReplyThatIsNoneDropsTheConnection) {
   ScriptedServer server;

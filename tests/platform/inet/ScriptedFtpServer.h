@@ -44,6 +44,7 @@ class ScriptedServer {
   bool CutDownload = false;
   bool RefuseEpsv = false;
   std::string PwdReply = "257 \"/\" is current";
+  std::string Listing;  // what LIST sends (FEAT names no MLST)
 
   int Connections = 1;
 
@@ -114,6 +115,12 @@ class ScriptedServer {
         Write(control, verb == "EPSV" ? "229 Extended (|||" + std::to_string(port) + "|)\r\n"
                                       : "227 Passive (10,9,8,7," + std::to_string(port >> 8) + "," +
                                             std::to_string(port & 255) + ")\r\n");
+      } else if (verb == "LIST") {
+        Write(control, "150 Listing.\r\n");
+        const int stream = accept(data, nullptr, nullptr);
+        Write(stream, Listing);
+        close(stream);
+        Write(control, "226 Done.\r\n");
       } else if (verb == "RETR") {
         Write(control, "150 Sending.\r\n");
         const int stream = accept(data, nullptr, nullptr);
