@@ -30,6 +30,13 @@ inline int ListenLocal(uint16_t& port) {
   return fd;
 }
 
+// A connection to the listener within 10 seconds, else -1: a client that
+// fails before it connects ends the test instead of hanging it.
+inline int AcceptWithin(int listener) {
+  pollfd p = {listener, POLLIN, 0};
+  return listener >= 0 && poll(&p, 1, 10000) > 0 ? accept(listener, nullptr, nullptr) : -1;
+}
+
 inline void Write(int fd, const std::string& text) {
   if (send(fd, text.data(), text.size(), MSG_NOSIGNAL) < 0) return;
 }
@@ -117,13 +124,13 @@ class ScriptedServer {
                                             std::to_string(port & 255) + ")\r\n");
       } else if (verb == "LIST") {
         Write(control, "150 Listing.\r\n");
-        const int stream = accept(data, nullptr, nullptr);
+        const int stream = AcceptWithin(data);
         Write(stream, Listing);
         close(stream);
         Write(control, "226 Done.\r\n");
       } else if (verb == "RETR") {
         Write(control, "150 Sending.\r\n");
-        const int stream = accept(data, nullptr, nullptr);
+        const int stream = AcceptWithin(data);
         const size_t upTo = CutDownload ? Payload.size() / 2 : Payload.size();
         for (size_t at = 0; at < upTo; at += Piece) {
           Write(stream, Payload.substr(at, std::min(Piece, upTo - at)));
