@@ -47,6 +47,14 @@ bool UniversalFields(const FILETIME& time, int32_t fields[7]) {
   return true;
 }
 
+void MakeUniversalTime(Processor& processor, Variable& target, const FILETIME& time) {
+  int32_t fields[7];
+  if (!UniversalFields(time, fields)) return;
+  VarRegister parts[7];
+  for (int i = 0; i < 7; ++i) parts[i].GetVar() = static_cast<int>(fields[i]);
+  processor.MakeInstance(target, "TimeDate", parts, 7);
+}
+
 namespace {
 
 const char kClass[] = "DirIterator";
@@ -54,14 +62,6 @@ const char kClass[] = "DirIterator";
 DirSearch* PartnerOf(VarRegister* args, int count) { return ZkPartnerOf<DirSearch>(Self(args, count), kClass); }
 
 Processor* HandlerProcessor(void* context) { return dynamic_cast<Processor*>(static_cast<Engine*>(context)); }
-
-void MakeTime(Processor& processor, Variable& target, const FILETIME& time) {
-  int32_t fields[7];
-  if (!UniversalFields(time, fields)) return;
-  VarRegister parts[7];
-  for (int i = 0; i < 7; ++i) parts[i].GetVar() = static_cast<int>(fields[i]);
-  processor.MakeInstance(target, "TimeDate", parts, 7);
-}
 
 // The entry as a FIND_FILE_DATA record in the result, its members in their
 // declared order.
@@ -77,9 +77,9 @@ void AnswerEntry(VarRegister& result, const WIN32_FIND_DATAA& entry, void* conte
   Variable& attributes = record("FileAttributes");
   attributes.Clear();
   attributes = static_cast<unsigned int>(entry.dwFileAttributes);
-  MakeTime(*processor, record("CreationTime"), entry.ftCreationTime);
-  MakeTime(*processor, record("LastAccessTime"), entry.ftLastAccessTime);
-  MakeTime(*processor, record("LastWriteTime"), entry.ftLastWriteTime);
+  MakeUniversalTime(*processor, record("CreationTime"), entry.ftCreationTime);
+  MakeUniversalTime(*processor, record("LastAccessTime"), entry.ftLastAccessTime);
+  MakeUniversalTime(*processor, record("LastWriteTime"), entry.ftLastWriteTime);
   Variable& high = record("FileSizeHigh");
   high.Clear();
   high = static_cast<unsigned int>(entry.nFileSizeHigh);

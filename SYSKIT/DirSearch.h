@@ -10,8 +10,11 @@
 
 #include <string>
 
+#include "Variable.h"
 #include "ZelkJoin.h"
 #include "platform/winfile.h"
+
+class Processor;
 
 namespace systools {
 
@@ -37,5 +40,9 @@ std::string NormalisedDirectory(const std::string& path);
 // universal time, in TimeDate's argument order: hour, minute, second,
 // millisecond, day, month, year. False for a time the calendar cannot hold.
 bool UniversalFields(const FILETIME& time, int32_t fields[7]);
+
+// The target becomes a TimeDate of the file time in coordinated universal
+// time; it is left alone for a time the calendar cannot hold.
+void MakeUniversalTime(Processor& processor, Variable& target, const FILETIME& time);
 
 }  // namespace systools

@@ -40,6 +40,8 @@ PACKAGES=(
   python3-aiosmtpd
   # uuencode and uudecode, the reference of the mail extension's UU coder
   sharutils
+  # the FTP server that systools' FTP connection is tested against
+  python3-pyftpdlib
 )
 # Packages of the i386 architecture (name:i386) go here as the system grows.
 # LAPACK and the BLAS under it serve only as the reference that the numeric

@@ -74,8 +74,8 @@ TEST(ToolsExports, SixteenErrorRecordsZsyncLast) {
 }
 
 // The groups written so far, in the table's order: ini files, directory
-// iteration, dial-up and help files (the groups between them have no
-// records yet).
+// iteration, FTP, dial-up and help files (the groups between them have
+// no records yet).
 TEST(ToolsExports, BindingTableInOrderAndEnded) {
   const char* const expected[] = {
       "IniFile::ReadStr(object String, object String)",
@@ -98,6 +98,24 @@ TEST(ToolsExports, BindingTableInOrderAndEnded) {
       "DirIterator::FindFirst( refer object BaseString )",
       "DirIterator::FindNext( void )",
       "DirIterator::NeedFindFirst( void )",
+      "FtpConnection::FtpConnection( void )",
+      "FtpConnection::~FtpConnection( void )",
+      "FtpConnection::Open( refer object BaseString, refer object BaseString, refer object BaseString, boolean, ... )",
+      "FtpConnection::Close( void )",
+      "FtpConnection::GetDir( void )",
+      "FtpConnection::GetDirAsURL( void )",
+      "FtpConnection::CreateDir( refer object BaseString )",
+      "FtpConnection::RemoveDir( refer object BaseString )",
+      "FtpConnection::SetDir( refer object BaseString )",
+      "FtpConnection::GetFile( refer object BaseString, refer object BaseString, ... )",
+      "FtpConnection::PutFile( refer object BaseString, refer object BaseString, ... )",
+      "FtpConnection::RenameFile( refer object BaseString, refer object BaseString )",
+      "FtpConnection::RemoveFile( refer object BaseString )",
+      "FtpConnection::FindFirst( refer object BaseString )",
+      "FtpConnection::FindNext( void )",
+      "FtpConnection::NeedFindFirst( void )",
+      "FtpConnection::EnableStatusCallback( void )",
+      "FtpConnection::DisableStatusCallback( void )",
       "RasClient::RasClient( void )",
       "RasClient::~RasClient( void )",
       "RasClient::Dial( object String, object String, object String, object String, object String )",
