@@ -53,8 +53,6 @@ const char kClass[] = "DirIterator";
 
 DirSearch* PartnerOf(VarRegister* args, int count) { return ZkPartnerOf<DirSearch>(Self(args, count), kClass); }
 
-Processor* HandlerProcessor(void* context) { return dynamic_cast<Processor*>(static_cast<Engine*>(context)); }
-
 void MakeTime(Processor& processor, Variable& target, const FILETIME& time) {
   int32_t fields[7];
   if (!UniversalFields(time, fields)) return;
