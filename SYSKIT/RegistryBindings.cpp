@@ -76,10 +76,11 @@ bool SplitName(Variable& self, KeyName* name) {
   return false;
 }
 
-// The names of the rest of the path, through the script run time.
-std::vector<std::string> PathNames(Processor* processor, const std::string& rest) {
-  std::vector<std::string> names;
-  if (!processor) return names;
+// The names of the rest of the path, through the script run time; false
+// without a processor to run it, so that no walk stops at the root.
+bool PathNames(Processor* processor, const std::string& rest, std::vector<std::string>* out) {
+  if (!processor) return false;
+  std::vector<std::string>& names = *out;
   VarRegister result;
   VarRegister argument;
   AssignText(argument.GetVar(), rest);
@@ -94,7 +95,7 @@ std::vector<std::string> PathNames(Processor* processor, const std::string& rest
   }
   result.GetVar().Clear();
   argument.GetVar().Clear();
-  return names;
+  return true;
 }
 
 // A key opened for one call, closed when the call ends.
@@ -159,7 +160,12 @@ bool OpenKey(VarRegister* args, int count, void* context, bool write, OpenedKey&
     RegistryError(ERROR_SUCCESS);
     return false;
   }
-  const LSTATUS status = key.Walk(name.Root, PathNames(HandlerProcessor(context), name.Rest), write);
+  std::vector<std::string> names;
+  if (!PathNames(HandlerProcessor(context), name.Rest, &names)) {
+    RegistryError(ERROR_SUCCESS);
+    return false;
+  }
+  const LSTATUS status = key.Walk(name.Root, names, write);
   if (status == ERROR_SUCCESS) return true;
   RegistryError(status);
   return false;
@@ -178,8 +184,10 @@ void IsExist(VarRegister& result, VarRegister* args, int count, void* context) {
     SetBoolean(result, false);
     return;
   }
+  std::vector<std::string> names;
   OpenedKey key;
-  SetBoolean(result, key.Walk(name.Root, PathNames(HandlerProcessor(context), name.Rest), true) == ERROR_SUCCESS);
+  SetBoolean(result, PathNames(HandlerProcessor(context), name.Rest, &names) &&
+                         key.Walk(name.Root, names, true) == ERROR_SUCCESS);
 }
 
 void CreateKey(VarRegister&, VarRegister* args, int count, void*) {
