@@ -204,10 +204,11 @@ std::string FolderOf(const std::string& file) { return file.substr(0, file.rfind
 // destruction; Save puts the changed store in place.
 class StoreChange {
  public:
-  // A user's own store and its folder are the user's alone.
+  // A user's own store is the user's alone, and so is its folder unless
+  // that is the Windows folder, which the machine's store shares.
   explicit StoreChange(const std::string& file)
       : file_(file), mode_(file == MachineStorePath() ? 0644 : 0600) {
-    MakeFolder(FolderOf(file_), mode_ == 0644 ? 0755 : 0700);
+    MakeFolder(FolderOf(file_), FolderOf(file_) == ZkWindowsFolder() ? 0755 : 0700);
     lock_ = open((file_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode_);
     if (lock_ < 0) {
       status_ = Win32ErrorFromErrno(errno);

@@ -285,11 +285,14 @@ TEST(RegistryUserStore, CurrentUserLivesInTheUsersOwnStore) {
     const char* windows;  // ZELK_WINDIR, relative to the folder
     const char* config;   // XDG_CONFIG_HOME, relative to the folder
     std::string store;    // where the value must be, relative to it
+    mode_t folderMode;    // of the store's folder, made by the first change
   };
+  // The Windows folder is shared with the machine's store; a folder of the
+  // user's own configuration is the user's alone.
   const Case cases[] = {
-      {"windows", "config", "windows/zelkreg-" + uid + ".dat"},
-      {nullptr, "config", "config/zelk/zelkreg.dat"},
-      {nullptr, nullptr, ".config/zelk/zelkreg.dat"},
+      {"windows", "config", "windows/zelkreg-" + uid + ".dat", 0755},
+      {nullptr, "config", "config/zelk/zelkreg.dat", 0700},
+      {nullptr, nullptr, ".config/zelk/zelkreg.dat", 0700},
   };
   const char* savedHome = getenv("HOME");
   const std::string homeBefore = savedHome ? savedHome : "";
@@ -315,6 +318,9 @@ TEST(RegistryUserStore, CurrentUserLivesInTheUsersOwnStore) {
     struct stat info;
     ASSERT_EQ(stat((home / c.store).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::string folder = (home / c.store).substr(0, (home / c.store).rfind('/'));
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, c.folderMode);
     // The machine's store has none of it.
     EXPECT_EQ(ReadFile(ZkWindowsFolderForTest() + "/zelkreg.dat").find("Owner"), std::string::npos);
     unlink((home / c.store).c_str());
