@@ -4,14 +4,16 @@
 // holds only its Name, "<root>\<path>", and opens the keys it walks for the
 // length of one call. A SharedMem's Handle, Address and Len tell the script
 // what it holds, but a script may write them: the copies therefore look the
-// view up by its handle in this process's own table and bound themselves by
-// the view's real length, and Free closes only a handle of that table, so
+// view up in this process's own table by the object and its handle and bound
+// themselves by the view's real length, and Free closes only a handle that
+// table gives the object, so
 // that no member a script sets can make a copy reach outside the block or
 // close a handle it does not own.
 #include <stdint.h>
 #include <string.h>
 
 #include <map>
+#include <utility>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,7 +23,6 @@
 #include "ToolsBindings.h"
 #include "ToolsFrame.h"
 #include "platform/winmap.h"
-#include "platform/winmem.h"
 #include "platform/winreg.h"
 
 namespace systools {
@@ -408,20 +409,26 @@ const CFuncDef kRegKeyRecords[] = {
 // Read and write, committed, not cached.
 const DWORD kMappingProtection = 0x18000004;
 
-// The views this process holds, by the handle of their mapping.
+// The views this process holds, by the object that mapped each and the
+// handle of its mapping: a Handle copied into another object names no view
+// of that object, so it neither reaches nor frees the first one's block.
+typedef std::pair<int32_t, HANDLE> ViewKey;
+
 std::mutex& ViewsLock() {
   static std::mutex lock;
   return lock;
 }
-std::map<HANDLE, void*>& Views() {
-  static std::map<HANDLE, void*> views;
+std::map<ViewKey, void*>& Views() {
+  static std::map<ViewKey, void*> views;
   return views;
 }
 
-HANDLE HandleMember(Variable& self) {
+ViewKey KeyOf(Variable& self, HANDLE mapping) { return ViewKey(self.GetID(), mapping); }
+
+// The key of the view the object's members name.
+ViewKey MemberKey(Variable& self) {
   Variable& handle = Designated(self("Handle"));
-  if (handle.GetType() != ZV_INT) return 0;
-  return static_cast<HANDLE>(handle.GetLong());
+  return KeyOf(self, handle.GetType() == ZV_INT ? static_cast<HANDLE>(handle.GetLong()) : 0);
 }
 
 void ClearMember(Variable& self, const char* name) { Designated(self(name)).Clear(); }
@@ -453,7 +460,7 @@ void MapAndRemember(Variable& self, HANDLE mapping, DWORD size) {
   }
   {
     std::lock_guard<std::mutex> hold(ViewsLock());
-    Views()[mapping] = view;
+    Views()[KeyOf(self, mapping)] = view;
   }
   SetMember(self, "Handle", static_cast<int32_t>(mapping));
   SetMember(self, "Address", static_cast<int32_t>(reinterpret_cast<intptr_t>(view)));
@@ -500,20 +507,20 @@ void Free(VarRegister&, VarRegister* args, int count, void*) {
   Variable* self = SelfObject(args, count);
   if (!self) return;
   if (Designated((*self)("Handle")).GetType() == ZV_EMPTY) return;
-  HANDLE mapping = HandleMember(*self);
+  const ViewKey key = MemberKey(*self);
   void* view = nullptr;
   {
     std::lock_guard<std::mutex> hold(ViewsLock());
-    auto found = Views().find(mapping);
+    auto found = Views().find(key);
     if (found != Views().end()) {
       view = found->second;
       Views().erase(found);
     }
   }
-  // A Handle this process never made is only forgotten, never closed.
+  // A Handle this object was never given is only forgotten, never closed.
   if (view) {
     UnmapViewOfFile(view);
-    CloseHandle(mapping);
+    CloseHandle(key.second);
   }
   ClearMember(*self, "Handle");
   ClearMember(*self, "Address");
@@ -522,9 +529,9 @@ void Free(VarRegister&, VarRegister* args, int count, void*) {
 
 // The object's view and its real length; false when it holds none.
 bool ViewOf(Variable& self, char** view, size_t* length) {
-  HANDLE mapping = HandleMember(self);
+  const ViewKey key = MemberKey(self);
   std::lock_guard<std::mutex> hold(ViewsLock());
-  auto found = Views().find(mapping);
+  auto found = Views().find(key);
   if (found == Views().end()) return false;
   *view = static_cast<char*>(found->second);
   *length = ZkViewLength(found->second);
