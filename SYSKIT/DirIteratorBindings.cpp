@@ -61,7 +61,6 @@ const char kClass[] = "DirIterator";
 
 DirSearch* PartnerOf(VarRegister* args, int count) { return ZkPartnerOf<DirSearch>(Self(args, count), kClass); }
 
-Processor* HandlerProcessor(void* context) { return dynamic_cast<Processor*>(static_cast<Engine*>(context)); }
 
 // The entry as a FIND_FILE_DATA record in the result, its members in their
 // declared order.

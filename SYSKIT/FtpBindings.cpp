@@ -102,8 +102,6 @@ namespace {
 
 const char kClass[] = "FtpConnection";
 
-Processor* HandlerProcessor(void* context) { return dynamic_cast<Processor*>(static_cast<Engine*>(context)); }
-
 // The partner, with the calling processor as the place of its status texts.
 FtpPartner* PartnerOf(VarRegister* args, int count, void* context) {
   FtpPartner* partner = ZkPartnerOf<FtpPartner>(Self(args, count), kClass);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Processor.h"
 #include "Token.h"
 #include "VarRegister.h"
 #include "Variable.h"
@@ -19,6 +20,11 @@
 namespace systools {
 
 inline VarRegister& Self(VarRegister* args, int count) { return args[count - 1]; }
+
+// The processor a handler runs on, from the context the run time passes it.
+inline Processor* HandlerProcessor(void* context) {
+  return dynamic_cast<Processor*>(static_cast<Engine*>(context));
+}
 
 // The bytes of a String value; empty for anything else.
 inline std::string StringBytes(Variable& value) {

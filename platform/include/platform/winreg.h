@@ -1,8 +1,10 @@
 // winreg.h: the registry: keys of named values under the predefined roots.
 //
-// The keys live in one store file in the Windows folder (see
-// platform/src/registry/RegistryStore.h for its format), shared by every
-// process of the machine: each call reads the file anew, and each change is
+// The keys live in store files (see platform/src/registry/RegistryStore.h
+// for their format): one in the Windows folder shared by every process of
+// the machine, and one of each user's own for HKEY_CURRENT_USER, which
+// HKEY_USERS also shows as ".DEFAULT" and under the user's SID. Each call
+// reads the file anew, and each change is
 // made under a file lock, written to a new file and put in place by rename,
 // so that a reader sees the store before or after a change, never half of
 // one. Names of keys and values compare without case. An HKEY is a handle
@@ -22,6 +24,7 @@ typedef LONG LSTATUS;
 #define HKEY_CLASSES_ROOT ((HKEY)0x80000000u)
 #define HKEY_CURRENT_USER ((HKEY)0x80000001u)
 #define HKEY_LOCAL_MACHINE ((HKEY)0x80000002u)
+#define HKEY_USERS ((HKEY)0x80000003u)
 
 #define ERROR_BADDB 1009u
 #define ERROR_BADKEY 1010u
@@ -45,7 +48,9 @@ typedef LONG LSTATUS;
 #define REG_CREATED_NEW_KEY 1u
 #define REG_OPENED_EXISTING_KEY 2u
 
-// Access rights are taken and not checked: the store has one owner.
+// Access rights are taken and not checked, except that on
+// HKEY_LOCAL_MACHINE a user other than root is refused every right that
+// changes a key (ERROR_ACCESS_DENIED), and every change.
 #define KEY_QUERY_VALUE 0x0001u
 #define KEY_SET_VALUE 0x0002u
 #define KEY_CREATE_SUB_KEY 0x0004u

@@ -1,4 +1,4 @@
-// The registry functions over the store file in the Windows folder.
+// The registry functions over the store files.
 //
 // Every call reads the store anew, so that changes of other processes are
 // seen at once. A change takes the lock file beside the store (flock, so
@@ -7,13 +7,22 @@
 // needs no lock, and a crash leaves the old store or the new one. A damaged
 // store is refused with ERROR_BADDB and never replaced, so that nothing in
 // it is lost by a change made without it.
+//
+// HKEY_CURRENT_USER lives in a store of its own for each user, so that one
+// user's keys are neither seen nor changed by another; the other roots share
+// the machine's store in the Windows folder. HKEY_USERS holds no keys of its
+// own: ".DEFAULT" and the user's SID below it are HKEY_CURRENT_USER by
+// other names, and nothing else can be made there.
 #include <windows.h>
 
 #include "platform/wincomobj.h"
 #include "platform/wincomtypes.h"
 #include "platform/winreg.h"
+#include "platform/winsecurity.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,8 +44,56 @@ using registry::Key;
 using registry::Value;
 
 const char kStoreName[] = "zelkreg.dat";
+const char kUsersRoot[] = "HKEY_USERS";
+const char kCurrentUserRoot[] = "HKEY_CURRENT_USER";
+const char kMachineRoot[] = "HKEY_LOCAL_MACHINE";
+const char kDefaultUser[] = ".DEFAULT";
 
-std::string StorePath() { return ZkWindowsFolder() + "/" + kStoreName; }
+// The rights that change a key: asked for HKEY_LOCAL_MACHINE by anyone but
+// root, they are refused.
+const REGSAM kChangeRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | 0x0020u /* KEY_CREATE_LINK */ |
+                             0x00010000u /* DELETE */ | 0x00040000u /* WRITE_DAC */ |
+                             0x00080000u /* WRITE_OWNER */ | 0x10000000u /* GENERIC_ALL */ |
+                             0x40000000u /* GENERIC_WRITE */;
+
+std::string MachineStorePath() { return ZkWindowsFolder() + "/" + kStoreName; }
+
+std::string HomeFolder() {
+  const char* home = getenv("HOME");
+  if (home && *home == '/') return home;
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+    return found->pw_dir;
+  return "/";
+}
+
+}  // namespace
+
+namespace registry {
+
+std::string UserStorePath() {
+  const char* windows = getenv("ZELK_WINDIR");
+  if (windows && *windows)
+    return ZkWindowsFolder() + "/zelkreg-" + std::to_string(static_cast<unsigned long>(geteuid())) + ".dat";
+  const char* config = getenv("XDG_CONFIG_HOME");
+  const std::string folder = (config && *config == '/') ? std::string(config) : HomeFolder() + "/.config";
+  return folder + "/zelk/" + kStoreName;
+}
+
+std::string UserSidText() {
+  std::vector<BYTE> sid = ZkUserSidBytes(geteuid());
+  LPSTR text = nullptr;
+  if (!ConvertSidToStringSidA(sid.data(), &text) || !text) return std::string();
+  std::string result(text);
+  LocalFree(HLOCAL(reinterpret_cast<uintptr_t>(text)));
+  return result;
+}
+
+}  // namespace registry
+
+namespace {
 
 // An open key: the path of names from the store's root.
 class RegistryKeyObject : public KernelObject {
@@ -49,6 +106,10 @@ class RegistryKeyObject : public KernelObject {
 
 // The path a handle names; false for a handle that names no key.
 bool PathOf(HKEY hKey, std::vector<std::string>* path) {
+  if (hKey == HKEY_USERS) {
+    *path = {kUsersRoot};
+    return true;
+  }
   if (const char* root = registry::RootName(hKey)) {
     *path = {root};
     return true;
@@ -57,6 +118,31 @@ bool PathOf(HKEY hKey, std::vector<std::string>* path) {
   if (!key) return false;
   *path = key->path;
   return true;
+}
+
+// The path with HKEY_USERS' names of the user's own keys put back to
+// HKEY_CURRENT_USER.
+std::vector<std::string> Canonical(std::vector<std::string> path) {
+  if (path.size() >= 2 && path[0] == kUsersRoot &&
+      (registry::SameName(path[1], kDefaultUser) || registry::SameName(path[1], registry::UserSidText()))) {
+    path.erase(path.begin());
+    path[0] = kCurrentUserRoot;
+  }
+  return path;
+}
+
+bool IsUsersRoot(const std::vector<std::string>& path) { return path.size() == 1 && path[0] == kUsersRoot; }
+
+// A key below HKEY_USERS that is none of the user's names: there is none.
+bool IsOtherUser(const std::vector<std::string>& path) { return path.size() > 1 && path[0] == kUsersRoot; }
+
+// HKEY_LOCAL_MACHINE is the machine's: only root changes it.
+bool MayChange(const std::vector<std::string>& path) {
+  return !(path.empty() || path[0] == kUsersRoot || (path[0] == kMachineRoot && geteuid() != 0));
+}
+
+std::string StorePathOf(const std::vector<std::string>& path) {
+  return !path.empty() && path[0] == kCurrentUserRoot ? registry::UserStorePath() : MachineStorePath();
 }
 
 Key* Resolve(Key* root, const std::vector<std::string>& path) {
@@ -87,8 +173,8 @@ DWORD SplitPath(LPCSTR sub, std::vector<std::string>* names) {
 }
 
 // Reads the store file: an absent file is an empty store.
-DWORD LoadStore(std::unique_ptr<Key>* store) {
-  int fd = open(StorePath().c_str(), O_RDONLY | O_CLOEXEC);
+DWORD LoadStore(const std::string& file, std::unique_ptr<Key>* store) {
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT && errno != ENOTDIR) return Win32ErrorFromErrno(errno);
     *store = registry::EmptyStore();
@@ -105,20 +191,25 @@ DWORD LoadStore(std::unique_ptr<Key>* store) {
   return *store ? ERROR_SUCCESS : ERROR_BADDB;
 }
 
-void MakeFolder(const std::string& folder) {
+void MakeFolder(const std::string& folder, mode_t mode) {
   for (size_t next = 1; next != std::string::npos;) {
     next = folder.find('/', next + 1);
-    mkdir(folder.substr(0, next).c_str(), 0755);
+    mkdir(folder.substr(0, next).c_str(), mode);
   }
 }
+
+std::string FolderOf(const std::string& file) { return file.substr(0, file.rfind('/')); }
 
 // A change of the store: holds the lock file from construction to
 // destruction; Save puts the changed store in place.
 class StoreChange {
  public:
-  StoreChange() {
-    MakeFolder(ZkWindowsFolder());
-    lock_ = open((StorePath() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // A user's own store is the user's alone, and so is its folder unless
+  // that is the Windows folder, which the machine's store shares.
+  explicit StoreChange(const std::string& file)
+      : file_(file), mode_(file == MachineStorePath() ? 0644 : 0600) {
+    MakeFolder(FolderOf(file_), FolderOf(file_) == ZkWindowsFolder() ? 0755 : 0700);
+    lock_ = open((file_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode_);
     if (lock_ < 0) {
       status_ = Win32ErrorFromErrno(errno);
       return;
@@ -129,7 +220,7 @@ class StoreChange {
         return;
       }
     }
-    status_ = LoadStore(&store_);
+    status_ = LoadStore(file_, &store_);
   }
   ~StoreChange() {
     if (lock_ >= 0) close(lock_);  // closing releases the lock
@@ -142,9 +233,9 @@ class StoreChange {
 
   DWORD Save() {
     const std::string bytes = registry::WriteStore(*store_);
-    const std::string path = StorePath();
+    const std::string& path = file_;
     const std::string fresh = path + ".new";
-    int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode_);
     if (fd < 0) return Win32ErrorFromErrno(errno);
     size_t done = 0;
     while (done < bytes.size()) {
@@ -172,19 +263,24 @@ class StoreChange {
   }
 
  private:
+  const std::string file_;
+  const mode_t mode_;
   int lock_ = -1;
   DWORD status_ = ERROR_SUCCESS;
   std::unique_ptr<Key> store_;
 };
 
-// The key a handle names in a loaded store, with the error for none.
-DWORD KeyOf(Key* root, HKEY hKey, Key** key, std::vector<std::string>* path) {
-  std::vector<std::string> p;
-  if (!PathOf(hKey, &p)) return ERROR_INVALID_HANDLE;
-  *key = Resolve(root, p);
-  if (!*key) return ERROR_KEY_DELETED;
-  if (path) *path = std::move(p);
-  return ERROR_SUCCESS;
+// The canonical path a handle names; false for a handle that names no key.
+bool HandlePath(HKEY hKey, std::vector<std::string>* path) {
+  if (!PathOf(hKey, path)) return false;
+  *path = Canonical(std::move(*path));
+  return true;
+}
+
+// The key of a path in a loaded store, with the error for none.
+DWORD KeyAt(Key* root, const std::vector<std::string>& path, Key** key) {
+  *key = Resolve(root, path);
+  return *key ? DWORD(ERROR_SUCCESS) : DWORD(ERROR_KEY_DELETED);
 }
 
 DWORD NewHandle(std::vector<std::string> path, PHKEY result) {
@@ -232,31 +328,42 @@ DWORD CopyData(const Value& v, LPDWORD type, LPBYTE data, LPDWORD size) {
 
 std::string ValueName(LPCSTR name) { return name ? std::string(name) : std::string(); }
 
-DWORD CreateKey(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult, LPDWORD disposition) {
+DWORD CreateKey(HKEY hKey, LPCSTR lpSubKey, REGSAM access, PHKEY phkResult, LPDWORD disposition) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   std::vector<std::string> names;
   if (DWORD e = SplitPath(lpSubKey, &names)) return e;
   std::vector<std::string> path;
   if (!PathOf(hKey, &path)) return ERROR_INVALID_HANDLE;
-  // Most creations find the key there already: look without the lock first.
-  std::unique_ptr<Key> store;
-  if (DWORD e = LoadStore(&store)) return e;
-  Key* key = Resolve(store.get(), path);
-  if (!key) return ERROR_KEY_DELETED;
   std::vector<std::string> full = path;
   full.insert(full.end(), names.begin(), names.end());
-  if (Resolve(store.get(), full)) {
+  full = Canonical(std::move(full));
+  path = Canonical(std::move(path));
+  if (IsUsersRoot(full)) {
     if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
     return NewHandle(std::move(full), phkResult);
   }
-  StoreChange change;
+  if (IsOtherUser(full)) return ERROR_ACCESS_DENIED;
+  const std::string file = StorePathOf(full);
+  // Most creations find the key there already: look without the lock first.
+  std::unique_ptr<Key> store;
+  if (DWORD e = LoadStore(file, &store)) return e;
+  if (!IsUsersRoot(path) && !Resolve(store.get(), path)) return ERROR_KEY_DELETED;
+  if (Resolve(store.get(), full)) {
+    if (!MayChange(full) && (access & kChangeRights)) return ERROR_ACCESS_DENIED;
+    if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
+    return NewHandle(std::move(full), phkResult);
+  }
+  if (!MayChange(full)) return ERROR_ACCESS_DENIED;
+  StoreChange change(file);
   if (DWORD e = change.Status()) return e;
-  key = Resolve(change.Root(), path);
+  // Below HKEY_USERS the walk starts at the user's root.
+  const size_t start = IsUsersRoot(path) ? 1 : path.size();
+  Key* key = Resolve(change.Root(), std::vector<std::string>(full.begin(), full.begin() + long(start)));
   if (!key) return ERROR_KEY_DELETED;
   bool created = false;
-  for (const std::string& name : names) {
+  for (size_t i = start; i < full.size(); ++i) {
     bool made;
-    key = key->AddSubkey(name, &made);
+    key = key->AddSubkey(full[i], &made);
     created = created || made;
   }
   if (created)
@@ -265,31 +372,62 @@ DWORD CreateKey(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult, LPDWORD disposition
   return NewHandle(std::move(full), phkResult);
 }
 
+// Opens the store of a handle's key for a change of it: Status() tells.
+struct KeyChange {
+  std::vector<std::string> path;
+  std::unique_ptr<StoreChange> change;
+  Key* key = nullptr;
+
+  DWORD Begin(HKEY hKey) {
+    if (!HandlePath(hKey, &path)) return ERROR_INVALID_HANDLE;
+    if (!MayChange(path) || IsOtherUser(path)) return ERROR_ACCESS_DENIED;
+    change.reset(new StoreChange(StorePathOf(path)));
+    if (DWORD e = change->Status()) return e;
+    return KeyAt(change->Root(), path, &key);
+  }
+};
+
+// Reads the store of a handle's key and finds the key in it; *users tells
+// a handle of HKEY_USERS itself, which has no key in a store.
+DWORD ReadKey(HKEY hKey, std::unique_ptr<Key>* store, Key** key, bool* users) {
+  std::vector<std::string> path;
+  if (!HandlePath(hKey, &path)) return ERROR_INVALID_HANDLE;
+  *users = IsUsersRoot(path);
+  if (*users) return ERROR_SUCCESS;
+  if (DWORD e = LoadStore(StorePathOf(path), store)) return e;
+  return KeyAt(store->get(), path, key);
+}
+
 }  // namespace
 }  // namespace zk
 
 extern "C" {
 
-LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES,
+LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired, LPSECURITY_ATTRIBUTES,
                         PHKEY phkResult, LPDWORD lpdwDisposition) {
-  return LSTATUS(zk::CreateKey(hKey, lpSubKey, phkResult, lpdwDisposition));
+  return LSTATUS(zk::CreateKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition));
 }
 
 LSTATUS RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
-  return LSTATUS(zk::CreateKey(hKey, lpSubKey, phkResult, nullptr));
+  return LSTATUS(zk::CreateKey(hKey, lpSubKey, KEY_ALL_ACCESS, phkResult, nullptr));
 }
 
-LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult) {
+LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   std::vector<std::string> names;
   if (DWORD e = zk::SplitPath(lpSubKey, &names)) return LSTATUS(e == ERROR_BAD_PATHNAME ? ERROR_FILE_NOT_FOUND : e);
-  std::unique_ptr<zk::Key> store;
-  if (DWORD e = zk::LoadStore(&store)) return LSTATUS(e);
-  zk::Key* key;
   std::vector<std::string> path;
-  if (DWORD e = zk::KeyOf(store.get(), hKey, &key, &path)) return LSTATUS(e);
+  if (!zk::PathOf(hKey, &path)) return ERROR_INVALID_HANDLE;
+  std::vector<std::string> base = zk::Canonical(path);
   path.insert(path.end(), names.begin(), names.end());
+  path = zk::Canonical(std::move(path));
+  if (zk::IsUsersRoot(path)) return LSTATUS(zk::NewHandle(std::move(path), phkResult));
+  if (zk::IsOtherUser(path)) return ERROR_FILE_NOT_FOUND;
+  std::unique_ptr<zk::Key> store;
+  if (DWORD e = zk::LoadStore(zk::StorePathOf(path), &store)) return LSTATUS(e);
+  if (!zk::IsUsersRoot(base) && !zk::Resolve(store.get(), base)) return ERROR_KEY_DELETED;
   if (!zk::Resolve(store.get(), path)) return ERROR_FILE_NOT_FOUND;
+  if (!zk::MayChange(path) && (samDesired & zk::kChangeRights)) return ERROR_ACCESS_DENIED;
   return LSTATUS(zk::NewHandle(std::move(path), phkResult));
 }
 
@@ -298,7 +436,7 @@ LSTATUS RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
 }
 
 LSTATUS RegCloseKey(HKEY hKey) {
-  if (zk::registry::RootName(hKey)) return ERROR_SUCCESS;
+  if (hKey == HKEY_USERS || zk::registry::RootName(hKey)) return ERROR_SUCCESS;
   if (!zk::LookupHandleOf<zk::RegistryKeyObject>(hKey, zk::HandleKind::RegistryKey)) return ERROR_INVALID_HANDLE;
   zk::UnregisterHandle(hKey);
   return ERROR_SUCCESS;
@@ -308,21 +446,19 @@ LSTATUS RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
   if (!lpData && cbData) return ERROR_NOACCESS;
   const std::string name = zk::ValueName(lpValueName);
   if (name.size() > ZK_REG_MAX_VALUE_NAME) return ERROR_INVALID_PARAMETER;
-  zk::StoreChange change;
-  if (DWORD e = change.Status()) return LSTATUS(e);
-  zk::Key* key;
-  if (DWORD e = zk::KeyOf(change.Root(), hKey, &key, nullptr)) return LSTATUS(e);
-  key->SetValue(name, dwType, std::string(reinterpret_cast<const char*>(lpData), cbData));
-  return LSTATUS(change.Save());
+  zk::KeyChange change;
+  if (DWORD e = change.Begin(hKey)) return LSTATUS(e);
+  change.key->SetValue(name, dwType, std::string(reinterpret_cast<const char*>(lpData), cbData));
+  return LSTATUS(change.change->Save());
 }
 
 LSTATUS RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
                          LPDWORD lpcbData) {
   std::unique_ptr<zk::Key> store;
-  if (DWORD e = zk::LoadStore(&store)) return LSTATUS(e);
-  zk::Key* key;
-  if (DWORD e = zk::KeyOf(store.get(), hKey, &key, nullptr)) return LSTATUS(e);
-  const zk::Value* v = key->FindValue(zk::ValueName(lpValueName));
+  zk::Key* key = nullptr;
+  bool users = false;
+  if (DWORD e = zk::ReadKey(hKey, &store, &key, &users)) return LSTATUS(e);
+  const zk::Value* v = users ? nullptr : key->FindValue(zk::ValueName(lpValueName));
   if (!v) return ERROR_FILE_NOT_FOUND;
   return LSTATUS(zk::CopyData(*v, lpType, lpData, lpcbData));
 }
@@ -330,11 +466,15 @@ LSTATUS RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType,
 LSTATUS RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD, LPSTR lpClass,
                       LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
   std::unique_ptr<zk::Key> store;
-  if (DWORD e = zk::LoadStore(&store)) return LSTATUS(e);
-  zk::Key* key;
-  if (DWORD e = zk::KeyOf(store.get(), hKey, &key, nullptr)) return LSTATUS(e);
-  if (dwIndex >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
-  if (DWORD e = zk::CopyName(key->subkeys[dwIndex]->name, lpName, lpcchName)) return LSTATUS(e);
+  zk::Key* key = nullptr;
+  bool users = false;
+  if (DWORD e = zk::ReadKey(hKey, &store, &key, &users)) return LSTATUS(e);
+  // HKEY_USERS lists the user's two names, in the order of names.
+  const std::vector<std::string> userNames = {zk::kDefaultUser, zk::registry::UserSidText()};
+  const size_t count = users ? userNames.size() : key->subkeys.size();
+  if (dwIndex >= count) return ERROR_NO_MORE_ITEMS;
+  const std::string& name = users ? userNames[dwIndex] : key->subkeys[dwIndex]->name;
+  if (DWORD e = zk::CopyName(name, lpName, lpcchName)) return LSTATUS(e);
   // Keys have no class and the store keeps no times.
   if (lpClass && lpcchClass && *lpcchClass) lpClass[0] = 0;
   if (lpcchClass) *lpcchClass = 0;
@@ -345,10 +485,10 @@ LSTATUS RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
 LSTATUS RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
                       LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   std::unique_ptr<zk::Key> store;
-  if (DWORD e = zk::LoadStore(&store)) return LSTATUS(e);
-  zk::Key* key;
-  if (DWORD e = zk::KeyOf(store.get(), hKey, &key, nullptr)) return LSTATUS(e);
-  if (dwIndex >= key->values.size()) return ERROR_NO_MORE_ITEMS;
+  zk::Key* key = nullptr;
+  bool users = false;
+  if (DWORD e = zk::ReadKey(hKey, &store, &key, &users)) return LSTATUS(e);
+  if (users || dwIndex >= key->values.size()) return ERROR_NO_MORE_ITEMS;
   const zk::Value& v = key->values[dwIndex];
   if (DWORD e = zk::CopyName(v.name, lpValueName, lpcchValueName)) return LSTATUS(e);
   return LSTATUS(zk::CopyData(v, lpType, lpData, lpcbData));
@@ -358,14 +498,17 @@ LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
   std::vector<std::string> names;
   if (DWORD e = zk::SplitPath(lpSubKey, &names)) return LSTATUS(e == ERROR_BAD_PATHNAME ? ERROR_FILE_NOT_FOUND : e);
-  zk::StoreChange change;
-  if (DWORD e = change.Status()) return LSTATUS(e);
-  zk::Key* key;
   std::vector<std::string> path;
-  if (DWORD e = zk::KeyOf(change.Root(), hKey, &key, &path)) return LSTATUS(e);
+  if (!zk::PathOf(hKey, &path)) return ERROR_INVALID_HANDLE;
+  std::vector<std::string> base = zk::Canonical(path);
   path.insert(path.end(), names.begin(), names.end());
-  // The predefined roots stay.
-  if (path.size() < 2) return ERROR_ACCESS_DENIED;
+  path = zk::Canonical(std::move(path));
+  // The predefined roots stay, and so do HKEY_USERS' names of the user.
+  if (path.size() < 2 || !zk::MayChange(path)) return ERROR_ACCESS_DENIED;
+  if (zk::IsOtherUser(path)) return ERROR_FILE_NOT_FOUND;
+  zk::StoreChange change(zk::StorePathOf(path));
+  if (DWORD e = change.Status()) return LSTATUS(e);
+  if (!zk::IsUsersRoot(base) && !zk::Resolve(change.Root(), base)) return ERROR_KEY_DELETED;
   zk::Key* target = zk::Resolve(change.Root(), path);
   if (!target) return ERROR_FILE_NOT_FOUND;
   if (!target->subkeys.empty()) return ERROR_ACCESS_DENIED;
@@ -376,12 +519,10 @@ LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
 }
 
 LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
-  zk::StoreChange change;
-  if (DWORD e = change.Status()) return LSTATUS(e);
-  zk::Key* key;
-  if (DWORD e = zk::KeyOf(change.Root(), hKey, &key, nullptr)) return LSTATUS(e);
-  if (!key->RemoveValue(zk::ValueName(lpValueName))) return ERROR_FILE_NOT_FOUND;
-  return LSTATUS(change.Save());
+  zk::KeyChange change;
+  if (DWORD e = change.Begin(hKey)) return LSTATUS(e);
+  if (!change.key->RemoveValue(zk::ValueName(lpValueName))) return ERROR_FILE_NOT_FOUND;
+  return LSTATUS(change.change->Save());
 }
 
 }  // extern "C"
@@ -395,8 +536,9 @@ DWORD AppendMultiText(HKEY root, const char* subKey, const char* valueName, cons
   std::vector<std::string> names;
   if (DWORD e = SplitPath(subKey, &names)) return e;
   std::vector<std::string> path;
-  if (!PathOf(root, &path)) return ERROR_INVALID_HANDLE;
-  StoreChange change;
+  if (!HandlePath(root, &path)) return ERROR_INVALID_HANDLE;
+  if (!MayChange(path) || IsOtherUser(path)) return ERROR_ACCESS_DENIED;
+  StoreChange change(StorePathOf(path));
   if (DWORD e = change.Status()) return e;
   Key* key = Resolve(change.Root(), path);
   if (!key) return ERROR_KEY_DELETED;

@@ -66,6 +66,14 @@ bool SameName(const std::string& a, const std::string& b);
 // handle that is no predefined root.
 const char* RootName(HKEY root);
 
+// The store file of HKEY_CURRENT_USER: the user's own, "zelkreg-<uid>.dat"
+// in the Windows folder when ZELK_WINDIR names one, else "zelkreg.dat" in
+// $XDG_CONFIG_HOME/zelk/ ($HOME/.config/zelk/ without it).
+std::string UserStorePath();
+// The text of the user's SID, the name HKEY_USERS gives HKEY_CURRENT_USER
+// beside ".DEFAULT".
+std::string UserSidText();
+
 // A store with the predefined roots and nothing in them.
 std::unique_ptr<Key> EmptyStore();
 

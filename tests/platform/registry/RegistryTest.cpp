@@ -21,7 +21,11 @@
 #include "TestFiles.h"
 #include "registry/RegistryStore.h"
 
+std::string ZkWindowsFolder();
+
 namespace {
+
+std::string ZkWindowsFolderForTest() { return ZkWindowsFolder(); }
 
 class RegistryTest : public ::testing::Test {
  protected:
@@ -269,6 +273,147 @@ TEST_F(RegistryTest, ChangesMadeAtOnceAreAllKept) {
   size = sizeof value;
   ASSERT_EQ(RegQueryValueExA(k, "v1_14", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
   EXPECT_EQ(value, 114u);
+}
+
+// HKEY_CURRENT_USER is kept in the user's own store, apart from the
+// machine's: in the Windows folder when ZELK_WINDIR names one, else below
+// XDG_CONFIG_HOME, else below HOME/.config.
+TEST(RegistryUserStore, CurrentUserLivesInTheUsersOwnStore) {
+  TempFolder home;
+  const std::string uid = std::to_string(geteuid());
+  struct Case {
+    const char* windows;  // ZELK_WINDIR, relative to the folder
+    const char* config;   // XDG_CONFIG_HOME, relative to the folder
+    std::string store;    // where the value must be, relative to it
+    mode_t folderMode;    // of the store's folder, made by the first change
+  };
+  // The Windows folder is shared with the machine's store; a folder of the
+  // user's own configuration is the user's alone.
+  const Case cases[] = {
+      {"windows", "config", "windows/zelkreg-" + uid + ".dat", 0755},
+      {nullptr, "config", "config/zelk/zelkreg.dat", 0700},
+      {nullptr, nullptr, ".config/zelk/zelkreg.dat", 0700},
+  };
+  const char* savedHome = getenv("HOME");
+  const std::string homeBefore = savedHome ? savedHome : "";
+  setenv("HOME", home.Path().c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.store);
+    if (c.windows)
+      setenv("ZELK_WINDIR", (home / c.windows).c_str(), 1);
+    else
+      unsetenv("ZELK_WINDIR");
+    if (c.config)
+      setenv("XDG_CONFIG_HOME", (home / c.config).c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(zk::registry::UserStorePath(), home / c.store);
+    HKEY k = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Zelk", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    const char text[] = "mine";
+    ASSERT_EQ(RegSetValueExA(k, "Owner", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text), ERROR_SUCCESS);
+    RegCloseKey(k);
+    EXPECT_NE(home.Read(c.store).find("Owner"), std::string::npos);
+    struct stat info;
+    ASSERT_EQ(stat((home / c.store).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::string folder = (home / c.store).substr(0, (home / c.store).rfind('/'));
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, c.folderMode);
+    // The machine's store has none of it.
+    EXPECT_EQ(ReadFile(ZkWindowsFolderForTest() + "/zelkreg.dat").find("Owner"), std::string::npos);
+    unlink((home / c.store).c_str());
+  }
+  unsetenv("ZELK_WINDIR");
+  unsetenv("XDG_CONFIG_HOME");
+  if (savedHome)
+    setenv("HOME", homeBefore.c_str(), 1);
+  else
+    unsetenv("HOME");
+}
+
+// HKEY_USERS shows the user's keys as ".DEFAULT" and as the user's SID, and
+// nothing else can be made there.
+TEST_F(RegistryTest, UsersHoldTheCurrentUserUnderTwoNames) {
+  HKEY mine = Create(HKEY_CURRENT_USER, "Software\\Zelk");
+  DWORD number = 7;
+  ASSERT_EQ(RegSetValueExA(mine, "Seven", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), 4), ERROR_SUCCESS);
+  const std::string sid = geteuid() == 0 ? "S-1-5-18" : zk::registry::UserSidText();
+  EXPECT_EQ(zk::registry::UserSidText(), sid);
+  char name[64];
+  std::vector<std::string> names;
+  for (DWORD i = 0;; ++i) {
+    DWORD size = sizeof name;
+    LSTATUS status = RegEnumKeyExA(HKEY_USERS, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+    if (status != ERROR_SUCCESS) {
+      EXPECT_EQ(status, 259);
+      break;
+    }
+    names.emplace_back(name, size);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{".DEFAULT", sid}));
+  for (const std::string& user : {std::string(".default"), sid}) {
+    HKEY k = 0;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_USERS, (user + "\\software\\zelk").c_str(), 0, KEY_READ, &k), ERROR_SUCCESS) << user;
+    DWORD read = 0, size = sizeof read;
+    EXPECT_EQ(RegQueryValueExA(k, "Seven", nullptr, nullptr, reinterpret_cast<BYTE*>(&read), &size), ERROR_SUCCESS);
+    EXPECT_EQ(read, 7u);
+    RegCloseKey(k);
+  }
+  // Made through HKEY_USERS, found through HKEY_CURRENT_USER.
+  Create(HKEY_USERS, (sid + "\\Software\\Zelk\\Made").c_str());
+  HKEY made = 0;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Zelk\\Made", 0, KEY_READ, &made), ERROR_SUCCESS);
+  RegCloseKey(made);
+  HKEY other = 0;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_USERS, "S-1-5-21-1-2-3-1000", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &other, nullptr),
+            LSTATUS(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(RegOpenKeyExA(HKEY_USERS, "S-1-5-21-1-2-3-1000", 0, KEY_READ, &other), LSTATUS(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(RegDeleteKeyA(HKEY_USERS, ".DEFAULT"), LSTATUS(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(RegSetValueExA(HKEY_USERS, "x", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), 4),
+            LSTATUS(ERROR_ACCESS_DENIED));
+  // The machine's store holds none of it.
+  EXPECT_EQ(Store().find("Seven"), std::string::npos);
+}
+
+// HKEY_LOCAL_MACHINE is the machine's: another user reads it and changes
+// nothing in it (error 5), while root does.
+TEST_F(RegistryTest, OnlyRootChangesTheLocalMachine) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  HKEY k = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zelk");
+  DWORD number = 3;
+  ASSERT_EQ(RegSetValueExA(k, "Three", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), 4), ERROR_SUCCESS);
+  ASSERT_EQ(chmod(windows_.Path().c_str(), 0755), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(100);
+    int failed = 0;
+    HKEY read = 0, other = 0;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zelk", 0, KEY_READ, &read) != ERROR_SUCCESS) failed |= 1;
+    DWORD value = 0, size = sizeof value;
+    if (RegQueryValueExA(read, "Three", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+        value != 3)
+      failed |= 2;
+    if (RegSetValueExA(read, "Four", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4) != ERROR_ACCESS_DENIED)
+      failed |= 4;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zelk", 0, KEY_ALL_ACCESS, &other) != ERROR_ACCESS_DENIED)
+      failed |= 8;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zelk\\New", 0, nullptr, 0, KEY_READ, nullptr, &other,
+                        nullptr) != ERROR_ACCESS_DENIED)
+      failed |= 16;
+    if (RegDeleteValueA(read, "Three") != ERROR_ACCESS_DENIED) failed |= 32;
+    if (RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zelk") != ERROR_ACCESS_DENIED) failed |= 64;
+    _exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  DWORD value = 0, size = sizeof value;
+  EXPECT_EQ(RegQueryValueExA(k, "Three", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExA(k, "Four", nullptr, nullptr, nullptr, &size), LSTATUS(ERROR_FILE_NOT_FOUND));
 }
 
 // The reader's checks on bodies with a correct header.
