@@ -59,7 +59,8 @@ BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, PUINT
 namespace zk {
 
 // The version resource of an image's bytes (either kind above); false when
-// the image carries none or its tables run outside the bytes.
+// the image carries none, its tables run outside the bytes, or the block's
+// own length runs past the resource.
 bool VersionResourceOfImage(const uint8_t* image, size_t size, std::vector<uint8_t>& version);
 
 // The fixed file information of a version block of `size` bytes: its

@@ -151,7 +151,13 @@ bool FileVersion(LPCSTR path, std::vector<uint8_t>& version) {
 
 bool VersionResourceOfImage(const uint8_t* image, size_t size, std::vector<uint8_t>& version) {
   if (!image) return false;
-  return PeImageVersion(image, size, version) || OwnImageVersion(image, size, version);
+  std::vector<uint8_t> found;
+  if (!PeImageVersion(image, size, found) && !OwnImageVersion(image, size, found)) return false;
+  // VerQueryValueA trusts the block's own length: one that claims more
+  // than the resource holds is no version information.
+  if (found.size() < 6 || Le16(found.data()) > found.size()) return false;
+  version.swap(found);
+  return true;
 }
 
 long FixedInfoOffset(const uint8_t* block, size_t size) {

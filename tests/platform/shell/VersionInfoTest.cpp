@@ -158,18 +158,21 @@ TEST(VersionInfo, DamagedImagesCarryNoVersion) {
   struct Case {
     const char* what;
     size_t at;
+    int width;
     uint32_t value;
   };
   const Case cases[] = {
-      {"header offset", 0x3C, 0xFFFFFF00u},
-      {"section count", 0x46, 0xFFFF},
-      {"subdirectory", 0x200 + 20, 0x8FFFFFF0u},
-      {"data address", 0x200 + 0x48, 0x7FFFFFF0u},
-      {"data size", 0x200 + 0x4C, 0xFFFFFFF0u},
+      {"header offset", 0x3C, 4, 0xFFFFFF00u},
+      {"section count", 0x46, 2, 0xFFFF},
+      {"subdirectory", 0x200 + 20, 4, 0x8FFFFFF0u},
+      {"data address", 0x200 + 0x48, 4, 0x7FFFFFF0u},
+      {"data size", 0x200 + 0x4C, 4, 0xFFFFFFF0u},
+      // The block claims more than the resource holds.
+      {"block length", 0x200 + 0x58, 2, 0xFFFF},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> image = good;
-    if (c.at == 0x46)
+    if (c.width == 2)
       Put16(image, c.at, c.value);
     else
       Put32(image, c.at, c.value);
