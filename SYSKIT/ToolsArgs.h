@@ -40,10 +40,10 @@ inline bool IsWString(const Variable& value) {
   return value.GetClassID() == id || value.IsInheritFrom(id);
 }
 
-// The text of a String or BaseString argument, through references and
-// pointers; an empty wide string gives the empty text.
-inline std::string TextArgument(VarRegister& reg) {
-  Variable& value = Designated(reg);
+// The text of a String or WString value; an empty wide string gives the
+// empty text. TextArgument reads an argument so, through references and
+// pointers.
+inline std::string TextOf(Variable& value) {
   if (!IsWString(value)) return StringBytes(value);
   Variable& data = value("Data");
   const char* bytes = data.GetType() == ZV_STRING ? data.GetData() : nullptr;
@@ -56,6 +56,11 @@ inline std::string TextArgument(VarRegister& reg) {
   _U2B(wide.data(), narrow.data());
   return std::string(narrow.data());
 }
+
+inline std::string TextArgument(VarRegister& reg) { return TextOf(Designated(reg)); }
+
+// A String or WString member of the script object.
+inline std::string MemberBaseText(Variable& object, const char* name) { return TextOf(Designated(object(name))); }
 
 // A String member of the script object.
 inline std::string MemberText(Variable& object, const char* name) { return StringBytes(Designated(object(name))); }

@@ -42,6 +42,9 @@ struct ZkMountEntry {
 // The well-formed lines of a mountinfo text; others are passed over.
 std::vector<ZkMountEntry> ZkParseMountInfo(const std::string& text);
 
+// The mounts of the process (or of the file the hook below names).
+std::vector<ZkMountEntry> ZkMountedEntries();
+
 // Test hook: reads volumes from this file instead of /proc/self/mountinfo
 // (null or empty: the real one again).
 void ZkSetMountInfoPath(const char* path);

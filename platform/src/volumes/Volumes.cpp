@@ -102,6 +102,18 @@ bool PutName(const std::string& name, LPSTR buffer, DWORD length) {
 
 }  // namespace
 
+std::vector<ZkMountEntry> ZkMountedEntries() {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> hold(HookLock());
+    path = MountInfoPath().empty() ? "/proc/self/mountinfo" : MountInfoPath();
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  if (in) text << in.rdbuf();
+  return ZkParseMountInfo(text.str());
+}
+
 void ZkSetMountInfoPath(const char* path) {
   std::lock_guard<std::mutex> hold(HookLock());
   MountInfoPath() = path ? path : "";
