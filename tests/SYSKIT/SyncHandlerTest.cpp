@@ -156,6 +156,24 @@ TEST_F(SyncHandlerTest, TimerIntervalsAndTheirErrors) {
                    "t->ReleaseTimer();"));
 }
 
+// 1024 timers run at the bottom of a recursion, 16 to a level: the next one
+// fails, and one stopped makes room again.
+TEST_F(SyncHandlerTest, TheTimerTableHolds1024) {
+  std::string level = "global Fill = <| param k; new got = 0;";
+  for (int i = 0; i < 16; ++i) {
+    const std::string t = "t" + std::to_string(i);
+    level += "new " + t + " = instance PulseTimer(); if (" + t + "->SetTimer(100000) > 0) got = got + 1;";
+  }
+  level +=
+      "if (k > 1) return got + Fill(k - 1);"
+      "new extra = instance PulseTimer(); trace extra->SetTimer(100000), \" \";"
+      "t0->ReleaseTimer(); trace extra->SetTimer(100000) > 0, \" \"; return got; |>;"
+      "trace Fill(64);";
+  EXPECT_EQ("[0|Too many timers instances]0 TRUE 1024", Traced(level));
+  // All of them are stopped with their objects.
+  EXPECT_EQ("TRUE", Traced("new t = instance PulseTimer(); trace t->SetTimer(100000) > 0;"));
+}
+
 // Ticks run while the thread pumps: OnTimer of the timer's own object gets
 // (itself, identifier, tick); a method callback whose object is gone stops
 // the timer with its error.
