@@ -187,6 +187,10 @@ TEST_F(SyncHandlerTest, TicksReachOnTimerAndMissingObjectsStopTheTimer) {
   EXPECT_EQ("TRUE TRUE TRUE|FALSE",
             Traced("ticker.Id = ticker->SetTimer(20);"
                    "new s = instance Semaphore(\"idle\", FALSE); trace s->Lock(300);"));
+  EXPECT_EQ("func TRUE TRUE|FALSE",
+            Traced("new t = instance PulseTimer(); t->SetCallBackFunc(<| param who, id, tick;"
+                   "trace \"func \", id > 0, \" \", tick > 0, \"|\"; who->ReleaseTimer(); |>); t->SetTimer(20);"
+                   "new s = instance Semaphore(\"idle\", FALSE); s->Lock(300); trace t->ReleaseTimer();"));
   EXPECT_EQ("[0|Callback object not found.]FALSE",
             Traced("class Target { }; new Target::Beat( ... ) = <| trace \"beat\"; |>;"
                    "new t = instance PulseTimer(); new o = instance Target(); t->SetCallBackMethod(\"Beat\", o);"
