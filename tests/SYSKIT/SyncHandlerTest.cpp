@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include "ProcessorHarness.h"
+#include "ZVConnect.h"
 #include "TestFiles.h"
 
 namespace {
@@ -149,6 +150,20 @@ TEST_F(SyncHandlerTest, PumpFlagDecidesWhetherMessagesAreHandled) {
   EXPECT_EQ(7u, message.wParam);
 }
 
+// The run time's end ends the wait, but takes nothing: the answer is false
+// and the object stays unlocked.
+TEST_F(SyncHandlerTest, TheEndEventEndsAWaitWithoutLocking) {
+  ASSERT_EQ("TRUE", Traced("global held = instance Semaphore(\"ending\", 1); trace held->IsLocked();"));
+  HANDLE end = GetEndZelkEvent();
+  ASSERT_NE(0u, end);
+  ASSERT_TRUE(SetEvent(end));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ("FALSE FALSE", Traced("new s = instance Semaphore(\"ending\", FALSE); trace s->Lock(3000, FALSE), \" \","
+                                  "s->IsLocked();"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  ResetEvent(end);
+}
+
 TEST_F(SyncHandlerTest, TimerIntervalsAndTheirErrors) {
   EXPECT_EQ("[core 3|PulseTimer]0|[core 3|PulseTimer]0|TRUE TRUE TRUE FALSE",
             Traced("new t = instance PulseTimer(); trace t->RestartTimer(), \"|\"; trace t->SetTimer(-5), \"|\";"
@@ -191,6 +206,11 @@ TEST_F(SyncHandlerTest, TicksReachOnTimerAndMissingObjectsStopTheTimer) {
             Traced("new t = instance PulseTimer(); t->SetCallBackFunc(<| param who, id, tick;"
                    "trace \"func \", id > 0, \" \", tick > 0, \"|\"; who->ReleaseTimer(); |>); t->SetTimer(20);"
                    "new s = instance Semaphore(\"idle\", FALSE); s->Lock(300); trace t->ReleaseTimer();"));
+  // SetTimer(0) keeps the 250 ms of the call before: 1 to 3 ticks in 650 ms.
+  EXPECT_EQ("2",
+            Traced("global beats = 0; new t = instance PulseTimer(); t->SetCallBackFunc(<| beats = beats + 1; |>);"
+                   "t->SetTimer(250); t->SetTimer(0); new s = instance Semaphore(\"idle\", FALSE); s->Lock(650);"
+                   "t->ReleaseTimer(); if (beats >= 1 && beats <= 3) trace 2; else trace beats;"));
   EXPECT_EQ("[0|Callback object not found.]FALSE",
             Traced("class Target { }; new Target::Beat( ... ) = <| trace \"beat\"; |>;"
                    "new t = instance PulseTimer(); new o = instance Target(); t->SetCallBackMethod(\"Beat\", o);"
