@@ -60,6 +60,8 @@ class SyncHandlerTest : public ProcessorFixture<> {
       if (holdMs < 0) pause();
       Sleep(static_cast<DWORD>(holdMs));
       ReleaseMutex(mutex);
+      // Closed, so that whichever side closes last removes the object.
+      CloseHandle(mutex);
       _exit(0);
     }
     char byte = 0;
