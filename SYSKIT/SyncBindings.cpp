@@ -96,10 +96,13 @@ class SyncHandle : public ZelkAss {
   HANDLE Handle = 0;
   int Locked = 0;
   std::string Name;
+  // Successful locks not yet given back; a mutex is owned once per lock.
+  int Takes = 0;
 
  private:
   WaitOutcome Take() {
     Locked = 1;
+    ++Takes;
     WaitOutcome outcome;
     outcome.Locked = true;
     return outcome;
@@ -141,15 +144,21 @@ WaitOutcome SyncHandle::Lock(DWORD timeout, bool pump) {
 class MutexHandle : public SyncHandle {
  public:
   using SyncHandle::SyncHandle;
+  // Every lock still held is given back, not only the last: a script that
+  // locked twice and unlocked once would otherwise leave the mutex owned
+  // until its thread ends, and other processes waiting.
   ~MutexHandle() override {
-    if (Locked && Handle) ReleaseMutex(Handle);
+    if (Handle)
+      while (Takes-- > 0) ReleaseMutex(Handle);
   }
   int32_t UnLock() override {
     if (!Locked) return 0;
-    if (ReleaseMutex(Handle))
+    if (ReleaseMutex(Handle)) {
       Locked = 0;
-    else
+      if (Takes > 0) --Takes;
+    } else {
       SHELL_SYSTEM_ERROR();
+    }
     return 0;
   }
 };

@@ -121,6 +121,22 @@ TEST_F(SyncHandlerTest, MutexWaitsForAnotherProcessAndTakesItWhenItsOwnerDies) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   Reap(child);
 
+  // Locked twice and unlocked once: the object's end gives the rest back,
+  // so another process gets the mutex at once.
+  HANDLE kept = CreateMutexA(nullptr, FALSE, "nested");
+  ASSERT_NE(0u, kept);
+  Traced("new twice = instance Mutex(\"nested\"); twice->Lock(); twice->Lock(); twice->UnLock();");
+  const pid_t taker = fork();
+  if (taker == 0) {
+    HANDLE mutex = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "nested");
+    const bool taken = mutex && WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0;
+    _exit(taken ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(taker, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  CloseHandle(kept);
+
   child = HoldMutex("orphan", -1);
   EXPECT_EQ("FALSE", Traced("new m = instance Mutex(\"orphan\", TRUE); trace m->IsLocked();"));
   kill(child, SIGKILL);
