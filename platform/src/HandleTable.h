@@ -60,6 +60,9 @@ enum class HandleKind {
   Policy,  // LsaOpenPolicy; closed with LsaClose
   VolumeSearch,  // FindFirstVolumeA; closed with FindVolumeClose
   AcmStream,  // acmStreamOpen; closed with acmStreamClose
+  // Named objects shared between processes (sync/NamedSync.cpp).
+  Mutex,
+  Semaphore,
 };
 
 // Base of every object a HANDLE names.
@@ -86,6 +89,10 @@ class KernelObject {
   virtual bool IsSignaled() const { return false; }
   // What a satisfied wait does to the object (an auto-reset event resets).
   virtual void OnWaitSatisfied() {}
+  // After OnWaitSatisfied: whether the wait took the object from an owner
+  // that ended without releasing it (WAIT_ABANDONED); the answer is given
+  // once.
+  virtual bool TakeAbandoned() { return false; }
 
  private:
   HandleKind kind_;

@@ -41,12 +41,14 @@ DWORD TrySatisfy(const std::vector<std::shared_ptr<zk::KernelObject>>& objects, 
       if (!object->IsSignaled()) return WAIT_TIMEOUT;
     }
     for (const auto& object : objects) object->OnWaitSatisfied();
-    return WAIT_OBJECT_0;
+    bool abandoned = false;
+    for (const auto& object : objects) abandoned = object->TakeAbandoned() || abandoned;
+    return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
   }
   for (size_t i = 0; i < objects.size(); ++i) {
     if (objects[i]->IsSignaled()) {
       objects[i]->OnWaitSatisfied();
-      return WAIT_OBJECT_0 + static_cast<DWORD>(i);
+      return (objects[i]->TakeAbandoned() ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + static_cast<DWORD>(i);
     }
   }
   return WAIT_TIMEOUT;

@@ -4,9 +4,10 @@
 // named by 32-bit HANDLE ids. All waitable objects share one wait mechanism
 // (a process-wide mutex and condition variable over a monotonic clock), so
 // that WaitForSingleObject and WaitForMultipleObjects treat every kind alike.
-// Object names given to Create* calls are process-local: the same name in the
-// same process gives the same object (ERROR_ALREADY_EXISTS); there are no
-// cross-process named objects.
+// Event names are process-local: the same name in the same process gives the
+// same object (ERROR_ALREADY_EXISTS). Mutex and semaphore names are shared
+// with the user's other processes (sync/NamedSync.cpp): the waits try those
+// objects again every few milliseconds while somebody waits for them.
 //
 // A CRITICAL_SECTION is a recursive lock that hands itself to waiting threads
 // in the order they came: a holder that leaves and enters again while others
@@ -60,6 +61,23 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, 
 HANDLE OpenEventA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName);
 BOOL SetEvent(HANDLE hEvent);
 BOOL ResetEvent(HANDLE hEvent);
+
+// Mutexes and semaphores, named across the user's processes or unnamed
+// (null or empty name) within the process. A named object is open to its
+// creating user only, whatever the security attributes ask; a name that
+// another kind of object holds is ERROR_INVALID_HANDLE; a mutex whose owner
+// thread ended without releasing it is taken with WAIT_ABANDONED.
+#define SYNCHRONIZE 0x00100000u
+#define MUTEX_ALL_ACCESS 0x001F0001u
+#define SEMAPHORE_ALL_ACCESS 0x001F0003u
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName);
+HANDLE OpenMutexA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName);
+BOOL ReleaseMutex(HANDLE hMutex);  // ERROR_NOT_OWNER unless the calling thread owns it
+HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes, LONG lInitialCount, LONG lMaximumCount,
+                        LPCSTR lpName);
+HANDLE OpenSemaphoreA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName);
+// ERROR_TOO_MANY_POSTS (298) when the count would pass the maximum.
+BOOL ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount);
 
 // Waits. dwMilliseconds may be INFINITE; 0 tests without waiting.
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
