@@ -11,6 +11,7 @@
 
 #include "platform/wincomobj.h"
 #include "platform/wincomtypes.h"
+#include "platform/winperf.h"
 #include "platform/winreg.h"
 
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 
 #include "HandleTable.h"
 #include "LastError.h"
+#include "process/PerformanceData.h"
 #include "registry/RegistryStore.h"
 
 std::string ZkWindowsFolder();
@@ -298,6 +300,7 @@ LSTATUS RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
 }
 
 LSTATUS RegCloseKey(HKEY hKey) {
+  if (hKey == HKEY_PERFORMANCE_DATA) return ERROR_SUCCESS;
   if (zk::registry::RootName(hKey)) return ERROR_SUCCESS;
   if (!zk::LookupHandleOf<zk::RegistryKeyObject>(hKey, zk::HandleKind::RegistryKey)) return ERROR_INVALID_HANDLE;
   zk::UnregisterHandle(hKey);
@@ -318,6 +321,7 @@ LSTATUS RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
 
 LSTATUS RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
                          LPDWORD lpcbData) {
+  if (hKey == HKEY_PERFORMANCE_DATA) return zk::perf::QueryValue(lpValueName, lpType, lpData, lpcbData);
   std::unique_ptr<zk::Key> store;
   if (DWORD e = zk::LoadStore(&store)) return LSTATUS(e);
   zk::Key* key;
