@@ -71,6 +71,7 @@ int32_t CounterIndexes[kCounterNames] = {0};
 
 const DWORD kFirstQueryBytes = 153600;
 const DWORD kQueryStepBytes = 102400;
+const DWORD kLastQueryBytes = 64u << 20;
 
 void Warn(const char* text) { ZelkWarning(ERR_CPP_ERROR, text); }
 
@@ -108,6 +109,8 @@ class ObjectQuery {
         if (status == ERROR_SUCCESS) Buffer.resize(size);
         break;
       }
+      // A system that keeps answering "more" must not take all memory.
+      if (capacity > kLastQueryBytes) break;
       capacity += kQueryStepBytes;
     }
     if (status != ERROR_SUCCESS) {

@@ -191,6 +191,15 @@ TEST_F(ProcessHandlerTest, ProcessInfoOfABusyChild) {
   const std::string owner = getpwuid(geteuid())->pw_name;
   EXPECT_EQ(P->Out, "TRUE " + owner + " String " + expected);
 
+  // Version 4 lists it with the processor time of its performance instance.
+  ASSERT_TRUE(ZkSetReportedVersion(2, 4));
+  P->ClearOutput();
+  ASSERT_EQ(Run(("new list = Zelk->GetProcessList(); new i = 0; while (i < GetDim(list)) {"
+                 " if (list[i].PID == " + std::to_string(busy) + ") trace list[i].CPUTime > 0; i = i + 1; }")
+                    .c_str()),
+            0);
+  EXPECT_EQ(P->Out, "TRUE");
+
   // The older family has no owner per process: the caller's user, no domain.
   ASSERT_TRUE(ZkSetReportedVersion(1, 4));
   P->ClearOutput();

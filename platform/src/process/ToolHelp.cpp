@@ -24,8 +24,8 @@ namespace zk {
 namespace {
 
 // Kinds of the layer's own, outside the shared list, like the file kinds.
-const HandleKind kSnapshotKind = static_cast<HandleKind>(0x1103);
-const HandleKind kOpenedProcessKind = static_cast<HandleKind>(0x1104);
+const HandleKind kSnapshotKind = static_cast<HandleKind>(0x1351);
+const HandleKind kOpenedProcessKind = static_cast<HandleKind>(0x1352);
 
 // The executable's module in a module snapshot, and the identifier its
 // process entry carries.
