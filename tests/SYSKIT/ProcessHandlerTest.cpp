@@ -209,6 +209,18 @@ TEST_F(ProcessHandlerTest, ProcessInfoOfABusyChild) {
             0);
   EXPECT_EQ(P->Out, owner + " empty");
 
+  // Seen by another user, the child cannot be opened: nothing changes.
+  if (geteuid() == 0) {
+    ASSERT_EQ(seteuid(65534), 0);
+    P->ClearOutput();
+    const int code = Run(("new r = instance ProcessData(); r.PID = " + std::to_string(busy) +
+                          "; r->GetProcessInfo(); trace typeof(r.CPUTime), typeof(r.LaunchTime), typeof(r.OwnerName);")
+                             .c_str());
+    ASSERT_EQ(seteuid(0), 0);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(P->Out, "emptyemptyempty");
+  }
+
   P->ClearOutput();
   ASSERT_EQ(Run("new r = instance ProcessData(); r.PID = 2147483632; r->GetProcessInfo();"
                 "trace typeof(r.CPUTime), typeof(r.LaunchTime), typeof(r.OwnerName);"),
