@@ -141,19 +141,23 @@ TEST(ToolHelp, OpenProcessKeepsToTheOwnUser) {
   EXPECT_EQ(expectedSize, strlen(expected) + 1);
   CloseHandle(token);
   CloseHandle(own);
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
-  const pid_t parent = getpid();
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to take another effective user";
+  // A process of root seen with another effective user.
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(parent));
-    _exit(process == 0 && GetLastError() == ERROR_ACCESS_DENIED ? 0 : 1);
+    pause();
+    _exit(0);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(seteuid(65534), 0);
+  SetLastError(0);
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(child));
+  const DWORD error = GetLastError();
+  ASSERT_EQ(seteuid(0), 0);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(process, HANDLE(0));
+  EXPECT_EQ(error, ERROR_ACCESS_DENIED);
 }
 
 }  // namespace
