@@ -20,7 +20,9 @@
 
 #include "platform/wintypes.h"
 
+#ifndef HKEY_PERFORMANCE_DATA
 #define HKEY_PERFORMANCE_DATA ((HANDLE)0x80000004u)
+#endif
 
 #define PERF_NO_INSTANCES (-1)
 #define PERF_NO_UNIQUE_ID (-1)
