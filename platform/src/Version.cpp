@@ -1,5 +1,5 @@
-// The reported system version: a process-wide choice between the two
-// families, the newer one unless a test switched it.
+// The reported system version: a process-wide choice among the older
+// family and two versions of the newer one, 5.1 unless a test switched it.
 #include <windows.h>
 
 #include <atomic>
@@ -17,13 +17,13 @@ struct ReportedVersion {
 };
 
 constexpr ReportedVersion kOlderFamily = {4, 10, 2222, VER_PLATFORM_WIN32_WINDOWS};
-constexpr ReportedVersion kNewerFamily = {5, 0, 2195, VER_PLATFORM_WIN32_NT};
+constexpr ReportedVersion kNewerFamily = {5, 1, 2600, VER_PLATFORM_WIN32_NT};
+constexpr ReportedVersion kNewerFamilyFour = {4, 0, 1381, VER_PLATFORM_WIN32_NT};
 
-std::atomic<DWORD> g_platform{VER_PLATFORM_WIN32_NT};
+const ReportedVersion* const kVersions[] = {&kNewerFamily, &kOlderFamily, &kNewerFamilyFour};
+std::atomic<int> g_version{0};
 
-const ReportedVersion& Current() {
-  return g_platform.load() == VER_PLATFORM_WIN32_WINDOWS ? kOlderFamily : kNewerFamily;
-}
+const ReportedVersion& Current() { return *kVersions[g_version.load()]; }
 
 }  // namespace
 
@@ -48,6 +48,15 @@ extern "C" DWORD GetVersion(void) {
 
 extern "C" BOOL ZkSetVersionPlatform(DWORD platformId) {
   if (platformId != VER_PLATFORM_WIN32_WINDOWS && platformId != VER_PLATFORM_WIN32_NT) return FALSE;
-  g_platform.store(platformId);
+  g_version.store(platformId == VER_PLATFORM_WIN32_WINDOWS ? 1 : 0);
   return TRUE;
+}
+
+extern "C" BOOL ZkSetReportedVersion(DWORD platformId, DWORD majorVersion) {
+  for (int i = 0; i < 3; ++i)
+    if (kVersions[i]->platform == platformId && kVersions[i]->major == majorVersion) {
+      g_version.store(i);
+      return TRUE;
+    }
+  return FALSE;
 }

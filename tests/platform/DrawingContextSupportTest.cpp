@@ -23,9 +23,9 @@ TEST(ReportedVersion, FamilySwitchTable) {
     DWORD major, minor, build;
     DWORD packed;
   } cases[] = {
-      {VER_PLATFORM_WIN32_NT, 5, 0, 2195, 0x08930005u},
+      {VER_PLATFORM_WIN32_NT, 5, 1, 2600, 0x0A280105u},
       {VER_PLATFORM_WIN32_WINDOWS, 4, 10, 2222, 0x88AE0A04u},
-      {VER_PLATFORM_WIN32_NT, 5, 0, 2195, 0x08930005u},
+      {VER_PLATFORM_WIN32_NT, 5, 1, 2600, 0x0A280105u},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(ZkSetVersionPlatform(c.platform));

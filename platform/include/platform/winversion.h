@@ -2,7 +2,8 @@
 // both families of the old system ask GetVersionExA which one they run on
 // and take another path on the older family (platform identifier 1); the
 // layer reports the newer family by default, and a test switch makes it
-// report the other one so that those paths can be run here too.
+// report the other one, or the newer family's version 4, so that those
+// paths can be run here too.
 #ifndef ZELK_PLATFORM_WINVERSION_H
 #define ZELK_PLATFORM_WINVERSION_H
 
@@ -32,8 +33,12 @@ DWORD GetVersion(void);
 
 // Test switch: which family the layer reports from now on. 1 reports
 // version 4.10 build 2222 of the older family, 2 (the default) version
-// 5.0 build 2195 of the newer one. FALSE for any other value.
+// 5.1 build 2600 of the newer one. FALSE for any other value.
 BOOL ZkSetVersionPlatform(DWORD platformId);
+// The same with the major version: (1, 4) the older family, (2, 5) the
+// default, (2, 4) version 4.0 build 1381 of the newer family. FALSE for
+// any other pair.
+BOOL ZkSetReportedVersion(DWORD platformId, DWORD majorVersion);
 
 }  // extern "C"
 

@@ -17,6 +17,7 @@
 
 #include "platform/wincomobj.h"
 #include "platform/wincomtypes.h"
+#include "platform/winperf.h"
 #include "platform/winreg.h"
 #include "platform/winsecurity.h"
 
@@ -33,6 +34,7 @@
 
 #include "HandleTable.h"
 #include "LastError.h"
+#include "process/PerformanceData.h"
 #include "registry/RegistryStore.h"
 
 std::string ZkWindowsFolder();
@@ -436,6 +438,7 @@ LSTATUS RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
 }
 
 LSTATUS RegCloseKey(HKEY hKey) {
+  if (hKey == HKEY_PERFORMANCE_DATA) return ERROR_SUCCESS;
   if (hKey == HKEY_USERS || zk::registry::RootName(hKey)) return ERROR_SUCCESS;
   if (!zk::LookupHandleOf<zk::RegistryKeyObject>(hKey, zk::HandleKind::RegistryKey)) return ERROR_INVALID_HANDLE;
   zk::UnregisterHandle(hKey);
@@ -454,6 +457,7 @@ LSTATUS RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
 
 LSTATUS RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
                          LPDWORD lpcbData) {
+  if (hKey == HKEY_PERFORMANCE_DATA) return zk::perf::QueryValue(lpValueName, lpType, lpData, lpcbData);
   std::unique_ptr<zk::Key> store;
   zk::Key* key = nullptr;
   bool users = false;

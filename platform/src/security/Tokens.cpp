@@ -5,6 +5,7 @@
 #include "platform/winsecurity.h"
 
 #include "HandleTable.h"
+#include "process/OpenedProcesses.h"
 #include "LastError.h"
 #include "security/Privileges.h"
 
@@ -153,11 +154,13 @@ HANDLE GetCurrentProcess(void) { return static_cast<HANDLE>(0xFFFFFFFFu); }
 
 BOOL OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, PHANDLE TokenHandle) {
   if (!TokenHandle) return zk::Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
-  // Only this process's own token is reachable.
-  if (ProcessHandle != GetCurrentProcess() && ProcessHandle != GetCurrentProcessId())
-    return zk::Fail<BOOL>(ERROR_INVALID_HANDLE, FALSE);
+  // Another process's token (a handle of OpenProcess) can be read, never
+  // changed: its privileges are not this process's to adjust.
   uid_t uid = geteuid();
-  auto token = std::make_shared<Token>(DesiredAccess, uid, true);
+  const bool own = ProcessHandle == GetCurrentProcess() || ProcessHandle == GetCurrentProcessId();
+  if (!own && !zk::OpenedProcessOwner(ProcessHandle, nullptr, &uid))
+    return zk::Fail<BOOL>(ERROR_INVALID_HANDLE, FALSE);
+  auto token = std::make_shared<Token>(own ? DesiredAccess : DesiredAccess & TOKEN_QUERY, uid, own);
   HANDLE handle = zk::RegisterHandle(token);
   if (!handle) return FALSE;
   *TokenHandle = handle;
