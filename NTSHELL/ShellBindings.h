@@ -8,7 +8,6 @@
 //                Dir::GetAttributes (ShellFileBindings.cpp): 5 records
 //   watcher:     11 DirectoryChangeWatcher and 2 DirectoryChangeHandler
 //                records (ShellWatcherBindings.cpp): 13 records
-// A group whose handlers are not written yet answers {nullptr, 0}.
 #pragma once
 
 #include "ZelkExtension.h"

@@ -1,8 +1,7 @@
 // The binding groups of systools' table, one function per run of records of
 // one class or family, each defined in the file of its concern. The binding
 // table (ToolsBindingTable.cpp) concatenates them in this fixed order; the
-// numbers are the records each group holds once its handlers are written
-// (103 together):
+// numbers are the records each group holds (103 together):
 //   ini files (IniBindings.cpp): IniFile 6, IniFileSection 6, GetIniPath 1
 //   registry keys (RegistryBindings.cpp): RegKey 10
 //   processes (ProcessBindings.cpp): Zelk::GetProcessList 1, ProcessData 2
@@ -16,7 +15,6 @@
 //   pulse timers (PulseTimerBindings.cpp): PulseTimer 8
 //   dial-up (RasBindings.cpp): RasClient 5
 //   help files (HelpBindings.cpp): HtmlHelpFile 7, HelpFile 5
-// A group whose handlers are not written yet answers {nullptr, 0}.
 #pragma once
 
 #include "ZelkExtension.h"
@@ -34,8 +32,7 @@ ZkBindingGroup PulseTimerBindings();
 ZkBindingGroup RasBindings();
 ZkBindingGroup HelpBindings();
 
-// One group of the table: its function and the records it holds once its
-// handlers are written.
+// One group of the table: its function and the records it holds.
 struct ToolsBindingGroup {
   ZkBindingGroup (*Records)();
   int Planned;

@@ -73,9 +73,7 @@ TEST(ToolsExports, SixteenErrorRecordsZsyncLast) {
   EXPECT_EQ(records[16].Name, nullptr);
 }
 
-// The groups written so far, in the table's order: ini files, directory
-// iteration, FTP, dial-up and help files (the groups between them have
-// no records yet).
+// The whole table, in its order: every group holds its records.
 TEST(ToolsExports, BindingTableInOrderAndEnded) {
   const char* const expected[] = {
       "IniFile::ReadStr(object String, object String)",
@@ -145,6 +143,25 @@ TEST(ToolsExports, BindingTableInOrderAndEnded) {
       "FtpConnection::NeedFindFirst( void )",
       "FtpConnection::EnableStatusCallback( void )",
       "FtpConnection::DisableStatusCallback( void )",
+      "ZSync::ZSync( void )",
+      "ZSync::~ZSync( void )",
+      "ZSync::IsValid( void )",
+      "ZSync::IsLocked( void )",
+      "ZSync::Lock( void )",
+      "ZSync::Lock( int )",
+      "ZSync::Lock( int, boolean )",
+      "ZSync::UnLock( void )",
+      "Mutex::Mutex( refer object String, ... )",
+      "Semaphore::Semaphore( refer object String, ... )",
+      "CriticalSection::CriticalSection( void )",
+      "PulseTimer::PulseTimer( void )",
+      "PulseTimer::PulseTimer( boolean )",
+      "PulseTimer::~PulseTimer( void )",
+      "PulseTimer::SetCallBackFunc( func )",
+      "PulseTimer::SetCallBackMethod( refer object String, refer any )",
+      "PulseTimer::SetTimer( int )",
+      "PulseTimer::RestartTimer( void )",
+      "PulseTimer::ReleaseTimer( void )",
       "RasClient::RasClient( void )",
       "RasClient::~RasClient( void )",
       "RasClient::Dial( object String, object String, object String, object String, object String )",
@@ -172,9 +189,8 @@ TEST(ToolsExports, BindingTableInOrderAndEnded) {
   EXPECT_EQ(table[got.size()].Signature, nullptr);
 }
 
-// The table is planned at 103 records; a group holds none until its
-// handlers are written, then exactly its share.
-TEST(ToolsExports, GroupsHoldNoneOrTheirShareOf103) {
+// The table's 103 records: every group holds exactly its share.
+TEST(ToolsExports, GroupsHoldTheirShareOf103) {
   int count = 0;
   const ToolsBindingGroup* groups = ToolsBindingGroups(&count);
   ASSERT_EQ(count, 12);
@@ -183,11 +199,12 @@ TEST(ToolsExports, GroupsHoldNoneOrTheirShareOf103) {
   for (int i = 0; i < count; ++i) {
     EXPECT_EQ(groups[i].Planned, planned[i]) << i;
     const int n = groups[i].Records().Count;
-    EXPECT_TRUE(n == 0 || n == groups[i].Planned) << i << ": " << n;
+    EXPECT_EQ(n, groups[i].Planned) << i;
     total += groups[i].Planned;
     written += n;
   }
   EXPECT_EQ(total, 103);
+  EXPECT_EQ(written, 103);
   const CFuncDef* table = ToolsBindingTable();
   int n = 0;
   while (table[n].Handler) ++n;
