@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace zk {
 
@@ -97,6 +98,12 @@ class KernelObject {
  private:
   HandleKind kind_;
 };
+
+// Under WaitLock(): the answer of a wait for the objects when it is
+// satisfied now, the objects consumed (WAIT_OBJECT_0 + i, or
+// WAIT_ABANDONED_0 + i for a mutex whose owner died), else WAIT_TIMEOUT.
+// WaitForMultipleObjects and the message waits share it.
+DWORD TrySatisfyWait(const std::vector<std::shared_ptr<KernelObject>>& objects, bool waitAll);
 
 // Enters the object into the table; 0 (with ERROR_NOT_ENOUGH_MEMORY) when the
 // table is full.

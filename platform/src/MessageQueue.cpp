@@ -750,19 +750,9 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
       if (bits && waitAll) due = UINT64_MAX;
     }
     std::unique_lock<std::mutex> guard(zk::WaitLock());
-    if (waitAll && count) {
-      bool all = true;
-      for (auto& object : objects) all = all && object->IsSignaled();
-      if (all) {
-        for (auto& object : objects) object->OnWaitSatisfied();
-        return WAIT_OBJECT_0;
-      }
-    } else {
-      for (DWORD i = 0; i < count; ++i)
-        if (objects[i]->IsSignaled()) {
-          objects[i]->OnWaitSatisfied();
-          return WAIT_OBJECT_0 + i;
-        }
+    if (count) {
+      const DWORD satisfied = zk::TrySatisfyWait(objects, waitAll);
+      if (satisfied != WAIT_TIMEOUT) return satisfied;
     }
     if (queue->Generation != generation) continue;
     auto until = deadline;

@@ -33,9 +33,29 @@ std::vector<std::shared_ptr<zk::KernelObject>> LookupWaitables(DWORD count, cons
   return objects;
 }
 
+
+DWORD Wait(const std::vector<std::shared_ptr<zk::KernelObject>>& objects, bool waitAll,
+           DWORD milliseconds) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  std::unique_lock<std::mutex> guard(zk::WaitLock());
+  for (;;) {
+    DWORD result = zk::TrySatisfyWait(objects, waitAll);
+    if (result != WAIT_TIMEOUT) return result;
+    if (milliseconds == INFINITE) {
+      zk::WaitCondition().wait(guard);
+    } else if (Clock::now() >= deadline) {
+      return WAIT_TIMEOUT;
+    } else {
+      zk::WaitCondition().wait_until(guard, deadline);
+    }
+  }
+}
+
+}  // namespace
+
 // Under WaitLock(): the WAIT_OBJECT_0-based answer when the wait is satisfied
 // now (and the objects consumed), else WAIT_TIMEOUT.
-DWORD TrySatisfy(const std::vector<std::shared_ptr<zk::KernelObject>>& objects, bool waitAll) {
+DWORD zk::TrySatisfyWait(const std::vector<std::shared_ptr<zk::KernelObject>>& objects, bool waitAll) {
   if (waitAll) {
     for (const auto& object : objects) {
       if (!object->IsSignaled()) return WAIT_TIMEOUT;
@@ -53,25 +73,6 @@ DWORD TrySatisfy(const std::vector<std::shared_ptr<zk::KernelObject>>& objects, 
   }
   return WAIT_TIMEOUT;
 }
-
-DWORD Wait(const std::vector<std::shared_ptr<zk::KernelObject>>& objects, bool waitAll,
-           DWORD milliseconds) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-  std::unique_lock<std::mutex> guard(zk::WaitLock());
-  for (;;) {
-    DWORD result = TrySatisfy(objects, waitAll);
-    if (result != WAIT_TIMEOUT) return result;
-    if (milliseconds == INFINITE) {
-      zk::WaitCondition().wait(guard);
-    } else if (Clock::now() >= deadline) {
-      return WAIT_TIMEOUT;
-    } else {
-      zk::WaitCondition().wait_until(guard, deadline);
-    }
-  }
-}
-
-}  // namespace
 
 extern "C" {
 

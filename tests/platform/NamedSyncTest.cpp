@@ -78,34 +78,46 @@ TEST_F(NamedSyncTest, AnotherProcessWaitsUntilTheOwnerReleases) {
   EXPECT_EQ(0u, ObjectMode("held"));
 }
 
+// The plain wait and the message wait both tell an abandoned mutex.
 TEST_F(NamedSyncTest, OwnerKilledLeavesTheMutexAbandonedOnce) {
-  HANDLE mutex = CreateMutexA(nullptr, FALSE, "orphan");
-  ASSERT_NE(0u, mutex);
-  int ready[2];
-  ASSERT_EQ(0, pipe(ready));
-  const pid_t child = Start([&] {
-    HANDLE own = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "orphan");
-    if (!own || WaitForSingleObject(own, 0) != WAIT_OBJECT_0) return 1;
-    (void)!write(ready[1], "x", 1);
-    pause();
-    return 0;
-  });
-  char byte;
-  ASSERT_EQ(1, read(ready[0], &byte, 1));
-  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(mutex, 0));
-  kill(child, SIGKILL);
-  EXPECT_EQ(100 + SIGKILL, Finish(child));
-  EXPECT_EQ(WAIT_ABANDONED, WaitForSingleObject(mutex, 2000));
-  // Owned now: a second wait nests, and two releases give it up.
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(mutex, 0));
-  EXPECT_TRUE(ReleaseMutex(mutex));
-  EXPECT_TRUE(ReleaseMutex(mutex));
-  SetLastError(0);
-  EXPECT_FALSE(ReleaseMutex(mutex));
-  EXPECT_EQ(ERROR_NOT_OWNER, GetLastError());
-  close(ready[0]);
-  close(ready[1]);
-  CloseHandle(mutex);
+  const struct {
+    const char* name;
+    DWORD (*wait)(HANDLE, DWORD);
+  } waits[] = {
+      {"orphan", [](HANDLE h, DWORD ms) { return WaitForSingleObject(h, ms); }},
+      {"orphan-msg", [](HANDLE h, DWORD ms) { return MsgWaitForMultipleObjectsEx(1, &h, ms, QS_ALLINPUT, 0); }},
+  };
+  for (const auto& way : waits) {
+    SCOPED_TRACE(way.name);
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, way.name);
+    ASSERT_NE(0u, mutex);
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    const char* name = way.name;
+    const pid_t child = Start([&] {
+      HANDLE own = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name);
+      if (!own || WaitForSingleObject(own, 0) != WAIT_OBJECT_0) return 1;
+      (void)!write(ready[1], "x", 1);
+      pause();
+      return 0;
+    });
+    char byte;
+    ASSERT_EQ(1, read(ready[0], &byte, 1));
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(mutex, 0));
+    kill(child, SIGKILL);
+    EXPECT_EQ(100 + SIGKILL, Finish(child));
+    EXPECT_EQ(WAIT_ABANDONED, way.wait(mutex, 2000));
+    // Owned now: a second wait nests, and two releases give it up.
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(mutex, 0));
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    SetLastError(0);
+    EXPECT_FALSE(ReleaseMutex(mutex));
+    EXPECT_EQ(ERROR_NOT_OWNER, GetLastError());
+    close(ready[0]);
+    close(ready[1]);
+    CloseHandle(mutex);
+  }
 }
 
 TEST_F(NamedSyncTest, SemaphoreCountsAcrossProcessesUpToItsMaximum) {

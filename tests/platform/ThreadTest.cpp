@@ -98,8 +98,11 @@ TEST(ThreadTest, GetCurrentThreadIsThePseudoHandle) {
 // Priorities are set on the thread alone: another thread keeps its own.
 // Only a privileged process may raise one above normal.
 TEST(ThreadTest, PrioritiesAreTheThreadsOwnAndComeBackAsLevels) {
-  std::thread([] {
-    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+  // A test run under `nice` starts below normal, and only root may come back.
+  const int base = GetThreadPriority(GetCurrentThread());
+  if (base != THREAD_PRIORITY_NORMAL && geteuid() != 0) GTEST_SKIP() << "the tests run at a lowered priority";
+  std::thread([base] {
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), base);
     for (int level : {THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_IDLE}) {
       EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), level));
       EXPECT_EQ(GetThreadPriority(GetCurrentThread()), level);
@@ -112,7 +115,7 @@ TEST(ThreadTest, PrioritiesAreTheThreadsOwnAndComeBackAsLevels) {
       EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     }
   }).join();
-  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), base);
 
   SetLastError(0);
   EXPECT_FALSE(SetThreadPriority(GetCurrentThread(), 7));
