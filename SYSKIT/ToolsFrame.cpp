@@ -1,4 +1,5 @@
 #include "ToolsFrame.h"
+#include "ZelkSystemText.h"
 
 #include <stdio.h>
 
@@ -128,23 +129,7 @@ void ShellServiceErrorText(int32_t code, const char* text) {
   if (const uint16_t base = ErrorBase()) ZelkError(base + code, text);
 }
 
-std::string ShellSystemText(uint32_t code) {
-  LPSTR buffer = nullptr;
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                 reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-  std::string text;
-  if (n && buffer) {
-    text.assign(buffer, n);
-  } else {
-    char number[24];
-    snprintf(number, sizeof number, "#%lu", static_cast<unsigned long>(code));
-    text = number;
-  }
-  if (buffer) LocalFree(HLOCAL(reinterpret_cast<uintptr_t>(buffer)));
-  return text;
-}
+std::string ShellSystemText(uint32_t code) { return ZkSystemText(code); }
 
 void ShellSystemError(int32_t line, const char* file) {
   const std::string text = ShellSystemText(GetLastError());
