@@ -133,9 +133,9 @@ void StopProcess(DWORD pid) {
     if (DIR* tasks = opendir(folder)) {
       while (dirent* task = readdir(tasks)) {
         if (task->d_name[0] == '.') continue;
-        char path[128], text[256] = {};
-        snprintf(path, sizeof path, "%s/%s/stat", folder, task->d_name);
-        FILE* file = fopen(path, "r");
+        const std::string path = std::string(folder) + "/" + task->d_name + "/stat";
+        char text[256] = {};
+        FILE* file = fopen(path.c_str(), "r");
         if (!file) continue;
         fread(text, 1, sizeof text - 1, file);
         fclose(file);
