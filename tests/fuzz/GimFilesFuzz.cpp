@@ -17,7 +17,8 @@ namespace {
 
 // Dates count as the sum of their parts, so that date tokens read.
 bool SumOfParts(int day, int month, int year, float* x, void*) {
-  *x = static_cast<float>(day + month + year);
+  // Summed wide: the parts are whatever numbers the input spells.
+  *x = static_cast<float>(static_cast<int64_t>(day) + month + year);
   return true;
 }
 
