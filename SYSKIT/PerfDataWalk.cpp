@@ -51,8 +51,10 @@ size_t PerfDataWalk::FindCounter(size_t object, uint32_t titleIndex) const {
   for (uint32_t i = 0; i < count; ++i) {
     if (at < object || at > end || end - at < kCounterSize) break;
     if (Dword(at + kCounterTitle) == titleIndex) return at;
+    // Each step moves forward inside the object: a length that would wrap
+    // the offset round could bring the walk back to a counter seen before.
     const uint32_t length = Dword(at + kCounterLength);
-    if (length < kCounterSize) break;
+    if (length < kCounterSize || length > end - at) break;
     at += length;
   }
   return kNone;
