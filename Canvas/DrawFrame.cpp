@@ -5,6 +5,7 @@
 
 #include "Owner.h"
 #include "ZVConnect.h"
+#include "ZelkExtension.h"
 
 namespace {
 
@@ -34,11 +35,8 @@ HMODULE DrawModule() {
 }
 
 void DrawError(int32_t code, const char* text) {
-  Owner* owner = GetOwner();
-  const uint16_t base = owner ? owner->GetErrorOffset(DrawModule()) : 0xFFFF;
-  // The run time answers 0 for a module it registered no table for; no
-  // registered module has base 0 (module codes follow the core's).
-  if (base == 0xFFFF || base == 0) {
+  const uint16_t base = ZkErrorBase(DrawModule());
+  if (!base) {
     char line[64];
     snprintf(line, sizeof line, "Canvas ERROR: %d, \r\n", static_cast<int>(code));
     OutputDebugStringA(line);

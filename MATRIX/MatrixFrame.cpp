@@ -3,6 +3,7 @@
 #include "Owner.h"
 #include "Token.h"
 #include "ZVConnect.h"
+#include "ZelkExtension.h"
 
 namespace {
 
@@ -18,13 +19,7 @@ HMODULE MatrixModule() {
 }
 
 void MatrixError(int code) {
-  Owner* owner = GetOwner();
-  if (!owner) return;
-  uint16_t base = owner->GetErrorOffset(MatrixModule());
-  // 0xFFFF asks for silence; 0 means the module has no registered table
-  // here, and base + code would then name a core error (1 is out of memory).
-  if (base == 0xFFFF || base == 0) return;
-  ZelkError(base + code);
+  if (const uint16_t base = ZkErrorBase(MatrixModule())) ZelkError(base + code);
 }
 
 Elements ElementsOf(const Variable& v) {

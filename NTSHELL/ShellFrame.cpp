@@ -5,6 +5,7 @@
 
 #include "Owner.h"
 #include "ZVConnect.h"
+#include "ZelkExtension.h"
 #include "ZelkError.h"
 #include "platform/winreg.h"
 
@@ -38,14 +39,6 @@ const NetText kNetTexts[] = {
     {2299, "The message alias was not successfully deleted from all networks."},
 };
 
-// The module's error base, or 0 when there is none to report under.
-uint16_t ErrorBase() {
-  Owner* owner = GetOwner();
-  if (!owner) return 0;
-  const uint16_t base = owner->GetErrorOffset(ShellModule());
-  return base == 0xFFFF ? 0 : base;
-}
-
 }  // namespace
 
 HMODULE ShellModule() {
@@ -56,7 +49,7 @@ HMODULE ShellModule() {
 const ZkErrorRecord* ShellErrorTable() { return kErrors; }
 
 void ShellServiceError(int32_t code, int32_t line, const char* file, const char* text) {
-  if (const uint16_t base = ErrorBase()) {
+  if (const uint16_t base = ZkErrorBase(ShellModule())) {
     ZelkError(base + code, line, file, text);
     return;
   }
@@ -67,7 +60,7 @@ void ShellServiceError(int32_t code, int32_t line, const char* file, const char*
 }
 
 void ShellServiceErrorText(int32_t code, const char* text) {
-  if (const uint16_t base = ErrorBase()) {
+  if (const uint16_t base = ZkErrorBase(ShellModule())) {
     ZelkError(base + code, text);
     return;
   }

@@ -5,6 +5,7 @@
 
 #include "Owner.h"
 #include "ZVConnect.h"
+#include "ZelkExtension.h"
 
 namespace {
 
@@ -20,11 +21,7 @@ HMODULE BigintModule() {
 }
 
 void QnumberError(int32_t code, int32_t line, const char* file, const char* text) {
-  Owner* owner = GetOwner();
-  uint16_t base = owner ? owner->GetErrorOffset(BigintModule()) : 0;
-  // A module without a registered error table has no base: 0 from the run
-  // time, 0xFFFF as well.
-  if (base != 0 && base != 0xFFFF) {
+  if (const uint16_t base = ZkErrorBase(BigintModule())) {
     ZelkError(base + code, line, file, text);
     return;
   }

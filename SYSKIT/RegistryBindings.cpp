@@ -223,6 +223,25 @@ void DeleteKey(VarRegister&, VarRegister* args, int count, void*) {
   if (status != ERROR_SUCCESS) RegistryError(status);
 }
 
+// Calls `each` with the name of every subkey, or of every value, of the key
+// in index order until it answers false; a failing enumeration is reported
+// and ends the walk.
+template <class Each>
+void EnumerateNames(HKEY key, bool values, Each each) {
+  char name[kValueNameSize > kKeyNameSize ? kValueNameSize : kKeyNameSize];
+  for (DWORD index = 0;; ++index) {
+    DWORD length = values ? kValueNameSize : kKeyNameSize;
+    const LSTATUS status = values ? RegEnumValueA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr)
+                                  : RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_NO_MORE_ITEMS) return;
+    if (status != ERROR_SUCCESS) {
+      RegistryError(status);
+      return;
+    }
+    if (!each(std::string(name, length))) return;
+  }
+}
+
 void ReadSubKeys(VarRegister& result, VarRegister* args, int count, void* context) {
   OpenedKey key;
   if (!OpenKey(args, count, context, false, key)) return;
@@ -232,23 +251,16 @@ void ReadSubKeys(VarRegister& result, VarRegister* args, int count, void* contex
   if (parent.empty() || parent.back() != '\\') parent += '\\';
   Variable& list = result.GetVar();
   MakeVector(list, 0);
-  for (DWORD index = 0;; ++index) {
-    char sub[kKeyNameSize];
-    DWORD length = kKeyNameSize;
-    const LSTATUS status = RegEnumKeyExA(key.Get(), index, sub, &length, nullptr, nullptr, nullptr, nullptr);
-    if (status == ERROR_NO_MORE_ITEMS) return;
-    if (status != ERROR_SUCCESS) {
-      RegistryError(status);
-      return;
-    }
+  EnumerateNames(key.Get(), false, [&](const std::string& sub) {
     VarRegister argument;
-    AssignText(argument.GetVar(), parent + std::string(sub, length));
+    AssignText(argument.GetVar(), parent + sub);
     Variable made;
     processor->MakeInstance(made, "RegKey", &argument, 1);
     list.vMoveAppend(made);
     made.Clear();
     argument.GetVar().Clear();
-  }
+    return true;
+  });
 }
 
 // The named value's type and size; REGISTRY_ERROR when it cannot be asked,
@@ -329,26 +341,18 @@ void ReadValues(VarRegister& result, VarRegister* args, int count, void* context
   Variable& self = Designated(Self(args, count));
   Variable& list = result.GetVar();
   MakeVector(list, 0);
-  for (DWORD index = 0;; ++index) {
-    char name[kValueNameSize];
-    DWORD length = kValueNameSize;
-    const LSTATUS status = RegEnumValueA(key.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
-    if (status == ERROR_NO_MORE_ITEMS) return;
-    if (status != ERROR_SUCCESS) {
-      RegistryError(status);
-      return;
-    }
-    const std::string valueName(name, length);
+  EnumerateNames(key.Get(), true, [&](const std::string& valueName) {
     Variable element;
     element.Init(ZV_VECTOR, 3);
     Variable* parts = element.GetArray();
-    if (!parts) return;
+    if (!parts) return false;
     AssignText(parts[0], valueName);
     RunWithName(processor, "ReadValue", valueName, self, parts[1]);
     RunWithName(processor, "ReadValueType", valueName, self, parts[2]);
     list.vMoveAppend(element);
     element.Clear();
-  }
+    return true;
+  });
 }
 
 void WriteValue(VarRegister&, VarRegister* args, int count, void* context) {

@@ -7,6 +7,7 @@
 #include "Processor.h"
 #include "VarRegister.h"
 #include "ZVConnect.h"
+#include "ZelkExtension.h"
 #include "ZelkError.h"
 
 namespace systools {
@@ -85,14 +86,6 @@ std::string AssembleDeclarations() {
   return text;
 }
 
-// The module's error base, or 0 when there is none to report under.
-uint16_t ErrorBase() {
-  Owner* owner = GetOwner();
-  if (!owner) return 0;
-  const uint16_t base = owner->GetErrorOffset(ToolsModule());
-  return base == 0xFFFF ? 0 : base;
-}
-
 }  // namespace
 
 HMODULE ToolsModule() {
@@ -115,7 +108,7 @@ void RunToolsDeclarations(Processor* processor) {
 }
 
 void ShellServiceError(int32_t code, int32_t line, const char* file, const char* text) {
-  if (const uint16_t base = ErrorBase()) {
+  if (const uint16_t base = ZkErrorBase(ToolsModule())) {
     ZelkError(base + code, line, file, text);
     return;
   }
@@ -126,7 +119,7 @@ void ShellServiceError(int32_t code, int32_t line, const char* file, const char*
 }
 
 void ShellServiceErrorText(int32_t code, const char* text) {
-  if (const uint16_t base = ErrorBase()) ZelkError(base + code, text);
+  if (const uint16_t base = ZkErrorBase(ToolsModule())) ZelkError(base + code, text);
 }
 
 std::string ShellSystemText(uint32_t code) { return ZkSystemText(code); }

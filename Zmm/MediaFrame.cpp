@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "Owner.h"
+#include "ZelkExtension.h"
 #include "platform/afxwin.h"
 
 namespace {
@@ -26,14 +27,6 @@ const ZkErrorRecord kErrors[] = {
     {0, nullptr, nullptr},
 };
 
-const uint16_t kNoBase = 0xFFFF;
-
-// The module's error base; kNoBase when no run time is there to ask.
-uint16_t ErrorBase() {
-  Owner* owner = GetOwner();
-  return owner ? owner->GetErrorOffset(MediaModule()) : kNoBase;
-}
-
 }  // namespace
 
 HMODULE MediaModule() {
@@ -44,8 +37,8 @@ HMODULE MediaModule() {
 const ZkErrorRecord* MediaErrorTable() { return kErrors; }
 
 void MediaError(int32_t code, int32_t line, const char* file, const char* text) {
-  const uint16_t base = ErrorBase();
-  if (base == kNoBase) {
+  const uint16_t base = ZkErrorBase(MediaModule());
+  if (!base) {
     char out[512];
     snprintf(out, sizeof out, "Zelk Multimedia Error: %d, at line %d in file %s\r\n", static_cast<int>(code),
              static_cast<int>(line), file ? file : "");
@@ -56,8 +49,8 @@ void MediaError(int32_t code, int32_t line, const char* file, const char* text) 
 }
 
 void MediaErrorShort(int32_t code, const char* text) {
-  const uint16_t base = ErrorBase();
-  if (base == kNoBase) {
+  const uint16_t base = ZkErrorBase(MediaModule());
+  if (!base) {
     char out[64];
     snprintf(out, sizeof out, "Zelk Multimedia Error: %d\r\n", static_cast<int>(code));
     OutputDebugStringA(out);
@@ -67,8 +60,8 @@ void MediaErrorShort(int32_t code, const char* text) {
 }
 
 void MediaWarning(int32_t code, const char* text) {
-  const uint16_t base = ErrorBase();
-  if (base == kNoBase) {
+  const uint16_t base = ZkErrorBase(MediaModule());
+  if (!base) {
     char out[64];
     snprintf(out, sizeof out, "Zelk Multimedia Warning: %d\r\n", static_cast<int>(code));
     OutputDebugStringA(out);

@@ -15,6 +15,7 @@
 #include "ComModule.h"
 #include "Owner.h"
 #include "ZVConnect.h"
+#include "ZelkExtension.h"
 #include "ZelkError.h"
 #include "platform/windebug.h"
 #include "platform/winformatmsg.h"
@@ -22,13 +23,6 @@
 namespace {
 
 HMODULE ModuleHandle = 0;
-
-// The module's error base, 0 when the run time has none for it.
-uint16_t ErrorBase() {
-  Owner* owner = GetOwner();
-  const uint16_t base = owner ? owner->GetErrorOffset(ComModuleHandle()) : 0xFFFF;
-  return base == 0xFFFF ? 0 : base;
-}
 
 void DebuggerLine(int code, const char* text) {
   std::string line = "COM ERROR: ";
@@ -51,7 +45,7 @@ HMODULE ComModuleHandle() {
 }
 
 void ComError(int code, const char* text) {
-  const uint16_t base = ErrorBase();
+  const uint16_t base = ZkErrorBase(ComModuleHandle());
   if (!base) {
     DebuggerLine(code, text);
     return;
@@ -73,7 +67,7 @@ void ComErrorHResult(int code, const char* text, HRESULT hr) {
       full += " :";
     }
     full += message;
-    const uint16_t base = ErrorBase();
+    const uint16_t base = ZkErrorBase(ComModuleHandle());
     if (base)
       ZelkError(base + code, full.c_str());
     else

@@ -4,6 +4,7 @@
 
 #include "Owner.h"
 #include "ZVConnect.h"
+#include "ZelkExtension.h"
 
 namespace {
 
@@ -23,11 +24,8 @@ HMODULE Render3dModule() {
 }
 
 void Render3dError(int32_t code, const char* text) {
-  Owner* owner = GetOwner();
-  const uint16_t base = owner ? owner->GetErrorOffset(Render3dModule()) : 0xFFFF;
-  // 0 is the answer for a module without a registered table; no module's
-  // table starts at 0 (module codes follow the core's).
-  if (base == 0xFFFF || base == 0) return;
+  const uint16_t base = ZkErrorBase(Render3dModule());
+  if (!base) return;
   ZelkError(base + code, text);
 }
 

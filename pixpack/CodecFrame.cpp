@@ -5,6 +5,7 @@
 
 #include "Owner.h"
 #include "ZVConnect.h"
+#include "ZelkExtension.h"
 #include "ZelkError.h"
 
 namespace pixpack {
@@ -13,13 +14,6 @@ namespace {
 
 HMODULE ModuleHandle = 0;
 
-// The module's error base, or 0 when reports must be dropped.
-int32_t ErrorBase() {
-  Owner* owner = GetOwner();
-  if (!owner) return 0;
-  const uint16_t base = owner->GetErrorOffset(CodecModule());
-  return base == 0xFFFF ? 0 : base;
-}
 
 }  // namespace
 
@@ -30,7 +24,7 @@ HMODULE CodecModule() {
 }
 
 void ReportCodecError(int code, const char* text) {
-  const int32_t base = ErrorBase();
+  const int32_t base = ZkErrorBase(CodecModule());
   if (!base) return;
   if (text)
     ZelkError(base + code, text);
@@ -53,7 +47,7 @@ void ReportCodecWarning(const char* format, ...) {
   va_start(list, format);
   vsnprintf(text, sizeof text, format, list);
   va_end(list);
-  const int32_t base = ErrorBase();
+  const int32_t base = ZkErrorBase(CodecModule());
   if (base) ZelkWarning(base + CODECS_MODULE_ERROR, text);
 }
 

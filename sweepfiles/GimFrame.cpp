@@ -1,6 +1,7 @@
 #include "GimFrame.h"
 
 #include "Owner.h"
+#include "ZelkExtension.h"
 
 namespace {
 
@@ -22,9 +23,5 @@ HMODULE GimModule() {
 const ZkErrorRecord* GimErrorTable() { return kErrors; }
 
 void GimError(int32_t code, const char* text) {
-  Owner* owner = GetOwner();
-  if (!owner) return;
-  const uint16_t base = owner->GetErrorOffset(GimModule());
-  if (base == 0xFFFF || base == 0) return;
-  ZelkError(base + code, text);
+  if (const uint16_t base = ZkErrorBase(GimModule())) ZelkError(base + code, text);
 }

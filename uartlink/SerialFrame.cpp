@@ -5,6 +5,7 @@
 
 #include "Owner.h"
 #include "ZVConnect.h"
+#include "ZelkExtension.h"
 #include "platform/wincomm.h"
 
 namespace {
@@ -35,14 +36,6 @@ const CommErrorNameRecord kCommErrorNames[] = {
     {CE_BREAK, "BREAK"},   {CE_TXFULL, "TXFULL"},   {CE_IOE, "IOE"},           {CE_MODE, "MODE"},
 };
 
-// The module's error base, or 0 when there is none to report under.
-uint16_t ErrorBase() {
-  Owner* owner = GetOwner();
-  if (!owner) return 0;
-  const uint16_t base = owner->GetErrorOffset(SerialModule());
-  return base == 0xFFFF ? 0 : base;
-}
-
 }  // namespace
 
 HMODULE SerialModule() {
@@ -53,12 +46,12 @@ HMODULE SerialModule() {
 const ZkErrorRecord* SerialErrorTable() { return kErrors; }
 
 void SerialError(int32_t code) {
-  if (const uint16_t base = ErrorBase()) ZelkError(base + code);
+  if (const uint16_t base = ZkErrorBase(SerialModule())) ZelkError(base + code);
 }
 
 void SerialSystemError(int32_t code) {
   const uint32_t system = GetLastError();
-  const uint16_t base = ErrorBase();
+  const uint16_t base = ZkErrorBase(SerialModule());
   if (!base) return;
   char text[32];
   snprintf(text, sizeof text, " #%" PRId32, static_cast<int32_t>(system));

@@ -20,6 +20,7 @@
 //     handler's script object and native partner: a value that is no object
 //     reports error 40 and then error 43 naming the class, an object without
 //     a partner reports error 43 naming the class.
+//   - ZkErrorBase: the base the run time gave the module's error table.
 #pragma once
 
 #include <stdint.h>
@@ -33,6 +34,8 @@
 #include "ZObject.h"
 #include "ZelkBind.h"
 #include "ZelkError.h"
+#include "Owner.h"
+#include "ZVConnect.h"
 #include "ZelkJoin.h"
 
 #pragma pack(push, 1)
@@ -54,6 +57,17 @@ inline char* ZkCopyIdentification(char* buffer, int size) {
            ZELK_VERSION_MINOR, ZELK_VERSION_RELEASE);
   if (buffer && size > 0) strncpy(buffer, text, static_cast<size_t>(size));
   return buffer;
+}
+
+// The base the run time gave the error table of `module`, or 0 when there is
+// none to report under: no run time on the thread, the answer 0xFFFF, or 0
+// for a module it registered no table for (no registered table starts at 0,
+// module codes follow the core's). Frames then write their report to the
+// debugger output instead.
+inline uint16_t ZkErrorBase(HMODULE module) {
+  Owner* owner = GetOwner();
+  const uint16_t base = owner ? owner->GetErrorOffset(module) : 0xFFFF;
+  return base == 0xFFFF ? 0 : base;
 }
 
 // A run of binding records that belongs to one class or family of
