@@ -480,21 +480,22 @@ int Connector::SendRequest(VarRegister& result, Variable& request, int wait) {
     return 0;
   }
   // The peer's death ends the wait: the window's timer checks the peer
-  // every second (CheckContact), and every pass here asks again, so a peer
-  // that dies between the request and its answer never leaves the asker
-  // waiting.
+  // every second (CheckContact, which reports the loss), and every pass
+  // here asks again, so a peer that dies between the request and its
+  // answer never leaves the asker waiting.
   while (!answerArrived) {
-    bool lost = !IsConnection();
-    if (!waiting || lost || deleted || !PumpMessage()) {
-      waiting = answerArrived = 0;
-      if (lost || !IsConnection()) {
-        peerWnd = 0;
-        ConnectionLost();
-      }
-      return 0;
-    }
+    if (!waiting || deleted || !IsConnection() || !PumpMessage()) break;
   }
+  const int arrived = answerArrived;
   waiting = answerArrived = 0;
+  if (!arrived) {
+    // A loss that CheckContact noticed first has been reported already.
+    if (peerWnd && !IsConnection()) {
+      peerWnd = 0;
+      ConnectionLost();
+    }
+    return 0;
+  }
   result.GetVar().Move(*answer);
   return 1;
 }

@@ -68,6 +68,9 @@ void Serve(AfterMessage after) {
       DispatchMessageA(&message);
       after();
     }
+    // Sends from other processes are handled inside the peek, with no
+    // message to show for them.
+    after();
     pollfd in = {0, POLLIN, 0};
     if (poll(&in, 1, 5) == 1) {
       char chunk[64];
