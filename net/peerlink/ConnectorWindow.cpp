@@ -125,6 +125,7 @@ long Connector::Send(HWND window, unsigned short command, Variable& value, int v
     }
     // The account and password of a connect are not left in the mapping.
     if (command == CMD_CONNECT && buffer->GetData()) memset(buffer->GetData() + 4, 0, form.n + 1);
+    if (command == CMD_CONNECT) WipeText(form.made);
     buffer->Release();
   }
   buffer->SetBusy(0);
@@ -195,6 +196,8 @@ void Connector::TakeVar(Variable& value, unsigned long id, int unserialize) {
   if (unserialize && copy.IsSerialized()) {
     Variable rebuilt;
     if (rebuilt.UnSerialize(copy)) value.Move(rebuilt);
+    // The form may carry a presented password.
+    WipeText(copy);
     return;
   }
   value.Move(copy);
@@ -309,9 +312,10 @@ int Connector::TestWindow(ServiceRegistry& list, int32_t entry, unsigned seconds
   WipeText(request[2]);
   request.Clear();
   if (said502 == -1) {
-    // The server decides later and may connect back by 512.
+    // The server decides later and may connect back by 512; a server that
+    // is gone meanwhile will not.
     DWORD start = Now();
-    while (!peerWnd && !deleted && Now() - start < SearchPasses::SEARCH_SPAN)
+    while (!peerWnd && !deleted && Now() - start < SearchPasses::SEARCH_SPAN && IsWindow(window))
       if (!PumpMessage()) return 0;
   } else {
     peerWnd = (HWND)(uint32_t)said502;
@@ -347,8 +351,12 @@ int Connector::CheckContact() {
 
 int Connector::PumpMessage() {
   HWND own = GetLocalHandle();
-  if (!own || GetWindowThreadProcessId(own, nullptr) != GetCurrentThreadId()) {
+  // Without a window nothing can arrive to end a wait.
+  if (!own) return 0;
+  if (GetWindowThreadProcessId(own, nullptr) != GetCurrentThreadId()) {
+    // The owning thread handles the messages; this one lets it run.
     LockGiveUp letOthersRun;
+    Sleep(1);
     return 1;
   }
   busyChannel++;

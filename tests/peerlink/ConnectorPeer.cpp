@@ -1,7 +1,8 @@
 // connector_peer: the other process of the connector tests. It makes one
 // connector with a processor of its own, says "ready <window>" on standard
 // output, then writes one line per event and serves its windows until its
-// standard input ends (or it is killed).
+// standard input ends (or it is killed); the line "sleep N" on its
+// standard input keeps its thread busy for N seconds.
 //
 //   connector_peer server SERVICE TOPIC COUNT
 //       a named connector that accepts COUNT connections (Listen)
@@ -73,8 +74,14 @@ void Serve(AfterMessage after) {
     after();
     pollfd in = {0, POLLIN, 0};
     if (poll(&in, 1, 5) == 1) {
-      char chunk[64];
-      if (read(0, chunk, sizeof chunk) <= 0) return;
+      char chunk[64] = {};
+      if (read(0, chunk, sizeof chunk - 1) <= 0) return;
+      // "sleep N": the thread is busy for N seconds and answers nothing.
+      int seconds = 0;
+      if (sscanf(chunk, "sleep %d", &seconds) == 1) {
+        Say("sleeping");
+        sleep((unsigned)seconds);
+      }
     }
   }
 }

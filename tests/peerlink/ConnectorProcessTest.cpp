@@ -97,6 +97,10 @@ class Peer {
     }
     return -1;
   }
+  void Say(const std::string& line) {
+    std::string text = line + "\n";
+    if (write(in_, text.data(), text.size()) != (ssize_t)text.size()) ADD_FAILURE() << "peer input";
+  }
   // Lines are read on another thread: the test's windows are not served.
   void ReadOnly() { serve_ = false; }
 
@@ -153,6 +157,20 @@ TEST_F(ConnectorProcessTest, AServerIsFoundByItsNamesAndTakesItsCountOfPeers) {
   }
   EXPECT_TRUE(connected);
   P->ClearErrorStatus();
+}
+
+TEST_F(ConnectorProcessTest, AServerTooBusyForTheFirstPassIsFoundByTheSecond) {
+  Peer server({"server", "Busy", "Topic", "1"});
+  ASSERT_NE(0u, server.Window);
+  server.Say("sleep 2");
+  ASSERT_EQ("sleeping", server.Line());
+  Connector client(P, nullptr);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(1, client.ConnectTo("", "", "", "Busy", "Topic", ""));
+  auto waited = std::chrono::steady_clock::now() - start;
+  // The 1 s pass timed out; the 10 s pass waited for the server to wake.
+  EXPECT_GE(waited, std::chrono::milliseconds(1500));
+  EXPECT_LT(waited, std::chrono::seconds(8));
 }
 
 TEST_F(ConnectorProcessTest, ValuesCrossUnchangedOrRebuilt) {
