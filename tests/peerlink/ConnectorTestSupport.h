@@ -4,11 +4,14 @@
 // down what reaches it, one line per event.
 #pragma once
 
+#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Connector.h"
@@ -73,6 +76,31 @@ class RecordingConnector : public Connector {
   std::vector<std::string> Lines;
 };
 
+// Removes, when the process ends, the shared memory objects of a runtime
+// folder that nobody closed: those of a peer process the test killed.
+class LeftMappings {
+ public:
+  explicit LeftMappings(std::string folder) : folder_(std::move(folder)) {}
+  ~LeftMappings() {
+    char id[64] = {};
+    FILE* file = fopen((folder_ + "/mappings.id").c_str(), "r");
+    if (!file) return;
+    bool read = fgets(id, sizeof id, file) != nullptr;
+    fclose(file);
+    if (!read) return;
+    id[strcspn(id, "\r\n")] = 0;
+    const std::string prefix = "zelk." + std::to_string(geteuid()) + "." + id + ".";
+    DIR* shm = opendir("/dev/shm");
+    if (!shm) return;
+    while (dirent* entry = readdir(shm))
+      if (strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) unlink(("/dev/shm/" + std::string(entry->d_name)).c_str());
+    closedir(shm);
+  }
+
+ private:
+  std::string folder_;
+};
+
 // A processor of the test's own with the connector library's error base,
 // in a runtime folder of its own. The message layer picks its folder once
 // per process, at the first window, so the folder is one per process and
@@ -80,9 +108,10 @@ class RecordingConnector : public Connector {
 class ConnectorFixture : public ProcessorFixture<ConnectorProcessor> {
  protected:
   void SetUp() override {
-    static TempFolder* folder = new TempFolder;  // kept until the process ends
-    ASSERT_FALSE(folder->Path().empty());
-    setenv("ZELK_RUNTIME_DIR", folder->Path().c_str(), 1);
+    static TempFolder folder;  // removed when the process ends
+    static LeftMappings left(folder.Path());
+    ASSERT_FALSE(folder.Path().empty());
+    setenv("ZELK_RUNTIME_DIR", folder.Path().c_str(), 1);
     ProcessorFixture<ConnectorProcessor>::SetUp();
   }
 
