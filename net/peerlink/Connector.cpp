@@ -468,7 +468,7 @@ int Connector::SendRequest(VarRegister& result, Variable& request, int wait) {
   }
   if (!wait) {
     long sent = Send(CMD_REQUEST_LATER, request);
-    if (!IsConnection()) ConnectionLost();
+    ReportLoss();
     return sent ? 1 : 0;
   }
   waiting = 1;
@@ -476,7 +476,7 @@ int Connector::SendRequest(VarRegister& result, Variable& request, int wait) {
   answer->Clear();
   if (Send(CMD_REQUEST, request) != 2) {
     waiting = answerArrived = 0;
-    if (!IsConnection()) ConnectionLost();
+    ReportLoss();
     return 0;
   }
   // The peer's death ends the wait: the window's timer checks the peer
@@ -489,15 +489,20 @@ int Connector::SendRequest(VarRegister& result, Variable& request, int wait) {
   const int arrived = answerArrived;
   waiting = answerArrived = 0;
   if (!arrived) {
-    // A loss that CheckContact noticed first has been reported already.
-    if (peerWnd && !IsConnection()) {
-      peerWnd = 0;
-      ConnectionLost();
-    }
+    ReportLoss();
     return 0;
   }
   result.GetVar().Move(*answer);
   return 1;
+}
+
+void Connector::ReportLoss() {
+  // A loss that CheckContact noticed first (it clears the peer) has been
+  // reported already: the script hears of each loss once.
+  if (peerWnd && !IsConnection()) {
+    peerWnd = 0;
+    ConnectionLost();
+  }
 }
 
 void Connector::AsyncAnswer(Variable& value) {

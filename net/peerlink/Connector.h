@@ -284,6 +284,8 @@ class Connector : public NetZelkAss {
   void PutInChain(Connector* parent);
   void DecConnectCounter();
   void FinishRequest(int32_t id, uint32_t kind);
+  // The peer is gone and nobody said so yet: forget it and tell the script.
+  void ReportLoss();
   int CheckName(unsigned long id, int unserialize, const char* own);
   // Turns away the peer whose buffer was unreadable.
   void DropDamagedLink();

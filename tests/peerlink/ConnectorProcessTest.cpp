@@ -257,6 +257,22 @@ TEST_F(ConnectorProcessTest, APeerThatDiesDuringARequestEndsTheWait) {
   result.Clear();
 }
 
+TEST_F(ConnectorProcessTest, AnIdleLinkNoticesItsPeerGoneWithinTwoSeconds) {
+  ASSERT_EQ(0, Run("class Watching { };"
+                   "new Watching::OnDisconnect(void) = <| global lost = lost + 1; |>;"
+                   "global lost = 0; global watching = instance Watching();"));
+  auto peer = std::make_unique<Peer>(std::vector<std::string>{"peer", "double"});
+  ASSERT_NE(0u, peer->Window);
+  Connector a(P, nullptr);
+  a.Join(P->GetGlobalVar("watching"), nullptr);
+  ASSERT_EQ(1, a.ConnectTo((unsigned)peer->Window));
+  peer->Kill();
+  EXPECT_TRUE(PumpUntil([&] { return P->GetGlobalVar("lost")->GetLongNumb() == 1; }, 2000));
+  EXPECT_EQ(0u, a.GetPeerWnd());
+  EXPECT_EQ(0, a.CheckContact());
+  EXPECT_EQ(1, P->GetGlobalVar("lost")->GetLongNumb()) << "told once";
+}
+
 TEST_F(ConnectorProcessTest, AServerThatSaysNotNowConnectsBack) {
   Peer server({"defer", "Later", "Topic"});
   ASSERT_NE(0u, server.Window);

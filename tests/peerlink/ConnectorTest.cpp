@@ -275,7 +275,7 @@ TEST_F(ConnectorTest, ABufferWhoseLengthReachesPastItsMappingEndsTheLink) {
 }
 
 // Exposes the own shared buffer.
-class Inspected : public Connector {
+class BufferShown : public Connector {
  public:
   using Connector::Connector;
   const SharedBuffer& OwnBuffer() const { return sendBuffer; }
@@ -288,7 +288,7 @@ TEST_F(ConnectorTest, ThePresentedPasswordIsNotLeftInTheBuffer) {
   Connector server("Guarded", "Door", P);
   server.Listen(1);
   server.Join(P->GetGlobalVar("guard"), nullptr);
-  Inspected client(P, nullptr);
+  BufferShown client(P, nullptr);
   // OnConnect says no, so the client waits for a connect back, which is
   // on its way already.
   Connector back(P, nullptr);
@@ -318,6 +318,48 @@ TEST_F(ConnectorTest, DeleteInsideACallbackWaitsForTheEndOfTheMessage) {
   EXPECT_EQ(1, a.Transmit(value, 1));
   EXPECT_TRUE(gone) << "destroyed after the message";
   EXPECT_TRUE(PumpUntil([&] { return a.GetPeerWnd() == 0; }));
+}
+
+TEST_F(ConnectorTest, DestroyingTheWindowDestroysTheConnectorAndTellsTheScript) {
+  RecordingConnector a(P, nullptr);
+  bool gone = false;
+  Waiting* b = new Waiting(P, nullptr);
+  b->gone = &gone;
+  Link(a, *b);
+  ASSERT_TRUE(DestroyWindow(b->GetLocalHandle()));
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(PumpUntil([&] { return a.GetPeerWnd() == 0; }));
+  EXPECT_EQ(std::vector<std::string>{"lost"}, a.Lines);
+}
+
+TEST_F(ConnectorTest, DestroyingAServerDestroysItsChildren) {
+  auto server = std::make_unique<Connector>("Parent", "Kids", P);
+  server->Listen(2);
+  RecordingConnector a(P, nullptr), b(P, nullptr);
+  ASSERT_EQ(1, a.ConnectTo("", "", "", "Parent", "Kids", ""));
+  ASSERT_EQ(1, b.ConnectTo("", "", "", "Parent", "Kids", ""));
+  ASSERT_EQ(2, server->GetNumberOfConnections());
+  server.reset();
+  EXPECT_TRUE(PumpUntil([&] { return a.GetPeerWnd() == 0 && b.GetPeerWnd() == 0; }));
+  EXPECT_EQ(std::vector<std::string>{"lost"}, a.Lines);
+  EXPECT_EQ(std::vector<std::string>{"lost"}, b.Lines);
+}
+
+TEST_F(ConnectorTest, AQuitEndsTheWaitForAConnectBackAndStillReachesTheLoop) {
+  ASSERT_EQ(0, Run("class Later { };"
+                   "new Later::OnConnect(int) = <| param w; return FALSE; |>;"
+                   "global later = instance Later();"));
+  Connector server("Undecided", "Topic", P);
+  server.Listen(1);
+  server.Join(P->GetGlobalVar("later"), nullptr);
+  Connector client(P, nullptr);
+  PostQuitMessage(5);
+  EXPECT_EQ(0, client.ConnectTo("", "", "", "Undecided", "Topic", ""));
+  P->ClearErrorStatus();
+  MSG message;
+  ASSERT_TRUE(PeekMessageA(&message, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ((UINT)WM_QUIT, message.message);
+  EXPECT_EQ(5u, (unsigned)message.wParam);
 }
 
 DWORD gNow = 0;
