@@ -194,11 +194,15 @@ TEST_F(ConnectorProcessTest, ValuesCrossUnchangedOrRebuilt) {
   big.Init(ZV_STRING, 20000);
   memset(big.GetData(), 'b', 20000);
   EXPECT_EQ(1, a.Transmit(big, 1));
+  Variable after;
+  after = "after";
+  EXPECT_EQ(1, a.Transmit(after, 1));
   EXPECT_EQ("received string 5 hello", peer.Line());
   EXPECT_EQ("received serialized " + std::to_string(serialized.GetLen()), peer.Line());
   EXPECT_EQ("received vector 2", peer.Line());
   EXPECT_EQ("received int 7", peer.Line());
   EXPECT_EQ("received string 20000 bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", peer.Line());
+  EXPECT_EQ("received string 5 after", peer.Line()) << "the receiver follows the re-created buffer";
 }
 
 TEST_F(ConnectorProcessTest, ARequestIsAnsweredAcross) {
@@ -214,6 +218,21 @@ TEST_F(ConnectorProcessTest, ARequestIsAnsweredAcross) {
     EXPECT_EQ(2 * n, result.GetVar().GetLongNumb());
     result.Clear();
   }
+}
+
+TEST_F(ConnectorProcessTest, ARequestThatIsNotWaitedForIsAnsweredAsData) {
+  Peer peer({"peer", "double"});
+  ASSERT_NE(0u, peer.Window);
+  RecordingConnector a(P, nullptr);
+  ASSERT_EQ(1, a.ConnectTo((unsigned)peer.Window));
+  Variable request;
+  request = 21;
+  VarRegister result;
+  result.GetVar() = 5;
+  ASSERT_EQ(1, a.SendRequest(result, request, 0));
+  EXPECT_EQ(5, result.GetVar().GetLongNumb());
+  EXPECT_TRUE(PumpUntil([&] { return !a.Lines.empty(); }));
+  EXPECT_EQ(std::vector<std::string>{"received int 42"}, a.Lines);
 }
 
 TEST_F(ConnectorProcessTest, ASecondAsyncAnswerIsRefused) {

@@ -6,8 +6,10 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "ConnectorTestSupport.h"
 #include "NetWnd.h"
@@ -240,6 +242,67 @@ TEST_F(ConnectorTest, ARequestIsAnsweredByTheScript) {
   // Outside a request there is nothing to answer.
   b.AsyncAnswer(request);
   EXPECT_EQ(kConnectorErrorBase + NC_MUST_BE_REQUEST, Error());
+}
+
+TEST_F(ConnectorTest, ARequestCarriedOverByTheWindowSetsItsDoneFlag) {
+  ASSERT_EQ(0, Run("class Answering { };"
+                   "new Answering::OnRequest(any) = <| param r; return r @ \"!\"; |>;"
+                   "global answering = instance Answering();"));
+  Connector target(P, nullptr);
+  target.Join(P->GetGlobalVar("answering"), nullptr);
+  Variable answer, request;
+  request = "run";
+  Variable* values[2] = {&answer, &request};
+  int done = 0;
+  EXPECT_EQ(1, (int)SendMessageA(target.GetLocalHandle(), WM_CONNECTOR_RUN, (WPARAM)&done, (LPARAM)values));
+  EXPECT_EQ(1, done);
+  ASSERT_NE(nullptr, answer.GetData());
+  EXPECT_STREQ("run!", answer.GetData());
+}
+
+TEST_F(ConnectorTest, ARequestFromAnotherThreadIsAnsweredFromTheReceiversOwnLoop) {
+  ASSERT_EQ(0, Run("class Answering { };"
+                   "new Answering::OnRequest(any) = <| param r; return r + 100; |>;"));
+  std::atomic<uint32_t> window{0};
+  std::atomic<bool> stop{false}, finished{false};
+  std::thread other([&] {
+    // The second thread has a processor of its own, as a script thread has.
+    ConnectorProcessor* mine = new ConnectorProcessor(Registry);
+    mine->Run("global answeringThere = instance Answering();");
+    Connector* answering = new Connector(mine, nullptr);
+    answering->Join(mine->GetGlobalVar("answeringThere"), nullptr);
+    window = (uint32_t)answering->GetLocalHandle();
+    while (!stop) {
+      MSG message;
+      while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+      }
+      Sleep(2);
+    }
+    delete answering;
+    mine->ClearErrorStatus();
+    delete mine;
+    finished = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return window != 0; }));
+  Connector asker(P, nullptr);
+  ASSERT_EQ(1, asker.ConnectTo((unsigned)window.load()));
+  Variable request;
+  request = 5;
+  VarRegister result;
+  EXPECT_EQ(1, asker.SendRequest(result, request, 1));
+  EXPECT_EQ(105, result.GetVar().GetLongNumb());
+  result.Clear();
+  // The first message only queued the request: it was answered 2 at once.
+  Variable again;
+  again = 1;
+  EXPECT_EQ(2, asker.Send(CMD_REQUEST, again));
+  // Its answer comes while nothing waits: stored all the same.
+  stop = true;
+  EXPECT_TRUE(PumpUntil([&] { return finished.load(); }));
+  other.join();
+  EXPECT_TRUE(Reported("Error #" + std::to_string(kConnectorErrorBase + ANSWER_OUT_OF_ORDER))) << P->Err;
 }
 
 TEST_F(ConnectorTest, NoConnectionIsReportedAndNothingSent) {
