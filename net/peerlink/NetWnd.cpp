@@ -7,6 +7,7 @@
 #include "Connector.h"
 #include "Processor.h"
 #include "ZVConnect.h"
+#include "platform/winlocalmessages.h"
 #include "platform/winversion.h"
 
 const char NetWnd::CLASS_NAME[] = "ZELKCOMMWINDOW";
@@ -22,6 +23,9 @@ const UINT kKickIdle = 0x036A;
 bool RegisterConnectorClass(HINSTANCE instance) {
   WNDCLASSA known = {};
   if (GetClassInfoA(instance, NetWnd::CLASS_NAME, &known)) return true;
+  // A request carried over from another thread names its done flag and
+  // values by address: the message must never come from another process.
+  ZkKeepMessageInProcess(WM_CONNECTOR_RUN);
   WNDCLASSA type = {};
   type.style = CS_DBLCLKS;
   type.lpfnWndProc = AfxWndProc;

@@ -321,4 +321,21 @@ TEST_F(ConnectorProcessTest, AForgedLengthWordEndsTheLinkWithoutAReadPastTheMapp
   EXPECT_EQ(std::vector<std::string>{"lost"}, a.Lines);
 }
 
+TEST_F(ConnectorProcessTest, ACarriedOverRequestNeverComesFromAnotherProcess) {
+  Peer peer({"peer", "double"});
+  ASSERT_NE(0u, peer.Window);
+  Connector own(P, nullptr);  // this process keeps the message to itself too
+  int done = 0;
+  SetLastError(0);
+  EXPECT_EQ(0, (int)SendMessageA(peer.Window, WM_CONNECTOR_RUN, (WPARAM)&done, 0x1000));
+  EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
+  EXPECT_FALSE(PostMessageA(peer.Window, WM_CONNECTOR_RUN, (WPARAM)&done, 0x1000));
+  Variable value;
+  value = 3;
+  RecordingConnector a(P, nullptr);
+  ASSERT_EQ(1, a.ConnectTo((unsigned)peer.Window)) << "the peer lives on";
+  EXPECT_EQ(1, a.Transmit(value, 1));
+  EXPECT_EQ("received int 3", peer.Line());
+}
+
 }  // namespace
