@@ -14,6 +14,7 @@
 #include "ConnectorTestSupport.h"
 #include "NetWnd.h"
 #include "SearchPasses.h"
+#include "ServiceRegistry.h"
 #include "SharedBuffer.h"
 
 namespace {
@@ -143,6 +144,27 @@ TEST_F(ConnectorTest, ServerAcceptsUpToItsFreeConnectionsAndGivesThemBack) {
   EXPECT_TRUE(PumpUntil([&] { return server.GetNumberOfConnections() == 0; }));
   EXPECT_EQ(1, server.GetNumberOfFreeConnections());
   EXPECT_EQ(1, second.ConnectTo("", "", "", "Adder", "", "")) << "an empty topic finds every topic";
+}
+
+TEST_F(ConnectorTest, ASearchFreesEntriesOfDeadWindowsAndOfOtherClasses) {
+  WNDCLASSA type = {};
+  type.lpfnWndProc = DefWindowProcA;
+  type.lpszClassName = "PlainWindow";
+  RegisterClassA(&type);
+  HWND plain = CreateWindowExA(0, "PlainWindow", "plain", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  ASSERT_NE(0u, plain);
+  HWND dead = CreateWindowExA(0, "PlainWindow", "dead", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  DestroyWindow(dead);
+  ServiceRegistry ofDead((uint32_t)dead, "Ghost", "Topic");
+  ServiceRegistry ofPlain((uint32_t)plain, "Ghost", "Topic");
+  ASSERT_GE(ofDead.GetOwnEntry(), 0);
+  ASSERT_GE(ofPlain.GetOwnEntry(), 0);
+  Connector client(P, nullptr);
+  EXPECT_EQ(0, client.ConnectTo("", "", "", "Ghost", "Topic", ""));
+  EXPECT_EQ(kConnectorErrorBase + NC_CONNECTION_FAILED, Error());
+  EXPECT_EQ(0u, ofDead.GetWindow(ofDead.GetOwnEntry()));
+  EXPECT_EQ(0u, ofPlain.GetWindow(ofPlain.GetOwnEntry()));
+  DestroyWindow(plain);
 }
 
 TEST_F(ConnectorTest, ANameThatIsNoStringIsNoMatch) {
