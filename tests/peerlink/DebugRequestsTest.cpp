@@ -8,7 +8,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
+#include <mutex>
 #include <thread>
 
 #include "DebugActiveThread.h"
@@ -102,6 +104,14 @@ class DebugRequestsTest : public ::testing::Test {
     Main->EnterCriticalSection();
     result.Clear();
     Main->LeaveCriticalSection();
+  }
+  std::string Errors() {
+    std::lock_guard<std::mutex> hold(Out.Lock);
+    return Out.Errors;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> hold(Out.Lock);
+    Out.Errors.clear();
   }
   int Global(const char* name) {
     Main->EnterCriticalSection();
@@ -357,6 +367,51 @@ TEST_F(DebugRequestsTest, NotificationsOnTheActiveProcessor) {
   Notify(Notification(kNotifyStop, off));
   EXPECT_FALSE(Halted(Main));
   EXPECT_EQ(0x7FFFFFF0u, PeekActiveThreadID());
+}
+
+TEST_F(DebugRequestsTest, SwitchesTakeBooleansOnlyAndAreOffOtherwise) {
+  Run("global traced = <| return 1; |>;");
+  struct Case {
+    int32_t code;
+    std::function<bool()> on;
+  };
+  const Case cases[] = {
+      {kNotifyStopOnError, [&] { return Main->GetStopOnError() != 0; }},
+      {kNotifyStopOnErrorAll, [&] { return Registry->GetStopOnError() != 0; }},
+      {kNotifyCallTrace,
+       [&] {
+         Clear();
+         Run("traced();");
+         return Errors().find("--> traced") != std::string::npos;
+       }},
+  };
+  Variable on;
+  on.SetTrue();
+  for (const Case& c : cases) {
+    Notify(Notification(c.code, on));
+    EXPECT_TRUE(c.on()) << c.code;
+    Notify(Notification(c.code, Variable((int32_t)1)));
+    EXPECT_EQ(ERR_MUST_BE_BOOLEAN, Main->GetLastError()) << c.code;
+    Main->ClearErrorStatus();
+    Main->ClearLastError();
+    EXPECT_FALSE(c.on()) << c.code;
+  }
+}
+
+TEST_F(DebugRequestsTest, SysRequestsNeverHaltAndSilentOnesPrintNothing) {
+  Main->SetStopOnError();
+  EXPECT_EQ(ZV_EMPTY, Ask(Request(kDebugRunSys, "return missing_name;")).GetType());
+  EXPECT_NE(std::string::npos, Errors().find("'missing_name'")) << Errors();
+  EXPECT_EQ(1, Main->GetStopOnError());
+  Clear();
+  EXPECT_EQ(ZV_EMPTY, Ask(Request(kDebugRunSysSilent, "return missing_name;")).GetType());
+  EXPECT_EQ(ZV_EMPTY, Ask(Request(kDebugRunSysSafe, "return missing_name2;")).GetType());
+  EXPECT_EQ(std::string::npos, Errors().find("'missing_name'")) << Errors();
+  EXPECT_NE(std::string::npos, Errors().find("missing_name2"));
+  EXPECT_EQ(1, Main->GetStopOnError());
+  EXPECT_EQ(0, Main->IsSilent());
+  EXPECT_EQ(0u, Main->GetErrorStatus());
+  Main->ResetStopOnError();
 }
 
 TEST_F(DebugRequestsTest, AStepCommandRunsOnTheActiveThread) {
