@@ -155,10 +155,14 @@ void RunHere(Processor* processor, int32_t code, Variable* items, int32_t count,
       break;
     }
     case kDebugUpdateFile:
+    {
       processor->UpdateFile(result, items[1].GetData());
       // True or false, however the processor records it.
-      result.GetTemp().SetBool(result.GetVar().GetLong() != 0);
+      const int read = result.GetVar().GetLongNumb() != 0;
+      result.ClearVar();
+      result.GetTemp().SetBool(read);
       break;
+    }
     case kDebugGetStatus:
       result = (int)processor->GetStatus();
       break;

@@ -19,6 +19,7 @@
 #include "Interpreter.h"
 #include "InterpreterHarness.h"
 #include "LogRequests.h"
+#include "TestFiles.h"
 #include "Owner.h"
 #include "VarRegister.h"
 #include "Variable.h"
@@ -367,6 +368,34 @@ TEST_F(DebugRequestsTest, NotificationsOnTheActiveProcessor) {
   Notify(Notification(kNotifyStop, off));
   EXPECT_FALSE(Halted(Main));
   EXPECT_EQ(0x7FFFFFF0u, PeekActiveThreadID());
+}
+
+TEST_F(DebugRequestsTest, FileAndStatusRequestsOnTheActiveThread) {
+  TempFolder folder;
+  folder.Write("module.zlk", "global from_module = 4;\n");
+  const std::string module = folder / "module.zlk";
+  const std::string missing = folder / "missing.zlk";
+  Variable update = Request(kDebugUpdate, nullptr);
+  Variable parts(ZV_VECTOR, 3);
+  parts.GetArray()[0] = "edited.zlk";
+  parts.GetArray()[1] = 5;
+  parts.GetArray()[2] = "return 9;";
+  update.GetArray()[1] = parts;
+  parts.Clear();
+  EXPECT_EQ(9, Ask(update).GetLong());
+  Variable read = Ask(Request(kDebugUpdateFile, module.c_str()));
+  EXPECT_EQ(ZV_BOOLEAN, read.GetType());
+  EXPECT_TRUE(read.IsTrue());
+  EXPECT_EQ(4, Global("from_module"));
+  read = Ask(Request(kDebugUpdateFile, missing.c_str()));
+  EXPECT_EQ(ZV_BOOLEAN, read.GetType());
+  EXPECT_FALSE(read.IsTrue());
+  EXPECT_EQ(1, Ask(Request(kDebugRunFile, module.c_str())).GetLong());
+  EXPECT_EQ(0, Ask(Request(kDebugRunFile, missing.c_str())).GetLong());
+  Main->SetError(1, 5);
+  EXPECT_EQ(kStatusError, Ask(Request(kDebugGetStatus, nullptr)).GetLong());
+  Main->ClearErrorStatus();
+  Main->ClearLastError();
 }
 
 TEST_F(DebugRequestsTest, SwitchesTakeBooleansOnlyAndAreOffOtherwise) {
