@@ -18,6 +18,8 @@ bool debugcarry::Elements(Variable& value, Variable*& items, int32_t& count) {
   return items != nullptr && count >= 0;
 }
 
+int32_t debugcarry::Number(const Variable& value) { return value.IsNumber() ? value.GetLongNumb() : 0; }
+
 bool debugcarry::BooleanArgument(const Variable& value, int& isBoolean) {
   isBoolean = value.GetType() == ZV_BOOLEAN;
   return isBoolean && value.IsTrue();
@@ -101,7 +103,7 @@ void ApplyDebugNotification(Processor* processor, Variable& notification) {
   Variable* items = nullptr;
   int32_t count = 0;
   if (!registry || !debugcarry::Elements(notification, items, count) || count < 1) return;
-  const int32_t code = items[0].GetLongNumb();
+  const int32_t code = debugcarry::Number(items[0]);
   switch (code) {
     case kNotifyEndAll: registry->EndAllThreads(); return;
     case kNotifyStopAll: registry->StopAllThreads(); return;
@@ -135,7 +137,7 @@ void ApplyLogNotification(Processor* processor, Variable& notification) {
   Variable* items = nullptr;
   int32_t count = 0;
   if (!processor || !debugcarry::Elements(notification, items, count) || count != 2) return;
-  switch (items[0].GetLongNumb()) {
+  switch (debugcarry::Number(items[0])) {
     case kNotifyContinue: processor->Continue(); break;
     case kNotifyEndAll: processor->End(); break;
     case kNotifyClearError: processor->ClearErrorStatus(); break;

@@ -134,7 +134,7 @@ void RunScript(Processor* processor, int32_t code, Variable* items, int32_t coun
   if (silent) processor->IncSilent();
   int32_t level = -1;
   if (onLevel && count > 2) {
-    level = items[2].GetLongNumb();
+    level = items[2].IsNumber() ? debugcarry::Number(items[2]) : -1;
     if (IsAbsoluteLevel(code) && level != -1) level = processor->GetStackDepth() - level - 1;
   }
   if (!onLevel || count > 2) Evaluate(processor, result, items[1], onLevel, level);
@@ -151,7 +151,7 @@ void RunHere(Processor* processor, int32_t code, Variable* items, int32_t count,
       Variable* parts = nullptr;
       int32_t n = 0;
       if (debugcarry::Elements(items[1], parts, n) && n >= 3)
-        processor->Update(result, parts[0].GetData(), parts[1].GetLongNumb(), parts[2].GetData());
+        processor->Update(result, parts[0].GetData(), debugcarry::Number(parts[1]), parts[2].GetData());
       break;
     }
     case kDebugUpdateFile:
@@ -170,7 +170,7 @@ void RunHere(Processor* processor, int32_t code, Variable* items, int32_t count,
       result = processor->RunFile(items[1].GetData());
       break;
     case kDebugSetActiveThread: {
-      uint32_t id = (uint32_t)items[1].GetLongNumb();
+      uint32_t id = (uint32_t)debugcarry::Number(items[1]);
       ZVConnect* registry = ZVConnect::GetConnector();
       SetActiveThreadID(debugcarry::FindProcessor(id) ? id : (registry ? registry->GetMainThreadID() : id));
       break;
@@ -208,7 +208,7 @@ void CarryOver(Processor* processor, uint32_t activeThread, Variable& request, V
     Variable* items = nullptr;
     int32_t count = 0;
     if (debugcarry::Elements(request, items, count) && count >= 2)
-      RunHere(processor, items[0].GetLongNumb(), items, count, answer);
+      RunHere(processor, debugcarry::Number(items[0]), items, count, answer);
     return;
   }
   HWND window = debugcarry::ConnectorWindow(target);
@@ -258,7 +258,7 @@ DebugDisposition ExecuteDebugRequest(Processor* processor, Variable& request, co
   Variable* items = nullptr;
   int32_t count = 0;
   if (debugcarry::Elements(request, items, count) && count >= 2) {
-    const int32_t code = items[0].GetLongNumb();
+    const int32_t code = debugcarry::Number(items[0]);
     if (code < kDebugRun || code > kDebugRunOnAbsLevelSysSilent || (code >= 9 && code <= 12)) {
       disposition = kDebugForJoinedObject;
     } else if (!peer.Checked) {
@@ -286,7 +286,7 @@ LRESULT HandleCarriedDebugRequest(Processor* processor, WPARAM wParam, LPARAM lP
     Variable* items = nullptr;
     int32_t count = 0;
     if (debugcarry::Elements(record->Request, items, count) && count >= 2)
-      RunHere(processor, items[0].GetLongNumb(), items, count, record->Answer);
+      RunHere(processor, debugcarry::Number(items[0]), items, count, record->Answer);
     record->Done.store(1, std::memory_order_release);
     Release(record);
     processor->LeaveCriticalSection();

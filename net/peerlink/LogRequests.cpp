@@ -31,7 +31,7 @@ DebugDisposition AnswerLogRequest(Processor* processor, Variable& request, VarRe
   Variable* items = nullptr;
   int32_t count = 0;
   if (debugcarry::Elements(request, items, count) && count >= 2) {
-    switch (items[0].GetLongNumb()) {
+    switch (debugcarry::Number(items[0])) {
       case kLogGetStatus: answer = (int)processor->GetStatus(); break;
       case kLogGetProcID: answer = (int)::GetCurrentProcessId(); break;
       case kLogGetModuleName: AnswerScript(processor, "return ExeName;", answer); break;

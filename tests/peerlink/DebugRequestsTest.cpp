@@ -266,6 +266,15 @@ TEST_F(DebugRequestsTest, MalformedForeignAndUncheckedRequests) {
   EXPECT_EQ(ZV_EMPTY, Ask(text).GetType());
   // The log codes and unknown ones belong to the joined object.
   for (int32_t code : {9, 12, 0, 24}) Ask(Request(code, nullptr), kDebugForJoinedObject);
+  // Elements that are no numbers where numbers belong: nothing runs, and
+  // reading them records no error.
+  Variable level = Request(kDebugRunOnLevel, "global ran = 1;", 0);
+  level.GetArray()[2] = "x";
+  EXPECT_EQ(ZV_EMPTY, Ask(level).GetType());
+  Variable named = Request(kDebugRun, "global ran = 1;");
+  named.GetArray()[0] = "1";
+  Ask(named, kDebugForJoinedObject);
+  EXPECT_EQ(0u, Main->GetErrorStatus());
   // A peer that no one checked runs nothing.
   EXPECT_EQ(ZV_EMPTY, Ask(Request(kDebugRun, "global ran = 1; return 1;"), kDebugAnswered, 0).GetType());
   EXPECT_EQ(-1, Global("ran"));
