@@ -211,6 +211,32 @@ TEST_F(DebugRequestsTest, RunOnAHaltedThreadAnswersAndLeavesItHalted) {
   EXPECT_EQ(0u, thread->GetErrorStatus());
 }
 
+TEST_F(DebugRequestsTest, TheScriptArgumentIsATextInAnyOfItsForms) {
+  Run("global source = \"return 4;\", function = <| return 2 * 5; |>, result = \"six\";");
+  Main->EnterCriticalSection();
+  Variable function = *Main->GetGlobalVar("function");
+  Variable pointer;
+  pointer = Main->GetGlobalVar("source");
+  Main->LeaveCriticalSection();
+  Variable request = Request(kDebugRun, nullptr);
+  request.GetArray()[1] = function;
+  EXPECT_EQ(10, Ask(request).GetLong());
+  request = Request(kDebugRun, nullptr);
+  request.GetArray()[1] = pointer;
+  EXPECT_EQ(4, Ask(request).GetLong());
+  // A result that designates a variable answers its value.
+  Variable designated = Ask(Request(kDebugRun, "return &result;"));
+  EXPECT_EQ(ZV_STRING, designated.GetType()) << Errors();
+  EXPECT_STREQ("six", designated.GetData());
+  Main->EnterCriticalSection();
+  designated.Clear();
+  Main->LeaveCriticalSection();
+  Main->EnterCriticalSection();
+  function.Clear();
+  pointer.Clear();
+  Main->LeaveCriticalSection();
+}
+
 TEST_F(DebugRequestsTest, LevelsOutsideTheStackEvaluateNothing) {
   DebugInterpreter* thread = Start(kLoop);
   ASSERT_TRUE(thread && Running("n") && Halt(thread));
