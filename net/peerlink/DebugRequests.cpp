@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "DebugActiveThread.h"
@@ -213,7 +214,8 @@ void CarryOver(Processor* processor, uint32_t activeThread, Variable& request, V
   }
   HWND window = debugcarry::ConnectorWindow(target);
   if (!window) return;
-  auto* record = new CarriedRequest;
+  auto* record = new (std::nothrow) CarriedRequest;
+  if (!record) return;
   record->Request = request;
   {
     std::lock_guard<std::mutex> hold(WaitingLock);
