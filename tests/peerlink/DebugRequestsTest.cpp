@@ -305,6 +305,14 @@ TEST_F(DebugRequestsTest, MalformedForeignAndUncheckedRequests) {
   EXPECT_EQ(ZV_EMPTY, Ask(Request(kDebugRun, "global ran = 1; return 1;"), kDebugAnswered, 0).GetType());
   EXPECT_EQ(-1, Global("ran"));
   EXPECT_EQ(0, PortForDirectLink());
+  // A carried-request message that this process did not hand out, as a
+  // peer could forge it: nothing is read or written through its address.
+  Variable bait = Request(kDebugRun, "global ran = 1;");
+  EXPECT_EQ(0, HandleCarriedDebugRequest(Main, 1, (LPARAM)(uintptr_t)&bait));
+  EXPECT_EQ(-1, Global("ran"));
+  Main->EnterCriticalSection();
+  bait.Clear();
+  Main->LeaveCriticalSection();
 }
 
 TEST_F(DebugRequestsTest, RequestToABusyThreadRunsBetweenTwoInstructions) {
