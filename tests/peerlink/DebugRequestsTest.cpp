@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "DebugActiveThread.h"
+#include "DebugConnectorRules.h"
 #include "DebugNotifications.h"
 #include "DebugRequests.h"
 #include "Interpreter.h"
@@ -56,7 +57,9 @@ class TestCommunicator : public Communicator {
     }
     Window = ::CreateWindowExA(0, kWindowClass, "Client", WS_POPUP, 0, 0, 100, 40, 0, 0, 0, nullptr);
   }
-  ~TestCommunicator() override { ::DestroyWindow(Window); }
+  ~TestCommunicator() override {
+    if (Window) ::DestroyWindow(Window);
+  }
   int Transmit(Variable&, int flag) override {
     if (flag == 0) Stops.Increment();
     return 1;
@@ -538,6 +541,29 @@ TEST_F(DebugRequestsTest, LogNotificationsActOnTheCallingProcessorOnly) {
   value.GetArray()[0] = kNotifyClearError;
   ApplyLogNotification(Main, value);
   EXPECT_EQ(0u, Main->GetErrorStatus());
+}
+
+TEST_F(DebugRequestsTest, OnePeerAtATime) {
+  HWND own = Main->Com.Window;
+  TestCommunicator first, second;
+  HWND peer = 0;
+  EXPECT_EQ(own, AcceptOnePeer(peer, first.Window, own));
+  EXPECT_EQ((HWND)0, AcceptOnePeer(peer, second.Window, own));
+  EXPECT_EQ(first.Window, peer);
+  EXPECT_EQ(1, CheckWindowPeer(peer));
+  // The peer's window goes without a disconnect: the next test frees the
+  // slot, and the next debugger is accepted.
+  ::DestroyWindow(first.Window);
+  first.Window = 0;
+  EXPECT_EQ(0, CheckWindowPeer(peer));
+  EXPECT_EQ((HWND)0, peer);
+  EXPECT_EQ(own, AcceptOnePeer(peer, second.Window, own));
+}
+
+TEST_F(DebugRequestsTest, ADyingConnectorLeavesItsProcessorWithoutCommunicator) {
+  ASSERT_EQ(&Main->Com, Main->GetCommunicator());
+  ForgetCommunicatorOfCallingThread();
+  EXPECT_EQ(nullptr, Main->GetCommunicator());
 }
 
 }  // namespace
