@@ -352,14 +352,9 @@ void Processor::SendMessageToAllObjects(const char* className, const char* metho
 
 // ---------------------------------------------------------------- requests
 
-namespace {
-
-const char kRequestRefused[] =
-    "Request refused: source text from a debugger connector runs only over an authenticated connection\r\n";
-
-}  // namespace
-
-void Processor::RunRequest(VarRegister& result, const char* source, const char* fileName, int32_t firstLine) {
+void Processor::RunRequest(VarRegister& result, const char* source, const char* fileName, int32_t firstLine,
+                           VarRegister* args, int count) {
+  if (!args || count < 0) count = 0;
   uint32_t breakStatus = BreakStatus;
   uint32_t errorStatus = ErrorStatus;
   uint16_t lastError = LastError;
@@ -379,16 +374,21 @@ void Processor::RunRequest(VarRegister& result, const char* source, const char* 
     VarRegister saved;
     SetAccumulatorAside(result, saved);
     const char* stored = fileName ? AddToFileList(fileName) : nullptr;
+    // The text's first line is the given line of the file; the function
+    // counts its lines on from the line before it.
     if (VFunc* code = function.GetFunction()) {
-      code->SetStartLine(firstLine);
+      code->SetStartLine(firstLine > 0 ? firstLine - 1 : firstLine);
       code->SetFileName(stored);
     }
     Variable* self = EvalLevel >= 0 ? GetThisFromLevel(EvalLevel - 1) : nullptr;
     Object* object = self ? self->GetObject() : nullptr;
     if (object) {
-      CallOnObject(function, object, nullptr, 0);
-    } else {
-      RunZelkFunction(function, nullptr, 0);
+      CallOnObject(function, object, args, count);
+    } else if (StackBottom && GetDepth() + count > kStackLimit) {
+      ZelkError(ERR_STACK_OVERFLOW);
+    } else if (PushParam(args, count)) {
+      RunZelkFunction(function, nullptr, count);
+      PopParam(args, count);
     }
     // A result designating a constant of the temporary function would
     // dangle once the function is gone.
@@ -410,7 +410,8 @@ void Processor::RunRequest(VarRegister& result, const char* source, const char* 
   LeaveCriticalSection();
 }
 
-void Processor::RunRequestOnLevel(VarRegister& result, const char* source, int32_t level) {
+void Processor::RunRequestOnLevel(VarRegister& result, const char* source, int32_t level, VarRegister* args,
+                                  int count) {
   EnterCriticalSection();
   if (level >= 0 && level < GetStackDepth()) {
     int32_t stopOnError = StopOnError;
@@ -419,7 +420,7 @@ void Processor::RunRequestOnLevel(VarRegister& result, const char* source, int32
     EvalLevel = level;
     RedefinitionFlag = 1;
     StopOnError = 0;
-    RunRequest(result, source, nullptr, -1);
+    RunRequest(result, source, nullptr, -1, args, count);
     StopOnError = stopOnError;
     EvalLevel = runLevel;
     RedefinitionFlag = mode;
@@ -427,15 +428,60 @@ void Processor::RunRequestOnLevel(VarRegister& result, const char* source, int32
   LeaveCriticalSection();
 }
 
-void Processor::ProcessRequest(VarRegister&, const char*, const char*, int32_t) { ErrorOutput(kRequestRefused); }
+namespace {
 
-void Processor::ProcessRequest(VarRegister&, Variable*, int) { ErrorOutput(kRequestRefused); }
+// The function form of a request, [function text, argument 1, ...]: the
+// text of element 0 (a String, a function's source, an object that answers
+// a text) and the further elements as argument registers that hold copies,
+// so that the callee's changes never reach the request itself.
+struct RequestCall {
+  RequestCall(Variable* values, int count) {
+    if (!values || count < 1) return;
+    Source = values[0].GetData();
+    Args.reserve((size_t)(count - 1));
+    for (int i = 1; i < count; ++i) Args.emplace_back(values[i]);
+  }
+  ~RequestCall() {
+    for (VarRegister& arg : Args) arg.Clear();
+  }
+  VarRegister* First() { return Args.empty() ? nullptr : Args.data(); }
+  int Count() const { return (int)Args.size(); }
 
-void Processor::RunOnLevel(VarRegister&, const char*, int32_t) { ErrorOutput(kRequestRefused); }
+  const char* Source = nullptr;
+  std::vector<VarRegister> Args;
+};
 
-void Processor::RunOnLevel(VarRegister&, Variable*, int, int32_t) { ErrorOutput(kRequestRefused); }
+}  // namespace
 
-void Processor::Update(VarRegister&, const char*, int32_t, const char*) { ErrorOutput(kRequestRefused); }
+void Processor::ProcessRequest(VarRegister& result, const char* source, const char* fileName, int32_t firstLine) {
+  RunRequest(result, source, fileName, firstLine, nullptr, 0);
+}
+
+void Processor::ProcessRequest(VarRegister& result, Variable* values, int count) {
+  EnterCriticalSection();
+  {
+    RequestCall call(values, count);
+    if (call.Source) RunRequest(result, call.Source, nullptr, -1, call.First(), call.Count());
+  }
+  LeaveCriticalSection();
+}
+
+void Processor::RunOnLevel(VarRegister& result, const char* source, int32_t level) {
+  RunRequestOnLevel(result, source, level, nullptr, 0);
+}
+
+void Processor::RunOnLevel(VarRegister& result, Variable* values, int count, int32_t level) {
+  EnterCriticalSection();
+  {
+    RequestCall call(values, count);
+    if (call.Source) RunRequestOnLevel(result, call.Source, level, call.First(), call.Count());
+  }
+  LeaveCriticalSection();
+}
+
+void Processor::Update(VarRegister& result, const char* fileName, int32_t firstLine, const char* source) {
+  RunRequest(result, source, fileName, firstLine, nullptr, 0);
+}
 
 // ---------------------------------------------------------------- programs
 

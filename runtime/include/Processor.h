@@ -362,11 +362,13 @@ class Processor : public Engine {
   // From every method, class member and global of the process.
   void ClearBreakPoints();
 
-  // ---- requests. Source text from a debugger connector would run with the
-  // full rights of the process, and the connectors have no way yet to tell
-  // an authenticated peer from any other, so these entry points refuse
-  // every request ("Request refused" through ErrorOutput) and leave the
-  // result register untouched.
+  // ---- requests of a debugger: RunRequest and RunRequestOnLevel below.
+  // They run with the full rights of the process, so a connector hands them
+  // only requests of peers that the platform's message layer has checked
+  // (same user); requests over a direct socket never get here. The forms
+  // with values take [function text, argument 1, ...] and call the function
+  // with copies of the arguments; nothing runs when there is no element 0.
+  // Update runs the text as if it stood in the file from the first line on.
   void ProcessRequest(VarRegister& result, const char* source, const char* fileName, int32_t firstLine);
   void ProcessRequest(VarRegister& result, Variable* values, int count);
   void RunOnLevel(VarRegister& result, const char* source, int32_t level);
@@ -481,17 +483,19 @@ class Processor : public Engine {
   // after the other, of its descendant classes.
   static void GetObjectList(VarClass* cls, std::vector<int32_t>& ids);
 
-  // The request machinery behind the refused entry points, for the day a
-  // connector can vouch for its peer. The text runs as a script function
-  // whose error positions point into the file from the first line on; at a
-  // run level (EvalLevel, 0 or above) its names reach that frame's
-  // parameters and locals and it runs on that frame's object. The result
-  // register receives the result only when no error was raised; the
-  // caller's error, stop, step, block and break words are kept.
-  void RunRequest(VarRegister& result, const char* source, const char* fileName, int32_t firstLine);
+  // The request machinery. The text runs as a script function whose error
+  // positions point into the file from the first line on, with the
+  // arguments (which are moved onto the value stack and back); at a run
+  // level (EvalLevel, 0 or above) its names reach that frame's parameters
+  // and locals and it runs on that frame's object. The result register
+  // receives the result only when no error was raised; the caller's error,
+  // stop, step, block and break words are kept.
+  void RunRequest(VarRegister& result, const char* source, const char* fileName, int32_t firstLine,
+                  VarRegister* args = nullptr, int count = 0);
   // RunRequest at a call level in update mode with stop-on-error off;
   // nothing happens for a level outside 0 .. GetStackDepth() - 1.
-  void RunRequestOnLevel(VarRegister& result, const char* source, int32_t level);
+  void RunRequestOnLevel(VarRegister& result, const char* source, int32_t level, VarRegister* args = nullptr,
+                         int count = 0);
 
  private:
   // The library at the path mapped; 0 after error 62 naming the path and

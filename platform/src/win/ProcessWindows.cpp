@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
+#include "platform/winlocalmessages.h"
 #include "win/ProcessLinks.h"
 
 namespace zk {
@@ -170,7 +173,22 @@ void ReleaseSendsOf(ProcessLink& link) {
   link.Sends.clear();
 }
 
-bool CrossesProcesses(UINT message) { return message >= WM_USER || message == WM_NULL || message == WM_CLOSE; }
+namespace {
+
+// Messages whose parameters are addresses in this process (ZkKeepMessageInProcess).
+std::mutex gLocalMessagesLock;
+std::vector<UINT> gLocalMessages;
+
+bool KeptInProcess(UINT message) {
+  std::lock_guard<std::mutex> hold(gLocalMessagesLock);
+  return std::find(gLocalMessages.begin(), gLocalMessages.end(), message) != gLocalMessages.end();
+}
+
+}  // namespace
+
+bool CrossesProcesses(UINT message) {
+  return (message >= WM_USER && !KeptInProcess(message)) || message == WM_NULL || message == WM_CLOSE;
+}
 
 bool PostForeign(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!CrossesProcesses(message)) {
@@ -282,3 +300,9 @@ HWND ForeignFind(const char* className, const char* title) {
 
 }  // namespace win
 }  // namespace zk
+
+void ZkKeepMessageInProcess(UINT message) {
+  std::lock_guard<std::mutex> hold(zk::win::gLocalMessagesLock);
+  std::vector<UINT>& kept = zk::win::gLocalMessages;
+  if (std::find(kept.begin(), kept.end(), message) == kept.end()) kept.push_back(message);
+}

@@ -316,24 +316,34 @@ namespace {
 
 // ---------------------------------------------------------------- requests
 
-TEST_F(ProjectTest, RequestsAreRefusedAndLeaveTheResultAlone) {
+TEST_F(ProjectTest, RequestFormsWithValuesCallTheFunctionWithCopiesOfTheArguments) {
+  Variable values[3];
+  values[0].Init(ZV_STRING, "param a, b; a = a * b; return a;");
+  values[1] = (int32_t)6;
+  values[2] = (int32_t)7;
   VarRegister result;
+  P->ProcessRequest(result, values, 3);
+  EXPECT_EQ(42, result.GetVar().GetLong()) << P->Err;
+  EXPECT_EQ(6, values[1].GetLong());
+  // No call level exists while nothing runs: the level form runs nothing.
   result = (int32_t)11;
-  Variable values[2];
-  values[0].Init(ZV_STRING, "global request_ran = 1; return 5;");
-  values[1] = (int32_t)2;
-  P->ProcessRequest(result, "global request_ran = 1; return 5;", nullptr, 0);
-  P->ProcessRequest(result, values, 2);
-  P->RunOnLevel(result, "global request_ran = 1;", 0);
-  P->RunOnLevel(result, values, 2, 0);
-  P->Update(result, "edited.zlk", 3, "global request_ran = 1;");
+  P->RunOnLevel(result, values, 3, 0);
   EXPECT_EQ(11, result.GetVar().GetLong());
-  EXPECT_FALSE(HasGlobal("request_ran"));
-  const std::string refused =
-      "Request refused: source text from a debugger connector runs only over an authenticated connection\r\n";
-  std::string expected;
-  for (int i = 0; i < 5; ++i) expected += refused;
-  EXPECT_EQ(expected, P->Err);
+  // Without element 0 there is no function.
+  P->ProcessRequest(result, values, 0);
+  EXPECT_EQ(11, result.GetVar().GetLong());
+  result.Clear();
+}
+
+TEST_F(ProjectTest, UpdateRunsTheTextAsPartOfTheFile) {
+  VarRegister result;
+  P->Update(result, "edited.zlk", 20, "global updated = 3; return updated + 1;");
+  EXPECT_EQ(4, result.GetVar().GetLong()) << P->Err;
+  EXPECT_TRUE(HasGlobal("updated"));
+  P->Update(result, "edited.zlk", 20, "\nreturn missing_name;");
+  EXPECT_NE(std::string::npos, P->Err.find("'edited.zlk',  Line: 21,")) << P->Err;
+  EXPECT_EQ(0u, P->GetErrorStatus());
+  result.Clear();
 }
 
 // ---------------------------------------------------------------- programs
