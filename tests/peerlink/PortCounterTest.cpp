@@ -6,38 +6,15 @@
 // program's ports decide them.
 #include <gtest/gtest.h>
 
-#include <net/if.h>
-#include <sched.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <vector>
 
+#include "OwnNetwork.h"
 #include "PortCounter.h"
 
 namespace {
-
-// Runs the body in a child with a network of its own: its exit code, 77
-// when the namespace cannot be made.
-template <class Body>
-int InOwnNetwork(Body body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) _exit(77);
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq request = {};
-    strcpy(request.ifr_name, "lo");
-    if (s < 0 || ioctl(s, SIOCGIFFLAGS, &request) != 0) _exit(77);
-    request.ifr_flags |= IFF_UP;
-    if (ioctl(s, SIOCSIFFLAGS, &request) != 0) _exit(77);
-    close(s);
-    _exit(body());
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 SOCKET Stream() { return (SOCKET)socket(AF_INET, SOCK_STREAM, 0); }
 
@@ -79,7 +56,7 @@ TEST(PortCounter, AllocationTakesTheFirstFreeCounter) {
       if (counter && PortCounter::BoundCounter(s) != counter) return 2;
       return 0;
     });
-    if (code == 77) GTEST_SKIP() << "no network namespace of its own";
+    if (code == kNoOwnNetwork) GTEST_SKIP() << "no network namespace of its own";
     EXPECT_EQ(0, code) << c.What;
   }
 }
@@ -104,7 +81,7 @@ TEST(PortCounter, CounterListensOnTheSwappedWirePort) {
     getpeername((int)right, (sockaddr*)&peer, &length);
     return ntohs(peer.sin_port) == 32521 ? 0 : 4;
   });
-  if (code == 77) GTEST_SKIP() << "no network namespace of its own";
+  if (code == kNoOwnNetwork) GTEST_SKIP() << "no network namespace of its own";
   EXPECT_EQ(0, code);
 }
 

@@ -13,6 +13,7 @@
 // procedure that runs at once on another thread never waits for it.
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -188,11 +189,11 @@ void Happened(Table& table, int fd, uint32_t what, std::vector<Post>& posts) {
   Update(table, fd, s);
 }
 
-void EventLoop() {
+void EventLoop(int epoll) {
   Table& table = T();
   epoll_event events[32];
   for (;;) {
-    int n = epoll_wait(table.Epoll, events, 32, -1);
+    int n = epoll_wait(epoll, events, 32, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       return;
@@ -206,14 +207,30 @@ void EventLoop() {
   }
 }
 
+// A forked child has the table but not the thread: it starts afresh, with
+// no selections (they belong to the parent's windows). The lock is taken
+// around the fork so that the child's copy is free.
+void LockForFork() { T().Lock.lock(); }
+void UnlockAfterFork() { T().Lock.unlock(); }
+void ForgetAfterFork() {
+  Table& table = T();
+  table.Lock.unlock();
+  table.Selections.clear();
+  if (table.Epoll >= 0) close(table.Epoll);
+  table.Epoll = -1;
+}
+
+// Table lock not held.
 bool StartThread() {
-  static bool started = [] {
-    T().Epoll = epoll_create1(EPOLL_CLOEXEC);
-    if (T().Epoll < 0) return false;
-    std::thread(EventLoop).detach();
-    return true;
-  }();
-  return started;
+  static pthread_once_t once = PTHREAD_ONCE_INIT;
+  pthread_once(&once, [] { pthread_atfork(LockForFork, UnlockAfterFork, ForgetAfterFork); });
+  Table& table = T();
+  std::lock_guard<std::mutex> hold(table.Lock);
+  if (table.Epoll >= 0) return true;
+  table.Epoll = epoll_create1(EPOLL_CLOEXEC);
+  if (table.Epoll < 0) return false;
+  std::thread(EventLoop, table.Epoll).detach();
+  return true;
 }
 
 Stage StageOf(int fd) {
