@@ -171,6 +171,20 @@ TEST_F(NetMessageTest, RefusedBlocksStopTheirMessage) {
   }
 }
 
+// A peer that stops in the middle of a block leaves an incomplete message
+// (its FD_CLOSE then ends the link): nothing is handed on half-filled.
+TEST_F(NetMessageTest, MessageCutMidBlockStaysIncomplete) {
+  Variable value;
+  value = std::string(200, 'c').c_str();
+  const std::string bytes = Framed(507, value);
+  SplitSource source(bytes.substr(0, bytes.size() / 2), {7});
+  uint32_t command;
+  Variable block;
+  int calls;
+  EXPECT_EQ(NetRead::Incomplete, ReceiveOne(source, 4096, &command, &block, &calls));
+  EXPECT_EQ(0u, source.Left());
+}
+
 TEST_F(NetMessageTest, FailedReceiveCarriesItsCode) {
   class Failing : public NetByteSource {
    public:

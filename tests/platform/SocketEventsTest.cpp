@@ -290,6 +290,25 @@ TEST_F(SocketEventsTest, SendToAVanishedPeerFailsWithoutASignal) {
   EXPECT_EQ(WSAECONNRESET, WSAGetLastError());
 }
 
+TEST_F(SocketEventsTest, EveryDatagramIsARead) {
+  SOCKET receiver = (SOCKET)socket(AF_INET, SOCK_DGRAM, 0), sender = (SOCKET)socket(AF_INET, SOCK_DGRAM, 0);
+  sockets_.push_back(receiver);
+  sockets_.push_back(sender);
+  sockaddr_in address = Loopback(0);
+  ASSERT_EQ(0, bind((int)receiver, (sockaddr*)&address, sizeof address));
+  address = Loopback(PortOf(receiver));
+  ASSERT_EQ(0, WSAAsyncSelect(receiver, window_, kSocketMessage, FD_READ));
+  // An empty datagram is one to receive as well.
+  ASSERT_EQ(0, sendto(sender, "", 0, 0, (sockaddr*)&address, sizeof address));
+  ASSERT_EQ(3, sendto(sender, "abc", 3, 0, (sockaddr*)&address, sizeof address));
+  char buffer[8];
+  ASSERT_TRUE(Await(receiver, FD_READ));
+  EXPECT_EQ(0, recvfrom(receiver, buffer, sizeof buffer, 0, nullptr, nullptr));
+  ASSERT_TRUE(Await(receiver, FD_READ));
+  EXPECT_EQ(3, recvfrom(receiver, buffer, sizeof buffer, 0, nullptr, nullptr));
+  EXPECT_EQ(0, Count(Take(100), receiver, FD_READ));
+}
+
 TEST_F(SocketEventsTest, SelectingNeedsAStartAndAWindow) {
   SOCKET s = Stream();
   EXPECT_EQ(SOCKET_ERROR, WSAAsyncSelect(s, 0x7FFFFFF0u, kSocketMessage, FD_READ));

@@ -13,6 +13,7 @@
 // procedure that runs at once on another thread never waits for it.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <unistd.h>
@@ -45,6 +46,7 @@ struct Selection {
   UINT Message = 0;
   LONG Events = 0;
   Stage At = Stage::Idle;
+  bool Stream = true;  // else datagrams, where an empty one is data too
   bool ReadArmed = true, OobArmed = true, AcceptArmed = true, WriteArmed = false;
   bool PeerClosed = false;  // the peer's end arrived (maybe before our data was received)
   bool CloseSent = false;
@@ -74,6 +76,14 @@ int Pending(int fd) {
   return ioctl(fd, FIONREAD, &count) == 0 ? count : 0;
 }
 
+// Whether a receive would find something: bytes of a stream (its end is
+// FD_CLOSE's, not FD_READ's), or any datagram, an empty one too.
+bool HasData(int fd, bool stream) {
+  if (stream) return Pending(fd) > 0;
+  pollfd wait = {fd, POLLIN, 0};
+  return poll(&wait, 1, 0) > 0 && (wait.revents & POLLIN);
+}
+
 int SocketError(int fd) {
   int error = 0;
   socklen_t length = sizeof error;
@@ -96,7 +106,7 @@ uint32_t Interest(const Selection& s) {
       if (Wants(s, FD_READ) && s.ReadArmed) mask |= EPOLLIN;
       if (Wants(s, FD_OOB) && s.OobArmed) mask |= EPOLLPRI;
       if (Wants(s, FD_WRITE) && s.WriteArmed) mask |= EPOLLOUT;
-      if (!s.PeerClosed) mask |= EPOLLRDHUP;
+      if (s.Stream && !s.PeerClosed) mask |= EPOLLRDHUP;
       break;
     default:
       break;
@@ -169,7 +179,7 @@ void Happened(Table& table, int fd, uint32_t what, std::vector<Post>& posts) {
         s.OobArmed = false;
         Queue(posts, fd, s, FD_OOB, 0);
       }
-      if ((what & EPOLLIN) && s.ReadArmed && Pending(fd) > 0) {
+      if ((what & EPOLLIN) && s.ReadArmed && HasData(fd, s.Stream)) {
         s.ReadArmed = false;
         Queue(posts, fd, s, FD_READ, 0);
       }
@@ -233,11 +243,12 @@ bool StartThread() {
   return true;
 }
 
-Stage StageOf(int fd) {
+Stage StageOf(int fd, bool* stream) {
   int type = 0;
   socklen_t length = sizeof type;
   if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0) return Stage::Done;
-  if (type != SOCK_STREAM) return Stage::Open;
+  *stream = type == SOCK_STREAM;
+  if (!*stream) return Stage::Open;
   int listening = 0;
   length = sizeof listening;
   if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening) return Stage::Listening;
@@ -277,7 +288,7 @@ void AfterReceive(int fd) {
     if (s.At == Stage::Done && s.CloseSent) return;
     if (s.At == Stage::Done) s.At = Stage::Open;
     s.ReadArmed = true;
-    if (Pending(fd) > 0) {
+    if (HasData(fd, s.Stream)) {
       s.ReadArmed = false;
       Queue(posts, fd, s, FD_READ, 0);
       return;
@@ -375,7 +386,8 @@ extern "C" int WSAAsyncSelect(SOCKET s, HWND hWnd, UINT wMsg, LONG lEvent) {
   }
   Forget(fd);
   if (!lEvent) return 0;
-  const Stage stage = StageOf(fd);
+  bool stream = true;
+  const Stage stage = StageOf(fd, &stream);
   if (stage == Stage::Done) {
     WSASetLastError(WSAENOTSOCK);
     return SOCKET_ERROR;
@@ -387,6 +399,7 @@ extern "C" int WSAAsyncSelect(SOCKET s, HWND hWnd, UINT wMsg, LONG lEvent) {
   selection.Message = wMsg;
   selection.Events = lEvent;
   selection.At = stage;
+  selection.Stream = stream;
   // A new selection arms every event: what is due already is posted now.
   selection.WriteArmed = stage == Stage::Open;
   table.Selections[fd] = selection;
