@@ -3,13 +3,13 @@
 //
 // A SOCKET is the POSIX descriptor kept as an unsigned 32-bit number, so
 // INVALID_SOCKET (~0) is the descriptor -1. The BSD calls that Windows
-// Sockets shares with POSIX (socket, bind, listen, getsockname, setsockopt,
+// Sockets shares with POSIX (socket, bind, getsockname, setsockopt,
 // shutdown, gethostbyname, inet_ntoa ...) are the system's own. The calls
-// that asynchronous selection re-enables events through (recv, recvfrom,
-// send, sendto, accept, connect, listen) are declared here once more with a SOCKET
-// as their first parameter: a call made with a SOCKET reaches the layer's
-// version, which keeps the events right; one made with an int descriptor
-// reaches the system's and is not seen. Sends never raise SIGPIPE: a peer
+// that the selections must see (recv, recvfrom, send, sendto, accept,
+// connect, listen) are declared here once more with a SOCKET as their
+// first parameter: a call made with a SOCKET reaches the layer's version,
+// which keeps the events right; one made with an int descriptor reaches
+// the system's and is not seen. Sends never raise SIGPIPE: a peer
 // that has gone away fails the call with WSAECONNRESET instead.
 //
 // Error codes: WSAGetLastError answers the Windows Sockets code of the
@@ -46,8 +46,6 @@ typedef UINT_PTR SOCKET;
 #ifndef SOCKET_ERROR
 #define SOCKET_ERROR (-1)
 #endif
-
-#define MAKEWORD(lo, hi) ((WORD)(((BYTE)((lo) & 0xff)) | ((WORD)((BYTE)((hi) & 0xff))) << 8))
 
 #define WSADESCRIPTION_LEN 256
 #define WSASYS_STATUS_LEN 128
