@@ -84,7 +84,10 @@ void SetBlockLimit(uint32_t bytes) { gLimit.store(bytes ? bytes : DEFAULT_BLOCK_
 
 bool Queue(sDataList** queue, uint32_t command, Variable& value) {
   sDataList* node = new sDataList;
-  if (value.IsSerialized() || value.IsCompressed()) {
+  // Only the four kinds a receiver knows travel as they are; a String in an
+  // older packed or serialized form ("ZKSER", "ZS20" ...) would be refused
+  // at the other end, so it is serialized like any other value.
+  if ((value.IsSerialized() || value.IsCompressed()) && value.GetPackType() != PACK_OTHER) {
     node->value.Move(value);
   } else {
     command |= SERIALIZED_BY_NET;

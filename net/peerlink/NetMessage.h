@@ -61,9 +61,9 @@ uint32_t GetBlockLimit();
 void SetBlockLimit(uint32_t bytes);
 
 // A new send node at the end of the queue, holding the whole message:
-// a value that is a serialized or packed String already moves into the
-// node (the caller's value is left empty); any other value is serialized
-// into it and SERIALIZED_BY_NET set. False (queue unchanged) when the value
+// a String that holds a block of one of the four kinds already moves into
+// the node (the caller's value is left empty); any other value, a String in
+// an older form too, is serialized into it and SERIALIZED_BY_NET set. False (queue unchanged) when the value
 // cannot be serialized.
 bool Queue(sDataList** queue, uint32_t command, Variable& value);
 // Unlinks and frees the head node.

@@ -113,11 +113,16 @@ TEST_F(NetMessageTest, ValuesSurviveEverySplitOfTheirMessage) {
   longText = std::string(400, 'z').c_str();
   ASSERT_TRUE(longText.LZWComp(packed));
   const std::string packedBytes(packed.GetData(), packed.GetLen());
+  // An older serialized form is refused on the wire: it travels as a String.
+  Variable older;
+  older = "ZKSER and what an older writer put behind it";
+  ASSERT_TRUE(older.IsSerialized());
   struct Case {
     const char* What;
     Variable* Value;
     bool MovesAsItIs;  // packed or serialized already: no bit 31
-  } cases[] = {{"text", &text, false}, {"number", &number, false}, {"packed text", &packed, true}};
+  } cases[] = {
+      {"text", &text, false}, {"number", &number, false}, {"packed text", &packed, true}, {"older form", &older, false}};
   for (const Case& c : cases) {
     Variable original;
     original = *c.Value;
