@@ -5,14 +5,52 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <vector>
 
+#include <windows.h>
+
 namespace zelkserv {
 namespace {
+
+struct MainWindowSearch {
+  DWORD ProcessId;
+  HWND Found;
+};
+
+BOOL CALLBACK IsMainWindowOf(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<MainWindowSearch*>(param);
+  DWORD processId = 0;
+  if (!GetWindowThreadProcessId(hwnd, &processId) || processId != search->ProcessId) return TRUE;
+  char name[64] = {};
+  if (GetClassNameA(hwnd, name, sizeof name) <= 0 || strncasecmp(name, "ZELKWINDOW", 10) != 0) return TRUE;
+  search->Found = hwnd;
+  return FALSE;
+}
+
+// The program's main window: a top-level window of a "ZELKWINDOW" class
+// (in any case) of that process; 0 when it shows none to this process.
+// The ID names the program itself: it is the host's child, not collected
+// yet, so no other process can hold it.
+HWND MainWindowOf(pid_t pid) {
+  MainWindowSearch search = {(DWORD)pid, 0};
+  EnumWindows(IsMainWindowOf, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
+// Asks the program to close: WM_CLOSE to its main window, as closing it by
+// hand does; SIGTERM only for a program without one (the hosts end on it
+// the same way). False when the program cannot be reached any more.
+bool AskToClose(int pidfd, pid_t pid) {
+  if (HWND window = MainWindowOf(pid)) {
+    if (PostMessageA(window, WM_CLOSE, 0, 0)) return true;
+  }
+  return pidfd_send_signal(pidfd, SIGTERM, nullptr, 0) == 0;
+}
 
 // Whether the process of the descriptor has ended, waiting at most the time.
 bool EndsWithin(int pidfd, int ms) {
@@ -79,7 +117,7 @@ StopOutcome StartedPrograms::Stop(pid_t pid, const StopTiming& timing) {
   StopOutcome outcome;
   if (EndsWithin(pidfd, 0)) {
     outcome = StopOutcome::Gone;
-  } else if (pidfd_send_signal(pidfd, SIGTERM, nullptr, 0) != 0) {
+  } else if (!AskToClose(pidfd, pid)) {
     outcome = StopOutcome::Gone;
   } else {
     outcome = StopOutcome::Killed;

@@ -4,11 +4,14 @@
 //
 // A stop reaches only a program of this table, through its descriptor, so
 // a process ID that a program left behind and the system gave to another
-// process is never signalled. Stopping asks the program to close (SIGTERM:
-// the hosts end on it as on closing their main window), waits for it to
-// end, looking every interval up to a number of checks, and then kills it
-// (SIGKILL). A program that already ended is left alone and only
-// collected.
+// process is never signalled. Stopping asks the program to close by posting
+// WM_CLOSE to its main window (a top-level window of a "ZELKWINDOW" class
+// in that process, reached through the windows of other processes), and
+// with SIGTERM only when it shows no such window (a program of another
+// kind, or one that runs with its windows kept to itself); it then waits
+// for the program to end, looking every interval up to a number of checks,
+// and kills it (SIGKILL). A program that already ended is left alone and
+// only collected.
 #pragma once
 
 #include <sys/types.h>

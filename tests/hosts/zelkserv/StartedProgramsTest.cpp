@@ -1,5 +1,6 @@
 // How the service host stops a program: only one it started, a gone one
-// left alone, a close request first and a kill after the checks.
+// left alone, a close request first (WM_CLOSE to its main window, SIGTERM
+// without one) and a kill after the checks.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -7,9 +8,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
 #include <chrono>
 
+#include <windows.h>
+
 #include "StartedPrograms.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -83,6 +89,88 @@ TEST(StartedPrograms, OnlyItsOwnProgramsAreStopped) {
   EXPECT_FALSE(programs.Keep(5));
   kill(stranger, SIGKILL);
   waitpid(stranger, nullptr, 0);
+}
+
+// A program with a main window of its own: it ends on WM_CLOSE alone
+// (SIGTERM is ignored) or on nothing at all.
+enum class WindowBehaviour { CloseOnWmClose, IgnoreWmClose };
+
+LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CLOSE) {
+    if (GetWindowLongA(hwnd, GWL_USERDATA) == (LONG)WindowBehaviour::CloseOnWmClose) _exit(0);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+pid_t StartWindowChild(WindowBehaviour behaviour, int ready) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  signal(SIGTERM, SIG_IGN);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = MainWindowProc;
+  wc.lpszClassName = "ZELKWINDOW_STOPTEST";
+  RegisterClassA(&wc);
+  HWND hwnd = CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  SetWindowLongA(hwnd, GWL_USERDATA, (LONG)behaviour);
+  char byte = hwnd ? 1 : 0;
+  if (write(ready, &byte, 1) != 1) _exit(3);
+  MSG msg;
+  while (GetMessageA(&msg, 0, 0, 0) > 0) DispatchMessageA(&msg);
+  _exit(0);
+}
+
+// The children are forked before this process makes a window of its own:
+// a child forked later would keep its windows to itself.
+TEST(StartedPrograms, MainWindowIsAskedToCloseBeforeAnySignal) {
+  TempFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  setenv("ZELK_RUNTIME_DIR", folder.Path().c_str(), 1);
+  setenv("ZELK_PROCESS_WINDOWS", "1", 1);
+  struct Case {
+    const char* What;
+    bool HasWindow;
+    WindowBehaviour Does;
+    StopOutcome Expected;
+  } cases[] = {
+      {"closes on WM_CLOSE, ignores SIGTERM", true, WindowBehaviour::CloseOnWmClose, StopOutcome::Closed},
+      {"ignores WM_CLOSE and SIGTERM", true, WindowBehaviour::IgnoreWmClose, StopOutcome::Killed},
+      {"no window: SIGTERM", false, WindowBehaviour::CloseOnWmClose, StopOutcome::Closed},
+  };
+  pid_t pids[3];
+  for (int i = 0; i < 3; i++) {
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    pids[i] = cases[i].HasWindow ? StartWindowChild(cases[i].Does, ready[1]) : StartChild(Behaviour::CloseOnRequest);
+    ASSERT_GT(pids[i], 0);
+    char byte = 1;
+    if (cases[i].HasWindow) {
+      ASSERT_EQ(1, read(ready[0], &byte, 1)) << cases[i].What;
+    }
+    EXPECT_EQ(1, byte) << cases[i].What;
+    close(ready[0]);
+    close(ready[1]);
+  }
+  usleep(20000);  // the signal dispositions are set
+  // The host's own hidden window joins it to the other processes' windows.
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "STOPTESTHOST";
+  RegisterClassA(&wc);
+  HWND own = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 1, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(0u, own);
+  StopTiming timing;
+  timing.Checks = 40;
+  timing.IntervalMs = 10;
+  for (int i = 0; i < 3; i++) {
+    StartedPrograms programs;
+    ASSERT_TRUE(programs.Keep(pids[i])) << cases[i].What;
+    EXPECT_EQ(cases[i].Expected, programs.Stop(pids[i], timing)) << cases[i].What;
+    EXPECT_FALSE(Alive(pids[i])) << cases[i].What;
+  }
+  DestroyWindow(own);
+  unsetenv("ZELK_RUNTIME_DIR");
+  setenv("ZELK_PROCESS_WINDOWS", "0", 1);
 }
 
 }  // namespace

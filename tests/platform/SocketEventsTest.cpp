@@ -1,0 +1,323 @@
+// Windows Sockets on the layer: start-up versions, error codes from errno,
+// and asynchronous selection over real loopback sockets, with the events
+// re-enabled as Windows Sockets does it.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "platform/winsock.h"
+
+namespace {
+
+const UINT kSocketMessage = 0x785;
+
+struct Event {
+  SOCKET Socket;
+  int Kind;
+  int Error;
+};
+
+class SocketEventsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "SOCKEVENTTEST";
+    RegisterClassA(&wc);
+  }
+  void SetUp() override {
+    WSADATA data;
+    ASSERT_EQ(0, WSAStartup(0x0101, &data));
+    window_ = CreateWindowExA(0, "SOCKEVENTTEST", "", 0, 0, 0, 1, 1, HWND_MESSAGE, 0, 0, nullptr);
+    ASSERT_NE(0u, window_);
+  }
+  void TearDown() override {
+    for (SOCKET s : sockets_) closesocket(s);
+    DestroyWindow(window_);
+    WSACleanup();
+  }
+
+  SOCKET Stream() {
+    SOCKET s = (SOCKET)socket(AF_INET, SOCK_STREAM, 0);
+    sockets_.push_back(s);
+    return s;
+  }
+  static sockaddr_in Loopback(uint16_t port) {
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+  }
+  static uint16_t PortOf(SOCKET s) {
+    sockaddr_in address = {};
+    socklen_t length = sizeof address;
+    getsockname((int)s, (sockaddr*)&address, &length);
+    return ntohs(address.sin_port);
+  }
+  // A connected pair made with blocking calls: *server is the accepted end.
+  void Pair(SOCKET* client, SOCKET* server) {
+    SOCKET listener = Stream();
+    sockaddr_in address = Loopback(0);
+    ASSERT_EQ(0, bind((int)listener, (sockaddr*)&address, sizeof address));
+    ASSERT_EQ(0, listen(listener, 1));
+    *client = Stream();
+    address = Loopback(PortOf(listener));
+    ASSERT_EQ(0, connect(*client, (sockaddr*)&address, sizeof address));
+    *server = accept(listener, nullptr, nullptr);
+    ASSERT_NE(INVALID_SOCKET, *server);
+    sockets_.push_back(*server);
+  }
+  // The socket events that arrive within the time (after those Await set aside).
+  std::vector<Event> Take(int milliseconds) {
+    std::vector<Event> events;
+    events.swap(aside_);
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < (DWORD)milliseconds) {
+      MSG msg;
+      while (PeekMessageA(&msg, window_, kSocketMessage, kSocketMessage, PM_REMOVE))
+        events.push_back({(SOCKET)msg.wParam, WSAGETSELECTEVENT(msg.lParam), WSAGETSELECTERROR(msg.lParam)});
+      Sleep(2);
+    }
+    return events;
+  }
+  // Waits for the first event of the kind on the socket; the others that
+  // came meanwhile stay for the next Take.
+  bool Await(SOCKET s, int kind, int* error = nullptr, int milliseconds = 2000) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < (DWORD)milliseconds) {
+      std::vector<Event> events = Take(5);
+      for (size_t i = 0; i < events.size(); ++i)
+        if (events[i].Socket == s && events[i].Kind == kind) {
+          if (error) *error = events[i].Error;
+          events.erase(events.begin() + i);
+          aside_ = events;
+          return true;
+        }
+      aside_ = events;
+    }
+    return false;
+  }
+  static int Count(const std::vector<Event>& events, SOCKET s, int kind) {
+    int n = 0;
+    for (const Event& e : events) n += e.Socket == s && e.Kind == kind;
+    return n;
+  }
+
+  HWND window_ = 0;
+  std::vector<SOCKET> sockets_;
+  std::vector<Event> aside_;
+};
+
+TEST(WinSockStartup, GrantsTheVersionAskedForUpTo22) {
+  struct Case {
+    WORD Asked;
+    int Answer;
+    WORD Granted;
+  } cases[] = {
+      {0x0101, 0, 0x0101}, {0x0202, 0, 0x0202}, {0x0303, 0, 0x0202}, {0x0001, WSAVERNOTSUPPORTED, 0},
+      {0x0000, WSAVERNOTSUPPORTED, 0},
+  };
+  for (const Case& c : cases) {
+    WSADATA data = {};
+    EXPECT_EQ(c.Answer, WSAStartup(c.Asked, &data)) << std::hex << c.Asked;
+    if (c.Answer == 0) {
+      EXPECT_EQ(c.Granted, data.wVersion) << std::hex << c.Asked;
+      EXPECT_EQ(0x0202, data.wHighVersion);
+      EXPECT_EQ(0, WSACleanup());
+    }
+  }
+  // Every start has its cleanup, and no more.
+  EXPECT_EQ(SOCKET_ERROR, WSACleanup());
+  EXPECT_EQ(WSANOTINITIALISED, WSAGetLastError());
+}
+
+TEST(WinSockErrors, CodesComeFromErrno) {
+  struct Case {
+    int Errno;
+    int Code;
+  } cases[] = {
+      {EAGAIN, 10035}, {EINPROGRESS, 10035}, {EADDRINUSE, 10048}, {ECONNRESET, 10054},
+      {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060}, {ENOTSOCK, 10038}, {0, 0},
+  };
+  for (const Case& c : cases) {
+    errno = c.Errno;
+    EXPECT_EQ(c.Code, WSAGetLastError()) << strerror(c.Errno);
+  }
+  // A code set by hand reads back as it was, even one without an errno.
+  for (int code : {WSANOTINITIALISED, WSAECONNREFUSED, 0}) {
+    WSASetLastError(code);
+    EXPECT_EQ(code, WSAGetLastError());
+  }
+  // A real failure: the port is taken.
+  int first = socket(AF_INET, SOCK_STREAM, 0), second = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, bind(first, (sockaddr*)&address, sizeof address));
+  ASSERT_EQ(0, listen(first, 1));
+  socklen_t length = sizeof address;
+  getsockname(first, (sockaddr*)&address, &length);
+  EXPECT_EQ(-1, bind(second, (sockaddr*)&address, sizeof address));
+  EXPECT_EQ(WSAEADDRINUSE, WSAGetLastError());
+  close(first);
+  close(second);
+}
+
+TEST_F(SocketEventsTest, ReadIsPostedAgainAfterEachReceiveWhileDataRemains) {
+  SOCKET client, server;
+  Pair(&client, &server);
+  ASSERT_EQ(0, WSAAsyncSelect(server, window_, kSocketMessage, FD_READ | FD_CLOSE));
+  ASSERT_EQ(10, send(client, "0123456789", 10, 0));
+  ASSERT_TRUE(Await(server, FD_READ));
+  // Not received yet: no second FD_READ, however long the data waits.
+  EXPECT_EQ(0, Count(Take(100), server, FD_READ));
+  char buffer[16];
+  ASSERT_EQ(4, recv(server, buffer, 4, 0));
+  ASSERT_TRUE(Await(server, FD_READ));  // six bytes remain
+  ASSERT_EQ(6, recv(server, buffer, sizeof buffer, 0));
+  EXPECT_EQ(0, memcmp(buffer, "456789", 6));
+  EXPECT_EQ(0, Count(Take(100), server, FD_READ));
+  // The peer's end comes once, without an error.
+  closesocket(client);
+  sockets_.erase(sockets_.begin() + 1);
+  int error = -1;
+  ASSERT_TRUE(Await(server, FD_CLOSE, &error));
+  EXPECT_EQ(0, error);
+  EXPECT_EQ(0, Count(Take(100), server, FD_CLOSE));
+}
+
+TEST_F(SocketEventsTest, CloseWaitsForTheDataBeforeIt) {
+  SOCKET client, server;
+  Pair(&client, &server);
+  ASSERT_EQ(3, send(client, "abc", 3, 0));
+  shutdown((int)client, SD_SEND);
+  ASSERT_EQ(0, WSAAsyncSelect(server, window_, kSocketMessage, FD_READ | FD_CLOSE));
+  std::vector<Event> first = Take(150);
+  EXPECT_EQ(1, Count(first, server, FD_READ));
+  EXPECT_EQ(0, Count(first, server, FD_CLOSE));
+  char buffer[8];
+  ASSERT_EQ(3, recv(server, buffer, sizeof buffer, 0));
+  EXPECT_TRUE(Await(server, FD_CLOSE));
+}
+
+TEST_F(SocketEventsTest, WriteComesBackAfterASendWouldBlock) {
+  SOCKET client, server;
+  Pair(&client, &server);
+  ASSERT_EQ(0, WSAAsyncSelect(client, window_, kSocketMessage, FD_WRITE));
+  // A new selection of a connected socket may send at once.
+  ASSERT_TRUE(Await(client, FD_WRITE));
+  std::string block(65536, 'x');
+  int sent = 0, answer;
+  while ((answer = send(client, block.data(), block.size(), 0)) > 0) sent += answer;
+  ASSERT_EQ(SOCKET_ERROR, answer);
+  ASSERT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
+  EXPECT_EQ(0, Count(Take(100), client, FD_WRITE));
+  // The peer takes everything; then there is room again.
+  char sink[65536];
+  int drained = 0;
+  while (drained < sent) {
+    int n = (int)::recv((int)server, sink, sizeof sink, 0);
+    ASSERT_GT(n, 0);
+    drained += n;
+  }
+  EXPECT_TRUE(Await(client, FD_WRITE));
+}
+
+TEST_F(SocketEventsTest, AcceptAndConnectOfSocketsSelectedFirst) {
+  SOCKET listener = Stream();
+  sockaddr_in address = Loopback(0);
+  ASSERT_EQ(0, bind((int)listener, (sockaddr*)&address, sizeof address));
+  ASSERT_EQ(0, WSAAsyncSelect(listener, window_, kSocketMessage, 0x2B));
+  ASSERT_EQ(0, listen(listener, 3));
+  SOCKET client = Stream();
+  ASSERT_EQ(0, WSAAsyncSelect(client, window_, kSocketMessage, 0x33));
+  address = Loopback(PortOf(listener));
+  int answer = connect(client, (sockaddr*)&address, sizeof address);
+  if (answer == SOCKET_ERROR) {
+    EXPECT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
+  }
+  int error = -1;
+  ASSERT_TRUE(Await(client, FD_CONNECT, &error));
+  EXPECT_EQ(0, error);
+  ASSERT_TRUE(Await(listener, FD_ACCEPT));
+  SOCKET accepted = accept(listener, nullptr, nullptr);
+  ASSERT_NE(INVALID_SOCKET, accepted);
+  sockets_.push_back(accepted);
+  // The accepted socket has the listener's selection: it hears the client.
+  ASSERT_EQ(2, send(client, "hi", 2, 0));
+  EXPECT_TRUE(Await(accepted, FD_READ));
+}
+
+TEST_F(SocketEventsTest, RefusedConnectReportsItsErrorInTheHighWord) {
+  // A port that was just free and is listened on by nobody.
+  SOCKET probe = Stream();
+  sockaddr_in address = Loopback(0);
+  ASSERT_EQ(0, bind((int)probe, (sockaddr*)&address, sizeof address));
+  const uint16_t port = PortOf(probe);
+  closesocket(probe);
+  sockets_.clear();
+  SOCKET client = Stream();
+  ASSERT_EQ(0, WSAAsyncSelect(client, window_, kSocketMessage, 0x33));
+  address = Loopback(port);
+  EXPECT_EQ(SOCKET_ERROR, connect(client, (sockaddr*)&address, sizeof address));
+  EXPECT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
+  int error = 0;
+  ASSERT_TRUE(Await(client, FD_CONNECT, &error));
+  EXPECT_EQ(WSAECONNREFUSED, error);
+  EXPECT_EQ(0, Count(Take(100), client, FD_CLOSE));
+}
+
+TEST_F(SocketEventsTest, SendToAVanishedPeerFailsWithoutASignal) {
+  SOCKET client, server;
+  Pair(&client, &server);
+  closesocket(server);
+  sockets_.pop_back();
+  Sleep(20);
+  int answer = 0;
+  for (int i = 0; i < 10 && answer != SOCKET_ERROR; ++i) {
+    answer = send(client, "data", 4, 0);
+    Sleep(10);
+  }
+  ASSERT_EQ(SOCKET_ERROR, answer);
+  EXPECT_EQ(WSAECONNRESET, WSAGetLastError());
+}
+
+TEST_F(SocketEventsTest, EveryDatagramIsARead) {
+  SOCKET receiver = (SOCKET)socket(AF_INET, SOCK_DGRAM, 0), sender = (SOCKET)socket(AF_INET, SOCK_DGRAM, 0);
+  sockets_.push_back(receiver);
+  sockets_.push_back(sender);
+  sockaddr_in address = Loopback(0);
+  ASSERT_EQ(0, bind((int)receiver, (sockaddr*)&address, sizeof address));
+  address = Loopback(PortOf(receiver));
+  ASSERT_EQ(0, WSAAsyncSelect(receiver, window_, kSocketMessage, FD_READ));
+  // An empty datagram is one to receive as well.
+  ASSERT_EQ(0, sendto(sender, "", 0, 0, (sockaddr*)&address, sizeof address));
+  ASSERT_EQ(3, sendto(sender, "abc", 3, 0, (sockaddr*)&address, sizeof address));
+  char buffer[8];
+  ASSERT_TRUE(Await(receiver, FD_READ));
+  EXPECT_EQ(0, recvfrom(receiver, buffer, sizeof buffer, 0, nullptr, nullptr));
+  ASSERT_TRUE(Await(receiver, FD_READ));
+  EXPECT_EQ(3, recvfrom(receiver, buffer, sizeof buffer, 0, nullptr, nullptr));
+  EXPECT_EQ(0, Count(Take(100), receiver, FD_READ));
+}
+
+TEST_F(SocketEventsTest, SelectingNeedsAStartAndAWindow) {
+  SOCKET s = Stream();
+  EXPECT_EQ(SOCKET_ERROR, WSAAsyncSelect(s, 0x7FFFFFF0u, kSocketMessage, FD_READ));
+  EXPECT_EQ(WSAEINVAL, WSAGetLastError());
+  WSACleanup();
+  EXPECT_EQ(SOCKET_ERROR, WSAAsyncSelect(s, window_, kSocketMessage, FD_READ));
+  EXPECT_EQ(WSANOTINITIALISED, WSAGetLastError());
+  WSADATA data;
+  WSAStartup(0x0101, &data);
+}
+
+}  // namespace
