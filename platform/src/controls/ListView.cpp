@@ -660,10 +660,7 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
   WNDPROC base = s && s->edit == edit ? s->editProc : nullptr;
   if (!base) return DefWindowProcA(edit, message, wParam, lParam);
   if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
-    if (wParam == VK_ESCAPE)
-      SendMessageA(list, LVM_CANCELEDITLABEL, 0, 0);
-    else
-      SetFocus(list);  // ends the edit keeping the text
+    EndEdit(list, *s, wParam == VK_ESCAPE);
     return 0;
   }
   if (message == WM_CHAR && (wParam == '\r' || wParam == 27)) return 0;
@@ -789,7 +786,8 @@ void SelectOnly(HWND hwnd, State& s, int index, bool range) {
   if (s.generation == generation && !range) s.selectionMark = index;
 }
 
-void ButtonDown(HWND hwnd, State& s, POINT p, UINT button) {
+void ButtonDown(HWND hwnd, State& s, POINT p, UINT button, WPARAM keys) {
+  const bool control = (keys & MK_CONTROL) != 0, shift = (keys & MK_SHIFT) != 0;
   if (s.edit) EndEdit(hwnd, s, false);
   if (GetFocus() != hwnd) SetFocus(hwnd);
   KillTimer(hwnd, kEditTimer);
@@ -804,7 +802,7 @@ void ButtonDown(HWND hwnd, State& s, POINT p, UINT button) {
   SetCapture(hwnd);
   bool multi = !(StyleOf(hwnd) & LVS_SINGLESEL);
   if (index < 0) {
-    if (button == VK_LBUTTON && !(multi && (ControlDown() || ShiftDown()))) SetStateAll(hwnd, s, 0, LVIS_SELECTED);
+    if (button == VK_LBUTTON && !(multi && (control || shift))) SetStateAll(hwnd, s, 0, LVIS_SELECTED);
     return;
   }
   const UINT before = s.items[(size_t)index].state;
@@ -813,13 +811,13 @@ void ButtonDown(HWND hwnd, State& s, POINT p, UINT button) {
     if (!(before & LVIS_SELECTED)) SelectOnly(hwnd, s, index, false);
     return;
   }
-  if (multi && ControlDown()) {
+  if (multi && control) {
     SetState(hwnd, s, index, (before & LVIS_SELECTED) ? LVIS_FOCUSED : LVIS_SELECTED | LVIS_FOCUSED,
              LVIS_SELECTED | LVIS_FOCUSED);
     if (Valid(s, index)) s.selectionMark = index;
     return;
   }
-  if (multi && ShiftDown()) {
+  if (multi && shift) {
     SelectOnly(hwnd, s, index, true);
     return;
   }
@@ -832,13 +830,14 @@ void ButtonDown(HWND hwnd, State& s, POINT p, UINT button) {
   if (editable && Valid(s, index)) s.pendingEdit = index;
 }
 
-void ButtonUp(HWND hwnd, State& s, POINT p, UINT button) {
+void ButtonUp(HWND hwnd, State& s, POINT p, UINT button, WPARAM keys) {
+  const bool plain = !(keys & (MK_CONTROL | MK_SHIFT));
   if (!s.pressed || s.pressButton != button) return;
   s.pressed = false;
   if (GetCapture() == hwnd) ReleaseCapture();
   int index = s.pressItem;
   s.pressItem = -1;
-  if (button == VK_LBUTTON && Valid(s, index) && !ControlDown() && !ShiftDown() && s.pendingEdit < 0) {
+  if (button == VK_LBUTTON && Valid(s, index) && plain && s.pendingEdit < 0) {
     // The release of a plain click on a selected item leaves it alone selected.
     if (s.items[(size_t)index].state & LVIS_SELECTED) SelectOnly(hwnd, s, index, false);
   }
@@ -1060,16 +1059,16 @@ LRESULT Handle(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam) 
       SimpleNotify(hwnd, NM_KILLFOCUS);
       return 0;
     case WM_LBUTTONDOWN:
-      ButtonDown(hwnd, s, PointOf(lParam), VK_LBUTTON);
+      ButtonDown(hwnd, s, PointOf(lParam), VK_LBUTTON, wParam);
       return 0;
     case WM_RBUTTONDOWN:
-      ButtonDown(hwnd, s, PointOf(lParam), VK_RBUTTON);
+      ButtonDown(hwnd, s, PointOf(lParam), VK_RBUTTON, wParam);
       return 0;
     case WM_LBUTTONUP:
-      ButtonUp(hwnd, s, PointOf(lParam), VK_LBUTTON);
+      ButtonUp(hwnd, s, PointOf(lParam), VK_LBUTTON, wParam);
       return 0;
     case WM_RBUTTONUP:
-      ButtonUp(hwnd, s, PointOf(lParam), VK_RBUTTON);
+      ButtonUp(hwnd, s, PointOf(lParam), VK_RBUTTON, wParam);
       return 0;
     case WM_MOUSEMOVE:
       MouseMove(hwnd, s, PointOf(lParam));
