@@ -155,9 +155,44 @@ void UpdateScrollBars(HWND hwnd, State& s) {
   s.updatingBars = false;
 }
 
+// Items come and go in bursts (a folder of thousands is read item by
+// item), so the scroll bars are set once the next message needs the
+// geometry, not after every change.
 void Relayout(HWND hwnd, State& s) {
-  UpdateScrollBars(hwnd, s);
+  s.stale = true;
   InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void Settle(HWND hwnd, State& s) {
+  if (!s.stale) return;
+  s.stale = false;
+  UpdateScrollBars(hwnd, s);
+}
+
+// The messages that change or read items without their places.
+bool KeepsGeometryStale(UINT message) {
+  switch (message) {
+    case LVM_INSERTITEMA:
+    case LVM_DELETEITEM:
+    case LVM_DELETEALLITEMS:
+    case LVM_SETITEMA:
+    case LVM_GETITEMA:
+    case LVM_SETITEMTEXTA:
+    case LVM_GETITEMTEXTA:
+    case LVM_GETITEMCOUNT:
+    case LVM_SETITEMCOUNT:
+    case LVM_GETITEMSTATE:
+    case LVM_SETITEMSTATE:
+    case LVM_GETNEXTITEM:
+    case LVM_FINDITEMA:
+    case LVM_SORTITEMS:
+    case LVM_GETSELECTEDCOUNT:
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void ScrollTo(HWND hwnd, State& s, int origin, int originX) {
@@ -170,6 +205,7 @@ void ScrollTo(HWND hwnd, State& s, int origin, int originX) {
 
 bool EnsureVisible(HWND hwnd, State& s, int index, bool partialOk) {
   if (!Valid(s, index)) return false;
+  Settle(hwnd, s);
   ItemParts parts = PartsOf(hwnd, s, index);
   RECT area = ItemArea(hwnd, s);
   int origin = s.origin;
@@ -1016,6 +1052,7 @@ void DestroyImages(HWND hwnd, State& s) {
 }
 
 LRESULT Handle(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (s.stale && !KeepsGeometryStale(message)) Settle(hwnd, s);
   switch (message) {
     case WM_CREATE:
       CreateHeader(hwnd, s);
@@ -1041,6 +1078,7 @@ LRESULT Handle(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_SETFONT:
       s.font = (HFONT)wParam;
+      s.fontHeight = 0;
       if (s.header) SendMessageA(s.header, WM_SETFONT, wParam, lParam);
       Relayout(hwnd, s);
       return 0;
@@ -1123,9 +1161,16 @@ LRESULT Handle(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam) 
       if (lParam) HeaderNotify(hwnd, s, (NMHDR*)lParam);
       return 0;
     case WM_STYLECHANGED:
-      if (wParam == (WPARAM)GWL_STYLE) {
-        if (s.edit) EndEdit(hwnd, s, false);
-        s.origin = 0;
+      if (wParam == (WPARAM)GWL_STYLE && lParam) {
+        auto* change = (const STYLESTRUCT*)lParam;
+        const DWORD layout = LVS_TYPEMASK | LVS_ALIGNMASK;
+        // Only a new view or alignment moves the items; owner drawing and
+        // selection bits switch without disturbing an edit or the scroll.
+        if ((change->styleOld ^ change->styleNew) & layout) {
+          if (s.edit) EndEdit(hwnd, s, false);
+          s.origin = 0;
+          s.arranged = LVA_DEFAULT;
+        }
         Relayout(hwnd, s);
       }
       return 0;
@@ -1246,9 +1291,17 @@ LRESULT Handle(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case LVM_GETSTRINGWIDTHA:
       return lParam ? TextWidth(hwnd, s, (LPCSTR)lParam) : 0;
+    case LVM_ARRANGE:
+      // The grid of the icon views may be turned by this call; the style
+      // decides again from its next change on.
+      if (ViewOf(hwnd) == LVS_ICON || ViewOf(hwnd) == LVS_SMALLICON) {
+        if (wParam == LVA_ALIGNLEFT || wParam == LVA_ALIGNTOP) s.arranged = (int)wParam;
+        s.origin = 0;
+      }
+      Relayout(hwnd, s);
+      return TRUE;
     case LVM_REDRAWITEMS:
     case LVM_UPDATE:
-    case LVM_ARRANGE:
       Relayout(hwnd, s);
       return TRUE;
     case LVM_EDITLABELA:

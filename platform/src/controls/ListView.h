@@ -58,6 +58,9 @@ struct State : zk::controls::HeldState {
   int originX = 0;  // the report view's horizontal scroll
   int listWidth = 0;  // LVM_SETCOLUMNWIDTH in the list view; 0: the default cell
   bool updatingBars = false;
+  bool stale = false;   // items came or went since the scroll bars were set
+  int fontHeight = 0;   // measured once per font
+  int arranged = LVA_DEFAULT;  // LVM_ARRANGE's LVA_ALIGNLEFT or LVA_ALIGNTOP until the style changes
   int selectionMark = -1;
   bool focused = false;
   // Label editing.

@@ -151,13 +151,15 @@ void DrawItem(HWND hwnd, State& s, HDC hdc, int index, COLORREF back, COLORREF f
 }  // namespace
 
 int FontHeight(HWND hwnd, const State& s) {
+  if (s.fontHeight > 0) return s.fontHeight;
   HDC hdc = GetDC(hwnd);
   HGDIOBJ old = SelectObject(hdc, zk::controls::FontOrDefault(s.font));
   TEXTMETRICA tm = {};
   GetTextMetricsA(hdc, &tm);
   SelectObject(hdc, old);
   ReleaseDC(hwnd, hdc);
-  return std::max(1, (int)tm.tmHeight);
+  const_cast<State&>(s).fontHeight = std::max(1, (int)tm.tmHeight);
+  return s.fontHeight;
 }
 
 int TextWidth(HWND hwnd, const State& s, const std::string& text) {
@@ -201,6 +203,9 @@ bool ColumnsAcross(HWND hwnd) {
   UINT view = ViewOf(hwnd);
   if (view == LVS_LIST) return true;
   if (view == LVS_REPORT) return false;
+  const State* s = StateOf(hwnd);
+  if (s && s->arranged == LVA_ALIGNLEFT) return true;
+  if (s && s->arranged == LVA_ALIGNTOP) return false;
   return (StyleOf(hwnd) & LVS_ALIGNMASK) == LVS_ALIGNLEFT;
 }
 

@@ -664,4 +664,44 @@ TEST_F(ListViewTest, DeletionsAreToldAndTheCountHintChangesNothingShown) {
   EXPECT_EQ(Count(LVN_DELETEITEM), 3);
 }
 
+TEST_F(ListViewTest, ItemsScrollIntoViewAndArrangeTurnsTheIconGrid) {
+  struct Case {
+    DWORD style;
+    DWORD bar;
+  } cases[] = {{LVS_REPORT, WS_VSCROLL}, {LVS_LIST, WS_HSCROLL}, {LVS_SMALLICON, WS_VSCROLL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    HWND list = Make(c.style);
+    Column(list, 0, "Name", 100);
+    for (int i = 0; i < 60; ++i) Add(list, std::to_string(i).c_str());
+    EXPECT_TRUE(GetWindowLongA(list, GWL_STYLE) & c.bar) << "the bar of the view's direction";
+    ASSERT_TRUE(SendMessageA(list, LVM_ENSUREVISIBLE, 55, FALSE));
+    RECT client, item = Rect(list, 55, LVIR_BOUNDS);
+    GetClientRect(list, &client);
+    int top = c.style == LVS_REPORT ? 20 : 0;
+    EXPECT_GE(item.top, top);
+    EXPECT_LE(item.bottom, client.bottom);
+    EXPECT_GE(item.left, 0);
+    EXPECT_LE(item.left, client.right);
+    LVHITTESTINFO hit = Hit(list, item.left + 1, item.top + 1);
+    EXPECT_EQ(hit.iItem, 55) << "hit tests follow the scroll";
+    RECT first = Rect(list, 0, LVIR_BOUNDS);
+    EXPECT_TRUE(first.bottom <= top || first.right <= 0) << "the first item scrolled out";
+    DestroyWindow(list);
+  }
+  // LVM_ARRANGE turns the grid of the icon view until the style changes.
+  HWND list = Make(LVS_ICON);
+  Add(list, "a");
+  Add(list, "b");
+  RECT second = Rect(list, 1, LVIR_BOUNDS);
+  EXPECT_EQ(second.left, 75);
+  SendMessageA(list, LVM_ARRANGE, LVA_ALIGNLEFT, 0);
+  second = Rect(list, 1, LVIR_BOUNDS);
+  EXPECT_EQ(second.left, 0);
+  EXPECT_EQ(second.top, 57);
+  SetWindowLongA(list, GWL_STYLE, GetWindowLongA(list, GWL_STYLE) | LVS_ALIGNLEFT);
+  SetWindowLongA(list, GWL_STYLE, GetWindowLongA(list, GWL_STYLE) & ~LVS_ALIGNLEFT);
+  EXPECT_EQ(Rect(list, 1, LVIR_BOUNDS).left, 75);
+}
+
 }  // namespace
