@@ -155,10 +155,23 @@ void UpdateScrollBars(HWND hwnd, State& s) {
   s.updatingBars = false;
 }
 
-// Items come and go in bursts (a folder of thousands is read item by
-// item), so the scroll bars are set once the next message needs the
-// geometry, not after every change.
 void Relayout(HWND hwnd, State& s) {
+  s.stale = false;
+  UpdateScrollBars(hwnd, s);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+UINT SettleMessage() {
+  static const UINT message = RegisterWindowMessageA("ZelkListViewSettle");
+  return message;
+}
+
+// Items come and go in bursts (a folder of thousands is read item by
+// item), so after an insertion or deletion the scroll bars are set once:
+// when the next message needs the geometry, or when the queue comes to
+// the message posted with the first change of the burst.
+void RelayoutLater(HWND hwnd, State& s) {
+  if (!s.stale) PostMessageA(hwnd, SettleMessage(), 0, 0);
   s.stale = true;
   InvalidateRect(hwnd, nullptr, TRUE);
 }
@@ -340,7 +353,7 @@ int InsertItem(HWND hwnd, State& s, const LVITEMA* in) {
   s.items.insert(s.items.begin() + at, item);
   ++s.generation;
   ShiftIndexes(s, at, 1);
-  Relayout(hwnd, s);
+  RelayoutLater(hwnd, s);
   unsigned generation = s.generation;
   NotifyItem(hwnd, s, LVN_INSERTITEM, at);
   // The state goes through the usual offer, so focus and single selection
@@ -358,7 +371,7 @@ BOOL DeleteItem(HWND hwnd, State& s, int index) {
   s.items.erase(s.items.begin() + index);
   ++s.generation;
   ShiftIndexes(s, index, -1);
-  Relayout(hwnd, s);
+  RelayoutLater(hwnd, s);
   return TRUE;
 }
 
@@ -374,7 +387,7 @@ BOOL DeleteAll(HWND hwnd, State& s) {
   ++s.generation;
   s.selectionMark = s.editItem = s.pendingEdit = s.pressItem = -1;
   s.origin = s.originX = 0;
-  Relayout(hwnd, s);
+  RelayoutLater(hwnd, s);
   return TRUE;
 }
 
@@ -1400,6 +1413,7 @@ LRESULT Handle(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam) 
       return (LRESULT)old;
     }
     default:
+      if (message == SettleMessage()) return 0;  // settled above
       return DefWindowProcA(hwnd, message, wParam, lParam);
   }
 }

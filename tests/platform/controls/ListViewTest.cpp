@@ -674,6 +674,7 @@ TEST_F(ListViewTest, ItemsScrollIntoViewAndArrangeTurnsTheIconGrid) {
     HWND list = Make(c.style);
     Column(list, 0, "Name", 100);
     for (int i = 0; i < 60; ++i) Add(list, std::to_string(i).c_str());
+    Pump();  // the bars are set once for the burst
     EXPECT_TRUE(GetWindowLongA(list, GWL_STYLE) & c.bar) << "the bar of the view's direction";
     ASSERT_TRUE(SendMessageA(list, LVM_ENSUREVISIBLE, 55, FALSE));
     RECT client, item = Rect(list, 55, LVIR_BOUNDS);
