@@ -639,7 +639,12 @@ int HitTest(HWND hwnd, State& s, LVHITTESTINFO* info, bool subItems) {
     info->flags = LVHT_NOWHERE;
     return -1;
   }
-  ItemParts parts = PartsOf(hwnd, s, candidate);
+  unsigned generation = s.generation;
+  ItemParts parts = PartsOf(hwnd, s, candidate);  // may ask the parent for the label
+  if (s.generation != generation || !Valid(s, candidate)) {
+    info->flags = LVHT_NOWHERE;
+    return -1;
+  }
   UINT flags = 0;
   if (PtInRect(&parts.stateIcon, p) && (s.items[(size_t)candidate].state & LVIS_STATEIMAGEMASK))
     flags = LVHT_ONITEMSTATEICON;
@@ -747,6 +752,7 @@ HWND BeginEdit(HWND hwnd, State& s, int index) {
   std::string text = CellText(hwnd, s, index, 0);
   if (s.generation != generation) return 0;
   ItemParts parts = PartsOf(hwnd, s, index);
+  if (s.generation != generation) return 0;
   RECT client;
   GetClientRect(hwnd, &client);
   RECT r = parts.label;
@@ -937,10 +943,8 @@ void MoveFocus(HWND hwnd, State& s, int to) {
 void KeyDown(HWND hwnd, State& s, WPARAM key) {
   NMLVKEYDOWN nk = {};
   nk.wVKey = (WORD)key;
-  unsigned generation = s.generation;
   Notify(hwnd, LVN_KEYDOWN, &nk.hdr);
   if (!IsWindow(hwnd) || s.items.empty()) return;
-  (void)generation;
   int count = (int)s.items.size();
   int focus = NextItem(hwnd, s, -1, LVNI_FOCUSED);
   auto step = [&](UINT direction) {

@@ -32,6 +32,7 @@ UINT g_refuse = 0;          // a notification code the parent refuses
 int g_refuseItem = -1;      // ... only for this item (-1: any)
 bool g_keepLabel = true;
 bool g_setImage = false;    // answer image callbacks with LVIF_DI_SETITEM
+bool g_deleteWhileAsked = false;  // text callbacks delete the first item
 std::vector<DRAWITEMSTRUCT> g_drawn;
 
 LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -47,6 +48,7 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case LVN_GETDISPINFOA: {
       auto* info = (NMLVDISPINFOA*)lParam;
       g_notes.push_back({hdr->code, info->item.iItem, info->item.iSubItem, ""});
+      if (g_deleteWhileAsked) SendMessageA(hdr->hwndFrom, LVM_DELETEITEM, 0, 0);
       if (info->item.mask & LVIF_TEXT)
         snprintf(info->item.pszText, (size_t)info->item.cchTextMax, "cell %d.%d", info->item.iItem, info->item.iSubItem);
       if (info->item.mask & LVIF_IMAGE) {
@@ -133,6 +135,7 @@ class ListViewTest : public ::testing::Test {
     g_refuseItem = -1;
     g_keepLabel = true;
     g_setImage = false;
+    g_deleteWhileAsked = false;
     controltest::OpenActiveParent("ListTestParent", &parent_);
   }
   void TearDown() override {
@@ -703,6 +706,31 @@ TEST_F(ListViewTest, ItemsScrollIntoViewAndArrangeTurnsTheIconGrid) {
   SetWindowLongA(list, GWL_STYLE, GetWindowLongA(list, GWL_STYLE) | LVS_ALIGNLEFT);
   SetWindowLongA(list, GWL_STYLE, GetWindowLongA(list, GWL_STYLE) & ~LVS_ALIGNLEFT);
   EXPECT_EQ(Rect(list, 1, LVIR_BOUNDS).left, 75);
+}
+
+TEST_F(ListViewTest, AParentThatDeletesWhileAskedStopsTheWalkNotTheProgram) {
+  for (DWORD view : {LVS_REPORT, LVS_ICON}) {
+    HWND list = Make(view);
+    Column(list, 0, "Name", 100);
+    for (int i = 0; i < 6; ++i) {
+      LVITEMA item = {};
+      item.mask = LVIF_TEXT;
+      item.iItem = i;
+      item.pszText = LPSTR_TEXTCALLBACKA;
+      SendMessageA(list, LVM_INSERTITEMA, 0, (LPARAM)&item);
+    }
+    g_deleteWhileAsked = true;
+    UpdateWindow(list);
+    LVFINDINFOA info = {};
+    info.flags = LVFI_STRING;
+    info.psz = "nothing";
+    EXPECT_EQ(SendMessageA(list, LVM_FINDITEMA, (WPARAM)-1, (LPARAM)&info), -1);
+    int left = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+    EXPECT_LT(left, 6);
+    EXPECT_GT(left, 0) << "each walk stopped at its first deletion";
+    g_deleteWhileAsked = false;
+    DestroyWindow(list);
+  }
 }
 
 }  // namespace
