@@ -266,13 +266,25 @@ TEST_F(ListViewTest, ItemsSubItemsAndTheParentsCallbacks) {
   SendMessageA(list, LVM_GETITEMA, 0, (LPARAM)&image);
   EXPECT_EQ(image.iImage, 7);
 
-  // CListCtrl reads the same.
+  // CListCtrl makes and reads the same control.
   CListCtrl wrapper;
-  wrapper.Attach(list);
-  EXPECT_EQ(wrapper.GetItemText(1, 2), "sub two");
-  EXPECT_TRUE(wrapper.SetItemData(1, 0x55));
-  EXPECT_EQ(wrapper.GetItemData(1), 0x55u);
-  wrapper.Detach();
+  ASSERT_TRUE(wrapper.Create(WS_CHILD | LVS_REPORT, RECT{0, 0, 200, 100}, CWnd::FromHandle(parent_), 9));
+  char name[32] = "";
+  GetClassNameA(wrapper.m_hWnd, name, sizeof name);
+  EXPECT_STREQ(name, "SysListView32");
+  EXPECT_EQ(wrapper.InsertColumn(0, "Name", LVCFMT_LEFT, 80), 0);
+  EXPECT_EQ(wrapper.InsertColumn(1, "Size", LVCFMT_RIGHT, 40, 1), 1);
+  EXPECT_EQ(wrapper.InsertItem(0, "file"), 0);
+  EXPECT_TRUE(wrapper.SetItemText(0, 1, "2 KB"));
+  EXPECT_EQ(wrapper.GetItemText(0, 1), "2 KB");
+  EXPECT_TRUE(wrapper.SetItemData(0, 0x55));
+  EXPECT_EQ(wrapper.GetItemData(0), 0x55u);
+  LVCOLUMNA column = {};
+  column.mask = LVCF_FMT | LVCF_WIDTH;
+  ASSERT_TRUE(wrapper.GetColumn(1, &column));
+  EXPECT_EQ(column.fmt, LVCFMT_RIGHT);
+  EXPECT_EQ(column.cx, 40);
+  wrapper.DestroyWindow();
 }
 
 TEST_F(ListViewTest, StateChangesAreOfferedReportedAndKeepFocusAndSingleSelectionUnique) {
