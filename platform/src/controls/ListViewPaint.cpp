@@ -304,14 +304,13 @@ ItemParts PartsOf(HWND hwnd, State& s, int index) {
 void Paint(HWND hwnd, State& s) {
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(hwnd, &ps);
-  RECT client;
-  GetClientRect(hwnd, &client);
   COLORREF back = s.backColor != CLR_INVALID && s.backColor != CLR_NONE ? s.backColor : GetSysColor(COLOR_WINDOW);
   COLORREF fore = s.textColor != CLR_INVALID ? s.textColor : GetSysColor(COLOR_WINDOWTEXT);
-  zk::controls::FillSolid(hdc, client, back);
-  HGDIOBJ oldFont = SelectObject(hdc, zk::controls::FontOrDefault(s.font));
+  // The header is a child of its own; only the area below it is ours.
   RECT area = ItemArea(hwnd, s);
   IntersectClipRect(hdc, area.left, area.top, area.right, area.bottom);
+  zk::controls::FillSolid(hdc, area, back);
+  HGDIOBJ oldFont = SelectObject(hdc, zk::controls::FontOrDefault(s.font));
   int first = 0, last = -1;
   VisibleRange(hwnd, s, &first, &last);
   bool ownerDraw = ViewOf(hwnd) == LVS_REPORT && (StyleOf(hwnd) & LVS_OWNERDRAWFIXED);

@@ -466,6 +466,13 @@ TEST_F(ListViewTest, ReportColumnsLiveOnTheHeaderAndItsClicksComeBack) {
   ZkAdvanceClock(1000);
   EXPECT_EQ(SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0), 120);
 
+  // The list paints below its header, never over it.
+  InvalidateRect(list, nullptr, TRUE);
+  UpdateWindow(list);
+  COLORREF face = GetSysColor(COLOR_BTNFACE);
+  EXPECT_EQ(PixelAt(parent_, 40, 10), (uint32_t)(GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face)));
+  EXPECT_EQ(PixelAt(parent_, 40, 30), 0xFFFFFFu);
+
   Click(header, 130, 5);
   const Note* click = Last(LVN_COLUMNCLICK);
   ASSERT_NE(click, nullptr);
