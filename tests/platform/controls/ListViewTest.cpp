@@ -126,7 +126,7 @@ class ListViewTest : public ::testing::Test {
   void SetUp() override {
     static bool registered = false;
     if (!registered) {
-      controltest::RegisterParentClass("ListTestParent", ParentProc);
+      controltest::RegisterParentClass("ListViewTestParent", ParentProc);
       registered = true;
     }
     g_notes.clear();
@@ -136,7 +136,7 @@ class ListViewTest : public ::testing::Test {
     g_keepLabel = true;
     g_setImage = false;
     g_deleteWhileAsked = false;
-    controltest::OpenActiveParent("ListTestParent", &parent_);
+    controltest::OpenActiveParent("ListViewTestParent", &parent_);
   }
   void TearDown() override {
     for (HIMAGELIST list : lists_) ImageList_Destroy(list);
