@@ -12,6 +12,9 @@
 namespace zk {
 // A handle on the folder at the native path, or INVALID_HANDLE_VALUE.
 HANDLE OpenDirectoryHandle(const std::string& native_path);
+// Before the handle's first read: a subtree read watches at most `budget`
+// folders, breadth first, on the folder's own file system (0: no limit).
+bool LimitDirectoryWatch(HANDLE directory, DWORD budget);
 }  // namespace zk
 
 #endif
