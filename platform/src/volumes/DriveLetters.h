@@ -1,0 +1,17 @@
+// Layer-internal: the folders of the drive letters (see platform/windevice.h).
+#ifndef ZELK_PLATFORM_SRC_VOLUMES_DRIVELETTERS_H
+#define ZELK_PLATFORM_SRC_VOLUMES_DRIVELETTERS_H
+
+#include <string>
+
+namespace zk {
+// The native folder (without a closing '/', "/" for the root) that [Drives]
+// gives the letter; false for C and for letters without a line, which stand
+// for the root.
+bool MappedDriveFolder(char letter, std::string* folder);
+
+// Starts the layer's comparison of the drives with the mounts, once.
+void EnsureDrivePolling();
+}  // namespace zk
+
+#endif
