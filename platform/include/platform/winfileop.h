@@ -24,6 +24,7 @@
 #define ZELK_PLATFORM_WINFILEOP_H
 
 #include "platform/wintypes.h"
+#include "platform/messages.h"
 
 #include <string>
 
