@@ -532,6 +532,16 @@ bool LimitDirectoryWatch(HANDLE directory_handle, DWORD budget) {
   return true;
 }
 
+std::vector<std::string> WatchedFolders(HANDLE directory_handle) {
+  std::vector<std::string> folders;
+  std::shared_ptr<DirectoryObject> directory = LookupHandleOf<DirectoryObject>(directory_handle, kDirectoryKind);
+  if (!directory) return folders;
+  Engine& engine = Engine::Get();
+  std::lock_guard<std::mutex> guard(engine.lock);
+  for (const auto& folder : directory->watch->folders) folders.push_back(folder.second);
+  return folders;
+}
+
 }  // namespace zk
 
 extern "C" {

@@ -11,13 +11,16 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "TestFiles.h"
+#include "files/DirectoryChanges.h"
 
 namespace {
 
@@ -160,6 +163,50 @@ TEST_F(ChangeNotificationTest, RefusesWhatIsNoFolderAndAnEmptyFilter) {
     EXPECT_EQ(FindFirstChangeNotificationA(c.path.c_str(), FALSE, c.filter), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), c.error);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// "/" within a budget: the walk stays on the root's file system (never into
+// /proc, a file system of its own) and takes the top level first.
+TEST(SubtreeBudgetTest, TheRootIsWatchedNearItsTopOnItsOwnFileSystem) {
+  HANDLE dir = zk::OpenDirectoryHandle("/");
+  ASSERT_NE(dir, INVALID_HANDLE_VALUE);
+  const DWORD budget = 40;
+  ASSERT_TRUE(zk::LimitDirectoryWatch(dir, budget));
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  OVERLAPPED overlapped = {};
+  overlapped.hEvent = event;
+  alignas(4) BYTE buffer[1024];
+  DWORD bytes = 0;
+  ASSERT_TRUE(ReadDirectoryChangesW(dir, buffer, sizeof buffer, TRUE, FILE_NOTIFY_CHANGE_DIR_NAME, &bytes, &overlapped,
+                                    nullptr));
+  const std::vector<std::string> watched = zk::WatchedFolders(dir);
+  EXPECT_LE(watched.size(), budget);
+  struct stat root;
+  stat("/", &root);
+  size_t sameTop = 0;  // readable top-level folders of "/" on its own file system
+  if (DIR* top = opendir("/")) {
+    while (dirent* entry = readdir(top)) {
+      struct stat st;
+      const std::string path = std::string("/") + entry->d_name;
+      const std::string name = entry->d_name;
+      if (name != "." && name != ".." && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+          st.st_dev == root.st_dev && access(path.c_str(), R_OK) == 0)
+        ++sameTop;
+    }
+    closedir(top);
+  }
+  size_t topWatched = 0;
+  for (const std::string& folder : watched) {
+    EXPECT_NE(folder.rfind("proc", 0), 0u) << folder;
+    if (!folder.empty() && folder.find('\\') == std::string::npos) ++topWatched;
+  }
+  EXPECT_EQ(topWatched, std::min<size_t>(sameTop, budget - 1)) << "the first level comes before any deeper one";
+  CloseHandle(dir);
+  CloseHandle(event);
 }
 
 }  // namespace
