@@ -86,6 +86,14 @@ class Operation {
         func_(request.wFunc) {}
 
   int Run(const SHFILEOPSTRUCTA& request) {
+    zk::fileops::ProgressWindow progress(request.hwnd, func_, flags_, request.lpszProgressTitle);
+    progress_ = &progress;
+    const int result = RunWithProgress(request);
+    progress_ = nullptr;
+    return result;
+  }
+
+  int RunWithProgress(const SHFILEOPSTRUCTA& request) {
     std::vector<std::string> sources = PathList(request.pFrom);
     std::vector<std::string> targets = PathList(request.pTo);
     if (sources.empty()) return ERROR_INVALID_PARAMETER;
@@ -120,6 +128,11 @@ class Operation {
   DWORD failure_ = 0;
   bool skipped_ = false;
   bool cancelled_ = false;
+  zk::fileops::ProgressWindow* progress_ = nullptr;
+
+  void Working(const std::string& path) {
+    if (progress_) progress_->Item(NameOf(path));
+  }
 
   bool Stopped() const { return failure_ != 0 || cancelled_; }
 
@@ -206,6 +219,7 @@ class Operation {
   }
 
   void CopyItem(const std::string& source, const std::string& target) {
+    Working(source);
     struct stat from, to;
     if (!Exists(source, &from)) return Fail(source, ERROR_FILE_NOT_FOUND);
     if (Exists(target, &to)) {
@@ -232,6 +246,7 @@ class Operation {
   }
 
   void MoveItem(const std::string& source, const std::string& target) {
+    Working(source);
     struct stat from, to;
     if (!Exists(source, &from)) return Fail(source, ERROR_FILE_NOT_FOUND);
     bool replace = false;
@@ -286,6 +301,7 @@ class Operation {
       }
     }
     for (const std::string& source : sources) {
+      Working(source);
       if (undo) {
         const DWORD why = zk::fileops::MoveToTrash(source);
         if (why == 0) continue;
@@ -305,6 +321,7 @@ class Operation {
     std::string target = Native(newName);
     if (target.find('/') == std::string::npos && !FolderOf(source).empty()) target = FolderOf(source) + "/" + target;
     if (!Exists(source)) return Fail(source, ERROR_FILE_NOT_FOUND);
+    Working(source);
     if (target == source) return;
     if (Exists(target)) return Fail(source, ERROR_ALREADY_EXISTS);
     if (zk::fileops::MoveRename(source, target, false) == 0) return;

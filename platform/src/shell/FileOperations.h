@@ -39,6 +39,24 @@ DWORD RemoveTree(const std::string& path);
 // the trash cannot take it (the item is then untouched).
 DWORD MoveToTrash(const std::string& path);
 
+// The progress window of an operation owned by a window: a caption (the
+// caller's title with FOF_SIMPLEPROGRESS, else "Copying..." and the like)
+// and one line naming the item being worked on (left empty with
+// FOF_SIMPLEPROGRESS). Nothing with FOF_SILENT or without an owner window.
+class ProgressWindow {
+ public:
+  ProgressWindow(HWND owner, UINT func, WORD flags, LPCSTR title);
+  ~ProgressWindow();
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+  void Item(const std::string& name);
+
+ private:
+  HWND window_ = 0;
+  HWND line_ = 0;
+  bool names_ = false;
+};
+
 // The folder part ("" for a bare name) and the last part of a native path
 // without a trailing '/'.
 std::string FolderOf(const std::string& path);

@@ -262,6 +262,57 @@ TEST_F(FileOperationsTest, RenameTakesABareNameAndNeverReplaces) {
   EXPECT_EQ(work_.Read("src/d.txt"), "bee");
 }
 
+// What the owner saw of the progress window while a question was open.
+std::string g_progress;
+
+LRESULT CALLBACK Owner(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ENTERIDLE && g_progress.empty()) {
+    HWND progress = FindWindowA("ZkFileProgress", nullptr);
+    char caption[64] = "", line[64] = "";
+    if (progress) {
+      GetWindowTextA(progress, caption, sizeof caption);
+      if (HWND child = GetWindow(progress, GW_CHILD)) GetWindowTextA(child, line, sizeof line);
+    }
+    g_progress = progress ? std::string(caption) + "|" + line : "none";
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST_F(FileOperationsTest, AProgressWindowShowsWhileTheOperationRuns) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = Owner;
+  wc.lpszClassName = "FILEOPOWNER";
+  RegisterClassA(&wc);
+  HWND owner = CreateWindowExA(0, "FILEOPOWNER", "owner", WS_POPUP, 0, 0, 50, 50, 0, 0, 0, nullptr);
+  ASSERT_TRUE(owner);
+  const struct {
+    FILEOP_FLAGS flags;
+    const char* seen;
+  } cases[] = {
+      {0, "Copying...|b.txt"},
+      {FOF_SIMPLEPROGRESS, "Dropping files|"},
+      {FOF_SILENT, "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seen);
+    work_.Write("dst/b.txt", "old");
+    g_progress.clear();
+    ZkQueueBoxAnswer(IDNO);
+    const std::string from = List({Src() + "/b.txt"}), to = List({Dst()});
+    SHFILEOPSTRUCTA op = {};
+    op.hwnd = owner;
+    op.wFunc = FO_COPY;
+    op.pFrom = from.c_str();
+    op.pTo = to.c_str();
+    op.fFlags = c.flags;
+    op.lpszProgressTitle = "Dropping files";
+    EXPECT_EQ(SHFileOperationA(&op), 0);
+    EXPECT_EQ(g_progress, c.seen);
+    EXPECT_FALSE(FindWindowA("ZkFileProgress", nullptr)) << "gone with the operation";
+  }
+  DestroyWindow(owner);
+}
+
 TEST(TrashInfoTest, ReadsRecordsAndRefusesBadOnes) {
   struct Case {
     const char* text;
