@@ -236,6 +236,25 @@ TEST_F(FileOperationsTest, DeleteWithUndoGoesToTheTrashWithItsRecord) {
   EXPECT_NE(ReadFile(trash + "/info/x y%.txt.trashinfo").find("/x%20y%25.txt\n"), std::string::npos);
 }
 
+// A trash that cannot be made (its place is a file): the item is deleted
+// for good only when that second question is answered "Yes".
+TEST_F(FileOperationsTest, WhatTheTrashCannotTakeIsDeletedOnlyOnYes) {
+  data_.Write("blocked", "a file where the trash's folder would be");
+  setenv("XDG_DATA_HOME", (data_ / "blocked").c_str(), 1);
+  for (int answer : {0, IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    work_.Write("src/b.txt", "bee");
+    ZkClearAnswers();
+    ZkClearUiLog();
+    if (answer) ZkQueueBoxAnswer(answer);
+    BOOL aborted = FALSE;
+    EXPECT_EQ(Run(FO_DELETE, List({Src() + "/b.txt"}), "", FOF_ALLOWUNDO | FOF_NOCONFIRMATION, &aborted), 0);
+    EXPECT_EQ(Exists(Src() + "/b.txt"), answer != IDYES);
+    EXPECT_EQ(aborted, answer != IDYES);
+    EXPECT_NE(UiLog().find("'b.txt' cannot be moved to the trash"), std::string::npos);
+  }
+}
+
 TEST_F(FileOperationsTest, DeleteAskedAndUnansweredDeletesNothing) {
   const auto before = Tree(Src());
   BOOL aborted = FALSE;
