@@ -97,7 +97,14 @@ class Operation {
     std::vector<std::string> sources = PathList(request.pFrom);
     std::vector<std::string> targets = PathList(request.pTo);
     if (sources.empty()) return ERROR_INVALID_PARAMETER;
-    for (std::string& source : sources) source = Native(source);
+    for (std::string& source : sources) {
+      source = Native(source);
+      // The root is no item: nothing moves, renames or deletes it whole.
+      if (func_ != FO_COPY && RealPath(source) == "/") {
+        Fail(source, ERROR_ACCESS_DENIED);
+        return static_cast<int>(failure_);
+      }
+    }
     switch (func_) {
       case FO_DELETE:
         Delete(sources);

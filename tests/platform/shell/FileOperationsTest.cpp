@@ -268,6 +268,16 @@ TEST_F(FileOperationsTest, DeleteAskedAndUnansweredDeletesNothing) {
   EXPECT_FALSE(Exists(data_ / "Trash")) << "without undo nothing goes to the trash";
 }
 
+TEST_F(FileOperationsTest, TheRootIsNeverDeletedMovedOrRenamed) {
+  for (UINT func : {FO_DELETE, FO_MOVE, FO_RENAME}) {
+    for (const char* root : {"/", "C:\\", "/tmp/.."}) {
+      SCOPED_TRACE(std::to_string(func) + " " + root);
+      EXPECT_EQ(Run(func, List({root}), List({Dst()}), FOF_NOCONFIRMATION | FOF_NOERRORUI), (int)ERROR_ACCESS_DENIED);
+    }
+  }
+  EXPECT_TRUE(Exists(Src() + "/b.txt"));
+}
+
 TEST_F(FileOperationsTest, RenameTakesABareNameAndNeverReplaces) {
   ASSERT_EQ(Run(FO_RENAME, List({Src() + "/b.txt"}), List({"c.txt"}), FOF_SILENT), 0);
   EXPECT_EQ(work_.Read("src/c.txt"), "bee");
