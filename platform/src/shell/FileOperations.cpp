@@ -99,6 +99,12 @@ class Operation {
     if (sources.empty()) return ERROR_INVALID_PARAMETER;
     for (std::string& source : sources) {
       source = Native(source);
+      // "x/.." names x's parent under a name that is none of its own: as a
+      // target's name, or for a removal, it would reach the wrong folder.
+      if (NameOf(source) == "." || NameOf(source) == "..") {
+        Fail(source, ERROR_INVALID_NAME);
+        return static_cast<int>(failure_);
+      }
       // The root is no item: nothing moves, renames or deletes it whole.
       if (func_ != FO_COPY && RealPath(source) == "/") {
         Fail(source, ERROR_ACCESS_DENIED);

@@ -268,14 +268,25 @@ TEST_F(FileOperationsTest, DeleteAskedAndUnansweredDeletesNothing) {
   EXPECT_FALSE(Exists(data_ / "Trash")) << "without undo nothing goes to the trash";
 }
 
-TEST_F(FileOperationsTest, TheRootIsNeverDeletedMovedOrRenamed) {
-  for (UINT func : {FO_DELETE, FO_MOVE, FO_RENAME}) {
-    for (const char* root : {"/", "C:\\", "/tmp/.."}) {
-      SCOPED_TRACE(std::to_string(func) + " " + root);
-      EXPECT_EQ(Run(func, List({root}), List({Dst()}), FOF_NOCONFIRMATION | FOF_NOERRORUI), (int)ERROR_ACCESS_DENIED);
+TEST_F(FileOperationsTest, TheRootAndDottedNamesAreRefused) {
+  const auto before = Tree(work_.Path());
+  const struct {
+    std::string path;
+    int result;
+  } cases[] = {
+      {"/", (int)ERROR_ACCESS_DENIED},
+      {"C:\\", (int)ERROR_ACCESS_DENIED},
+      {Src() + "/inner/..", (int)ERROR_INVALID_NAME},
+      {Src() + "/.", (int)ERROR_INVALID_NAME},
+  };
+  for (UINT func : {FO_DELETE, FO_MOVE, FO_RENAME, FO_COPY}) {
+    for (const auto& c : cases) {
+      if (func == FO_COPY && c.result == (int)ERROR_ACCESS_DENIED) continue;
+      SCOPED_TRACE(std::to_string(func) + " " + c.path);
+      EXPECT_EQ(Run(func, List({c.path}), List({Dst()}), FOF_NOCONFIRMATION | FOF_NOERRORUI), c.result);
     }
   }
-  EXPECT_TRUE(Exists(Src() + "/b.txt"));
+  EXPECT_EQ(Tree(work_.Path()), before);
 }
 
 TEST_F(FileOperationsTest, RenameTakesABareNameAndNeverReplaces) {
