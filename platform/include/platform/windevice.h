@@ -6,7 +6,8 @@
 // letter (a value that is no absolute path is passed over, and so is C);
 // every path beginning with such a letter names that folder ("D:\x\y" is
 // "/native/folder/x/y"), while a letter without a line still stands for the
-// root. The table is read again whenever the file changes. A letter is a
+// root. The table is read again whenever the file changes (so a test maps
+// a folder as a drive with WritePrivateProfileStringA("Drives", "D", ...)). A letter is a
 // drive of GetLogicalDrives while its folder exists.
 //
 // The layer compares the drives with /proc/self/mountinfo once a second

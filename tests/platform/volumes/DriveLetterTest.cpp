@@ -103,6 +103,10 @@ TEST_F(DriveLetterTest, PathsThroughTheLettersOfTheTable) {
   Table("D=" + root_ + "/other\n");
   EXPECT_EQ(ZkNativePath("D:\\x"), root_ + "/other/x");
   EXPECT_EQ(GetLogicalDrives(), Bit('C') | Bit('D'));
+  // The profile calls change it as well as any editor.
+  ASSERT_TRUE(WritePrivateProfileStringA("Drives", "E", (root_ + "/e").c_str(), "zelk.ini"));
+  EXPECT_EQ(GetLogicalDrives(), Bit('C') | Bit('D') | Bit('E'));
+  EXPECT_EQ(ZkNativePath("E:\\f"), root_ + "/e/f");
 }
 
 TEST_F(DriveLetterTest, BroadcastsWhenDrivesComeGoOrChangeTheirMount) {
