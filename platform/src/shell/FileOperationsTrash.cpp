@@ -39,8 +39,16 @@ bool MakeFolder(const std::string& path) {
   return errno == EEXIST && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The folder and its missing parents, for the user alone.
+bool MakeFolders(const std::string& path) {
+  if (MakeFolder(path)) return true;
+  if (errno != ENOENT) return false;
+  const std::string parent = zk::fileops::FolderOf(path);
+  return !parent.empty() && parent != path && MakeFolders(parent) && MakeFolder(path);
+}
+
 bool MakeTrash(const Trash& trash) {
-  return MakeFolder(trash.folder) && MakeFolder(trash.folder + "/files") && MakeFolder(trash.folder + "/info");
+  return MakeFolders(trash.folder) && MakeFolder(trash.folder + "/files") && MakeFolder(trash.folder + "/info");
 }
 
 std::string HomeTrash() {

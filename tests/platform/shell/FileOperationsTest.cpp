@@ -67,7 +67,8 @@ class FileOperationsTest : public ::testing::Test {
   void SetUp() override {
     ZkClearAnswers();
     ZkClearUiLog();
-    setenv("XDG_DATA_HOME", data_.Path().c_str(), 1);
+    // A data folder that does not exist yet: the trash makes it.
+    setenv("XDG_DATA_HOME", (data_ / "share").c_str(), 1);
     mkdir((work_ / "src").c_str(), 0755);
     mkdir((work_ / "src/inner").c_str(), 0755);
     mkdir((work_ / "dst").c_str(), 0755);
@@ -213,7 +214,7 @@ TEST_F(FileOperationsTest, DeleteWithUndoGoesToTheTrashWithItsRecord) {
   ASSERT_EQ(Run(FO_DELETE, List({Src() + "/b.txt"}), "", FOF_ALLOWUNDO | FOF_SIMPLEPROGRESS), 0);
   EXPECT_NE(UiLog().find("caption=\"Confirm File Delete\" text=\"Are you sure you want to move 'b.txt' to the trash?\""),
             std::string::npos);
-  const std::string trash = data_ / "Trash";
+  const std::string trash = data_ / "share/Trash";
   EXPECT_FALSE(Exists(Src() + "/b.txt"));
   EXPECT_EQ(ReadFile(trash + "/files/b.txt"), "bee");
   ZkTrashInfo info;
@@ -265,7 +266,7 @@ TEST_F(FileOperationsTest, DeleteAskedAndUnansweredDeletesNothing) {
   ZkQueueBoxAnswer(IDYES);
   EXPECT_EQ(Run(FO_DELETE, List({Src() + "/a.txt", Src() + "/inner"}), "", 0), 0);
   EXPECT_EQ(Tree(Src()), (std::map<std::string, std::string>{{"b.txt", "bee"}}));
-  EXPECT_FALSE(Exists(data_ / "Trash")) << "without undo nothing goes to the trash";
+  EXPECT_FALSE(Exists(data_ / "share/Trash")) << "without undo nothing goes to the trash";
 }
 
 TEST_F(FileOperationsTest, TheRootAndDottedNamesAreRefused) {
