@@ -303,8 +303,8 @@ class Engine {
       for (auto& entry : entries) {
         std::string name = Join(current, entry.first.c_str());
         struct stat info;
-        const bool known = lstat((path + "/" + entry.first).c_str(), &info) == 0;
-        if (entry.second) entry.second = known && S_ISDIR(info.st_mode);
+        // Only what may be a folder is looked at: its kind and its device.
+        if (entry.second) entry.second = lstat((path + "/" + entry.first).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
         if (report && WantsName(*watch, entry.second)) Queue(watch, FILE_ACTION_ADDED, name);
         if (!entry.second || info.st_dev != watch->device || watch->folders.size() >= watch->budget) continue;
         int error = AddFolder(watch, name);

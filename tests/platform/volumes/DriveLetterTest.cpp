@@ -153,3 +153,33 @@ TEST_F(DriveLetterTest, BroadcastsWhenDrivesComeGoOrChangeTheirMount) {
 }
 
 }  // namespace
+
+namespace {
+
+// The layer's own polling: the broadcast comes from its thread to a window
+// of this one while this thread pumps.
+TEST_F(DriveLetterTest, TheLayersPollingBroadcastsToWindowsOfOtherThreads) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = Record;
+  wc.lpszClassName = "DRIVEPOLLTEST";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, "DRIVEPOLLTEST", "drives", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  ASSERT_TRUE(window);
+  ZkPollDriveMounts();
+  GetLogicalDrives();  // starts the layer's polling
+  g_seen.clear();
+  Table("D=" + root_ + "/d\nH=" + root_ + "/h\n");
+  ZkSetDrivePollInterval(50);
+  const DWORD start = GetTickCount();
+  MSG msg;
+  while (g_seen.empty() && GetTickCount() - start < 5000) {
+    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    Sleep(5);
+  }
+  ZkSetDrivePollInterval(0);
+  ASSERT_FALSE(g_seen.empty());
+  EXPECT_EQ(g_seen.front(), (Broadcast{DBT_DEVICEARRIVAL, sizeof(DEV_BROADCAST_VOLUME), 2, Bit('H')}));
+  DestroyWindow(window);
+}
+
+}  // namespace
