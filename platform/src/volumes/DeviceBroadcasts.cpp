@@ -53,11 +53,12 @@ Poller& P() {
 States Observe() {
   States states;
   const std::vector<ZkMountEntry> mounts = ZkMountedEntries();
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    std::string folder;
+  const std::array<std::string, 26> folders = zk::DriveFolders();
+  for (int i = 0; i < 26; ++i) {
+    const std::string& folder = folders[i];
     struct stat st;
-    if (!zk::MappedDriveFolder(letter, &folder) || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    DriveState& state = states[letter - 'A'];
+    if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    DriveState& state = states[i];
     state.present = true;
     char real[PATH_MAX];
     const std::string where = realpath(folder.c_str(), real) ? std::string(real) : folder;

@@ -115,6 +115,15 @@ bool MappedDriveFolder(char letter, std::string* folder) {
   return true;
 }
 
+std::array<std::string, 26> DriveFolders() {
+  if (t_finding) return std::array<std::string, 26>();
+  std::lock_guard<std::mutex> hold(TableLock());
+  t_finding = true;
+  const std::array<std::string, 26> folders = Fresh().folders;
+  t_finding = false;
+  return folders;
+}
+
 }  // namespace zk
 
 extern "C" {
@@ -122,11 +131,10 @@ extern "C" {
 DWORD GetLogicalDrives(void) {
   zk::EnsureDrivePolling();
   DWORD drives = 1u << ('C' - 'A');
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    std::string folder;
+  const std::array<std::string, 26> folders = zk::DriveFolders();
+  for (int i = 0; i < 26; ++i) {
     struct stat st;
-    if (zk::MappedDriveFolder(letter, &folder) && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      drives |= 1u << (letter - 'A');
+    if (!folders[i].empty() && stat(folders[i].c_str(), &st) == 0 && S_ISDIR(st.st_mode)) drives |= 1u << i;
   }
   SetLastError(ERROR_SUCCESS);
   return drives;
