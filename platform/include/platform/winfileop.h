@@ -9,7 +9,7 @@
 // into place; a folder copied onto an existing one merges into it, file by
 // file. A move is rename(2); across file systems the whole copy is made
 // first and the source removed only once the copy stands. A deletion with
-// FOF_ALLOWUNDO goes to the trash of the XDG trash specification (the home
+// FOF_ALLOWUNDO goes to the freedesktop.org trash (the home
 // trash under $XDG_DATA_HOME, or the ".Trash-UID" folder at the top of the
 // item's own file system), with a ".trashinfo" record written before the
 // item is moved; without the flag the item is removed for good.
