@@ -237,6 +237,34 @@ TEST_F(FileOperationsTest, DeleteWithUndoGoesToTheTrashWithItsRecord) {
   EXPECT_NE(ReadFile(trash + "/info/x y%.txt.trashinfo").find("/x%20y%25.txt\n"), std::string::npos);
 }
 
+// An item on another file system than the home trash goes to the trash at
+// the top of its own (here the tmpfs of /dev/shm), its path recorded
+// relative to that top; nothing is copied across.
+TEST_F(FileOperationsTest, AnItemElsewhereGoesToTheTrashOfItsOwnFileSystem) {
+  struct stat shm, home;
+  char pattern[] = "/dev/shm/zelk-trash-XXXXXX";
+  if (stat("/dev/shm", &shm) != 0 || stat(data_.Path().c_str(), &home) != 0 || shm.st_dev == home.st_dev ||
+      !mkdtemp(pattern))
+    GTEST_SKIP() << "no writable file system of its own at /dev/shm";
+  const std::string folder = pattern;
+  // A name of this test alone, so that the shared trash there has no other.
+  const std::string name = folder.substr(strlen("/dev/shm/")) + "-gone.txt", item = folder + "/" + name;
+  WriteFile(item, "far");
+  const std::string trash = "/dev/shm/.Trash-" + std::to_string(getuid());
+  const int result = Run(FO_DELETE, List({item}), "", FOF_ALLOWUNDO | FOF_NOCONFIRMATION);
+  const std::string record = ReadFile(trash + "/info/" + name + ".trashinfo");
+  const std::string content = ReadFile(trash + "/files/" + name);
+  unlink((trash + "/info/" + name + ".trashinfo").c_str());
+  unlink((trash + "/files/" + name).c_str());
+  for (const std::string& made : {trash + "/info", trash + "/files", trash, folder}) rmdir(made.c_str());
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(content, "far");
+  ZkTrashInfo info;
+  ASSERT_TRUE(ZkReadTrashInfo(record, info)) << record;
+  EXPECT_EQ(info.path, folder.substr(strlen("/dev/shm/")) + "/" + name);
+  EXPECT_FALSE(Exists(data_ / "share/Trash/files/" + name));
+}
+
 // A trash that cannot be made (its place is a file): the item is deleted
 // for good only when that second question is answered "Yes".
 TEST_F(FileOperationsTest, WhatTheTrashCannotTakeIsDeletedOnlyOnYes) {
