@@ -9,6 +9,7 @@
 
 #include "FileInfo.h"
 #include "LastError.h"
+#include "volumes/DriveLetters.h"
 
 namespace {
 
@@ -28,8 +29,10 @@ std::string ZkNativePath(const char* path) {
   native.reserve(strlen(path) + 1);
   const char* rest = path;
   if (IsDriveLetter(path[0]) && path[1] == ':') {
-    // The drive stands for the root: "C:\x", "C:/x" and "C:x" all give "/x".
-    native = "/";
+    // The drive stands for the root: "C:\x", "C:/x" and "C:x" all give "/x";
+    // a letter of [Drives] for its folder instead.
+    std::string folder;
+    native = zk::MappedDriveFolder(path[0], &folder) ? (folder == "/" ? folder : folder + "/") : std::string("/");
     rest = path + 2;
     while (IsSeparator(*rest)) ++rest;
   }

@@ -86,6 +86,10 @@ struct Watch {
   std::string root;  // native path without a trailing '/'
   bool started = false;
   bool subtree = false;
+  // A subtree within a budget: at most `budget` folders (the root among
+  // them) are watched, added breadth first, on the root's file system only.
+  DWORD budget = 0;  // 0: every folder, depth first, wherever it lives
+  dev_t device = 0;
   DWORD filter = 0;
   std::map<int, std::string> folders;  // inotify watch -> relative folder ("" the root)
   std::deque<Change> waiting;
@@ -144,8 +148,10 @@ class Engine {
   // The first read of a handle: its watches. 0 or the error to report.
   DWORD Start(const std::shared_ptr<Watch>& watch) {
     if (!EnsureDescriptor()) return ERROR_NOT_ENOUGH_QUOTA;
+    struct stat root;
+    if (watch->budget && stat(watch->root.c_str(), &root) == 0) watch->device = root.st_dev;
     int error = AddFolder(watch, "");
-    if (error == 0 && watch->subtree) error = AddTree(watch, "", false);
+    if (error == 0 && watch->subtree) error = watch->budget ? AddTreeWithin(watch, "", false) : AddTree(watch, "", false);
     if (error != 0) {
       RemoveFolders(*watch, [](const std::string&) { return true; });
       if (error == ENOSPC) return ERROR_NOT_ENOUGH_QUOTA;
@@ -277,8 +283,50 @@ class Engine {
     return 0;
   }
 
+  // Folders below `relative` (watched already) breadth first, while the
+  // budget lasts and they stay on the root's file system; what is there is
+  // reported as added when `report`, watched or not. 0 or ENOSPC.
+  int AddTreeWithin(const std::shared_ptr<Watch>& watch, const std::string& relative, bool report) {
+    std::deque<std::string> pending{relative};
+    while (!pending.empty()) {
+      const std::string current = pending.front();
+      pending.pop_front();
+      std::string path = current.empty() ? watch->root : watch->root + "/" + NativeRelative(current);
+      DIR* folder = opendir(path.c_str());
+      if (!folder) continue;
+      std::vector<std::pair<std::string, bool>> entries;
+      while (dirent* entry = readdir(folder)) {
+        if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
+        entries.push_back({entry->d_name, entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN});
+      }
+      closedir(folder);
+      for (auto& entry : entries) {
+        std::string name = Join(current, entry.first.c_str());
+        struct stat info;
+        // Only what may be a folder is looked at: its kind and its device.
+        if (entry.second) entry.second = lstat((path + "/" + entry.first).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        if (report && WantsName(*watch, entry.second)) Queue(watch, FILE_ACTION_ADDED, name);
+        if (!entry.second || info.st_dev != watch->device || watch->folders.size() >= watch->budget) continue;
+        int error = AddFolder(watch, name);
+        if (error == ENOSPC) return error;
+        if (error == 0) pending.push_back(name);
+      }
+    }
+    return 0;
+  }
+
   // A folder appearing while the handle watches.
   void FolderAppeared(const std::shared_ptr<Watch>& watch, const std::string& name) {
+    if (watch->budget) {
+      struct stat info;
+      const std::string path = watch->root + "/" + NativeRelative(name);
+      if (watch->folders.size() >= watch->budget || lstat(path.c_str(), &info) != 0 || info.st_dev != watch->device)
+        return;
+      int error = AddFolder(watch, name);
+      if (error == 0) error = AddTreeWithin(watch, name, true);
+      if (error == ENOSPC) Lose(watch);
+      return;
+    }
     int error = AddFolder(watch, name);
     if (error == 0) error = AddTree(watch, name, true);
     if (error == ENOSPC) Lose(watch);
@@ -472,6 +520,26 @@ HANDLE OpenDirectoryHandle(const std::string& native_path) {
   while (watch->root.size() > 1 && watch->root.back() == '/') watch->root.pop_back();
   HANDLE handle = RegisterHandle(std::make_shared<DirectoryObject>(watch));
   return handle ? handle : INVALID_HANDLE_VALUE;
+}
+
+bool LimitDirectoryWatch(HANDLE directory_handle, DWORD budget) {
+  std::shared_ptr<DirectoryObject> directory = LookupHandleOf<DirectoryObject>(directory_handle, kDirectoryKind);
+  if (!directory) return false;
+  Engine& engine = Engine::Get();
+  std::lock_guard<std::mutex> guard(engine.lock);
+  if (directory->watch->started) return false;
+  directory->watch->budget = budget;
+  return true;
+}
+
+std::vector<std::string> WatchedFolders(HANDLE directory_handle) {
+  std::vector<std::string> folders;
+  std::shared_ptr<DirectoryObject> directory = LookupHandleOf<DirectoryObject>(directory_handle, kDirectoryKind);
+  if (!directory) return folders;
+  Engine& engine = Engine::Get();
+  std::lock_guard<std::mutex> guard(engine.lock);
+  for (const auto& folder : directory->watch->folders) folders.push_back(folder.second);
+  return folders;
 }
 
 }  // namespace zk

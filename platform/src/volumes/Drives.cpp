@@ -17,6 +17,7 @@
 #include "LastError.h"
 #include "platform/winfile.h"
 #include "platform/winvolume.h"
+#include "volumes/DriveLetters.h"
 
 namespace {
 
@@ -145,6 +146,12 @@ bool PutText(const std::string& text, LPSTR buffer, DWORD size) {
 extern "C" {
 
 UINT GetDriveTypeA(LPCSTR lpRootPathName) {
+  // A bare drive root of a letter that is no drive (neither C nor one of
+  // [Drives]) names no root, though its paths lead to "/".
+  const char* r = lpRootPathName;
+  if (r && isalpha((unsigned char)r[0]) && r[1] == ':' && (!r[2] || ((r[2] == '\\' || r[2] == '/') && !r[3])) &&
+      toupper((unsigned char)r[0]) != 'C' && !zk::MappedDriveFolder(r[0], nullptr))
+    return DRIVE_NO_ROOT_DIR;
   const std::string folder = RootFolder(lpRootPathName);
   if (folder.empty()) return DRIVE_NO_ROOT_DIR;
   ZkMountEntry mount;
