@@ -44,14 +44,15 @@ std::string LoadedPath(void* native, const std::string& fallback) {
 }
 
 // The file a bare module name stands for: the name lower-cased, a ".dll"
-// ending as ".so" (".so" added to a name without an ending).
+// or ".ocx" ending (a control module is a DLL by another name) as ".so"
+// (".so" added to a name without an ending).
 std::string ModuleFileName(std::string native) {
   for (char& c : native)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   const size_t dot = native.rfind('.');
   if (dot == std::string::npos)
     native += ".so";
-  else if (native.compare(dot, std::string::npos, ".dll") == 0)
+  else if (native.compare(dot, std::string::npos, ".dll") == 0 || native.compare(dot, std::string::npos, ".ocx") == 0)
     native.replace(dot, std::string::npos, ".so");
   return native;
 }

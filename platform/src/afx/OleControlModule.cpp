@@ -1,0 +1,281 @@
+// The control module, its class factories and the registry keys they write.
+#include "platform/afxctl.h"
+
+#include "com/typelib/TypeLibStrings.h"
+#include "platform/winlibrary.h"
+#include "platform/winmodule.h"
+#include "platform/winreg.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+COleControlModule* gModule = nullptr;
+COleObjectFactory* gFactories = nullptr;  // the module's factories, newest first
+std::atomic<long> gObjects{0};             // live objects and server locks
+
+std::string GuidText(REFGUID guid) {
+  OLECHAR text[39];
+  StringFromGUID2(guid, text, 39);
+  std::string out;
+  for (int i = 0; text[i]; ++i) out += static_cast<char>(text[i]);
+  return out;
+}
+
+LSTATUS SetText(const std::string& key, const char* name, const std::string& value) {
+  HKEY handle;
+  LSTATUS status =
+      RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr);
+  if (status != ERROR_SUCCESS) return status;
+  status = RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(handle);
+  return status;
+}
+
+LSTATUS MakeKey(const std::string& key) {
+  HKEY handle;
+  LSTATUS status =
+      RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr);
+  if (status == ERROR_SUCCESS) RegCloseKey(handle);
+  return status;
+}
+
+// Deletes key with everything under it; a missing key is success.
+LSTATUS DeleteTree(const std::string& key) {
+  HKEY handle;
+  LSTATUS status = RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle);
+  if (status == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+  if (status != ERROR_SUCCESS) return status;
+  std::vector<std::string> children;
+  for (DWORD i = 0;; ++i) {
+    char name[256];
+    DWORD length = sizeof(name);
+    if (RegEnumKeyExA(handle, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    children.emplace_back(name, length);
+  }
+  RegCloseKey(handle);
+  for (const std::string& child : children)
+    if (LSTATUS e = DeleteTree(key + "\\" + child)) return e;
+  status = RegDeleteKeyA(HKEY_CLASSES_ROOT, key.c_str());
+  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+}
+
+HRESULT FromStatus(LSTATUS status) {
+  return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+}
+
+#define RETURN_IF_BAD(expr)                                    \
+  do {                                                         \
+    LSTATUS status_ = (expr);                                  \
+    if (status_ != ERROR_SUCCESS) return FromStatus(status_);  \
+  } while (0)
+
+// The module's path; a path with a quote would break the commands and
+// lists that containers build from it, so such a module is not registered.
+HRESULT ServerPath(std::string* path) {
+  COleControlModule* module = COleControlModule::Current();
+  *path = module ? module->ModulePath() : std::string();
+  if (path->empty() || path->find('"') != std::string::npos) return E_UNEXPECTED;
+  return S_OK;
+}
+
+}  // namespace
+
+// ---- module ------------------------------------------------------------------
+
+COleControlModule::COleControlModule() { gModule = this; }
+
+COleControlModule::~COleControlModule() {
+  if (gModule == this) gModule = nullptr;
+}
+
+BOOL COleControlModule::InitInstance() { return TRUE; }
+
+int COleControlModule::ExitInstance() { return 0; }
+
+COleControlModule* COleControlModule::Current() { return gModule; }
+
+HMODULE COleControlModule::ModuleHandle() const {
+  HMODULE handle = 0;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCSTR>(this), &handle))
+    return 0;
+  return handle;
+}
+
+std::string COleControlModule::ModulePath() const {
+  HMODULE handle = ModuleHandle();
+  if (!handle) return std::string();
+  char path[4096];
+  DWORD length = GetModuleFileNameA(handle, path, sizeof path);
+  if (length == 0 || length >= sizeof path) return std::string();
+  return std::string(path, length);
+}
+
+void AfxOleLockApp() { ++gObjects; }
+
+void AfxOleUnlockApp() { --gObjects; }
+
+// ---- factories -----------------------------------------------------------------
+
+COleObjectFactory::COleObjectFactory(REFCLSID clsid, const char* progId, CreateFunction create,
+                                     RegistryFunction update)
+    : clsid_(clsid), progId_(progId), create_(create), update_(update), next_(gFactories) {
+  gFactories = this;
+}
+
+COleObjectFactory::~COleObjectFactory() {
+  for (COleObjectFactory** link = &gFactories; *link; link = &(*link)->next_)
+    if (*link == this) {
+      *link = next_;
+      break;
+    }
+}
+
+HRESULT COleObjectFactory::UpdateRegistryAll(BOOL bRegister) {
+  HRESULT first = S_OK;
+  for (COleObjectFactory* f = gFactories; f; f = f->next_) {
+    HRESULT hr = f->UpdateRegistry(bRegister);
+    if (FAILED(hr)) {
+      if (bRegister) return hr;
+      if (SUCCEEDED(first)) first = hr;
+    }
+  }
+  return first;
+}
+
+HRESULT COleObjectFactory::GetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  for (COleObjectFactory* f = gFactories; f; f = f->next_)
+    if (IsEqualGUID(f->clsid_, clsid)) return f->QueryInterface(riid, ppv);
+  return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+HRESULT COleObjectFactory::CanUnloadNow() { return gObjects.load() == 0 ? S_OK : S_FALSE; }
+
+HRESULT COleObjectFactory::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) return E_NOINTERFACE;
+  *ppv = static_cast<IClassFactory*>(this);
+  AddRef();
+  return S_OK;
+}
+
+// The factory is a static object of its module: references only keep the
+// module loaded.
+ULONG COleObjectFactory::AddRef() {
+  AfxOleLockApp();
+  return 2;
+}
+
+ULONG COleObjectFactory::Release() {
+  AfxOleUnlockApp();
+  return 1;
+}
+
+HRESULT COleObjectFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (pUnkOuter) return CLASS_E_NOAGGREGATION;
+  IUnknown* object = create_ ? create_() : nullptr;
+  if (!object) return E_OUTOFMEMORY;
+  HRESULT hr = object->QueryInterface(riid, ppv);
+  object->Release();
+  return hr;
+}
+
+HRESULT COleObjectFactory::LockServer(BOOL fLock) {
+  if (fLock)
+    AfxOleLockApp();
+  else
+    AfxOleUnlockApp();
+  return S_OK;
+}
+
+// ---- registration ------------------------------------------------------------------
+
+HRESULT AfxOleRegisterControlClass(REFCLSID clsid, const char* progId, const char* userTypeName,
+                                   UINT toolboxBitmapId, DWORD miscStatus, REFGUID libid, WORD major,
+                                   WORD minor) {
+  std::string path;
+  if (HRESULT hr = ServerPath(&path); FAILED(hr)) return hr;
+  const std::string id = GuidText(clsid);
+  const std::string key = "CLSID\\" + id;
+  char version[16];
+  std::snprintf(version, sizeof version, "%u.%u", unsigned(major), unsigned(minor));
+  RETURN_IF_BAD(SetText(progId, nullptr, userTypeName));
+  RETURN_IF_BAD(SetText(std::string(progId) + "\\CLSID", nullptr, id));
+  RETURN_IF_BAD(SetText(key, nullptr, userTypeName));
+  RETURN_IF_BAD(SetText(key + "\\ProgID", nullptr, progId));
+  RETURN_IF_BAD(SetText(key + "\\InprocServer32", nullptr, path));
+  RETURN_IF_BAD(SetText(key + "\\InprocServer32", "ThreadingModel", "Apartment"));
+  RETURN_IF_BAD(SetText(key + "\\ToolboxBitmap32", nullptr, path + ", " + std::to_string(toolboxBitmapId)));
+  RETURN_IF_BAD(SetText(key + "\\MiscStatus", nullptr, "0"));
+  RETURN_IF_BAD(SetText(key + "\\MiscStatus\\1", nullptr, std::to_string(miscStatus)));
+  RETURN_IF_BAD(MakeKey(key + "\\Control"));
+  RETURN_IF_BAD(MakeKey(key + "\\Programmable"));
+  RETURN_IF_BAD(SetText(key + "\\TypeLib", nullptr, GuidText(libid)));
+  RETURN_IF_BAD(SetText(key + "\\Version", nullptr, version));
+  RETURN_IF_BAD(SetText(key + "\\Verb\\0", nullptr, "&Properties...,0,2"));
+  // A class once registered as insertable is not any more.
+  RETURN_IF_BAD(DeleteTree(key + "\\Insertable"));
+  return S_OK;
+}
+
+HRESULT AfxOleRegisterPropertyPageClass(REFCLSID clsid, const char* progId, const char* userTypeName) {
+  std::string path;
+  if (HRESULT hr = ServerPath(&path); FAILED(hr)) return hr;
+  const std::string id = GuidText(clsid);
+  const std::string key = "CLSID\\" + id;
+  if (progId) {
+    RETURN_IF_BAD(SetText(progId, nullptr, userTypeName));
+    RETURN_IF_BAD(SetText(std::string(progId) + "\\CLSID", nullptr, id));
+    RETURN_IF_BAD(SetText(key + "\\ProgID", nullptr, progId));
+  }
+  RETURN_IF_BAD(SetText(key, nullptr, userTypeName));
+  RETURN_IF_BAD(SetText(key + "\\InprocServer32", nullptr, path));
+  RETURN_IF_BAD(SetText(key + "\\InprocServer32", "ThreadingModel", "Apartment"));
+  return S_OK;
+}
+
+HRESULT AfxOleUnregisterClass(REFCLSID clsid, const char* progId) {
+  HRESULT first = FromStatus(DeleteTree("CLSID\\" + GuidText(clsid)));
+  if (progId) {
+    HRESULT hr = FromStatus(DeleteTree(progId));
+    if (SUCCEEDED(first)) first = hr;
+  }
+  return first;
+}
+
+HRESULT AfxOleRegisterTypeLib(REFGUID libid) {
+  std::string path;
+  if (HRESULT hr = ServerPath(&path); FAILED(hr)) return hr;
+  const std::u16string wide = zk::typelib::Utf16(path);
+  ITypeLib* lib = nullptr;
+  HRESULT hr = LoadTypeLib(wide.c_str(), &lib);
+  if (FAILED(hr)) return hr;
+  TLIBATTR* attr = nullptr;
+  hr = lib->GetLibAttr(&attr);
+  if (SUCCEEDED(hr)) {
+    if (!IsEqualGUID(attr->guid, libid)) hr = TYPE_E_LIBNOTREGISTERED;
+    lib->ReleaseTLibAttr(attr);
+  }
+  if (SUCCEEDED(hr)) hr = RegisterTypeLib(lib, wide.c_str(), nullptr);
+  lib->Release();
+  return hr;
+}
+
+HRESULT AfxOleUnregisterTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid) {
+  // A library never registered leaves nothing to remove.
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, ("TypeLib\\" + GuidText(libid)).c_str(), 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return S_OK;
+  RegCloseKey(key);
+  return UnRegisterTypeLib(libid, major, minor, lcid, SYS_WIN32);
+}
