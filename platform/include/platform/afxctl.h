@@ -44,6 +44,8 @@
 // The framework's answer to a put of a read-only property.
 #define CTL_E_SETNOTSUPPORTED ((HRESULT)0x800A017F)
 #define CTL_E_GETNOTSUPPORTED ((HRESULT)0x800A018A)
+// The framework's answer to a put of a value the property does not take.
+#define CTL_E_INVALIDPROPERTYVALUE ((HRESULT)0x800A017C)
 
 class COleControl;
 
@@ -144,6 +146,22 @@ class COleControlModule {
   std::string ModulePath() const;
   static COleControlModule* Current();
 };
+
+// Selects the module's own state for a scope: the class library loads
+// resources (dialogs, strings) from the control's module, not the host's.
+class AfxManageModuleState {
+ public:
+  AfxManageModuleState();
+  ~AfxManageModuleState();
+  AfxManageModuleState(const AfxManageModuleState&) = delete;
+  AfxManageModuleState& operator=(const AfxManageModuleState&) = delete;
+
+ private:
+  HINSTANCE previous_;
+};
+
+// A string resource of the module (empty when it has none).
+std::u16string AfxModuleString(UINT id);
 
 // A class factory of the module: a static object that creates one class and
 // registers it. Every factory of the module is in one list, which

@@ -9,7 +9,7 @@
 #include "platform/winlibrary.h"
 #include "platform/winmodule.h"
 #include "platform/winpaint.h"
-#include "platform/winresource.h"
+#include "platform/winres_templates.h"
 
 #include <cstring>
 
@@ -568,13 +568,9 @@ HRESULT COleControl::GetUserClassID(CLSID* pClsid) {
 HRESULT COleControl::GetUserType(DWORD, LPOLESTR* pszUserType) {
   if (!pszUserType) return E_POINTER;
   *pszUserType = nullptr;
-  COleControlModule* module = COleControlModule::Current();
-  LPCWSTR text = nullptr;
-  int length = module ? LoadStringW(module->ModuleHandle(), info_.userTypeNameId,
-                                    reinterpret_cast<LPWSTR>(&text), 0)
-                      : 0;
-  if (length <= 0 || !text) return OLE_S_USEREG;
-  *pszUserType = TaskText(std::u16string(text, static_cast<size_t>(length)));
+  const std::u16string name = AfxModuleString(info_.userTypeNameId);
+  if (name.empty()) return OLE_S_USEREG;
+  *pszUserType = TaskText(name);
   return *pszUserType ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -917,12 +913,7 @@ COlePropertyPage::~COlePropertyPage() {
   AfxOleUnlockApp();
 }
 
-std::u16string COlePropertyPage::GetCaption() const {
-  COleControlModule* module = COleControlModule::Current();
-  LPCWSTR text = nullptr;
-  int length = module ? LoadStringW(module->ModuleHandle(), captionId_, reinterpret_cast<LPWSTR>(&text), 0) : 0;
-  return length > 0 && text ? std::u16string(text, static_cast<size_t>(length)) : std::u16string();
-}
+std::u16string COlePropertyPage::GetCaption() const { return AfxModuleString(captionId_); }
 
 void COlePropertyPage::SetObjects(const std::vector<IUnknown*>& objects) {
   for (IUnknown* o : objects) o->AddRef();

@@ -5,6 +5,7 @@
 #include "platform/winlibrary.h"
 #include "platform/winmodule.h"
 #include "platform/winreg.h"
+#include "platform/winres_templates.h"
 
 #include <cstdio>
 #include <string>
@@ -113,6 +114,21 @@ std::string COleControlModule::ModulePath() const {
   DWORD length = GetModuleFileNameA(handle, path, sizeof path);
   if (length == 0 || length >= sizeof path) return std::string();
   return std::string(path, length);
+}
+
+AfxManageModuleState::AfxManageModuleState() : previous_(AfxGetResourceHandle()) {
+  if (COleControlModule* module = COleControlModule::Current())
+    if (HMODULE handle = module->ModuleHandle()) AfxSetResourceHandle(handle);
+}
+
+AfxManageModuleState::~AfxManageModuleState() { AfxSetResourceHandle(previous_); }
+
+std::u16string AfxModuleString(UINT id) {
+  COleControlModule* module = COleControlModule::Current();
+  HMODULE handle = module ? module->ModuleHandle() : 0;
+  LPCWSTR text = nullptr;
+  int length = handle ? LoadStringW(handle, id, reinterpret_cast<LPWSTR>(&text), 0) : 0;
+  return length > 0 && text ? std::u16string(text, static_cast<size_t>(length)) : std::u16string();
 }
 
 void AfxOleLockApp() { ++gObjects; }
