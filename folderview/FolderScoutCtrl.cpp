@@ -218,7 +218,7 @@ void CFolderScoutCtrl::SetColumnSize(const std::u16string& name, double value) {
 }
 
 void CFolderScoutCtrl::AboutBox() {
-  AfxManageModuleState state;
+  AfxManageModuleState state(Module());
   CDialog dialog(IDD_ABOUTBOX_FOLDERSCOUT);
   dialog.DoModal();
 }

@@ -8,7 +8,7 @@ namespace folderscout {
 
 namespace {
 
-COleControlModule theModule;
+COleControlModule theModule;  // before the factories, which join it
 
 HRESULT UpdateControlClass(COleObjectFactory* factory, BOOL bRegister) {
   if (!bRegister) return AfxOleUnregisterClass(factory->GetClassID(), factory->GetProgID());
@@ -31,6 +31,8 @@ COleObjectFactory pageFactory(CLSID_FolderScoutPropPage, kPageProgId, &CFolderSc
 
 }  // namespace
 
+COleControlModule& Module() { return theModule; }
+
 }  // namespace folderscout
 
 using namespace folderscout;
@@ -38,24 +40,24 @@ using namespace folderscout;
 extern "C" {
 
 HRESULT DllRegisterServer() {
-  AfxManageModuleState state;
+  AfxManageModuleState state(&Module());
   if (FAILED(AfxOleRegisterTypeLib(LIBID_FolderScout))) return SELFREG_E_TYPELIB;
-  if (FAILED(COleObjectFactory::UpdateRegistryAll(TRUE))) return SELFREG_E_CLASS;
+  if (FAILED(Module().UpdateRegistryAll(TRUE))) return SELFREG_E_CLASS;
   return S_OK;
 }
 
 HRESULT DllUnregisterServer() {
-  AfxManageModuleState state;
+  AfxManageModuleState state(&Module());
   if (FAILED(AfxOleUnregisterTypeLib(LIBID_FolderScout, kVersionMajor, kVersionMinor, kLibLocale)))
     return SELFREG_E_TYPELIB;
-  if (FAILED(COleObjectFactory::UpdateRegistryAll(FALSE))) return SELFREG_E_CLASS;
+  if (FAILED(Module().UpdateRegistryAll(FALSE))) return SELFREG_E_CLASS;
   return S_OK;
 }
 
 HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
-  return COleObjectFactory::GetClassObject(rclsid, riid, ppv);
+  return Module().GetClassObject(rclsid, riid, ppv);
 }
 
-HRESULT DllCanUnloadNow() { return COleObjectFactory::CanUnloadNow(); }
+HRESULT DllCanUnloadNow() { return Module().CanUnloadNow(); }
 
 }

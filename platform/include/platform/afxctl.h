@@ -129,7 +129,12 @@ HRESULT AfxBuildTypeLib(const AfxTypeLibInfo& info, LPCOLESTR path);
 
 // ---- module and class factories --------------------------------------------
 
-// The module object of a control server: one static object per module.
+class COleObjectFactory;
+
+// The module object of a control server: one static object per module,
+// defined before the module's factories, which join the module constructed
+// last (static objects of one file are made in order). Several control
+// modules may be loaded at once: each walks only its own factories.
 class COleControlModule {
  public:
   COleControlModule();
@@ -144,32 +149,48 @@ class COleControlModule {
   HMODULE ModuleHandle() const;
   // The module's file, as LoadLibraryA loaded it.
   std::string ModulePath() const;
+
+  // Every factory of the module updates the registry; the first failure
+  // is answered (all are asked when removing, so one missing key does not
+  // keep the others).
+  HRESULT UpdateRegistryAll(BOOL bRegister);
+  HRESULT GetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
+  // S_OK when no object of a control module lives and no lock is held.
+  HRESULT CanUnloadNow();
+
+  // The module whose state is selected on this thread (AfxManageModuleState,
+  // a factory making an object), else the module loaded last.
   static COleControlModule* Current();
+
+ private:
+  friend class COleObjectFactory;
+  friend class AfxManageModuleState;
+  COleObjectFactory* factories_ = nullptr;  // newest first
 };
 
 // Selects the module's own state for a scope: the class library loads
 // resources (dialogs, strings) from the control's module, not the host's.
 class AfxManageModuleState {
  public:
-  AfxManageModuleState();
+  explicit AfxManageModuleState(COleControlModule* module);
   ~AfxManageModuleState();
   AfxManageModuleState(const AfxManageModuleState&) = delete;
   AfxManageModuleState& operator=(const AfxManageModuleState&) = delete;
 
  private:
   HINSTANCE previous_;
+  COleControlModule* previousModule_;
 };
 
 // A string resource of the module (empty when it has none).
 std::u16string AfxModuleString(UINT id);
 
 // A class factory of the module: a static object that creates one class and
-// registers it. Every factory of the module is in one list, which
-// DllGetClassObject and the registration entries walk.
+// registers it.
 class COleObjectFactory : public IClassFactory {
  public:
   typedef IUnknown* (*CreateFunction)();  // one reference for the caller, null on failure
-  // register: writes (bRegister TRUE) or removes the class's keys.
+  // Writes (bRegister TRUE) or removes the class's keys.
   typedef HRESULT (*RegistryFunction)(COleObjectFactory* factory, BOOL bRegister);
 
   COleObjectFactory(REFCLSID clsid, const char* progId, CreateFunction create, RegistryFunction update);
@@ -181,13 +202,6 @@ class COleObjectFactory : public IClassFactory {
   const char* GetProgID() const { return progId_; }
   HRESULT UpdateRegistry(BOOL bRegister) { return update_ ? update_(this, bRegister) : S_OK; }
 
-  // Every factory; the first failure is answered (all are asked when
-  // removing, so one missing key does not keep the others).
-  static HRESULT UpdateRegistryAll(BOOL bRegister);
-  static HRESULT GetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
-  // S_OK when no object of the module lives and no lock is held.
-  static HRESULT CanUnloadNow();
-
   STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override;
   STDMETHOD_(ULONG, AddRef)() override;
   STDMETHOD_(ULONG, Release)() override;
@@ -195,11 +209,13 @@ class COleObjectFactory : public IClassFactory {
   STDMETHOD(LockServer)(BOOL fLock) override;
 
  private:
+  friend class COleControlModule;
   CLSID clsid_;
   const char* progId_;
   CreateFunction create_;
   RegistryFunction update_;
-  COleObjectFactory* next_;
+  COleControlModule* module_;  // the module the factory belongs to
+  COleObjectFactory* next_;    // the module's next factory
 };
 
 // Objects of the module alive now; the objects count themselves.
@@ -320,6 +336,7 @@ class COleControl : public CWnd,
   IOleClientSite* GetClientSite() const { return clientSite_; }
   BOOL IsInPlaceActive() const { return m_hWnd != 0; }
   const AfxControlInfo& ControlInfo() const { return info_; }
+  COleControlModule* Module() const { return module_; }
   // The member table entry of a DISPID, or null.
   const AfxMemberInfo* FindMember(DISPID id) const;
 
@@ -427,6 +444,7 @@ class COleControl : public CWnd,
   HRESULT InvokeMember(const AfxMemberInfo& m, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr);
 
   const AfxControlInfo& info_;
+  COleControlModule* module_;  // the module that made the control
   std::atomic<ULONG> refs_{1};
   std::atomic<int> frozen_{0};
   BOOL modified_ = FALSE;

@@ -218,7 +218,10 @@ class COleControl::PointContainer final : public IConnectionPointContainer {
 };
 
 COleControl::COleControl(const AfxControlInfo& info)
-    : info_(info), point_(new ConnectionPoint(this)), container_(new PointContainer(this)) {
+    : info_(info),
+      module_(COleControlModule::Current()),
+      point_(new ConnectionPoint(this)),
+      container_(new PointContainer(this)) {
   AfxOleLockApp();
 }
 
@@ -293,8 +296,7 @@ HRESULT COleControl::GetTypeLib(ITypeLib** lib) {
     HRESULT hr = LoadRegTypeLib(t.libid, t.major, t.minor, t.lcid, &typeLib_);
     if (FAILED(hr)) {
       // An unregistered control still describes itself from its module.
-      COleControlModule* module = COleControlModule::Current();
-      const std::string path = module ? module->ModulePath() : std::string();
+      const std::string path = module_ ? module_->ModulePath() : std::string();
       if (path.empty()) return hr;
       const std::u16string wide = zk::typelib::Utf16(path);
       hr = LoadTypeLib(wide.c_str(), &typeLib_);
@@ -568,6 +570,7 @@ HRESULT COleControl::GetUserClassID(CLSID* pClsid) {
 HRESULT COleControl::GetUserType(DWORD, LPOLESTR* pszUserType) {
   if (!pszUserType) return E_POINTER;
   *pszUserType = nullptr;
+  AfxManageModuleState state(module_);
   const std::u16string name = AfxModuleString(info_.userTypeNameId);
   if (name.empty()) return OLE_S_USEREG;
   *pszUserType = TaskText(name);

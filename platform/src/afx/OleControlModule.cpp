@@ -8,14 +8,20 @@
 #include "platform/winres_templates.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-COleControlModule* gModule = nullptr;
-COleObjectFactory* gFactories = nullptr;  // the module's factories, newest first
-std::atomic<long> gObjects{0};             // live objects and server locks
+// The control module constructed last; the factories made after it join it.
+COleControlModule* gLastModule = nullptr;
+// The module selected on this thread, if any.
+thread_local COleControlModule* tSelected = nullptr;
+// Live objects and server locks of every control module: a module may
+// unload only when none is left (which keeps one alive while another's
+// objects live, never the other way round).
+std::atomic<long> gObjects{0};
 
 std::string GuidText(REFGUID guid) {
   OLECHAR text[39];
@@ -64,6 +70,44 @@ LSTATUS DeleteTree(const std::string& key) {
   return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
 }
 
+std::string ReadText(const std::string& key) {
+  HKEY handle;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return std::string();
+  char data[4096];
+  DWORD size = sizeof data - 1, type = 0;
+  LSTATUS status = RegQueryValueExA(handle, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+  RegCloseKey(handle);
+  if (status != ERROR_SUCCESS || type != REG_SZ) return std::string();
+  return std::string(data, strnlen(data, size));
+}
+
+// Whether the library is registered at path with every interface key it
+// would write: registering it again would change nothing.
+bool RegisteredAlready(ITypeLib* lib, const TLIBATTR& attr, const std::u16string& path) {
+  BSTR registered = nullptr;
+  if (FAILED(QueryPathOfRegTypeLib(attr.guid, attr.wMajorVerNum, attr.wMinorVerNum, attr.lcid, &registered)))
+    return false;
+  const bool samePath = std::u16string(registered, SysStringLen(registered)) == path;
+  SysFreeString(registered);
+  if (!samePath) return false;
+  const std::string libText = GuidText(attr.guid);
+  for (UINT i = 0; i < lib->GetTypeInfoCount(); ++i) {
+    TYPEKIND kind;
+    if (FAILED(lib->GetTypeInfoType(i, &kind)) || kind != TKIND_DISPATCH) continue;
+    ITypeInfo* info = nullptr;
+    if (FAILED(lib->GetTypeInfo(i, &info))) return false;
+    TYPEATTR* type = nullptr;
+    std::string iid;
+    if (SUCCEEDED(info->GetTypeAttr(&type))) {
+      iid = GuidText(type->guid);
+      info->ReleaseTypeAttr(type);
+    }
+    info->Release();
+    if (iid.empty() || ReadText("Interface\\" + iid + "\\TypeLib") != libText) return false;
+  }
+  return true;
+}
+
 HRESULT FromStatus(LSTATUS status) {
   return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(status));
 }
@@ -87,17 +131,18 @@ HRESULT ServerPath(std::string* path) {
 
 // ---- module ------------------------------------------------------------------
 
-COleControlModule::COleControlModule() { gModule = this; }
+COleControlModule::COleControlModule() { gLastModule = this; }
 
 COleControlModule::~COleControlModule() {
-  if (gModule == this) gModule = nullptr;
+  if (gLastModule == this) gLastModule = nullptr;
+  if (tSelected == this) tSelected = nullptr;
 }
 
 BOOL COleControlModule::InitInstance() { return TRUE; }
 
 int COleControlModule::ExitInstance() { return 0; }
 
-COleControlModule* COleControlModule::Current() { return gModule; }
+COleControlModule* COleControlModule::Current() { return tSelected ? tSelected : gLastModule; }
 
 HMODULE COleControlModule::ModuleHandle() const {
   HMODULE handle = 0;
@@ -116,12 +161,17 @@ std::string COleControlModule::ModulePath() const {
   return std::string(path, length);
 }
 
-AfxManageModuleState::AfxManageModuleState() : previous_(AfxGetResourceHandle()) {
-  if (COleControlModule* module = COleControlModule::Current())
-    if (HMODULE handle = module->ModuleHandle()) AfxSetResourceHandle(handle);
+AfxManageModuleState::AfxManageModuleState(COleControlModule* module)
+    : previous_(AfxGetResourceHandle()), previousModule_(tSelected) {
+  if (!module) return;
+  tSelected = module;
+  if (HMODULE handle = module->ModuleHandle()) AfxSetResourceHandle(handle);
 }
 
-AfxManageModuleState::~AfxManageModuleState() { AfxSetResourceHandle(previous_); }
+AfxManageModuleState::~AfxManageModuleState() {
+  AfxSetResourceHandle(previous_);
+  tSelected = previousModule_;
+}
 
 std::u16string AfxModuleString(UINT id) {
   COleControlModule* module = COleControlModule::Current();
@@ -139,21 +189,24 @@ void AfxOleUnlockApp() { --gObjects; }
 
 COleObjectFactory::COleObjectFactory(REFCLSID clsid, const char* progId, CreateFunction create,
                                      RegistryFunction update)
-    : clsid_(clsid), progId_(progId), create_(create), update_(update), next_(gFactories) {
-  gFactories = this;
+    : clsid_(clsid), progId_(progId), create_(create), update_(update), module_(gLastModule),
+      next_(module_ ? module_->factories_ : nullptr) {
+  if (module_) module_->factories_ = this;
 }
 
 COleObjectFactory::~COleObjectFactory() {
-  for (COleObjectFactory** link = &gFactories; *link; link = &(*link)->next_)
+  if (!module_) return;
+  for (COleObjectFactory** link = &module_->factories_; *link; link = &(*link)->next_)
     if (*link == this) {
       *link = next_;
       break;
     }
 }
 
-HRESULT COleObjectFactory::UpdateRegistryAll(BOOL bRegister) {
+HRESULT COleControlModule::UpdateRegistryAll(BOOL bRegister) {
+  AfxManageModuleState state(this);
   HRESULT first = S_OK;
-  for (COleObjectFactory* f = gFactories; f; f = f->next_) {
+  for (COleObjectFactory* f = factories_; f; f = f->next_) {
     HRESULT hr = f->UpdateRegistry(bRegister);
     if (FAILED(hr)) {
       if (bRegister) return hr;
@@ -163,15 +216,15 @@ HRESULT COleObjectFactory::UpdateRegistryAll(BOOL bRegister) {
   return first;
 }
 
-HRESULT COleObjectFactory::GetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+HRESULT COleControlModule::GetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  for (COleObjectFactory* f = gFactories; f; f = f->next_)
+  for (COleObjectFactory* f = factories_; f; f = f->next_)
     if (IsEqualGUID(f->clsid_, clsid)) return f->QueryInterface(riid, ppv);
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-HRESULT COleObjectFactory::CanUnloadNow() { return gObjects.load() == 0 ? S_OK : S_FALSE; }
+HRESULT COleControlModule::CanUnloadNow() { return gObjects.load() == 0 ? S_OK : S_FALSE; }
 
 HRESULT COleObjectFactory::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
@@ -198,6 +251,9 @@ HRESULT COleObjectFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   if (pUnkOuter) return CLASS_E_NOAGGREGATION;
+  // The object belongs to the factory's module: its strings and its type
+  // library are that module's.
+  AfxManageModuleState state(module_);
   IUnknown* object = create_ ? create_() : nullptr;
   if (!object) return E_OUTOFMEMORY;
   HRESULT hr = object->QueryInterface(riid, ppv);
@@ -277,11 +333,15 @@ HRESULT AfxOleRegisterTypeLib(REFGUID libid) {
   if (FAILED(hr)) return hr;
   TLIBATTR* attr = nullptr;
   hr = lib->GetLibAttr(&attr);
+  bool current = false;
   if (SUCCEEDED(hr)) {
     if (!IsEqualGUID(attr->guid, libid)) hr = TYPE_E_LIBNOTREGISTERED;
+    // A library registered already is left as it is, so that registering
+    // a module again writes only what it has to.
+    if (SUCCEEDED(hr)) current = RegisteredAlready(lib, *attr, wide);
     lib->ReleaseTLibAttr(attr);
   }
-  if (SUCCEEDED(hr)) hr = RegisterTypeLib(lib, wide.c_str(), nullptr);
+  if (SUCCEEDED(hr) && !current) hr = RegisterTypeLib(lib, wide.c_str(), nullptr);
   lib->Release();
   return hr;
 }
