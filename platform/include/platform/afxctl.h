@@ -269,7 +269,7 @@ BOOL PX_String(CPropExchange* px, LPCOLESTR name, std::u16string& value);
 // The stream form of the properties: the magic "ZKCTLPX\x1a", the format
 // version (2 bytes, 1), the entry count (4 bytes), the byte count of the
 // entries (4 bytes), then each entry as the name (2-byte count of UTF-16
-// units, the units), the VARTYPE (2 bytes) and the value: VT_I2 2 bytes,
+// units, at least 1, none of them 0; the units), the VARTYPE (2 bytes) and the value: VT_I2 2 bytes,
 // VT_I4 4, VT_BOOL 2 (0 or 0xFFFF), VT_R8 8, VT_BSTR a 4-byte count of
 // units and the units. Little-endian. A name may come more than once; each
 // exchange of that name takes the next one.

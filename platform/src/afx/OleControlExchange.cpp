@@ -155,6 +155,8 @@ bool Parse(const BYTE* data, size_t size, std::vector<Entry>* entries) {
     VariantInit(&e.value);
     WORD nameLength, vt;
     if (!r.Word(&nameLength) || nameLength == 0 || !r.Units(&e.name, nameLength) || !r.Word(&vt)) return fail();
+    // Names are exchanged as texts ending at their first 0.
+    if (e.name.find(u'\0') != std::u16string::npos) return fail();
     switch (vt) {
       case VT_I2: {
         WORD v;
