@@ -13,6 +13,14 @@ namespace {
 
 class Resources : public ModuleTest {};
 
+// Containers name the module by its Windows file name; the tests run
+// beside it, where a bare name is looked for first.
+TEST_F(Resources, TheModuleLoadsByItsWindowsName) {
+  HMODULE byName = LoadLibraryA("FolderScout.OCX");
+  EXPECT_EQ(byName, module_);
+  if (byName) FreeLibrary(byName);
+}
+
 TEST_F(Resources, StringsHaveTheirNumbers) {
   const struct {
     UINT id;
