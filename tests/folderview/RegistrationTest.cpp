@@ -114,7 +114,9 @@ TEST_F(Registration, TheLibraryReadsBackWithItsTypesInOrder) {
     EXPECT_EQ(kind, types[i].kind) << i;
     ASSERT_EQ(lib->GetDocumentation(INT(i), &name, &doc, nullptr, nullptr), S_OK);
     EXPECT_EQ(Text(name), types[i].name);
-    if (types[i].help) EXPECT_EQ(Text(doc), types[i].help);
+    if (types[i].help) {
+      EXPECT_EQ(Text(doc), types[i].help);
+    }
     SysFreeString(name);
     SysFreeString(doc);
   }
