@@ -91,3 +91,41 @@ TEST_F(Activation, DeactivationKeepsThePersistedColumnsAndDropsTheAddedOnes) {
 
 }  // namespace
 }  // namespace fstest
+
+namespace fstest {
+namespace {
+
+TEST_F(Activation, ThePropertyPageShowsItsEmptyDialogInTheFrame) {
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(getClassObject_(CLSID_FolderScoutPropPage, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  IPropertyPage* page = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
+  factory->Release();
+
+  PROPPAGEINFO info{};
+  info.cb = sizeof info;
+  ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+  EXPECT_EQ(std::u16string(info.pszTitle), u"General");
+  CoTaskMemFree(info.pszTitle);
+  // 250 x 62 dialog units: wider than high, and not empty.
+  EXPECT_GT(info.size.cx, info.size.cy);
+  EXPECT_GT(info.size.cy, 0);
+
+  IUnknown* objects[] = {control_};
+  ASSERT_EQ(page->SetObjects(1, objects), S_OK);
+  const RECT rect{5, 5, 5 + info.size.cx, 5 + info.size.cy};
+  ASSERT_EQ(page->Activate(parent_.m_hWnd, &rect, TRUE), S_OK);
+  HWND child = GetWindow(parent_.m_hWnd, GW_CHILD);
+  ASSERT_NE(child, HWND(0));
+  EXPECT_TRUE(GetWindowLongA(child, GWL_STYLE) & WS_CHILD);
+  EXPECT_EQ(GetWindow(child, GW_CHILD), HWND(0));  // the page has no controls
+  EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+  EXPECT_EQ(page->Apply(), S_OK);
+  ASSERT_EQ(page->Deactivate(), S_OK);
+  EXPECT_FALSE(IsWindow(child));
+  page->SetObjects(0, nullptr);
+  page->Release();
+}
+
+}  // namespace
+}  // namespace fstest

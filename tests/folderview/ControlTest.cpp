@@ -250,6 +250,20 @@ TEST_F(Control, PredefinedStringsComeInOrderAndGiveShortValues) {
   browsing->Release();
 }
 
+TEST_F(Control, WidthAndHeightSetTheExtentWithTheBorder) {
+  Caller c(control_);
+  ASSERT_EQ(c.PutShort(1, 300), S_OK);
+  ASSERT_EQ(c.PutShort(2, 100), S_OK);
+  IOleObject* object = nullptr;
+  ASSERT_EQ(control_->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object)), S_OK);
+  SIZEL extent{};
+  ASSERT_EQ(object->GetExtent(DVASPECT_CONTENT, &extent), S_OK);
+  // 304 x 104 pixels at 96 per inch, in HIMETRIC.
+  EXPECT_EQ(extent.cx, 8043);
+  EXPECT_EQ(extent.cy, 2752);
+  object->Release();
+}
+
 TEST_F(Control, TheOleObjectTellsItsClassStatusAndPage) {
   IOleObject* object = nullptr;
   ASSERT_EQ(control_->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object)), S_OK);

@@ -465,10 +465,11 @@ class COleControl : public CWnd,
 
 // ---- the property page -------------------------------------------------------
 
-// A property page: a dialog template and a caption string of the module,
-// made by its class factory as a COM object of its own. Its data exchange
-// is the derived class's.
-class COlePropertyPage : public IUnknown {
+// A property page: a dialog template and a caption string of its module,
+// made by its class factory as a COM object of its own (IPropertyPage).
+// Activation makes the dialog a child of the frame's window; Apply runs the
+// data exchange towards the objects and marks the page clean.
+class COlePropertyPage : public IPropertyPage {
  public:
   COlePropertyPage(UINT dialogId, UINT captionId);
   COlePropertyPage(const COlePropertyPage&) = delete;
@@ -477,15 +478,27 @@ class COlePropertyPage : public IUnknown {
   UINT GetCaptionId() const { return captionId_; }
   // The caption (string captionId of the module).
   std::u16string GetCaption() const;
-  // The objects the page edits, with a reference each.
-  void SetObjects(const std::vector<IUnknown*>& objects);
   const std::vector<IUnknown*>& GetObjects() const { return objects_; }
+  HWND GetWindow() const { return window_; }
+  // Marks the page changed and tells the frame.
+  void SetModifiedFlag(BOOL modified = TRUE);
   // Moves values between the page and the objects; the base does nothing.
   virtual void DoDataExchange(BOOL saveAndValidate);
 
   STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override;
   STDMETHOD_(ULONG, AddRef)() override;
   STDMETHOD_(ULONG, Release)() override;
+  STDMETHOD(SetPageSite)(IPropertyPageSite* pPageSite) override;
+  STDMETHOD(Activate)(HWND hWndParent, LPCRECT pRect, BOOL bModal) override;
+  STDMETHOD(Deactivate)() override;
+  STDMETHOD(GetPageInfo)(PROPPAGEINFO* pPageInfo) override;
+  STDMETHOD(SetObjects)(ULONG cObjects, IUnknown** ppUnk) override;
+  STDMETHOD(Show)(UINT nCmdShow) override;
+  STDMETHOD(Move)(LPCRECT pRect) override;
+  STDMETHOD(IsPageDirty)() override { return dirty_ ? S_OK : S_FALSE; }
+  STDMETHOD(Apply)() override;
+  STDMETHOD(Help)(LPCOLESTR) override { return E_NOTIMPL; }
+  STDMETHOD(TranslateAccelerator)(MSG* pMsg) override;
 
  protected:
   virtual ~COlePropertyPage();  // by the last Release only
@@ -494,7 +507,11 @@ class COlePropertyPage : public IUnknown {
   std::atomic<ULONG> refs_{1};
   UINT dialogId_;
   UINT captionId_;
+  COleControlModule* module_;  // the module that made the page
+  IPropertyPageSite* site_ = nullptr;
   std::vector<IUnknown*> objects_;
+  HWND window_ = 0;
+  BOOL dirty_ = FALSE;
 };
 
 #endif
