@@ -129,7 +129,8 @@ class CFolderScoutCtrl : public COleControl {
   static IUnknown* Create();
 
  private:
-  // The windows come later; until they exist these only keep the values.
+  // Tell the control's window of a changed setting (a new layout, the
+  // current folder read again); without a window there is nobody to tell.
   void Relayout();
   void RereadFolder();
 
