@@ -90,6 +90,52 @@ TEST_F(Control, PropertiesHaveTheirDispidsAndInitialValues) {
   for (const auto& m : methods) EXPECT_EQ(IdOf(m.name), m.id);
 }
 
+TEST_F(Control, CallsThatDoNotFitAreRefused) {
+  Caller c(control_);
+  VARIANT text, number;
+  VariantInit(&text);
+  VariantInit(&number);
+  text.vt = VT_BSTR;
+  text.bstrVal = Bstr(u"not a number");
+  number.vt = VT_R8;
+  number.dblVal = 0.5;
+  EXPECT_EQ(c.Call(99, {}), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(c.Call(34, {}), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(c.Call(32, {number, number}), S_OK);  // a number converts to a name
+  EXPECT_EQ(c.Call(35, {text, text}), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(c.Put(1, text), DISP_E_TYPEMISMATCH);
+  VariantClear(&text);
+  // A value of another type is converted to the property's.
+  VARIANT wide;
+  VariantInit(&wide);
+  wide.vt = VT_BSTR;
+  wide.bstrVal = Bstr(u"300");
+  EXPECT_EQ(c.Put(1, wide), S_OK);
+  VariantClear(&wide);
+  EXPECT_EQ(c.GetShort(1), 300);
+}
+
+TEST_F(Control, AnUnregisteredControlDescribesItselfFromItsModule) {
+  ITypeInfo* info = nullptr;
+  ASSERT_EQ(control_->GetTypeInfo(0, 0, &info), S_OK);
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+  EXPECT_TRUE(IsEqualGUID(attr->guid, DIID_DFolderScout));
+  info->ReleaseTypeAttr(attr);
+  info->Release();
+  IProvideClassInfo2* provide = nullptr;
+  ASSERT_EQ(control_->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(&provide)), S_OK);
+  GUID events{};
+  EXPECT_EQ(provide->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &events), S_OK);
+  EXPECT_TRUE(IsEqualGUID(events, DIID_DFolderScoutEvents));
+  ASSERT_EQ(provide->GetClassInfo(&info), S_OK);
+  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+  info->ReleaseTypeAttr(attr);
+  info->Release();
+  provide->Release();
+}
+
 TEST_F(Control, ShowFullPathAndDrawFullPathAreOneFlag) {
   Caller c(control_);
   for (DISPID setter : {20, 29}) {
