@@ -212,17 +212,34 @@ TEST_F(Registration, TheDispatchInterfaceReadsBackExactly) {
     info->ReleaseFuncDesc(func);
   }
 
+  // Every help string; the members without one read back empty.
   const struct {
     MEMBERID id;
     const char16_t* help;
   } helps[] = {
       {31, u"Поиск и выделение файла"},
       {32, u"Добавление колонки, strName - имя, dbPropSize пропорциональный размер"},
+      {33, u"Обновление (перерисовка) контроля"},
+      {1, u"Ширина контроля"},
+      {2, u"Высота контроля"},
+      {3, u"Путь к директории"},
+      {4, u"Маска для показываемых файлов"},
+      {5, u"Имя для колонки имен файлов"},
+      {6, u"Имя для колонки типа файлов"},
+      {7, u"Имя для колонки размера файлов"},
+      {8, u"Имя для колонки времени создания файлов"},
+      {9, u"Возвращает имена выбранных в контроле файлов"},
+      {10, u"если TRUE - вызывается системная функция open"},
+      {11, u"Добавленые пункты для системного меню для выделенных файлов"},
+      {12, u"Пропорциональный размер для колонки имен файлов"},
+      {13, u"Пропорциональный размер для колонки типа файлов"},
+      {14, u"Пропорциональный размер для колонки размера файлов"},
+      {15, u"Пропорциональный размер для колонки времени создания файлов"},
+      {16, u"Пропорция между размером TreeCtr и ListCtr"},
       {17, u"Флаг может принемать значения  OnlyList=0, OnlyTree=1,TreeAndList=2"},
       {18, u"тип ListCtr, LargeIcon=0, SmallIcon=2, ListIcon=3, Report=1"},
       {19, u"размер иконок при стиле LargeIcon, допустимые значения 32, 48, 64, 80"},
-      {11, u"Добавленые пункты для системного меню для выделенных файлов"},
-      {20, u""},
+      {20, u""}, {21, u""}, {29, u""}, {30, u""}, {-552, u""}, {34, u""}, {35, u""},
   };
   for (const auto& h : helps) {
     BSTR doc = nullptr;
@@ -234,7 +251,7 @@ TEST_F(Registration, TheDispatchInterfaceReadsBackExactly) {
   lib->Release();
 }
 
-TEST_F(Registration, TheEventInterfaceKeepsItsParameterNames) {
+TEST_F(Registration, TheEventInterfaceReadsBackExactly) {
   ASSERT_EQ(registerServer_(), S_OK);
   ITypeLib* lib = RegisteredLibrary();
   ASSERT_TRUE(lib);
@@ -260,6 +277,27 @@ TEST_F(Registration, TheEventInterfaceKeepsItsParameterNames) {
       SysFreeString(names[k]);
     }
     EXPECT_EQ(got, events[i]);
+  }
+  const struct {
+    MEMBERID id;
+    const char16_t* help;
+  } helps[] = {
+      {1, u"Передает список выделенных файлов через запятую"},
+      {2, u""},
+      {3, u"Если был выбран в системном меню пункт определенный пользователем, то передается имя пункта и "
+          u"список выделенных файлов через запятую"},
+      {4, u"Для колонки добаленной пользователем запрашивает стринг для данного имени колонки и данного "
+          u"файла(директории)"},
+      {5, u""},
+      {6, u""},
+      {7, u"Запрос на иконку для данного файла"},
+      {8, u"Запрос на подсказку для данного файла"},
+  };
+  for (const auto& h : helps) {
+    BSTR doc = nullptr;
+    EXPECT_EQ(info->GetDocumentation(h.id, nullptr, &doc, nullptr, nullptr), S_OK);
+    EXPECT_EQ(Text(doc), h.help) << h.id;
+    SysFreeString(doc);
   }
   // The picture comes back through a pointer to an interface pointer.
   FUNCDESC* func = nullptr;
