@@ -56,6 +56,15 @@ std::string ModuleFileName(std::string native) {
   return native;
 }
 
+// A control module (".ocx", a DLL by another name) may be a file of that
+// name or a module laid out as ".so": the first found, folder by folder.
+std::vector<std::string> ModuleFileNames(const std::string& name) {
+  std::string native = ModuleFileName(name);
+  const size_t dot = native.rfind('.');
+  if (dot == std::string::npos || native.compare(dot, std::string::npos, ".ocx") != 0) return {native};
+  return {native, native.substr(0, dot) + ".so"};
+}
+
 // A bare module name is looked for the way module files are laid out
 // (ModuleFileName) beside the executable, then beside the platform library,
 // which the core run-time library sits beside, then in the Windows folder,
@@ -64,7 +73,7 @@ std::string ModuleFileName(std::string native) {
 std::string LibraryFile(const char* name) {
   std::string native = ZkNativePath(name);
   if (native.find('/') != std::string::npos) return native;
-  native = ModuleFileName(native);
+  const std::vector<std::string> names = ModuleFileNames(native);
   std::vector<std::string> folders;
   const std::string& executable = ExecutablePath();
   if (executable.find('/') != std::string::npos) folders.push_back(executable.substr(0, executable.rfind('/') + 1));
@@ -77,8 +86,9 @@ std::string LibraryFile(const char* name) {
   if (!windows.empty() && windows.back() != '/') windows += '/';
   if (!windows.empty()) folders.push_back(windows);
   for (const std::string& folder : folders)
-    if (access((folder + native).c_str(), F_OK) == 0) return folder + native;
-  return native;
+    for (const std::string& file : names)
+      if (access((folder + file).c_str(), F_OK) == 0) return folder + file;
+  return names.front();
 }
 
 // The system's own libraries are this layer: a look-up by name in
