@@ -67,6 +67,10 @@ typedef const TBBUTTON* LPCTBBUTTON;
 
 // TB_ADDBITMAP: hInst 0 passes a bitmap handle in nID, else nID names a
 // bitmap resource of that module.
+// A TOOLBAR resource: WORD version (1), button width and height, count,
+// then one WORD command id per entry (0 for a separator).
+#define RT_TOOLBAR MAKEINTRESOURCEA(241)
+
 typedef struct tagTBADDBITMAP {
   HINSTANCE hInst;
   UINT_PTR nID;
