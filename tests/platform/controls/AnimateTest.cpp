@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../WindowTestSupport.h"
 #include "ParentWindowSupport.h"
 #include "TestFiles.h"
 #include "platform/afxctltoolbar.h"
@@ -171,6 +172,24 @@ TEST_F(AnimateTest, AutoPlayStartsOnOpening) {
   EXPECT_EQ(g_codes, (std::vector<WORD>{ACN_START}));
   DestroyWindow(anim);
   ZkAdvanceClock(500);  // no timer outlives the window
+}
+
+// The clip the build draws for the views' busy animation.
+TEST_F(AnimateTest, TheBuiltBusyClipTurnsItsLitDotClockwise) {
+  HWND anim = Make(ACS_TRANSPARENT);
+  ASSERT_TRUE(SendMessageA(anim, ACM_OPENA, 0, (LPARAM)BUSY_CLIP));
+  RECT r;
+  GetWindowRect(anim, &r);
+  EXPECT_EQ(r, (RECT{10, 10, 42, 42}));
+  EXPECT_EQ(Pixel(0, 0), 0xFFFF00u);  // the magenta background is transparent
+  EXPECT_EQ(Pixel(16, 4), 0x000080u);  // frame 0: the top dot is lit
+  EXPECT_EQ(Pixel(23, 8), 0xC0C0C0u);
+  ASSERT_TRUE(SendMessageA(anim, ACM_PLAY, 1, MAKELPARAM(0, 0xFFFF)));
+  ZkAdvanceClock(100);
+  EXPECT_EQ(Pixel(16, 4), 0x808080u);
+  EXPECT_EQ(Pixel(23, 8), 0x000080u);
+  ZkAdvanceClock(700);  // eight frames in all
+  EXPECT_FALSE(SendMessageA(anim, ACM_ISPLAYING, 0, 0));
 }
 
 TEST_F(AnimateTest, WhatItRefuses) {
