@@ -192,6 +192,28 @@ TEST_F(AnimateTest, TheBuiltBusyClipTurnsItsLitDotClockwise) {
   EXPECT_FALSE(SendMessageA(anim, ACM_ISPLAYING, 0, 0));
 }
 
+// The clip as an "AVI" resource of a module, by name and by number.
+TEST_F(AnimateTest, ClipsComeFromAModulesAviResources) {
+  HMODULE module = LoadLibraryA("zkctlres");
+  ASSERT_NE(module, 0u) << "zkctlres.so is built beside the tests";
+  HWND anim = Make(0);
+  for (LPCSTR name : {(LPCSTR) "BUSY", (LPCSTR)MAKEINTRESOURCEA(106)}) {
+    ASSERT_TRUE(SendMessageA(anim, ACM_OPENA, (WPARAM)module, (LPARAM)name));
+    RECT r;
+    GetWindowRect(anim, &r);
+    EXPECT_EQ(r.right - r.left, 32);
+    EXPECT_EQ(Pixel(16, 4), 0x000080u);
+  }
+  // The tool bar of the same module, as the resource compiler made it.
+  HRSRC bar = FindResourceA(module, MAKEINTRESOURCEA(224), RT_TOOLBAR);
+  ASSERT_NE(bar, 0u);
+  ASSERT_EQ(SizeofResource(module, bar), 16u);
+  const WORD* words = (const WORD*)LockResource(LoadResource(module, bar));
+  EXPECT_EQ(std::vector<WORD>(words, words + 8), (std::vector<WORD>{1, 16, 15, 4, 105, 0, 225, 226}));
+  DestroyWindow(anim);
+  FreeLibrary(module);
+}
+
 TEST_F(AnimateTest, WhatItRefuses) {
   HWND anim = Make(0);
   EXPECT_FALSE(SendMessageA(anim, ACM_PLAY, 1, MAKELPARAM(0, 0xFFFF)));  // nothing open
