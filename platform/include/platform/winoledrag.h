@@ -69,8 +69,9 @@ inline constexpr IID IID_IDropTarget = IID_OLE_(0x00000122);
 extern "C" {
 
 // DRAGDROP_E_INVALIDHWND for no window, DRAGDROP_E_ALREADYREGISTERED when
-// the window has a target; the target is held until RevokeDragDrop or the
-// window's destruction.
+// the window has a target; the target is held until RevokeDragDrop, or,
+// for a window destroyed without it, until the next registration or drag
+// finds the window gone.
 HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* pDropTarget);
 HRESULT RevokeDragDrop(HWND hwnd);
 // DRAGDROP_S_DROP with *pdwEffect the effect the target took (NONE when
