@@ -64,6 +64,7 @@ typedef struct _TBBUTTON {
   INT_PTR iString;
 } TBBUTTON, *PTBBUTTON, *LPTBBUTTON;
 typedef const TBBUTTON* LPCTBBUTTON;
+static_assert(sizeof(TBBUTTON) == 20, "TBBUTTON keeps its 32-bit layout");
 
 // TB_ADDBITMAP: hInst 0 passes a bitmap handle in nID, else nID names a
 // bitmap resource of that module.
