@@ -288,11 +288,6 @@ int Create(HWND hwnd, ComboState& s, const CREATESTRUCTA* cs) {
                              s.DroppedHeight, top, 0, instance, nullptr);  // a popup's id would be a menu
   }
   if (!s.List) return -1;
-  // The scroll bars asked for are the list's; the combo box itself has none.
-  if (style & (WS_VSCROLL | WS_HSCROLL)) {
-    SetWindowLongA(hwnd, GWL_STYLE, (LONG)(style & ~(DWORD)(WS_VSCROLL | WS_HSCROLL)));
-    SetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-  }
   SendMessageA(s.List, LB_ZK_SETNOTIFY, (WPARAM)hwnd, 0);
   if (itemHeight) SendMessageA(s.List, LB_SETITEMHEIGHT, 0, MAKELPARAM(itemHeight, 0));
   if (s.Kind != 1) {

@@ -52,8 +52,7 @@ class ComboBoxOwnerDrawTest : public ::testing::Test {
     g_drawn.clear();
     controltest::OpenActiveParent("ComboOwnerDrawParent", &parent_);
     combo_ = CreateWindowExA(0, "ComboBox", "",
-                             WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED |
-                                 CBS_HASSTRINGS,
+                             WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
                              0, 0, 200, 150, parent_, (HMENU)215, 0, 0);
     ASSERT_NE(combo_, (HWND)0);
     const COLORREF colours[3] = {RGB(255, 0, 0), RGB(0, 128, 0), RGB(0, 0, 255)};
@@ -115,6 +114,18 @@ TEST_F(ComboBoxOwnerDrawTest, TheParentDrawsTheFaceAndTheDroppedRows) {
     EXPECT_EQ((d.itemState & ODS_SELECTED) != 0, d.itemID == 1) << d.itemID;
   }
   EXPECT_EQ(rows, (std::vector<UINT>{0, 1, 2}));
+}
+
+// A scroll-bar style takes its bar out of the client area but leaves the
+// combo box the width it was made with.
+TEST_F(ComboBoxOwnerDrawTest, AScrollBarStyleKeepsTheWindowsWidth) {
+  HWND scrolled = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST,
+                                  0, 50, 200, 150, parent_, (HMENU)216, 0, 0);
+  RECT r;
+  GetWindowRect(scrolled, &r);
+  EXPECT_EQ(r.right - r.left, 200);
+  EXPECT_TRUE(GetWindowLongA(scrolled, GWL_STYLE) & WS_VSCROLL);
+  DestroyWindow(scrolled);
 }
 
 TEST_F(ComboBoxOwnerDrawTest, TheDroppedListIsAtLeastTheDroppedWidth) {
