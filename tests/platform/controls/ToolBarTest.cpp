@@ -275,6 +275,12 @@ TEST_F(ToolBarTest, TipTextsAreAskedOfTheParentByCommand) {
   ti.lpszText = text;
   SendMessageA(tips, TTM_GETTEXTA, sizeof text, (LPARAM)&ti);
   EXPECT_STREQ(text, "Up One Level");
+  // A deleted button takes its tool along; the others' rectangles follow.
+  ASSERT_TRUE(SendMessageA(bar_, TB_DELETEBUTTON, 0, 0));
+  EXPECT_EQ(SendMessageA(tips, TTM_GETTOOLCOUNT, 0, 0), 2);
+  ti.uId = 225;
+  ASSERT_TRUE(SendMessageA(tips, TTM_GETTOOLINFOA, 0, (LPARAM)&ti));
+  EXPECT_EQ(ti.rect, (RECT{0, 0, 23, 22}));
   DestroyWindow(bar_);
   EXPECT_FALSE(IsWindow(tips));
   ZkUseVirtualClock(FALSE);
