@@ -117,7 +117,7 @@ ULONG AttributesOf(const Location& at, ItemKind kind, ULONG wanted) {
         bits |= SFGAO_STREAM;
       }
       const std::string native = ZkNativePath(at.Path.c_str());
-      const size_t slash = at.Path.find_last_of('\\');
+      const size_t slash = at.Path.find_last_of("\\/");
       if (at.Path.compare(slash + 1, 1, ".") == 0) bits |= SFGAO_HIDDEN;
       if (access(native.c_str(), W_OK) != 0) bits |= SFGAO_READONLY;
       break;
@@ -543,6 +543,10 @@ std::string DriveDisplayName(char letter) {
   if (!GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0)) label[0] = 0;
   const std::string shown = label[0] ? label : DriveTypeName(GetDriveTypeA(root.c_str()));
   return shown + " (" + std::string(1, letter) + ":)";
+}
+
+ULONG ItemAttributes(const std::string& path, ItemKind kind, ULONG wanted) {
+  return AttributesOf(Location{Location::Disk, path}, kind, wanted);
 }
 
 IShellFolder* NewFolderObject(const Location& where) { return new ShellFolder(where); }

@@ -62,6 +62,13 @@ struct MenuItem {
 IContextMenu* NewItemsMenu(const std::vector<MenuItem>& items);
 IContextMenu* NewBackgroundMenu(const std::string& folder);
 
+// The SFGAO_* bits of an item at a Windows-form path, of those wanted.
+ULONG ItemAttributes(const std::string& path, ItemKind kind, ULONG wanted);
+
+enum class IconKind { Folder, OpenFolder, Document, Program, FixedDrive, RemovableDrive, CdDrive, RemoteDrive, RamDrive };
+// A new icon of the shell's own drawing, size x size pixels.
+HICON KindIcon(IconKind kind, int size);
+
 // A drive's shown name: its label, else the name of its kind, then the
 // letter: "Data (D:)", "Local Disk (C:)".
 std::string DriveDisplayName(char letter);
