@@ -58,6 +58,7 @@ std::vector<std::string> ZkReadDropFiles(const BYTE* data, size_t size) {
       path += unit;
     }
     if (!ended || path.empty()) break;
+    // A lone surrogate comes back as U+FFFD, as the code-page calls give it.
     paths.push_back(zk::shell::Narrow(path.c_str()));
   }
   return paths;

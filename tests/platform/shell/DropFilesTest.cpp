@@ -50,6 +50,7 @@ TEST(DropFilesTest, ReadsThePathsAndStopsAtTheBlocksEnd) {
       {Block(20, FALSE, std::string("C:\\a\0C:\\unended", 15)), {"C:\\a"}},
       {Block(20, FALSE, std::string("C:\\a\0", 5)), {"C:\\a"}},
       {Block(20, TRUE, std::string("C\0:\0", 4)), {}},
+      {Block(20, TRUE, std::string("x\0\0\xD8\0\0\0\0", 8)), {"x\xEF\xBF\xBD"}},
       {Block(20, FALSE, std::string("\0C:\\hidden\0\0", 12)), {}},
       {Block(4000, FALSE, std::string("C:\\a\0\0", 6)), {}},
       {Block(8, FALSE, std::string("C:\\a\0\0", 6)), {}},
