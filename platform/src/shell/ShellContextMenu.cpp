@@ -20,10 +20,11 @@
 #include "platform/winmenu.h"
 #include "shell/ShellItems.h"
 
-#if __has_include("platform/winfileop.h")
 #include "platform/winfileop.h"
-#define ZK_SHELL_FILE_OPERATIONS 1
-#endif
+
+// The file operations are a piece of their own; a build without them still
+// has menus, and the verbs that need them fail with ERROR_CALL_NOT_IMPLEMENTED.
+#pragma weak SHFileOperationA
 
 namespace zk::shell {
 
@@ -61,7 +62,7 @@ HRESULT FromWin32(DWORD code) { return code ? HRESULT_FROM_WIN32(code) : S_OK; }
 
 DWORD RunFileOperation(HWND owner, UINT function, const std::vector<std::string>& from, const std::string& to,
                        WORD flags) {
-#ifdef ZK_SHELL_FILE_OPERATIONS
+  if (!&SHFileOperationA) return ERROR_CALL_NOT_IMPLEMENTED;
   std::string sources;
   for (const std::string& path : from) sources += path + '\0';
   sources += '\0';
@@ -75,16 +76,7 @@ DWORD RunFileOperation(HWND owner, UINT function, const std::vector<std::string>
   const int answer = SHFileOperationA(&operation);
   if (answer == 0 && operation.fAnyOperationsAborted) return ERROR_CANCELLED;
   return static_cast<DWORD>(answer);
-#else
-  (void)owner, (void)function, (void)from, (void)to, (void)flags;
-  return ERROR_CALL_NOT_IMPLEMENTED;
-#endif
 }
-
-#ifndef ZK_SHELL_FILE_OPERATIONS
-constexpr UINT FO_MOVE = 1, FO_COPY = 2, FO_DELETE = 3;
-constexpr WORD FOF_SILENT = 0x0004, FOF_ALLOWUNDO = 0x0040, FOF_NOERRORUI = 0x0400;
-#endif
 
 WORD UiFlags(const CMINVOKECOMMANDINFO* info) {
   return (info->fMask & CMIC_MASK_FLAG_NO_UI) ? static_cast<WORD>(FOF_SILENT | FOF_NOERRORUI) : 0;

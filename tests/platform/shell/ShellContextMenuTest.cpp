@@ -14,13 +14,16 @@
 #include "ShellTestSupport.h"
 #include "TestFiles.h"
 #include "platform/winclip.h"
+#include "platform/winfileop.h"
 #include "platform/windrop.h"
 #include "platform/winmenu.h"
-#include "platform/winshellfolder.h"
 #include "platform/testhooks.h"
+#include "platform/winshellfolder.h"
 
 using shelltest::Parse;
 using shelltest::WindowsPath;
+
+#pragma weak SHFileOperationA
 
 namespace {
 
@@ -256,8 +259,8 @@ TEST_F(ShellContextMenuTest, CutAndCopyPutTheItemsOnTheClipboard) {
   background->Release();
 }
 
-#if __has_include("platform/winfileop.h")
 TEST_F(ShellContextMenuTest, PasteCopiesOrMovesAndDeleteGoesToTheTrash) {
+  if (!&SHFileOperationA) GTEST_SKIP() << "built without the file operations";
   IContextMenu* copy = ItemsMenu(Here, {"a.txt"});
   ASSERT_EQ(Invoke(copy, "copy"), S_OK);
   copy->Release();
@@ -285,6 +288,5 @@ TEST_F(ShellContextMenuTest, PasteCopiesOrMovesAndDeleteGoesToTheTrash) {
   EXPECT_NE(stat((Folder / "c.odd").c_str(), &st), 0);
   EXPECT_EQ(Folder.Read("data/Trash/files/c.odd"), "c");
 }
-#endif
 
 }  // namespace

@@ -50,7 +50,9 @@ inline IShellFolder* FolderOf(const std::string& path) {
   LPITEMIDLIST id = Parse(drives, path);
   IShellFolder* folder = nullptr;
   EXPECT_NE(id, nullptr) << path;
-  if (id) EXPECT_EQ(drives->BindToObject(id, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder)), S_OK);
+  if (id) {
+    EXPECT_EQ(drives->BindToObject(id, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder)), S_OK);
+  }
   CoTaskMemFree(id);
   drives->Release();
   return folder;
