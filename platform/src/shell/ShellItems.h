@@ -49,7 +49,8 @@ bool Descend(const Location& from, const std::vector<ItemStep>& steps, Location&
 // "D:\x" + "y" -> "D:\x\y"; "D:\" + "y" -> "D:\y".
 std::string JoinPath(const std::string& folder, const std::string& name);
 
-// The drive letters GetLogicalDriveStringsA lists, in its order.
+// The drive letters of GetLogicalDrives, from A on (without the drive
+// table, those GetLogicalDriveStringsA lists).
 std::vector<char> DriveLetters();
 
 IShellFolder* NewFolderObject(const Location& where);

@@ -5,12 +5,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ShellTestSupport.h"
 #include "TestFiles.h"
 #include "platform/winshellfolder.h"
+
+extern "C" DWORD GetLogicalDrives(void) __attribute__((weak));
 
 using shelltest::Name;
 using shelltest::Parse;
@@ -190,6 +193,39 @@ TEST_F(ShellFolderTest, PathOfADesktopList) {
   EXPECT_FALSE(SHGetPathFromIDListA(drives, path));
   CoTaskMemFree(drives);
   desktop->Release();
+}
+
+// A letter of the Windows folder's zelk.ini [Drives] is a drive of the
+// drives folder, and its paths lead into its folder.
+TEST_F(ShellFolderTest, MappedDrivesAreDrivesOfTheDrivesFolder) {
+  if (!&GetLogicalDrives) GTEST_SKIP() << "built without the drive table";
+  TempFolder windows;
+  const char* old = getenv("ZELK_WINDIR");
+  const std::string saved = old ? old : "";
+  setenv("ZELK_WINDIR", windows.Path().c_str(), 1);
+  windows.Write("zelk.ini", "[Drives]\nQ=" + Folder.Path() + "\n");
+  std::vector<std::string> letters;
+  IEnumIDList* items = nullptr;
+  ASSERT_EQ(Drives->EnumObjects(0, SHCONTF_FOLDERS, &items), S_OK);
+  LPITEMIDLIST id = nullptr;
+  while (items->Next(1, &id, nullptr) == S_OK) {
+    letters.push_back(Name(Drives, id, SHGDN_FORPARSING));
+    CoTaskMemFree(id);
+  }
+  items->Release();
+  EXPECT_NE(std::find(letters.begin(), letters.end(), "Q:\\"), letters.end());
+  EXPECT_NE(std::find(letters.begin(), letters.end(), "C:\\"), letters.end());
+  HRESULT hr = E_FAIL;
+  id = Parse(Drives, "q:\\SUB\\a.txt", &hr);
+  EXPECT_EQ(hr, S_OK);
+  if (id) {
+    EXPECT_EQ(Name(Drives, id, SHGDN_FORPARSING), "Q:\\sub\\a.txt");
+  }
+  CoTaskMemFree(id);
+  if (old)
+    setenv("ZELK_WINDIR", saved.c_str(), 1);
+  else
+    unsetenv("ZELK_WINDIR");
 }
 
 }  // namespace
