@@ -12,7 +12,7 @@
 // paths that a caller upper-cased still find their items.
 //
 // The desktop holds the drives folder (CSIDL_DRIVES), which holds the
-// drives of GetLogicalDriveStringsA; below a drive the folders are those of
+// drives of GetLogicalDrives; below a drive the folders are those of
 // the disk (paths go through ZkNativePath, so a drive letter stands for
 // what the layer maps it to). Context menus offer the verbs "open", "cut",
 // "copy", "paste" (on a single folder), "delete" and "rename" on items and
