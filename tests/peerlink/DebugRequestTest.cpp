@@ -57,7 +57,7 @@ TEST_F(DebugRequestTest, EachMethodSendsItsCodeAndArguments) {
 
   const struct {
     const char* signature;
-    int arguments;  // the text "src", then 7 or the text "body"
+    int arguments;  // the text "src", then 7 and the text "body"; -1: 7 alone
     const char* sent;
   } cases[] = {
       {"ZDebCom::Run(refer object String)", 1, "[1 \"src\"]"},
@@ -74,6 +74,7 @@ TEST_F(DebugRequestTest, EachMethodSendsItsCodeAndArguments) {
       {"ZDebCom::RunOnAbsLevelSys(refer object String, number)", 2, "[21 \"src\" 7]"},
       {"ZDebCom::RunOnAbsLevelSysSilent(refer object String, number)", 2, "[23 \"src\" 7]"},
       {"ZDebCom::RunOnAbsLevelSysSafe(refer object String, number)", 2, "[22 \"src\" 7]"},
+      {"ZDebCom::SetActiveThread(int)", -1, "[14 7]"},
       {"ZDebCom::GetActiveThread(void)", 0, "[16 -]"},
       {"ZDebCom::GetDebugThread(void)", 0, "[17 -]"},
       {"ZDebCom::GetStatus(void)", 0, "[5 -]"},
@@ -90,6 +91,7 @@ TEST_F(DebugRequestTest, EachMethodSendsItsCodeAndArguments) {
     Variable* given[] = {&source, &level, &body};
     std::vector<VarRegister> args;
     args.reserve(4);
+    if (c.arguments < 0) args.emplace_back(&level);
     for (int i = 0; i < c.arguments; ++i) args.emplace_back(given[i]);
     args.emplace_back(P->GetGlobalVar("asking"));
     VarRegister result;
