@@ -95,10 +95,13 @@ TEST_F(RegistryBindingsTest, AnotherProcessReadsWhatTheScriptWrote) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// The objects in /dev/shm that carry the test's block name; other tests
+// running beside this one make and remove objects of their own there.
 std::set<std::string> SharedObjects() {
   std::set<std::string> names;
   if (DIR* folder = opendir("/dev/shm")) {
-    while (struct dirent* entry = readdir(folder)) names.insert(entry->d_name);
+    while (struct dirent* entry = readdir(folder))
+      if (strstr(entry->d_name, "zelk-cross-test")) names.insert(entry->d_name);
     closedir(folder);
   }
   return names;

@@ -22,10 +22,6 @@
 
 #include "platform/winfileop.h"
 
-// The file operations are a piece of their own; a build without them still
-// has menus, and the verbs that need them fail with ERROR_CALL_NOT_IMPLEMENTED.
-#pragma weak SHFileOperationA
-
 namespace zk::shell {
 
 namespace {
@@ -62,7 +58,6 @@ HRESULT FromWin32(DWORD code) { return code ? HRESULT_FROM_WIN32(code) : S_OK; }
 
 DWORD RunFileOperation(HWND owner, UINT function, const std::vector<std::string>& from, const std::string& to,
                        WORD flags) {
-  if (!&SHFileOperationA) return ERROR_CALL_NOT_IMPLEMENTED;
   std::string sources;
   for (const std::string& path : from) sources += path + '\0';
   sources += '\0';

@@ -13,14 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/windevice.h"
 #include "platform/windir.h"
 #include "platform/windrive.h"
 #include "platform/winfile.h"
 #include "shell/ShellItems.h"
 
-// The letters beyond C: come with the layer's drive table; a build
-// without it has the drives of GetLogicalDriveStringsA alone.
-extern "C" DWORD GetLogicalDrives(void) __attribute__((weak));
 
 namespace zk::shell {
 
@@ -512,12 +510,11 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 std::vector<char> DriveLetters() {
   std::vector<char> letters;
-  if (&GetLogicalDrives) {
-    const DWORD mask = GetLogicalDrives();
-    for (int i = 0; i < 26; ++i)
-      if (mask & (1u << i)) letters.push_back(static_cast<char>('A' + i));
-    if (!letters.empty()) return letters;
-  }
+  // The letters beyond C: come with the layer's drive table.
+  const DWORD mask = GetLogicalDrives();
+  for (int i = 0; i < 26; ++i)
+    if (mask & (1u << i)) letters.push_back(static_cast<char>('A' + i));
+  if (!letters.empty()) return letters;
   char buffer[27 * 4 + 2];
   const DWORD length = GetLogicalDriveStringsA(sizeof buffer, buffer);
   if (!length || length >= sizeof buffer) return {'C'};

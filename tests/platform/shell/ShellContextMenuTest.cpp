@@ -23,8 +23,6 @@
 using shelltest::Parse;
 using shelltest::WindowsPath;
 
-#pragma weak SHFileOperationA
-
 namespace {
 
 typedef std::vector<std::pair<UINT, std::string>> MenuItems;
@@ -260,7 +258,6 @@ TEST_F(ShellContextMenuTest, CutAndCopyPutTheItemsOnTheClipboard) {
 }
 
 TEST_F(ShellContextMenuTest, PasteCopiesOrMovesAndDeleteGoesToTheTrash) {
-  if (!&SHFileOperationA) GTEST_SKIP() << "built without the file operations";
   IContextMenu* copy = ItemsMenu(Here, {"a.txt"});
   ASSERT_EQ(Invoke(copy, "copy"), S_OK);
   copy->Release();

@@ -11,9 +11,8 @@
 
 #include "ShellTestSupport.h"
 #include "TestFiles.h"
+#include "platform/windevice.h"
 #include "platform/winshellfolder.h"
-
-extern "C" DWORD GetLogicalDrives(void) __attribute__((weak));
 
 using shelltest::Name;
 using shelltest::Parse;
@@ -198,7 +197,6 @@ TEST_F(ShellFolderTest, PathOfADesktopList) {
 // A letter of the Windows folder's zelk.ini [Drives] is a drive of the
 // drives folder, and its paths lead into its folder.
 TEST_F(ShellFolderTest, MappedDrivesAreDrivesOfTheDrivesFolder) {
-  if (!&GetLogicalDrives) GTEST_SKIP() << "built without the drive table";
   TempFolder windows;
   const char* old = getenv("ZELK_WINDIR");
   const std::string saved = old ? old : "";
