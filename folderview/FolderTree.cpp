@@ -331,6 +331,13 @@ void CFolderTreeCtrl::ResyncTreeItem(HTREEITEM item) {
       const std::string childDisk = DiskPathOfItem(child);
       const std::string name = childDisk.substr(childDisk.rfind('\\') + 1);
       if (std::find(subFolders.begin(), subFolders.end(), name) == subFolders.end()) {
+        // A selection inside the vanished branch goes to the deepest folder
+        // that still exists, not to a sibling the user never chose.
+        for (HTREEITEM up = GetSelectedItem(); up; up = GetParentItem(up))
+          if (up == child) {
+            SelectItem(item);
+            break;
+          }
         DeleteTreeChildren(child);
         ForgetItem(child);
         DeleteItem(child);
