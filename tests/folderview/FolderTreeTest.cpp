@@ -19,6 +19,8 @@
 #include "platform/windevice.h"
 #include "platform/winlibrary.h"
 #include "platform/winprofile.h"
+#include "platform/windrive.h"
+#include "platform/winvolume.h"
 
 namespace {
 
@@ -79,7 +81,8 @@ class FolderTreeTest : public ::testing::Test {
     }
     ASSERT_TRUE(parent_.CreateEx(0, "FolderTreeTestParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 400, 0, 0));
     module_ = LoadLibraryA(FOLDERSCOUT_MODULE);
-    tree_ = new CFolderTreeCtrl(&owner_, nullptr, module_);
+    BeforeTree();
+    tree_ = new CFolderTreeCtrl(&owner_, nullptr, module_, Shell());
     ASSERT_TRUE(tree_->CreateTree(&parent_, RECT{0, 0, 300, 400}));
   }
   void TearDown() override {
@@ -88,9 +91,14 @@ class FolderTreeTest : public ::testing::Test {
     ZkPumpMessages();
     if (module_) FreeLibrary(module_);
     ZkClearAnswers();
+    ZkUseVirtualClock(FALSE);
+    ZkSetMountInfoPath(nullptr);
     unsetenv("XDG_DATA_HOME");
     unsetenv("ZELK_WINDIR");
   }
+
+  virtual void BeforeTree() {}
+  virtual FolderShellInfo* Shell() { return nullptr; }
 
   void Mkdir(const std::string& relative) { mkdir((root_ + "/" + relative).c_str(), 0755); }
   void Table(const std::string& lines) {
@@ -299,6 +307,80 @@ TEST_F(FolderTreeTest, DeleteSendsTheSelectedFolderToTheTrashButNeverADrive) {
   EXPECT_NE(stat((root_ + "/d/c").c_str(), &st), 0);
   EXPECT_EQ(stat((data_ / "share/Trash/info/c.trashinfo").c_str(), &st), 0);
   EXPECT_EQ(Item("D:\\C"), HTREEITEM(nullptr));
+}
+
+// ---- what the shell says: icons and names ----
+
+// A shell that names every folder's type "File Folder", gives each drive
+// the display name "Disc N" (N counting its questions) and a new icon for
+// every question.
+class CountingShell : public FolderShellInfo {
+ public:
+  std::string DisplayName(const std::string& path) override {
+    return path.size() == 3 ? "Disc " + std::to_string(++driveNames) : std::string();
+  }
+  std::string TypeName(const std::string&) override { return "File Folder"; }
+  HICON SmallIcon(const std::string&, bool) override {
+    static const BYTE kMask[32] = {}, kImage[32] = {};
+    ++icons;
+    return CreateIcon(0, 16, 16, 1, 1, kMask, kImage);
+  }
+  int driveNames = 0, icons = 0;
+};
+
+class FolderTreeShellTest : public FolderTreeTest {
+ protected:
+  // D: is a CD-ROM drive.
+  void BeforeTree() override {
+    windows_.Write("mountinfo", "20 1 8:1 / / rw - ext4 /dev/zkdisk1 rw\n"
+                                "23 20 11:0 / " + root_ + "/d ro - iso9660 /dev/zkcd0 ro\n");
+    ZkSetMountInfoPath((windows_ / "mountinfo").c_str());
+  }
+  FolderShellInfo* Shell() override { return &shell_; }
+  int Images() const { return ImageList_GetImageCount(tree_->GetImageList(TVSIL_NORMAL)); }
+  int Image(HTREEITEM item) const {
+    int image = -1, selected = -1;
+    tree_->GetItemImage(item, image, selected);
+    EXPECT_EQ(image, selected);
+    return image;
+  }
+  CountingShell shell_;
+};
+
+TEST_F(FolderTreeShellTest, FolderTypesShareTheirIconsAndDrivesHaveTheirOwn) {
+  EXPECT_EQ(GetDriveTypeA("D:\\"), UINT(DRIVE_CDROM));
+  EXPECT_EQ(Children(nullptr), (std::vector<std::string>{"Disc 1", "Disc 2"}));
+  EXPECT_EQ(Images(), 4);  // the two folder icons, then one per drive
+  EXPECT_EQ(Image(Item("C:\\")), 2);
+  EXPECT_EQ(Image(Item("D:\\")), 3);
+  tree_->Expand(Item("D:\\"), TVE_EXPAND);
+  EXPECT_EQ(Images(), 6);  // one closed and one open image for the one type
+  EXPECT_EQ(Image(Item("D:\\A")), 4);
+  EXPECT_EQ(Image(Item("D:\\X")), 4);
+  ASSERT_TRUE(tree_->SelectTreePath("D:\\A"));
+  EXPECT_EQ(Image(Item("D:\\A")), 5);
+  ASSERT_TRUE(tree_->SelectTreePath("D:\\B"));
+  EXPECT_EQ(Image(Item("D:\\A")), 4);
+  EXPECT_EQ(Image(Item("D:\\B")), 5);
+}
+
+TEST_F(FolderTreeShellTest, ACdDriveShowsItsNewDiscHalfASecondAfterItsEvent) {
+  ZkUseVirtualClock(TRUE);
+  tree_->SelectTreePath("D:\\X");
+  // The disc taken out: the folder stays, so the drive is kept, emptied.
+  ZkBroadcastDeviceChange(DBT_DEVICEREMOVECOMPLETE, 1u << 3);
+  ZkPumpMessages();
+  HTREEITEM d = Item("D:\\");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(Item("D:\\X"), HTREEITEM(nullptr));
+  const int images = Images();
+  ZkAdvanceClock(kCdRefreshDelay - 1);
+  EXPECT_EQ(tree_->GetItemText(d), "Disc 2");
+  EXPECT_EQ(Images(), images);
+  ZkAdvanceClock(1);
+  EXPECT_EQ(tree_->GetItemText(d), "Disc 3");
+  EXPECT_EQ(Images(), images + 1);
+  EXPECT_EQ(Image(d), images);
 }
 
 // ---- the path watcher ----
