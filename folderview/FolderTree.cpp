@@ -112,12 +112,13 @@ BOOL CFolderTreeCtrl::CreateTree(CWnd* parent, const RECT& rect, UINT id) {
   SetImageList(images_, TVSIL_NORMAL);
   notify_ = std::make_unique<CDriveNotifyWnd>(m_hWnd);
   if (!notify_->CreateNotifyWindow()) notify_.reset();
+  ready_ = notify_ != nullptr;
   const DWORD drives = GetLogicalDrives();
   for (int index = 0; index < 26; ++index)
     if (drives & (1u << index)) InsertFolderItem(DriveRoot(index));
   RebuildDriveList();
   watcher_.Start(m_hWnd, [this](std::vector<std::string>* list) {
-    if (!Ready()) return false;
+    if (!ready_) return false;
     *list = DriveList();
     return true;
   });
@@ -125,6 +126,7 @@ BOOL CFolderTreeCtrl::CreateTree(CWnd* parent, const RECT& rect, UINT id) {
 }
 
 void CFolderTreeCtrl::OnDestroy() {
+  ready_ = false;
   if (notify_) {
     notify_->DestroyWindow();
     notify_.reset();

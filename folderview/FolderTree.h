@@ -15,6 +15,7 @@
 // control's closed and open folder icons (images 0 and 1).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -130,6 +131,7 @@ class CFolderTreeCtrl : public CTreeCtrl {
   mutable std::mutex driveListLock_;
   std::vector<std::string> driveList_;
   std::unique_ptr<CDriveNotifyWnd> notify_;
+  std::atomic<bool> ready_{false};  // Ready() as the drive watcher's thread reads it
   std::vector<IconRecord> iconCache_;  // sorted byte-wise by type name
   DriveWatcher watcher_;
 };
