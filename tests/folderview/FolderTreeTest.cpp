@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -381,6 +382,58 @@ TEST_F(FolderTreeShellTest, ACdDriveShowsItsNewDiscHalfASecondAfterItsEvent) {
   EXPECT_EQ(tree_->GetItemText(d), "Disc 3");
   EXPECT_EQ(Images(), images + 1);
   EXPECT_EQ(Image(d), images);
+}
+
+// ---- the drive watcher on its own ----
+
+struct Posted {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool operator==(const Posted& o) const { return message == o.message && wParam == o.wParam && lParam == o.lParam; }
+};
+std::vector<Posted> g_posted;
+LRESULT CALLBACK RecordPosts(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == UM_DRIVECHANGED || message == UM_DRIVECONTENT || message == UM_DRIVEWATCHED)
+    g_posted.push_back({message, wParam, lParam});
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST_F(FolderTreeTest, TheDriveWatcherNeverWatchesAAndTellsOfDrivesItDrops) {
+  Table("A=" + root_ + "/e\nD=" + root_ + "/d\n");
+  EXPECT_FALSE(IsWatchableDrive("A:\\"));  // a fixed folder, but A: all the same
+  EXPECT_TRUE(IsWatchableDrive("D:\\"));
+  EXPECT_FALSE(IsWatchableDrive("Q:\\"));  // no folder behind the letter
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = RecordPosts;
+  wc.lpszClassName = "FolderTreeTestTarget";
+  RegisterClassA(&wc);
+  HWND target = CreateWindowExA(0, "FolderTreeTestTarget", "", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  g_posted.clear();
+  std::vector<std::string> drives = {"A:\\", "D:\\"};
+  std::mutex lock;
+  {
+    DriveWatcher watcher;
+    ASSERT_TRUE(watcher.Start(target, [&](std::vector<std::string>* list) {
+      std::lock_guard<std::mutex> hold(lock);
+      *list = drives;
+      return true;
+    }));
+    ASSERT_TRUE(PumpUntil([] { return !g_posted.empty(); }));
+    EXPECT_EQ(g_posted[0], (Posted{UM_DRIVEWATCHED, 'D', 0}));
+    Mkdir("d/made");
+    ASSERT_TRUE(PumpUntil([] { return g_posted.size() >= 2; }));
+    EXPECT_EQ(g_posted[1], (Posted{UM_DRIVECONTENT, 'D', 0}));
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      drives.clear();
+    }
+    watcher.Rescan();
+    ASSERT_TRUE(PumpUntil([] { return g_posted.back().message == UM_DRIVECHANGED; }));
+    EXPECT_EQ(g_posted.back(), (Posted{UM_DRIVECHANGED, kDriveUnwatchable, 3}));
+  }
+  for (const Posted& p : g_posted) EXPECT_NE(p.wParam, WPARAM('A'));
+  DestroyWindow(target);
 }
 
 // ---- the path watcher ----
