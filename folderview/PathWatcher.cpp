@@ -37,8 +37,12 @@ bool PathWatcher::Start(HWND pathBox, const std::string& folder) {
   box_ = pathBox;
   SetFolder(folder);
   ResetEvent(stop_);
+  // The first watch is made here, so every change after Start is seen; a
+  // folder that cannot be watched leaves the thread nothing to do.
+  first_ = WatchableFolder(folder) ? WatchFolder(folder) : INVALID_HANDLE_VALUE;
   DWORD id = 0;
   thread_ = CreateThread(nullptr, 0, ThreadMain, this, 0, &id);
+  if (!thread_ && first_ != INVALID_HANDLE_VALUE) FindCloseChangeNotification(first_);
   return thread_ != 0;
 }
 
@@ -71,8 +75,8 @@ DWORD WINAPI PathWatcher::ThreadMain(LPVOID self) {
 
 void PathWatcher::Run() {
   std::string watched = Folder();
-  if (!WatchableFolder(watched)) return;
-  HANDLE notification = WatchFolder(watched);
+  HANDLE notification = first_;
+  if (notification == INVALID_HANDLE_VALUE) return;
   bool pending = false;
   for (;;) {
     std::string current = Folder();

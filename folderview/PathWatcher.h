@@ -26,14 +26,16 @@ class PathWatcher {
   PathWatcher& operator=(const PathWatcher&) = delete;
 
   // Starts the thread for the box's window (reports go there). A folder on
-  // a drive that is neither fixed nor removable is not watched: the thread
-  // ends at once.
+  // a drive that is neither fixed nor removable, or one the system gives no
+  // watch for, is not watched: the thread ends at once.
   bool Start(HWND pathBox, const std::string& folder);
   void SetFolder(const std::string& folder);
   void Acknowledge();
   // Sets the stop event and waits until the thread has ended.
   void Stop();
   bool Running() const;
+  // Whether Start could watch its folder.
+  bool Watching() const { return first_ != INVALID_HANDLE_VALUE; }
 
   // A pending change is reported once no other came for this long.
   static constexpr DWORD kQuietTime = 250;
@@ -49,6 +51,7 @@ class PathWatcher {
   HANDLE stop_ = 0;
   HANDLE acknowledge_ = 0;
   HANDLE thread_ = 0;
+  HANDLE first_ = INVALID_HANDLE_VALUE;  // the watch Start made, handed to the thread
 };
 
 }  // namespace folderscout

@@ -454,7 +454,7 @@ TEST_F(FolderTreeTest, ThePathWatcherReportsABurstOnceAndStops) {
   {
     PathWatcher watcher;
     ASSERT_TRUE(watcher.Start(box, "D:\\x"));
-    Sleep(100);
+    ASSERT_TRUE(watcher.Watching()) << GetLastError();
     for (const char* f : {"d/x/one", "d/x/two", "d/x/deep/three"}) Mkdir(f);
     EXPECT_TRUE(PumpUntil([] { return g_checks > 0; }));
     watcher.Acknowledge();
@@ -472,6 +472,7 @@ TEST_F(FolderTreeTest, ThePathWatcherReportsABurstOnceAndStops) {
   {
     PathWatcher watcher;  // a letter without a drive: nothing to watch
     ASSERT_TRUE(watcher.Start(box, "Q:\\"));
+    EXPECT_FALSE(watcher.Watching());
     EXPECT_TRUE(PumpUntil([&] { return !watcher.Running(); }));
   }
   DestroyWindow(box);
