@@ -192,6 +192,12 @@ class Connector : public NetZelkAss {
   virtual long MessageProc(unsigned command, unsigned long parameter);
   virtual int CheckContact();
   virtual void Delete();
+  // A window message of the connector's own class handled before the
+  // window's table: nonzero when it was, its answer in `result`.
+  virtual int OwnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    (void)message, (void)wParam, (void)lParam, (void)result;
+    return 0;
+  }
 
   // ---- connecting (ConnectorWindow.cpp)
   // With an empty host: the search by service and topic; 1 when connected.
