@@ -348,6 +348,9 @@ class Connector : public NetZelkAss {
   int damagedInput = 0;
 
  private:
+  // Starting a program and connecting to it (ProgramStart.h) drives the
+  // search from outside.
+  friend class ProgramStarter;
   void Construct(Processor* processor);
   void MakeWindow(const char* title);
 };

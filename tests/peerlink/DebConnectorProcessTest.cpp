@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <stdint.h>
+#include <sys/wait.h>
 
 #include <memory>
 #include <string>
@@ -14,7 +15,9 @@
 
 #include "ConnectorTestSupport.h"
 #include "PeerProcess.h"
+#include "ProgramStart.h"
 #include "VarRegister.h"
+#include "ZelkError.h"
 
 namespace {
 
@@ -139,6 +142,9 @@ TEST_F(DebConnectorProcessTest, ReportsReachTheDebuggerAndNotificationsHaltAndRe
   // [108, 0] halts the running loop, which says so; a request runs on the
   // halted thread and leaves it halted; [109, 0] lets it run to its end.
   host->Say("global spin = 1, n = 0; while (spin == 1) n += 1;");
+  // A halt asked for before the loop runs would be forgotten when its run
+  // begins: the loop has to be seen counting first.
+  ASSERT_TRUE(PumpUntil([&] { return debugger.Ask(1, "return n;").GetLongNumb() > 0; }));
   ASSERT_EQ(1, debugger.Notify(108, 0));
   EXPECT_TRUE(PumpUntil([&] { return debugger.Got("STOP"); }));
   EXPECT_EQ(5, debugger.Ask(1, "spin = 0; return 2+3;").GetLongNumb());
@@ -160,6 +166,39 @@ TEST_F(DebConnectorProcessTest, ALoggerAsksTheHostsClockAndProcess) {
   // Script text is no request of a logger's: nothing runs, nothing answers.
   EXPECT_EQ(ZV_EMPTY, logger.Ask(1, "return 1+2;").GetType());
   EXPECT_EQ(0, logger.AskPort());
+}
+
+TEST_F(DebConnectorProcessTest, StartUpStartsAProgramAndAttachesToItsDebugConnector) {
+  Debugger debugger(P, nullptr);
+  const uint32_t pid =
+      ProgramStarter::StartUp(debugger, "", "", "", DEBUGGEE_PEER, "my proj", "a b", "");
+  ASSERT_GE(pid, 33u);
+  ASSERT_TRUE(debugger.IsConnection());
+  // The program gets the words of the command line by the run time's
+  // rules: a quote inside a word is a character, so the project arrives as
+  // /P"my and proj", which the host's own parser joins again up to the
+  // closing quote.
+  Variable args = debugger.Ask(1, "return startArgs;");
+  ASSERT_EQ(ZV_STRING, args.GetType());
+  EXPECT_STREQ("/DEBUG|a|b|/P'my|proj'", args.GetData());
+  args.Clear();
+  debugger.Disconnect();
+}
+
+TEST_F(DebConnectorProcessTest, StartUpFailures) {
+  Debugger debugger(P, nullptr);
+  debugger.SetTimeOut(1);
+  // A program that runs but makes no debug connector: the search gives up.
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(31u, ProgramStarter::StartUp(debugger, "", "", "", "/usr/bin/true", "", "", ""));
+  EXPECT_LT(GetTickCount() - start, 5000u);
+  EXPECT_EQ(kConnectorErrorBase + NC_CONNECTION_FAILED, Error());
+  P->ClearErrorStatus();
+  // A program that cannot start: the run time's own error comes first.
+  EXPECT_EQ(0u, ProgramStarter::StartUp(debugger, "", "", "", "/nonexistent/zelk-program", "", "", ""));
+  EXPECT_EQ(ERR_CANT_LOAD_MODULE, Error());
+  P->ClearErrorStatus();
+  EXPECT_FALSE(debugger.IsConnection());
 }
 
 }  // namespace

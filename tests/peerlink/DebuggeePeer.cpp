@@ -7,6 +7,12 @@
 //
 //   debuggee_peer debug TOPIC
 //   debuggee_peer log TOPIC
+//   debuggee_peer /DEBUG ARGUMENTS...
+//       as a debugging start makes it: a debug connector under the topic of
+//       the program's own path, the global `startArgs` holding its arguments
+//       joined by '|' (a double quote
+//       in them written as '); it serves until a debugger has come and gone (at
+//       most 20 seconds), with no standard input.
 #include <poll.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -18,6 +24,7 @@
 #include "Connector.h"
 #include "Interpreter.h"
 #include "MemBuffer.h"
+#include "ProgramStart.h"
 #include "ScriptHarness.h"
 #include "TestFiles.h"
 #include "VarRegister.h"
@@ -55,32 +62,61 @@ class DebuggeeInterpreter : public Interpreter {
  public:
   explicit DebuggeeInterpreter(ZVConnect* registry) : Interpreter(registry) {}
   uint16_t GetErrorOffset(HMODULE) override { return 300; }
+  void Run(const char* source) {
+    VarRegister result;
+    RunFunction(result, source, nullptr, 0);
+    EnterCriticalSection();
+    result.Clear();
+    LeaveCriticalSection();
+    ClearErrorStatus();
+  }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc < 2) return 2;
   const std::string role = argv[1];
-  if (role != "debug" && role != "log") return 2;
+  const bool started = role == "/DEBUG";
+  if (!started && (argc != 3 || (role != "debug" && role != "log"))) return 2;
   AbsentIniFile ini;
   Interpreter::SetSerializer(&VarSerial::Serialize);
   ZVConnect* registry = new ZVConnect;
   DebuggeeInterpreter* p = new DebuggeeInterpreter(registry);
-  uint32_t handle = role == "debug" ? CreateDebConnector(p, argv[2]) : CreateLogConnector(p, argv[2]);
+  std::string topic = argc > 2 ? argv[2] : "";
+  if (started) {
+    Variable* own = GetTopicFromAppName(argv[0]);
+    topic = own ? own->GetData() : "";
+    delete own;
+    std::string joined;
+    for (int i = 1; i < argc; i++) joined += std::string(i > 1 ? "|" : "") + argv[i];
+    for (char& c : joined)
+      if (c == '"') c = '\'';
+    p->Run(("global startArgs = \"" + joined + "\";").c_str());
+  }
+  uint32_t handle = role == "log" ? CreateLogConnector(p, &topic[0]) : CreateDebConnector(p, &topic[0]);
   ExportCommunicator* com = new ExportCommunicator(handle);
   p->SetDebugCom(com);
   p->SetDebug();
   // Messages are handled between two instructions, as a host's are while
   // its window serves a debugger.
   p->SetIdle(1);
-  Say("ready " + std::to_string((uint32_t)GetConnectorWndDebConnector(handle)));
+  if (!started) Say("ready " + std::to_string((uint32_t)GetConnectorWndDebConnector(handle)));
   std::string pending;
+  const DWORD begin = GetTickCount();
+  bool attached = false;
   for (;;) {
     MSG message;
     while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
       DispatchMessageA(&message);
+    }
+    if (started) {
+      const bool contact = CheckContactDebConnector(handle) != 0;
+      if ((attached && !contact) || GetTickCount() - begin > 20000) break;
+      attached |= contact;
+      Sleep(5);
+      continue;
     }
     pollfd in = {0, POLLIN, 0};
     if (poll(&in, 1, 5) != 1) continue;
@@ -92,12 +128,7 @@ int main(int argc, char** argv) {
     while ((end = pending.find('\n')) != std::string::npos) {
       std::string line = pending.substr(0, end);
       pending.erase(0, end + 1);
-      VarRegister result;
-      p->RunFunction(result, line.c_str(), nullptr, 0);
-      p->EnterCriticalSection();
-      result.Clear();
-      p->LeaveCriticalSection();
-      p->ClearErrorStatus();
+      p->Run(line.c_str());
       Say("ran");
     }
   }
