@@ -192,6 +192,12 @@ class Connector : public NetZelkAss {
   virtual long MessageProc(unsigned command, unsigned long parameter);
   virtual int CheckContact();
   virtual void Delete();
+  // A window message of the connector's own class handled before the
+  // window's table: nonzero when it was, its answer in `result`.
+  virtual int OwnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    (void)message, (void)wParam, (void)lParam, (void)result;
+    return 0;
+  }
 
   // ---- connecting (ConnectorWindow.cpp)
   // With an empty host: the search by service and topic; 1 when connected.
@@ -342,6 +348,9 @@ class Connector : public NetZelkAss {
   int damagedInput = 0;
 
  private:
+  // Starting a program and connecting to it (ProgramStart.h) drives the
+  // search from outside.
+  friend class ProgramStarter;
   void Construct(Processor* processor);
   void MakeWindow(const char* title);
 };

@@ -116,6 +116,8 @@ LRESULT NetWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT NetWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT own = 0;
+  if (connector->OwnWindowMessage(message, wParam, lParam, own)) return own;
   switch (message) {
     case WM_CONNECTOR:
       return connector->MessageProc((unsigned)wParam, (unsigned long)lParam);

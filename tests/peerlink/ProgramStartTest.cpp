@@ -1,0 +1,111 @@
+// Starting programs by name: the start result texts, the command line of a
+// debugging start, the topic made of a program's path, and the server's
+// start for a connecting peer.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "ConnectorTestSupport.h"
+#include "ProgramStart.h"
+#include "ZelkError.h"
+
+namespace {
+
+TEST(ProgramStart, ResultTexts) {
+  struct Case {
+    uint32_t code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "System was out of memory, executable file was corrupt, or relocations were invalid"},
+      {2, "File was not found"},
+      {3, "Path was not found"},
+      {11, "Executable file was invalid. Either it was not a Windows application or there was an error in the .EXE "
+           "image"},
+      {21, "Application requires Microsoft Windows 32-bit extensions"},
+      {31, "Connection failed."},
+      {1, "Unknown error"},
+      {4, "Unknown error"},
+      {32, "Unknown error"},
+      {33, "OK"},
+      {40000, "OK"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(c.text, StartResultText(c.code)) << c.code;
+}
+
+TEST(ProgramStart, DebugCommandLine) {
+  struct Case {
+    const char* program;
+    const char* project;
+    const char* arguments;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"zkapp", "my proj", "a b", "zkapp /DEBUG a b  /P\"my proj\""},
+      {"zkapp", "proj.zpr", "a", "zkapp /DEBUG a  /Pproj.zpr"},
+      {"zkapp", "", "a", "zkapp /DEBUG a "},
+      {"zkapp", nullptr, nullptr, "zkapp /DEBUG  "},
+      // A program path with a blank stays one argument.
+      {"/opt/my apps/zkapp", "p", "", "\"/opt/my apps/zkapp\" /DEBUG   /Pp"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.line, DebugCommandLine(c.program, c.project, c.arguments)) << c.line;
+}
+
+TEST(ProgramStart, TopicOfAProgram) {
+  struct Case {
+    const char* program;
+    const char* topic;  // null: no topic
+  };
+  const Case cases[] = {
+      {"/usr/local/bin/App.exe", "App"}, {"C:\\Programs\\App.exe", "App"}, {"c:App.tar.gz", "App"},
+      {"App", "App"},                    {"dir/.hidden", nullptr},          {"dir/", nullptr},
+      {"", nullptr},                     {nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    Variable* topic = GetTopicFromAppName(c.program);
+    if (!c.topic) {
+      EXPECT_EQ(nullptr, topic) << (c.program ? c.program : "(null)");
+    } else {
+      ASSERT_NE(nullptr, topic) << c.program;
+      EXPECT_STREQ(c.topic, topic->GetData());
+      topic->Clear();
+    }
+    delete topic;
+  }
+}
+
+class ProgramStartTest : public ConnectorFixture {};
+
+TEST_F(ProgramStartTest, AnUnnamedConnectorStartsNothingForAPeer) {
+  Connector client(P, nullptr);
+  EXPECT_EQ(32u, ProgramStarter::ExecAtConnectAccount(client, "/usr/bin/true", "", 0, 0));
+  EXPECT_EQ(ERR_PRIVILEGE_NOT_HELD, Error());
+  P->ClearErrorStatus();
+  Variable account;
+  account = "kept";
+  ProgramStarter::GetConnectAccount(client, account);
+  EXPECT_EQ(ERR_PRIVILEGE_NOT_HELD, Error());
+  EXPECT_STREQ("kept", account.GetData());
+  account.Clear();
+}
+
+TEST_F(ProgramStartTest, OutsideOnConnectAProgramStartsAsTheCallersUser) {
+  TempFolder folder;
+  const std::string made = folder.Path() + "/made by start";
+  Connector server("Starter", "Here", P);
+  Variable account;
+  ProgramStarter::GetConnectAccount(server, account);
+  EXPECT_EQ(0, account.GetLen());
+  const uint32_t pid = ProgramStarter::ExecAtConnectAccount(server, "/usr/bin/touch", ("\"" + made + "\"").c_str(), 1, 0);
+  EXPECT_GE(pid, 33u);
+  struct stat info = {};
+  bool exists = false;
+  for (int i = 0; i < 200 && !(exists = stat(made.c_str(), &info) == 0); i++) usleep(10000);
+  ASSERT_TRUE(exists);
+  EXPECT_EQ(geteuid(), info.st_uid);
+}
+
+}  // namespace
