@@ -204,7 +204,7 @@ void ExecAtConnectAccount(VarRegister& result, VarRegister* args, int count, voi
 void GetConnectAccount(VarRegister& result, VarRegister* args, int count, void*) {
   if (Connector* connector = Find(args, count)) {
     result.GetVar().Clear();
-    result.GetVar() = connector->GetConnectAccount();
+    peerlink::GetConnectAccount(*connector, result.GetVar());
   }
 }
 

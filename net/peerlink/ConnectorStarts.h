@@ -5,13 +5,12 @@
 //
 // The script classes reach these operations only through the functions
 // below, so that the whole of that machinery can be put behind them in one
-// place. This build has no program starts for connectors: every start
-// answers 0 (the program could not be started) and every connection by name
-// answers 0 (not connected), with nothing reported. StartResultText turns a
-// start's result into the text scripts receive.
+// place: the program starter (ProgramStart.h) does the work. StartResultText
+// turns a start's result into the text scripts receive.
 #pragma once
 
 class Connector;
+class Variable;
 
 namespace peerlink {
 
@@ -29,6 +28,10 @@ int ConnectLog(Connector& connector, const char* host, const char* account, cons
 // start's result.
 unsigned ExecAtConnectAccount(Connector& connector, const char* program, const char* arguments, int hidden,
                               int waitIdle);
+
+// The account the connecting peer presented (empty outside "OnConnect");
+// error 86 on an unnamed connector.
+void GetConnectAccount(Connector& connector, Variable& account);
 
 // The text of a program start's result: "OK" from 33 up, the classic text
 // of a listed code, "Unknown error" for any other code.
