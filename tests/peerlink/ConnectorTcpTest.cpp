@@ -178,6 +178,63 @@ TEST_F(ConnectorTcpTest, AQuietLinkCarriesAKeepAliveAfterTimeOutAndOneSeconds) {
   EXPECT_EQ(0, code);
 }
 
+TEST_F(ConnectorTcpTest, ASerializedValueGoesOutAsItIsAndLeavesTheCallerEmpty) {
+  const int code = InOwnNetwork([&] {
+    TcpTestConnector server(P, nullptr);
+    if (server.AllocatePort() != 2431) return Fail("no port");
+    const int s = ConnectRaw(server, 32521);
+    if (s < 0) return Fail("no link");
+    Variable number, serialized;
+    number = 42;
+    number.Serialize(serialized);
+    const std::string block(serialized.GetData(), (size_t)serialized.GetLen());
+    if (server.Transmit(serialized, 1) != 2) return Fail("not sent over the link");
+    if (serialized.GetType() != ZV_EMPTY) return Fail("the caller's value was kept");
+    const std::string expected = Word(507) + block;
+    std::string got;
+    PumpUntil([&] {
+      char chunk[64];
+      ssize_t n = recv(s, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n > 0) got.append(chunk, (size_t)n);
+      return got.size() >= expected.size();
+    });
+    if (got != expected) return Fail("other bytes on the wire");
+    close(s);
+    return 0;
+  });
+  if (code == kNoOwnNetwork) GTEST_SKIP() << "no network namespace of its own";
+  EXPECT_EQ(0, code);
+}
+
+// A server that names a port where nobody listens.
+class WrongPortConnector : public TcpTestConnector {
+ public:
+  using TcpTestConnector::TcpTestConnector;
+  long MessageProc(unsigned command, unsigned long parameter) override {
+    if ((command & CMD_CODE_MASK) != CMD_PORT) return TcpTestConnector::MessageProc(command, parameter);
+    Variable port;
+    port = 2431;
+    Send(CMD_ANSWER, port);
+    return 2;
+  }
+};
+
+TEST_F(ConnectorTcpTest, ARefusedConnectEndsTheAttemptWithItsText) {
+  const int code = InOwnNetwork([&] {
+    WrongPortConnector server(P, nullptr);
+    TcpTestConnector client(P, nullptr);
+    if (client.ConnectTo((unsigned)server.GetLocalHandle()) != 1) return Fail("no window link");
+    if (client.DirectTCP(nullptr) != 0) return Fail("linked");
+    if (client.IsDirectSocket()) return Fail("the socket stays");
+    if (P->Err.find("[OnConnectError] Connection #0 at ") == std::string::npos ||
+        P->Err.find(", The attempt to connect was forcefully rejected.") == std::string::npos)
+      return Fail("reported " + P->Err);
+    return 0;
+  });
+  if (code == kNoOwnNetwork) GTEST_SKIP() << "no network namespace of its own";
+  EXPECT_EQ(0, code);
+}
+
 TEST_F(ConnectorTcpTest, TwoProcessesBringTheDirectLinkUpAndTalkOverIt) {
   int out[2];
   ASSERT_EQ(0, pipe(out));
