@@ -430,10 +430,6 @@ void Connector::ConnectionLost() {
 
 int Connector::IsConnection() { return (peerWnd && IsWindow(peerWnd)) || clientSocket != NO_SOCKET; }
 
-int Connector::GetInQueue() { return 0; }
-
-int Connector::GetOutQueue() { return 0; }
-
 int Connector::Transmit(Variable& value, int immediate) {
   if (waiting || busyChannel) {
     NCDLLError(NC_CHANNEL_BUSY);

@@ -93,6 +93,18 @@ int Connector::CheckTCP() {
 
 int Connector::IsDirectSocket() { return clientSocket != NO_SOCKET; }
 
+namespace {
+int Count(const sDataList* queue) {
+  int n = 0;
+  for (; queue; queue = queue->next) n++;
+  return n;
+}
+}  // namespace
+
+int Connector::GetInQueue() { return Count(inQueue); }
+
+int Connector::GetOutQueue() { return Count(outQueue); }
+
 // ---------------------------------------------------------------- the server side
 
 int32_t Connector::AllocatePort() {
@@ -246,6 +258,8 @@ sDataList* Connector::TCPRead() {
       inTraffic += (int32_t)traffic;
       return message;
     case NetRead::Incomplete:
+      // An event that found no byte leaves no empty message behind.
+      if (inQueue && !inQueue->next && inQueue->headerLeft == 4) NetMessage::DropHead(&inQueue);
       return nullptr;
     case NetRead::BadMagic:
       DropBrokenLink(SocketErrorText::BadBlockLine(GetConnectionNumber(), LocalTimeText()));
@@ -413,6 +427,9 @@ long Connector::OnSockEvent(unsigned long word) {
   idleSeconds = 0;
   const unsigned event = word & 0xFFFF;
   const int error = (int)(word >> 16);
+  // An event posted before its socket was closed finds nothing to act on:
+  // it must not end the window link that may still stand.
+  if (event == FD_ACCEPT ? listenSocket == NO_SOCKET : clientSocket == NO_SOCKET) return 0;
   if (error) {
     if (event == FD_CLOSE) {
       ReportSocketError(error, 0, "OnSockEvent(FD_CLOSE)");

@@ -117,8 +117,11 @@ TEST_F(ConnectorTcpTest, MessagesReassembleAndBrokenBlocksCloseTheLink) {
       const int s = ConnectRaw(server, 32521);
       if (s < 0) return Fail("no link on port 32521");
       if (d.byteByByte) {
-        for (char byte : d.bytes) {
-          if (write(s, &byte, 1) != 1) return Fail("write");
+        for (size_t i = 0; i < d.bytes.size(); i++) {
+          // Until its last byte the message waits in the queue.
+          if (i + 1 == d.bytes.size() && (server.GetInQueue() != 1 || !server.Lines.empty()))
+            return Fail("complete too early");
+          if (write(s, &d.bytes[i], 1) != 1) return Fail("write");
           Pump(3);
         }
       } else if (write(s, d.bytes.data(), d.bytes.size()) != (ssize_t)d.bytes.size()) {
@@ -135,6 +138,7 @@ TEST_F(ConnectorTcpTest, MessagesReassembleAndBrokenBlocksCloseTheLink) {
       }
       if (d.closed != ClosedByPeer(s, d.closed ? 3000 : 200)) return Fail(d.closed ? "left open" : "closed");
       if (d.closed == (server.IsDirectSocket() != 0)) return Fail("the link's state");
+      if (server.GetInQueue() != 0) return Fail("a message left in the queue");
       close(s);
       return 0;
     });
