@@ -54,10 +54,10 @@ std::string TooLargeLine(int32_t connection, uint32_t limit) {
   return line;
 }
 
-Variable OneValue() {
-  Variable one;
-  one = 1;
-  return one;
+int Count(const sDataList* queue) {
+  int n = 0;
+  for (; queue; queue = queue->next) n++;
+  return n;
 }
 
 }  // namespace
@@ -92,14 +92,6 @@ int Connector::CheckTCP() {
 }
 
 int Connector::IsDirectSocket() { return clientSocket != NO_SOCKET; }
-
-namespace {
-int Count(const sDataList* queue) {
-  int n = 0;
-  for (; queue; queue = queue->next) n++;
-  return n;
-}
-}  // namespace
 
 int Connector::GetInQueue() { return Count(inQueue); }
 
@@ -492,12 +484,14 @@ int Connector::CloseTCPClient() {
 // While the link is up, once a second from the window's timer.
 int Connector::KeepDirectLinkAlive() {
   if (peerWnd && !waiting && !connecting) {
-    Variable one = OneValue();
+    Variable one;
+    one = 1;
     NetSend(CMD_LINK_WORKS, one);
   }
   if (++idleSeconds <= timeOut) return 1;
   idleSeconds = 0;
-  Variable one = OneValue();
+  Variable one;
+  one = 1;
   return NetSend(CMD_KEEP_ALIVE, one);
 }
 
