@@ -512,8 +512,8 @@ void Connector::ReportSocketError(int code, int box, const char* context) {
     MessageBoxA(0, text.c_str(), "Zelk Net Broker", MB_ICONEXCLAMATION);
     return;
   }
-  const std::string line =
-      SocketErrorText::ReportLine(context, GetConnectionNumber(), LocalTimeText(), code, SocketErrorText::SystemText(code));
+  const std::string system = SocketErrorText::SystemText(code);
+  const std::string line = SocketErrorText::ReportLine(context, GetConnectionNumber(), LocalTimeText(), code, system);
   NCDLLWarning(COMMUNITATION_FAILED, line.c_str());
 }
 

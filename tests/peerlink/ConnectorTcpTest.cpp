@@ -169,7 +169,8 @@ TEST_F(ConnectorTcpTest, AQuietLinkCarriesAKeepAliveAfterTimeOutAndOneSeconds) {
         6000);
     const DWORD waited = GetTickCount() - start;
     if (got.size() < 4) return Fail("no keep-alive");
-    const uint32_t word = (uint8_t)got[0] | (uint8_t)got[1] << 8 | (uint8_t)got[2] << 16 | (uint32_t)(uint8_t)got[3] << 24;
+    uint32_t word = 0;
+    for (int i = 0; i < 4; i++) word |= (uint32_t)(uint8_t)got[i] << (8 * i);
     if ((word & NetMessage::COMMAND_MASK) != 605) return Fail("command " + std::to_string(word));
     // The timer counts whole seconds: the third tick after the last traffic
     // finds the link quiet for more than timeOut.
