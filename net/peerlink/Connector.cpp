@@ -430,10 +430,6 @@ void Connector::ConnectionLost() {
 
 int Connector::IsConnection() { return (peerWnd && IsWindow(peerWnd)) || clientSocket != NO_SOCKET; }
 
-int Connector::GetInQueue() { return 0; }
-
-int Connector::GetOutQueue() { return 0; }
-
 int Connector::Transmit(Variable& value, int immediate) {
   if (waiting || busyChannel) {
     NCDLLError(NC_CHANNEL_BUSY);
@@ -546,25 +542,3 @@ void Connector::OnTimer() {
   if (outRate > maxOutTraffic) maxOutTraffic = outRate;
   rateStart = now;
 }
-
-// ---------------------------------------------------------------- TCP channel
-// A connector of this class has no socket; the TCP channel overrides these.
-
-int Connector::IsDirectSocket() { return clientSocket != NO_SOCKET; }
-void Connector::ShutdownSocketSystem() { socketState = 1; }
-void Connector::InitSocketSystem() { socketState = 1; }
-void Connector::ErrorMessage(const char*) {}
-long Connector::OnSockEvent(unsigned long) { return 0; }
-void Connector::OnRead() {}
-void Connector::OnWrite() {}
-void Connector::OnOutOfBound() {}
-void Connector::OnAccept() {}
-void Connector::OnClose() {}
-int Connector::GetConnectionNumber() { return 0; }
-void Connector::OnConnectError(unsigned long) {}
-int Connector::Receive(sDataList*) { return 0; }
-int Connector::Receive(sDataList*, long) { return 0; }
-void Connector::ProcessNetMessage(long, Variable&) {}
-int Connector::NetSend(int, Variable&) { return 0; }
-int32_t Connector::AllocatePort() { return 0; }
-void Connector::GetRemoteHostName(Variable& name) { name.Clear(); }

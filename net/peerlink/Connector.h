@@ -23,13 +23,15 @@
 // `busy` and `busyChannel` count the calls inside it, and Delete then only
 // marks it (`deleted`); its window calls Delete again after every message.
 //
-// The TCP channel and the debug and log connectors derive their behaviour
-// from the virtual operations below (their slots stand in this order); in
-// this class a connector has no socket, so the socket operations answer 0
-// and a value always travels through the window.
+// The debug and log connectors derive their behaviour from the virtual
+// operations below (their slots stand in this order). Once a direct TCP
+// link is up (ConnectorTcp.cpp) every value travels over it as a
+// NetMessage; until then it travels through the window.
 #pragma once
 
 #include <stdint.h>
+
+#include <string>
 
 #include <windows.h>
 
@@ -224,6 +226,24 @@ class Connector : public NetZelkAss {
   // The TCP channel's send of one command with its value; 0 without a link.
   int NetSend(int command, Variable& value);
 
+  // ---- the direct TCP link (ConnectorTcp.cpp)
+  // The client side: asks the peer window for the server's address (606)
+  // and port (607), then connects; 1 when the link is up.
+  int DirectTCP(const char* localHost);
+  // Whether the sockets of the platform can be started.
+  int CheckTCP();
+  // Closes the connected socket and drops the queued messages; 0.
+  int CloseTCPClient();
+  // Advances the reception of the current message: the message when it is
+  // complete, else null (also when the link was closed meanwhile).
+  sDataList* TCPRead();
+  // Reads and clears the pending socket error and reports it: its code, 0
+  // when none was pending.
+  int ReportPendingSocketError(const char* context);
+  // The warning line of a socket failure (COMMUNITATION_FAILED); with
+  // `box`, a message box instead.
+  void ReportSocketError(int code, int box, const char* context);
+
   // ---- the window protocol (ConnectorWindow.cpp)
   // Sends one command with a value; the receiver's answer, 2 for sent over
   // TCP, 0 for failure.
@@ -295,8 +315,16 @@ class Connector : public NetZelkAss {
   int CheckName(unsigned long id, int unserialize, const char* own);
   // Turns away the peer whose buffer was unreadable.
   void DropDamagedLink();
-  // A TCP port for a direct link; 0 while the connector has no TCP channel.
+  // The server side of a direct link: binds the first free counter from
+  // 2431 to 2529 and listens; the counter, 0 on failure.
   int32_t AllocatePort();
+  // A message the link cannot carry on from: tells the processor's data
+  // output, then the link is lost and closed.
+  void DropBrokenLink(const std::string& line);
+  // CheckContact's part while the TCP link is up: 608 while the window
+  // link stands, 605 after `timeOut` + 1 quiet seconds; 0 when a send
+  // found the link gone.
+  int KeepDirectLinkAlive();
 
   ConnectorSocket listenSocket = NO_SOCKET;
   ConnectorSocket clientSocket = NO_SOCKET;

@@ -333,6 +333,8 @@ long Connector::Disconnect() {
     Variable one;
     one = 1;
     NetSend(CMD_DISCONNECT, one);
+    // The peer that hears 503 closes its end: this end goes first.
+    CloseTCPClient();
   }
   delete recvBuffer;
   recvBuffer = nullptr;
@@ -341,7 +343,7 @@ long Connector::Disconnect() {
 }
 
 int Connector::CheckContact() {
-  if (IsDirectSocket()) return 1;
+  if (IsDirectSocket()) return KeepDirectLinkAlive();
   if (!peerWnd) return 0;
   if (IsWindow(peerWnd)) return 1;
   peerWnd = 0;

@@ -1,0 +1,275 @@
+// The connector's direct TCP link, each test in a network namespace of its
+// own (OwnNetwork.h), where the counter's ports are surely free: a server
+// connector listening on counter 2431 with a plain socket as its peer that
+// writes the bytes of the messages as it likes, and two processes that
+// bring the whole link up as the broker path does (tcp_peer).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdint.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "NetMessage.h"
+#include "OwnNetwork.h"
+#include "TcpTestConnector.h"
+
+namespace {
+
+class ConnectorTcpTest : public ConnectorFixture {
+ public:
+  using ConnectorFixture::Pump;
+  using ConnectorFixture::PumpUntil;
+};
+
+// What a body inside the namespace found wrong, on standard error.
+int Fail(const std::string& what) {
+  fprintf(stderr, "%s\n", what.c_str());
+  return 1;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "[" + line + "]";
+  return text;
+}
+
+// The bytes of one NetMessage as a peer's NetSend makes them.
+std::string Message(uint32_t command, Variable& value) {
+  sDataList* queue = nullptr;
+  if (!NetMessage::Queue(&queue, command, value)) return "";
+  std::string bytes(queue->value.GetData(), (size_t)queue->value.GetLen());
+  NetMessage::DropAll(&queue);
+  return bytes;
+}
+
+std::string Word(uint32_t command) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; i++) bytes[i] = (char)(command >> (8 * i));
+  return bytes;
+}
+
+// A plain socket connected to the server's wire port; the server accepts it.
+int ConnectRaw(TcpTestConnector& server, uint16_t wirePort) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(wirePort);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (s < 0 || connect(s, (sockaddr*)&to, sizeof to) != 0) return -1;
+  int on = 1;
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  if (!ConnectorTcpTest::PumpUntil([&] { return server.IsDirectSocket() != 0; })) return -1;
+  return s;
+}
+
+// Whether the other end closed the socket within the time, the server's
+// window served meanwhile.
+bool ClosedByPeer(int s, int ms = 3000) {
+  return ConnectorTcpTest::PumpUntil(
+      [&] {
+        pollfd p = {s, POLLIN, 0};
+        if (poll(&p, 1, 0) != 1) return false;
+        char byte;
+        return recv(s, &byte, 1, MSG_DONTWAIT) <= 0;
+      },
+      ms);
+}
+
+struct Delivery {
+  const char* name;
+  std::string bytes;
+  bool byteByByte;
+  std::vector<std::string> lines;  // what the server connector met
+  const char* output;              // a text its processor's data output holds, or null
+  bool closed;
+};
+
+TEST_F(ConnectorTcpTest, MessagesReassembleAndBrokenBlocksCloseTheLink) {
+  Variable hello, seven;
+  hello = "hello";
+  seven = 7;
+  const std::string first = Message(507, hello);
+  const std::string second = Message(508, seven);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  const Delivery deliveries[] = {
+      {"one byte at a time", first, true, {"received string 5 hello"}, nullptr, false},
+      {"two in one segment", first + second, false, {"received string 5 hello", "received int 7"}, nullptr, false},
+      {"a block of no known kind", Word(507) + "ABCDEFGHIJ", false, {"lost"},
+       " the block of data is not zelk serialized variable.\r\n", true},
+      {"a block announcing 4 GiB", Word(507) + "ZKS20" + std::string(4, '\xFF'), false, {"lost"},
+       "the most a connector takes.\r\n", true},
+  };
+  for (const Delivery& d : deliveries) {
+    SCOPED_TRACE(d.name);
+    P->ClearOutput();
+    const int code = InOwnNetwork([&] {
+      TcpTestConnector server(P, nullptr);
+      const int32_t counter = server.AllocatePort();
+      if (counter != 2431) return Fail("allocated " + std::to_string(counter));
+      const int s = ConnectRaw(server, 32521);
+      if (s < 0) return Fail("no link on port 32521");
+      if (d.byteByByte) {
+        for (size_t i = 0; i < d.bytes.size(); i++) {
+          // Until its last byte the message waits in the queue.
+          if (i + 1 == d.bytes.size() && (server.GetInQueue() != 1 || !server.Lines.empty()))
+            return Fail("complete too early");
+          if (write(s, &d.bytes[i], 1) != 1) return Fail("write");
+          Pump(3);
+        }
+      } else if (write(s, d.bytes.data(), d.bytes.size()) != (ssize_t)d.bytes.size()) {
+        return Fail("write");
+      }
+      PumpUntil([&] { return server.Lines.size() >= d.lines.size(); });
+      Pump(50);
+      if (server.Lines != d.lines) return Fail("lines " + Joined(server.Lines));
+      if (d.output) {
+        if (P->Out.compare(0, 24, "ERROR: Connection #0 at ") != 0 || P->Out.find(d.output) == std::string::npos)
+          return Fail("output " + P->Out);
+      } else if (!P->Out.empty()) {
+        return Fail("output " + P->Out);
+      }
+      if (d.closed != ClosedByPeer(s, d.closed ? 3000 : 200)) return Fail(d.closed ? "left open" : "closed");
+      if (d.closed == (server.IsDirectSocket() != 0)) return Fail("the link's state");
+      if (server.GetInQueue() != 0) return Fail("a message left in the queue");
+      close(s);
+      return 0;
+    });
+    if (code == kNoOwnNetwork) GTEST_SKIP() << "no network namespace of its own";
+    EXPECT_EQ(0, code);
+  }
+}
+
+TEST_F(ConnectorTcpTest, AQuietLinkCarriesAKeepAliveAfterTimeOutAndOneSeconds) {
+  const int code = InOwnNetwork([&] {
+    TcpTestConnector server(P, nullptr);
+    server.SetTimeOut(2);
+    if (server.AllocatePort() != 2431) return Fail("no port");
+    const int s = ConnectRaw(server, 32521);
+    if (s < 0) return Fail("no link");
+    Variable host;
+    server.GetRemoteHostName(host);
+    if (host.GetType() != ZV_STRING || strcmp(host.GetData(), "127.0.0.1") != 0) return Fail("remote host");
+    const DWORD start = GetTickCount();
+    std::string got;
+    PumpUntil(
+        [&] {
+          char chunk[64];
+          ssize_t n = recv(s, chunk, sizeof chunk, MSG_DONTWAIT);
+          if (n > 0) got.append(chunk, (size_t)n);
+          return got.size() >= 4;
+        },
+        6000);
+    const DWORD waited = GetTickCount() - start;
+    if (got.size() < 4) return Fail("no keep-alive");
+    uint32_t word = 0;
+    for (int i = 0; i < 4; i++) word |= (uint32_t)(uint8_t)got[i] << (8 * i);
+    if ((word & NetMessage::COMMAND_MASK) != 605) return Fail("command " + std::to_string(word));
+    // The timer counts whole seconds: the third tick after the last traffic
+    // finds the link quiet for more than timeOut.
+    if (waited < 1900 || waited > 4500) return Fail("after " + std::to_string(waited) + " ms");
+    if (!server.Lines.empty()) return Fail("lines " + Joined(server.Lines));
+    close(s);
+    return 0;
+  });
+  if (code == kNoOwnNetwork) GTEST_SKIP() << "no network namespace of its own";
+  EXPECT_EQ(0, code);
+}
+
+TEST_F(ConnectorTcpTest, ASerializedValueGoesOutAsItIsAndLeavesTheCallerEmpty) {
+  const int code = InOwnNetwork([&] {
+    TcpTestConnector server(P, nullptr);
+    if (server.AllocatePort() != 2431) return Fail("no port");
+    const int s = ConnectRaw(server, 32521);
+    if (s < 0) return Fail("no link");
+    Variable number, serialized;
+    number = 42;
+    number.Serialize(serialized);
+    const std::string block(serialized.GetData(), (size_t)serialized.GetLen());
+    if (server.Transmit(serialized, 1) != 2) return Fail("not sent over the link");
+    if (serialized.GetType() != ZV_EMPTY) return Fail("the caller's value was kept");
+    const std::string expected = Word(507) + block;
+    std::string got;
+    PumpUntil([&] {
+      char chunk[64];
+      ssize_t n = recv(s, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n > 0) got.append(chunk, (size_t)n);
+      return got.size() >= expected.size();
+    });
+    if (got != expected) return Fail("other bytes on the wire");
+    close(s);
+    return 0;
+  });
+  if (code == kNoOwnNetwork) GTEST_SKIP() << "no network namespace of its own";
+  EXPECT_EQ(0, code);
+}
+
+// A server that names a port where nobody listens.
+class WrongPortConnector : public TcpTestConnector {
+ public:
+  using TcpTestConnector::TcpTestConnector;
+  long MessageProc(unsigned command, unsigned long parameter) override {
+    if ((command & CMD_CODE_MASK) != CMD_PORT) return TcpTestConnector::MessageProc(command, parameter);
+    Variable port;
+    port = 2431;
+    Send(CMD_ANSWER, port);
+    return 2;
+  }
+};
+
+TEST_F(ConnectorTcpTest, ARefusedConnectEndsTheAttemptWithItsText) {
+  const int code = InOwnNetwork([&] {
+    WrongPortConnector server(P, nullptr);
+    TcpTestConnector client(P, nullptr);
+    if (client.ConnectTo((unsigned)server.GetLocalHandle()) != 1) return Fail("no window link");
+    if (client.DirectTCP(nullptr) != 0) return Fail("linked");
+    if (client.IsDirectSocket()) return Fail("the socket stays");
+    if (P->Err.find("[OnConnectError] Connection #0 at ") == std::string::npos ||
+        P->Err.find(", The attempt to connect was forcefully rejected.") == std::string::npos)
+      return Fail("reported " + P->Err);
+    return 0;
+  });
+  if (code == kNoOwnNetwork) GTEST_SKIP() << "no network namespace of its own";
+  EXPECT_EQ(0, code);
+}
+
+TEST_F(ConnectorTcpTest, TwoProcessesBringTheDirectLinkUpAndTalkOverIt) {
+  int out[2];
+  ASSERT_EQ(0, pipe(out));
+  const std::string folder = getenv("ZELK_RUNTIME_DIR");
+  const int code = InOwnNetwork([&] {
+    dup2(out[1], 1);
+    close(out[0]);
+    setenv("ZELK_PROCESS_WINDOWS", "1", 1);
+    execl(TCP_PEER, TCP_PEER, "client", (char*)nullptr);
+    return 127;
+  });
+  close(out[1]);
+  std::string text;
+  char chunk[512];
+  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, (size_t)n);
+  close(out[0]);
+  if (code == kNoOwnNetwork) GTEST_SKIP() << "no network namespace of its own";
+  EXPECT_EQ(0, code);
+  EXPECT_EQ(
+      "window link 1\n"
+      "direct link 1\n"
+      "sent 2\n"
+      "server: received string 5 hello\n"
+      "request 1 string 14 answer to ping\n"
+      "server: asked string 4 ping\n"
+      "remote host ''\n"
+      "still direct 1\n"
+      "server: lost\n"
+      "server: remote host '127.0.0.1'\n",
+      text);
+}
+
+}  // namespace
