@@ -17,8 +17,8 @@ function(zelk_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  # Tests run headless even on a desktop, a shutdown they ask for is only
-  # written down, and each process keeps its windows to itself (a test of two
+  # Tests run headless even on a desktop, a shutdown they ask for and a
+  # program the shell would open are only written down, and each process keeps its windows to itself (a test of two
   # processes gives its children a folder of their own). Discovery keeps one
   # value per property, so the rest of the environment is set on the
   # discovered tests by a file CTest reads after them.
@@ -27,7 +27,7 @@ function(zelk_add_gtest name)
   file(WRITE "${environment_file}"
        "if(DEFINED ${name}_TESTS)\n"
        "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION\n"
-       "    \"ZELK_SHUTDOWN_RECORD=set:${CMAKE_BINARY_DIR}/shutdown-requests.log;ZELK_PROCESS_WINDOWS=set:0\")\n"
+       "    \"ZELK_SHUTDOWN_RECORD=set:${CMAKE_BINARY_DIR}/shutdown-requests.log;ZELK_PROCESS_WINDOWS=set:0;ZELK_SHELL_RECORD=set:${CMAKE_BINARY_DIR}/shell-launches.log\")\n"
        "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
 endfunction()
@@ -40,7 +40,8 @@ endfunction()
 # tests are made only when every target of NEEDS exists (zkapp and zkpack
 # always). NO_DISPLAY runs the host with DISPLAY unset; WINDIR gives each
 # run a private, fresh Windows folder. Every test runs headless, and a
-# shutdown it asks for is only written down (ZELK_SHUTDOWN_RECORD).
+# shutdown it asks for (ZELK_SHUTDOWN_RECORD) and a program the shell would
+# open (ZELK_SHELL_RECORD) are only written down.
 function(zelk_add_script_tests prefix)
   cmake_parse_arguments(S "NO_DISPLAY;WINDIR" "DIRECTORY;DATA" "NEEDS;ENVIRONMENT" ${ARGN})
   foreach(target zkapp zkpack ${S_NEEDS})
@@ -59,7 +60,7 @@ function(zelk_add_script_tests prefix)
     list(APPEND options -DWINDIR=windows)
   endif()
   set(environment ZELK_DISPLAY=headless ZELK_SHUTDOWN_RECORD=${CMAKE_BINARY_DIR}/shutdown-requests.log
-                  ZELK_PROCESS_WINDOWS=0 ${S_ENVIRONMENT})
+                  ZELK_PROCESS_WINDOWS=0 ZELK_SHELL_RECORD=${CMAKE_BINARY_DIR}/shell-launches.log ${S_ENVIRONMENT})
   file(GLOB scripts CONFIGURE_DEPENDS ${S_DIRECTORY}/*.zk)
   foreach(script ${scripts})
     get_filename_component(name ${script} NAME_WE)

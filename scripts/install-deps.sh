@@ -42,6 +42,8 @@ PACKAGES=(
   sharutils
   # the FTP server that systools' FTP connection is tested against
   python3-pyftpdlib
+  # the MIME types (glob lists and type files) the shell names files by
+  shared-mime-info
 )
 # Packages of the i386 architecture (name:i386) go here as the system grows.
 # LAPACK and the BLAS under it serve only as the reference that the numeric

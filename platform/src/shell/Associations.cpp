@@ -14,8 +14,12 @@
 #include <vector>
 
 #include "platform/winfile.h"
+#include "shell/MimeTypes.h"
 
 namespace {
+
+using zk::shell::GlobMatch;
+using zk::shell::ScanGlobLines;
 
 std::string Environment(const char* name) {
   const char* value = getenv(name);
@@ -63,50 +67,15 @@ bool IsFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string Lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-struct GlobMatch {
-  int Weight = -1;
-  size_t Length = 0;
-  std::string Type;
-};
-
-void Consider(GlobMatch& best, int weight, const std::string& type, const std::string& glob, const std::string& name) {
-  if (type.empty() || glob.empty()) return;
-  if (fnmatch(glob.c_str(), name.c_str(), 0) != 0 &&
-      fnmatch(Lowered(glob).c_str(), Lowered(name).c_str(), 0) != 0)
-    return;
-  if (weight > best.Weight || (weight == best.Weight && glob.size() > best.Length))
-    best = GlobMatch{weight, glob.size(), type};
-}
-
-// Lines of globs2 are weight:type:glob[:flags], of globs type:glob.
+// The data folders' glob files: globs2 when a folder has it, else globs.
 void ScanGlobs(const std::string& folder, const std::string& name, GlobMatch& best) {
   std::ifstream globs2(folder + "/mime/globs2");
-  std::string line;
   if (globs2) {
-    while (std::getline(globs2, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      const size_t a = line.find(':');
-      const size_t b = a == std::string::npos ? a : line.find(':', a + 1);
-      if (b == std::string::npos) continue;
-      const size_t c = line.find(':', b + 1);
-      const int weight = atoi(line.substr(0, a).c_str());
-      Consider(best, weight, line.substr(a + 1, b - a - 1), line.substr(b + 1, c == std::string::npos ? c : c - b - 1),
-               name);
-    }
+    ScanGlobLines(globs2, true, name, best);
     return;
   }
   std::ifstream globs(folder + "/mime/globs");
-  while (std::getline(globs, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const size_t a = line.find(':');
-    if (a == std::string::npos) continue;
-    Consider(best, 50, line.substr(0, a), line.substr(a + 1), name);
-  }
+  ScanGlobLines(globs, false, name, best);
 }
 
 // The desktop ids listed for the type under one group of a key file.
@@ -220,6 +189,8 @@ std::string ProgramOfType(const std::string& type) {
 }
 
 }  // namespace
+
+std::vector<std::string> zk::shell::MimeDataFolders() { return DataFolders(); }
 
 std::string ZkMimeTypeOfName(const std::string& name) {
   GlobMatch best;

@@ -9,6 +9,7 @@
 #include "LastError.h"
 #include "platform/winfile.h"
 #include "platform/winresource.h"
+#include "shell/ImageResources.h"
 
 namespace zk {
 namespace {
@@ -80,8 +81,9 @@ bool DirectoryEntry(const uint8_t* base, size_t span, uint32_t at, uint32_t id, 
   return false;
 }
 
-// Images of the old system: type 16, its first name, its first language.
-bool PeImageVersion(const uint8_t* image, size_t size, std::vector<uint8_t>& version) {
+}  // namespace
+
+bool PeImageResource(const uint8_t* image, size_t size, uint32_t type, uint32_t name, std::vector<uint8_t>& data) {
   if (size < 0x40 || image[0] != 'M' || image[1] != 'Z') return false;
   const uint32_t pe = Le32(image + 0x3C);
   if (!Inside(size, pe, 24) || memcmp(image + pe, "PE\0\0", 4) != 0) return false;
@@ -110,16 +112,23 @@ bool PeImageVersion(const uint8_t* image, size_t size, std::vector<uint8_t>& ver
   if (root < 0) return false;
   const uint8_t* base = image + root;
   uint32_t target = 0;
-  if (!DirectoryEntry(base, span, 0, kVersionType, target) || !(target & 0x80000000u)) return false;
-  if (!DirectoryEntry(base, span, target & 0x7FFFFFFFu, 0, target) || !(target & 0x80000000u)) return false;
+  if (!DirectoryEntry(base, span, 0, type, target) || !(target & 0x80000000u)) return false;
+  if (!DirectoryEntry(base, span, target & 0x7FFFFFFFu, name, target) || !(target & 0x80000000u)) return false;
   if (!DirectoryEntry(base, span, target & 0x7FFFFFFFu, 0, target) || (target & 0x80000000u)) return false;
   if (!Inside(span, target, 16)) return false;
   const uint32_t dataRva = Le32(base + target);
   const uint32_t dataSize = Le32(base + target + 4);
-  const int64_t data = FileOffsetOf(sections, size, dataRva, dataSize);
-  if (data < 0) return false;
-  version.assign(image + data, image + data + dataSize);
+  const int64_t offset = FileOffsetOf(sections, size, dataRva, dataSize);
+  if (offset < 0) return false;
+  data.assign(image + offset, image + offset + dataSize);
   return true;
+}
+
+namespace {
+
+// Images of the old system: type 16, its first name, its first language.
+bool PeImageVersion(const uint8_t* image, size_t size, std::vector<uint8_t>& version) {
+  return PeImageResource(image, size, kVersionType, 0, version);
 }
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
