@@ -31,6 +31,7 @@ enum : uint32_t {
   kTypeGroupCursor = 12,
   kTypeGroupIcon = 14,
   kTypeVersion = 16,
+  kTypeToolBar = 241,
 };
 
 constexpr uint32_t kChildVisible = 0x50000000;  // WS_CHILD | WS_VISIBLE
@@ -340,6 +341,8 @@ class Compiler {
       IconFile(name, typeToken.IsWord("CURSOR"), nameToken);
     } else if (typeToken.IsWord("BITMAP")) {
       Add(Key{"", kTypeBitmap}, name, language, BitmapFile(), nameToken);
+    } else if (typeToken.IsWord("TOOLBAR")) {
+      Add(Key{"", kTypeToolBar}, name, language, ToolBar(language), nameToken);
     } else if (typeToken.Kind == TokenKind::Name || typeToken.Kind == TokenKind::String ||
                typeToken.Kind == TokenKind::Number) {
       Key type;
@@ -690,6 +693,38 @@ class Compiler {
     }
     if (entries.empty()) Fail(at, "an accelerator table needs at least one entry");
     return BuildAcceleratorResource(entries);
+  }
+
+  // ------------------------------------------------ tool bars
+
+  // WORD version 1, the button width and height, the count, then one WORD
+  // per entry: the button's command id, 0 for a separator.
+  std::vector<uint8_t> ToolBar(uint16_t& language) {
+    const uint16_t width = Word16("a button width");
+    Expect(",");
+    const uint16_t height = Word16("a button height");
+    CommonOptions(language);
+    std::vector<uint16_t> ids;
+    ExpectBegin();
+    while (!BlockEnds()) {
+      if (AcceptWord("SEPARATOR")) {
+        ids.push_back(0);
+      } else if (AcceptWord("BUTTON")) {
+        const Token& at = Peek();
+        const uint16_t id = Word16("a command id");
+        if (id == 0) Fail(at, "a tool-bar button needs a command id other than 0");
+        ids.push_back(id);
+      } else {
+        Fail(Peek(), "expected BUTTON or SEPARATOR" + Found());
+      }
+    }
+    std::vector<uint8_t> out;
+    Put16(out, 1);
+    Put16(out, width);
+    Put16(out, height);
+    Put16(out, uint16_t(ids.size()));
+    for (uint16_t id : ids) Put16(out, id);
+    return out;
   }
 
   // ------------------------------------------------ string tables

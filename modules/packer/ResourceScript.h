@@ -24,6 +24,7 @@
 //   STRINGTABLE                    id, "text" pairs
 //   name VERSIONINFO               fixed statements, BLOCK and VALUE
 //   name ICON|CURSOR|BITMAP "file" from .ico, .cur and .bmp files
+//   name TOOLBAR cx, cy BEGIN BUTTON id | SEPARATOR ... END  (type 241)
 //   name RCDATA|TYPE "file" or BEGIN data END (numbers are 16-bit, 32-bit
 //                  with an L suffix; "texts" give their bytes, L"texts"
 //                  their UTF-16 units, neither terminated)

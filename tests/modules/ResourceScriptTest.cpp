@@ -493,6 +493,37 @@ TEST(ResourceScript, BitmapsDataAndNamedTypes) {
 
 // ---------------------------------------------------------------- the preprocessor
 
+TEST(ResourceScript, ToolBarsListTheirButtonsWithZeroForSeparators) {
+  const Compiled c = Compile(
+      "#define ID_UP 105\n"
+      "224 TOOLBAR 16, 15\n"
+      "BEGIN\n"
+      "  BUTTON ID_UP\n"
+      "  SEPARATOR\n"
+      "  BUTTON 225\n"
+      "  BUTTON 226\n"
+      "END\n");
+  ASSERT_TRUE(c.Ok) << c.Error;
+  const zk::ResourceItem* item = c.Find(241, "", 224);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Data, Le({1, 16, 15, 4, 105, 0, 225, 226}));
+
+  const struct {
+    const char* script;
+    const char* error;
+  } bad[] = {
+      {"T TOOLBAR 16\nBEGIN\nEND\n", "app.rc(2): expected ',', found 'BEGIN'"},
+      {"T TOOLBAR 16, 15\nBEGIN\n  BUTTON 0\nEND\n", "app.rc(3): a tool-bar button needs a command id other than 0"},
+      {"T TOOLBAR 16, 15\nBEGIN\n  MENUITEM 1\nEND\n", "app.rc(3): expected BUTTON or SEPARATOR, found 'MENUITEM'"},
+      {"T TOOLBAR 16, 15\nBEGIN\n  BUTTON 1\n", "app.rc(3): expected END, found the end of the script"},
+  };
+  for (const auto& k : bad) {
+    const Compiled failed = Compile(k.script);
+    EXPECT_FALSE(failed.Ok) << k.script;
+    EXPECT_EQ(failed.Error, k.error) << k.script;
+  }
+}
+
 TEST(ResourceScript, PreprocessorDefinesIncludesAndConditions) {
   Files files = {
       {"resource.h", "#ifndef RESOURCE_H\n#define RESOURCE_H\n#define IDS_ONE 1 /* first */\n"

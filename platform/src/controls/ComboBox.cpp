@@ -34,6 +34,8 @@ struct ComboState : HeldState {
   bool Setting = false;     // the combo box itself changes the edit's text
   bool Resizing = false;
   bool Focused = false;
+  bool OwnerDrawn = false;  // CBS_OWNERDRAWFIXED: the parent draws the items and the face
+  int DroppedWidth = 0;     // CB_SETDROPPEDWIDTH's least width of the dropped list
   HFONT Font = 0;
 };
 
@@ -67,7 +69,7 @@ void Layout(HWND hwnd, ComboState& s) {
 void PlaceDroppedList(HWND hwnd, ComboState& s) {
   RECT w;
   GetWindowRect(hwnd, &w);
-  SetWindowPos(s.List, HWND_TOPMOST, w.left, w.bottom, w.right - w.left,
+  SetWindowPos(s.List, HWND_TOPMOST, w.left, w.bottom, std::max<int>(w.right - w.left, s.DroppedWidth),
                std::max(s.EditHeight, s.DroppedHeight - s.EditHeight), SWP_NOACTIVATE);
 }
 
@@ -154,16 +156,31 @@ void Paint(HWND hwnd, ComboState& s) {
       int index = (int)SendMessageA(s.List, LB_GETCURSEL, 0, 0);
       std::string text = index >= 0 ? ItemText(s, index) : std::string();
       RECT textBox = {face.left + 2, face.top + 2, face.right - 2, face.bottom - 2};
-      if (s.Focused) {
+      if (s.OwnerDrawn) {
+        DRAWITEMSTRUCT item = {};
+        item.CtlType = ODT_COMBOBOX;
+        item.CtlID = (UINT)GetDlgCtrlID(hwnd);
+        item.itemID = (UINT)index;
+        item.itemAction = ODA_DRAWENTIRE;
+        item.itemState = ODS_COMBOBOXEDIT | (s.Focused ? ODS_SELECTED | ODS_FOCUS : 0u) |
+                         (IsWindowEnabled(hwnd) ? 0u : ODS_DISABLED);
+        item.hwndItem = hwnd;
+        item.hDC = dc;
+        item.rcItem = textBox;
+        item.itemData = index >= 0 ? (ULONG_PTR)SendMessageA(s.List, LB_GETITEMDATA, index, 0) : 0;
+        if (parent) SendMessageA(parent, WM_DRAWITEM, item.CtlID, (LPARAM)&item);
+      } else if (s.Focused) {
         HBRUSH highlight = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
         FillRect(dc, &textBox, highlight);
         DeleteObject(highlight);
         SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
       }
-      SetBkMode(dc, TRANSPARENT);
-      TextOutA(dc, textBox.left + 1, textBox.top + (textBox.bottom - textBox.top - LineHeight(s, hwnd)) / 2,
-               text.data(), (int)text.size());
-      if (s.Focused) DrawFocusRect(dc, &textBox);
+      if (!s.OwnerDrawn) {
+        SetBkMode(dc, TRANSPARENT);
+        TextOutA(dc, textBox.left + 1, textBox.top + (textBox.bottom - textBox.top - LineHeight(s, hwnd)) / 2,
+                 text.data(), (int)text.size());
+        if (s.Focused) DrawFocusRect(dc, &textBox);
+      }
     }
     // The button: a raised face with a small black triangle pointing down.
     RECT button = {client.right - kButtonWidth, client.top, client.right, client.top + s.EditHeight};
@@ -226,6 +243,23 @@ int Create(HWND hwnd, ComboState& s, const CREATESTRUCTA* cs) {
   s.Kind = (int)(style & 3);
   if (s.Kind == 0) s.Kind = 1;
   s.EditHeight = LineHeight(s, hwnd) + 6;
+  int itemHeight = 0;
+  if (style & CBS_OWNERDRAWFIXED) {
+    // The parent sizes the face (item -1) and the list's rows (item 0).
+    s.OwnerDrawn = true;
+    HWND parent = GetParent(hwnd);
+    for (int which = -1; which <= 0 && parent; ++which) {
+      MEASUREITEMSTRUCT measure = {};
+      measure.CtlType = ODT_COMBOBOX;
+      measure.CtlID = (UINT)(UINT_PTR)cs->hMenu;
+      measure.itemID = (UINT)which;
+      measure.itemHeight = (UINT)LineHeight(s, hwnd);
+      SendMessageA(parent, WM_MEASUREITEM, measure.CtlID, (LPARAM)&measure);
+      int height = std::max(1, std::min(255, (int)measure.itemHeight));
+      if (which < 0) s.EditHeight = height + 6;
+      else itemHeight = height;
+    }
+  }
   s.DroppedHeight = std::max(cs->cy, s.EditHeight);
   HINSTANCE instance = cs->hInstance;
   if (s.Kind != 3) {
@@ -241,6 +275,7 @@ int Create(HWND hwnd, ComboState& s, const CREATESTRUCTA* cs) {
   }
   DWORD listStyle = WS_BORDER | LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT;
   if (style & CBS_SORT) listStyle |= LBS_SORT;
+  if (s.OwnerDrawn) listStyle |= LBS_OWNERDRAWFIXED;
   if (style & WS_VSCROLL) listStyle |= WS_VSCROLL;
   if (style & WS_HSCROLL) listStyle |= WS_HSCROLL;
   if (s.Kind == 1) {
@@ -254,6 +289,7 @@ int Create(HWND hwnd, ComboState& s, const CREATESTRUCTA* cs) {
   }
   if (!s.List) return -1;
   SendMessageA(s.List, LB_ZK_SETNOTIFY, (WPARAM)hwnd, 0);
+  if (itemHeight) SendMessageA(s.List, LB_SETITEMHEIGHT, 0, MAKELPARAM(itemHeight, 0));
   if (s.Kind != 1) {
     s.Resizing = true;
     SetWindowPos(hwnd, 0, 0, 0, cs->cx, s.EditHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -374,13 +410,21 @@ LRESULT ComboMessage(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPAR
     case CB_GETDROPPEDWIDTH: {
       RECT r;
       GetWindowRect(hwnd, &r);
-      return r.right - r.left;
+      return std::max<int>(r.right - r.left, s.DroppedWidth);
+    }
+    case CB_SETDROPPEDWIDTH: {
+      if ((int)wParam < 0) return CB_ERR;
+      s.DroppedWidth = (int)wParam;
+      if (s.Dropped) PlaceDroppedList(hwnd, s);
+      RECT r;
+      GetWindowRect(hwnd, &r);
+      return std::max<int>(r.right - r.left, s.DroppedWidth);
     }
     case CB_SETEXTENDEDUI:
       return CB_OKAY;
     case CB_GETEXTENDEDUI:
       return FALSE;
-    default:  // CB_DIR, CB_SETDROPPEDWIDTH and the locale have no use here
+    default:  // CB_DIR and the locale have no use here
       return CB_ERR;
   }
 }
@@ -401,9 +445,13 @@ LRESULT ComboWindowMessage(HWND hwnd, ComboState& s, UINT message, WPARAM wParam
     case WM_SIZE: {
       if (s.Kind != 1 && !s.Resizing && HIWORD(lParam) != s.EditHeight) {
         // A new height is the dropped height; the combo box keeps its line.
+        // (The window's width: the client's lacks any frame.)
         s.DroppedHeight = HIWORD(lParam);
+        RECT window;
+        GetWindowRect(hwnd, &window);
         s.Resizing = true;
-        SetWindowPos(hwnd, 0, 0, 0, LOWORD(lParam), s.EditHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd, 0, 0, 0, window.right - window.left, s.EditHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         s.Resizing = false;
       }
       Layout(hwnd, s);
@@ -411,6 +459,17 @@ LRESULT ComboWindowMessage(HWND hwnd, ComboState& s, UINT message, WPARAM wParam
     }
     case WM_COMMAND:
       return ChildCommand(hwnd, s, wParam, lParam);
+    case WM_DRAWITEM: {
+      // The dropped list's rows, drawn by the combo box's parent.
+      auto* item = (DRAWITEMSTRUCT*)lParam;
+      HWND parent = GetParent(hwnd);
+      if (!item || item->hwndItem != s.List || !parent) return FALSE;
+      DRAWITEMSTRUCT forwarded = *item;
+      forwarded.CtlType = ODT_COMBOBOX;
+      forwarded.CtlID = (UINT)GetDlgCtrlID(hwnd);
+      forwarded.hwndItem = hwnd;
+      return SendMessageA(parent, WM_DRAWITEM, forwarded.CtlID, (LPARAM)&forwarded);
+    }
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORSTATIC: {

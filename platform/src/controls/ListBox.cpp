@@ -206,6 +206,29 @@ void Paint(HWND hwnd, ListState& s) {
   GetClientRect(hwnd, &client);
   FillRect(dc, &client, brush);
   COLORREF textColor = GetTextColor(dc);
+  if (StyleOf(hwnd) & LBS_OWNERDRAWFIXED) {
+    // The owner (the combo box of a dropped list) draws every row.
+    for (int i = s.Top; i < s.Items.Count(); ++i) {
+      int y = (i - s.Top) * s.ItemHeight;
+      if (y >= client.bottom) break;
+      DRAWITEMSTRUCT item = {};
+      item.CtlType = ODT_LISTBOX;
+      item.CtlID = (UINT)GetDlgCtrlID(hwnd);
+      item.itemID = (UINT)i;
+      item.itemAction = ODA_DRAWENTIRE;
+      item.itemState = (s.Items[i].Selected ? ODS_SELECTED : 0u) | (s.Focused && i == s.Caret ? ODS_FOCUS : 0u) |
+                       (disabled ? ODS_DISABLED : 0u);
+      item.hwndItem = hwnd;
+      item.hDC = dc;
+      item.rcItem = RECT{client.left, y, client.right, y + s.ItemHeight};
+      item.itemData = (ULONG_PTR)s.Items[i].Data;
+      if (parent) SendMessageA(parent, WM_DRAWITEM, item.CtlID, (LPARAM)&item);
+    }
+    if (own) DeleteObject(own);
+    SelectObject(dc, oldFont);
+    EndPaint(hwnd, &ps);
+    return;
+  }
   HBRUSH highlight = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
   bool tabs = (StyleOf(hwnd) & LBS_USETABSTOPS) != 0;
   for (int i = s.Top; i < s.Items.Count(); ++i) {
