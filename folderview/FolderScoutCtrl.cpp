@@ -1,5 +1,6 @@
 #include "FolderScoutCtrl.h"
 
+#include "PathText.h"
 #include "resource.h"
 
 namespace folderscout {
@@ -67,11 +68,14 @@ CFolderScoutCtrl::~CFolderScoutCtrl() { DeleteCriticalSection(&listLock_); }
 IUnknown* CFolderScoutCtrl::Create() { return static_cast<IDispatch*>(new CFolderScoutCtrl()); }
 
 void CFolderScoutCtrl::Relayout() {
-  if (m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
+  if (!m_hWnd) return;
+  LayoutChildren(width_, height_);
+  InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CFolderScoutCtrl::RereadFolder() {
-  if (m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
+  list_->ForgetFolder();
+  if (m_hWnd && controlState_ != 1) FillList();
 }
 
 // ---- properties ----------------------------------------------------------------
@@ -88,15 +92,11 @@ void CFolderScoutCtrl::SetHeight(SHORT height) {
   SetModifiedFlag();
 }
 
-void CFolderScoutCtrl::SetDirPath(const std::u16string& path) {
-  dirPath_ = path;
-  if (dirPath_.empty() || (dirPath_.back() != u'\\' && dirPath_.back() != u'/')) dirPath_ += u'\\';
-  RereadFolder();
-  SetModifiedFlag();
-}
+void CFolderScoutCtrl::SetDirPath(const std::u16string& path) { SetFolderFromOutside(path); }
 
 void CFolderScoutCtrl::SetMaskPath(const std::u16string& masks) {
-  maskPath_ = masks;
+  maskPath_ = NormalizeMasks(masks);
+  RebuildPathBox();
   RereadFolder();
   SetModifiedFlag();
 }
@@ -108,8 +108,8 @@ void CFolderScoutCtrl::SetColumnName(int column, const std::u16string& name, boo
 }
 
 std::u16string CFolderScoutCtrl::GetSelection() const {
-  // Without a list nothing is selected.
-  return u" ";
+  const std::u16string files = CollectSelection(false);
+  return files.empty() ? u" " : files;
 }
 
 void CFolderScoutCtrl::SetExecute(BOOL execute) {
@@ -143,7 +143,15 @@ void CFolderScoutCtrl::SetSplitterPosition(double position) {
 void CFolderScoutCtrl::SetControlState(SHORT state) {
   if (state < 0 || state > 2) return;
   controlState_ = state;
-  Relayout();
+  list_->ForgetFolder();
+  if (m_hWnd) {
+    ApplyControlState();
+    LayoutChildren(width_, height_);
+    dirPath_ = UpperAscii(dirPath_);
+    SyncTreeToFolder();
+    // The list reads the folder in full once it shows again.
+    if (controlState_ != 1) PostMessageA(m_hWnd, kRefillMessage, 0, 0);
+  }
   SetModifiedFlag();
 }
 
@@ -151,6 +159,7 @@ HRESULT CFolderScoutCtrl::SetListViewState(SHORT mode) {
   // A mode the list does not have would leave it in no view at all.
   if (!IsChoice(kListViewState, mode)) return CTL_E_INVALIDPROPERTYVALUE;
   viewMode_ = mode;
+  list_->SetView(mode);
   Relayout();
   SetModifiedFlag();
   return S_OK;
@@ -167,7 +176,8 @@ HRESULT CFolderScoutCtrl::SetLargeIconSize(SHORT size) {
 
 void CFolderScoutCtrl::SetDrawFullPath(BOOL draw) {
   drawFullPath_ = draw;
-  Relayout();
+  pathBox_.SetDrawFullPath(draw);
+  if (pathBox_.m_hWnd) InvalidateRect(pathBox_.m_hWnd, nullptr, TRUE);
   SetModifiedFlag();
 }
 
@@ -178,6 +188,7 @@ void CFolderScoutCtrl::SetViewMenuText(int index, const std::u16string& text) {
 
 void CFolderScoutCtrl::SetToolTipText(int index, const std::u16string& text) {
   toolTipTexts_[index] = text;
+  toolBarTips_[index] = Ansi(text);
   SetModifiedFlag();
 }
 
