@@ -1,0 +1,387 @@
+// The control's window activated in the class library's container on a
+// temporary folder mapped as drive D: the tool bar's up button, the layout
+// of the panes and the splitter, the list columns, the current folder and
+// the mask list, the settling of a burst of selection changes, the tool
+// tips, the view menu and the fallback to the deepest existing folder.
+#include <algorithm>
+
+#include "FolderScoutCtrl.h"
+#include "FolderScoutTestSupport.h"
+#include "PathText.h"
+#include "resource.h"
+#include "platform/afxctllist.h"
+#include "platform/afxocc.h"
+#include "platform/testhooks.h"
+
+namespace fstest {
+namespace {
+
+// Records the events: DISPID and the first text argument.
+class Recorder final : public IDispatch {
+ public:
+  struct Call {
+    DISPID id;
+    std::u16string text;
+  };
+  STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch)) {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    *ppv = this;
+    return S_OK;
+  }
+  STDMETHOD_(ULONG, AddRef)() override { return 2; }
+  STDMETHOD_(ULONG, Release)() override { return 1; }
+  STDMETHOD(GetTypeInfoCount)(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHOD(Invoke)(DISPID id, REFIID, LCID, WORD, DISPPARAMS* dp, VARIANT*, EXCEPINFO*, UINT*) override {
+    VARIANT& first = dp->rgvarg[dp->cArgs - 1];
+    std::u16string text;
+    if (first.vt == VT_BSTR) text = Text(first.bstrVal);
+    if (first.vt == (VT_BYREF | VT_BSTR)) text = Text(*first.pbstrVal);
+    if (id == kGetToolTip) {
+      SysFreeString(*dp->rgvarg[0].pbstrVal);
+      *dp->rgvarg[0].pbstrVal = Bstr(u"about " + text);
+    }
+    calls.push_back({id, text});
+    return S_OK;
+  }
+  std::vector<Call> Of(DISPID id) const {
+    std::vector<Call> found;
+    for (const Call& c : calls)
+      if (c.id == id) found.push_back(c);
+    return found;
+  }
+  std::vector<Call> calls;
+};
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ZELK_WINDIR", windows_.Path().c_str(), 1);
+    drive_.Write("top.txt", "t");
+    mkdir((drive_ / "a").c_str(), 0755);
+    mkdir((drive_ / "a/b").c_str(), 0755);
+    drive_.Write("a/one.txt", "1");
+    drive_.Write("a/two.txt", "2");
+    drive_.Write("a/three.doc", "3");
+    windows_.Write("zelk.ini", "[Drives]\nD=" + drive_.Path() + "\nE=" + drive_.Path() + "/gone\n");
+    ZkClearAnswers();
+    ZkClearUiLog();
+    ASSERT_TRUE(parent_.CreateEx(0, AfxRegisterWndClass(0, 0, 0, 0), "parent", WS_POPUP | WS_VISIBLE, 0, 0, 640,
+                                 480, 0, 0));
+    control_ = new CFolderScoutCtrl();
+    IConnectionPointContainer* points = nullptr;
+    ASSERT_EQ(control_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&points)), S_OK);
+    ASSERT_EQ(points->FindConnectionPoint(DIID_DFolderScoutEvents, &point_), S_OK);
+    points->Release();
+    ASSERT_EQ(point_->Advise(&events_, &cookie_), S_OK);
+  }
+  void TearDown() override {
+    if (host_.m_hWnd) {
+      host_.GetControlSite()->DestroyControl();
+      host_.DestroyWindow();
+    }
+    point_->Unadvise(cookie_);
+    point_->Release();
+    control_->Release();
+    parent_.DestroyWindow();
+    ZkUseVirtualClock(FALSE);
+    unsetenv("ZELK_WINDIR");
+  }
+  // Activates the control at 400 x 300 in state 'state' on folder.
+  void Activate(SHORT state, const std::u16string& folder) {
+    control_->SetControlState(state);
+    control_->SetDirPath(folder);
+    ASSERT_TRUE(host_.CreateControl(static_cast<IDispatch*>(control_), nullptr, WS_CHILD | WS_VISIBLE,
+                                    RECT{0, 0, 400, 300}, &parent_, 9));
+    ASSERT_EQ(host_.GetControlSite()->DoVerb(OLEIVERB_INPLACEACTIVATE), S_OK);
+    ASSERT_NE(control_->m_hWnd, HWND(0));
+    ZkPumpMessages();
+  }
+  RECT Placed(CWnd& child) {
+    RECT r;
+    child.GetWindowRect(&r);
+    MapWindowPoints(0, control_->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  CListCtrl& List() { return static_cast<CListCtrl&>(*control_->List().Window()); }
+  int IndexOf(const char* name) {
+    for (int i = 0; i < List().GetItemCount(); ++i)
+      if (List().GetItemText(i, 0) == name) return i;
+    return -1;
+  }
+
+  TempFolder windows_, drive_;
+  CWnd parent_;
+  CControlWnd host_;
+  CFolderScoutCtrl* control_ = nullptr;
+  IConnectionPoint* point_ = nullptr;
+  DWORD cookie_ = 0;
+  Recorder events_;
+};
+
+TEST_F(Window, TheUpButtonIsOffOnlyAtADriveRoot) {
+  Activate(0, u"D:\\");
+  const struct {
+    const char16_t* folder;
+    bool enabled;
+  } cases[] = {{u"D:\\", false}, {u"D:\\a", true}, {u"D:\\a\\b\\", true}, {u"d:\\", false}};
+  for (const auto& c : cases) {
+    control_->SetDirPath(c.folder);
+    EXPECT_EQ(control_->ToolBar().IsButtonEnabled(ID_UP_ONE_LEVEL) != FALSE, c.enabled) << Ansi(c.folder);
+  }
+  // Up from D:\a\b\ twice reaches the root, and a third time stays there.
+  control_->SetDirPath(u"D:\\a\\b\\");
+  for (const char16_t* expected : {u"D:\\a\\", u"D:\\", u"D:\\"}) {
+    control_->SendMessage(WM_COMMAND, ID_UP_ONE_LEVEL, 0);
+    EXPECT_EQ(control_->GetDirPath(), expected);
+  }
+}
+
+TEST_F(Window, ChildrenAreMadeWithTheirIdsAndStyles) {
+  Activate(2, u"D:\\");
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(control_->ToolBar().m_hWnd, GWL_STYLE)) & 0xFFFFFFFFu,
+            kToolBarStyle | TBSTYLE_TOOLTIPS | CCS_NOPARENTALIGN);
+  const struct {
+    HWND window;
+    int id;
+  } children[] = {{control_->List().Window()->m_hWnd, 107}, {control_->ToolBar().m_hWnd, 122},
+                  {control_->Tree().Window()->m_hWnd, 217}, {control_->BusyAnimation().m_hWnd, 106},
+                  {control_->PathBox().m_hWnd, 215}};
+  for (const auto& c : children) EXPECT_EQ(GetDlgCtrlID(c.window), c.id);
+  EXPECT_FALSE(IsWindowVisible(control_->BusyAnimation().m_hWnd));
+  EXPECT_TRUE(IsWindowVisible(control_->SplitterBar().m_hWnd));
+  EXPECT_TRUE(GetWindowLongA(control_->m_hWnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  // The path box lists the drives and D:'s ancestors of the folder, which
+  // is selected.
+  control_->SetDirPath(u"D:\\a\\b");
+  CPathComboBox& box = control_->PathBox();
+  const int selected = box.GetCurSel();
+  ASSERT_GE(selected, 2);
+  EXPECT_EQ(box.GetLBText(selected), "D:\\a\\b\\");
+  EXPECT_EQ(box.GetLBText(selected - 1), "D:\\a\\");
+  EXPECT_EQ(box.GetLBText(selected - 2), "D:\\");
+  EXPECT_EQ(CPathComboBox::Depth("D:\\a\\b\\"), 2);
+  EXPECT_EQ(box.ShownText(selected), "D:\\a\\b");
+  control_->SetDrawFullPath(FALSE);
+  EXPECT_EQ(box.ShownText(selected), "b");
+}
+
+TEST_F(Window, StateOneGivesThePathBoxTheWholeWidthAndTheTreeThePanes) {
+  Activate(1, u"D:\\");
+  RECT client;
+  control_->GetClientRect(&client);
+  const RECT box = Placed(control_->PathBox());
+  EXPECT_EQ(box.left, 1);
+  EXPECT_EQ(box.right - box.left, client.right - 2);
+  const RECT tree = Placed(*control_->Tree().Window());
+  EXPECT_EQ(tree.left, 0);
+  EXPECT_EQ(tree.right - tree.left, client.right);
+  EXPECT_EQ(tree.bottom, client.bottom);
+  EXPECT_FALSE(IsWindowVisible(control_->ToolBar().m_hWnd));
+  EXPECT_FALSE(IsWindowVisible(control_->List().Window()->m_hWnd));
+
+  control_->SetControlState(0);
+  EXPECT_TRUE(IsWindowVisible(control_->ToolBar().m_hWnd));
+  const RECT bar = Placed(control_->ToolBar());
+  EXPECT_EQ(bar.right, client.right);
+  EXPECT_EQ(Placed(control_->PathBox()).right, bar.left - 1);
+}
+
+TEST_F(Window, TheSplitterStopsAtEachEdge) {
+  Activate(2, u"D:\\");
+  RECT client;
+  control_->GetClientRect(&client);
+  const int splitter = control_->SplitterWidth();
+  const RECT bar = Placed(control_->ToolBar());
+  RECT boxClient;
+  control_->PathBox().GetClientRect(&boxClient);
+  const int paneWidth = boxClient.right + (bar.right - bar.left) + 2;
+  const struct {
+    int x;
+    int stop;
+  } cases[] = {{-40, 1}, {0, 1}, {150, 150}, {client.right + 40, client.right - splitter}};
+  control_->SetModifiedFlag(FALSE);
+  for (const auto& c : cases) {
+    POINT screen{c.x, 100};
+    ::ClientToScreen(control_->m_hWnd, &screen);
+    ZkInjectMouseMove(screen.x, screen.y);
+    control_->SplitterDragStep();
+    EXPECT_DOUBLE_EQ(control_->GetSplitterPosition(), double(c.stop) / paneWidth) << c.x;
+    const int tree = int(paneWidth * control_->GetSplitterPosition()) - splitter / 2;
+    EXPECT_EQ(Placed(control_->SplitterBar()).left, tree) << c.x;
+    EXPECT_EQ(Placed(*control_->List().Window()).left, tree + splitter) << c.x;
+  }
+  EXPECT_FALSE(control_->IsModified());
+}
+
+TEST_F(Window, LaterColumnWidthsStayWithinTheClient) {
+  // Four columns of 0.4 and one of 0.3 ask for 190% of the width.
+  control_->AddColumn(u"Owner", 0.3);
+  control_->SetListViewState(1);
+  Activate(0, u"D:\\");
+  host_.MoveWindow(0, 0, 350, 250);
+  RECT client;
+  List().GetClientRect(&client);
+  const int w = client.right;
+  ASSERT_GT(w, 0);
+  const int share = int(w * 0.4 + 0.5);
+  const int expected[] = {share, share, w - 2 * share, 0, 0};
+  int sum = 0;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(List().GetColumnWidth(i), expected[i]) << i;
+    sum += List().GetColumnWidth(i);
+  }
+  EXPECT_LE(sum, w);
+}
+
+TEST_F(Window, TheCurrentFolderEndsWithABackslashAndOnlyTheTreeUpperCases) {
+  Activate(0, u"D:\\");
+  control_->SetDirPath(u"d:\\a");
+  EXPECT_EQ(control_->GetDirPath(), u"d:\\a\\");
+  EXPECT_GE(IndexOf("one.txt"), 0);
+  control_->SetDirPath(u"d:\\");
+  control_->SetCurrentFolder(u"d:\\a", false);
+  EXPECT_EQ(control_->GetDirPath(), u"D:\\A\\");
+  ASSERT_FALSE(events_.Of(kOnSelectedDir).empty());
+  EXPECT_EQ(events_.Of(kOnSelectedDir).back().text, u"D:\\A\\");
+}
+
+TEST_F(Window, MasksAreCutAtTheSeparatorsAndJoinedWithCommas) {
+  const struct {
+    const char16_t* given;
+    const char16_t* kept;
+  } cases[] = {{u"*.txt; *.doc", u"*.txt,*.doc"}, {u"*", u"*.*"},          {u"readme", u"*.*"},
+               {u"(*.c|*.h)", u"*.c,*.h"},        {u"", u"*.*"},           {u"*.a,,*.b", u"*.a,*.b"}};
+  Caller c(static_cast<IDispatch*>(control_));
+  for (const auto& k : cases) {
+    ASSERT_EQ(c.PutText(kMaskPath, k.given), S_OK);
+    EXPECT_EQ(c.GetText(kMaskPath), k.kept) << Ansi(k.given);
+  }
+  Activate(0, u"D:\\a\\");
+  control_->SetMaskPath(u"*.txt");
+  EXPECT_GE(IndexOf("one.txt"), 0);
+  EXPECT_LT(IndexOf("three.doc"), 0);
+}
+
+TEST_F(Window, ABurstOfSelectionChangesSettlesIntoOneEventPair) {
+  Activate(0, u"D:\\a\\");
+  ZkUseVirtualClock(TRUE);
+  events_.calls.clear();
+  const int one = IndexOf("one.txt"), two = IndexOf("two.txt"), b = IndexOf("b");
+  ASSERT_TRUE(one >= 0 && two >= 0 && b >= 0);
+  for (int round = 0; round < 3; ++round) {
+    List().SetItemState(one, LVIS_SELECTED, LVIS_SELECTED);
+    List().SetItemState(two, LVIS_SELECTED, LVIS_SELECTED);
+    ZkAdvanceClock(5);
+  }
+  EXPECT_TRUE(events_.Of(kOnSelectedFiles).empty());
+  ZkAdvanceClock(40);
+  ASSERT_EQ(events_.Of(kOnSelectedFiles).size(), 1u);
+  const std::u16string files = events_.Of(kOnSelectedFiles)[0].text;
+  EXPECT_NE(files.find(u"D:\\a\\one.txt"), std::u16string::npos);
+  EXPECT_NE(files.find(u"D:\\a\\two.txt"), std::u16string::npos);
+  EXPECT_EQ(control_->GetSelection(), files);
+
+  // Only a folder selected: its path as the folders, no files.
+  events_.calls.clear();
+  List().SetItemState(-1, 0, LVIS_SELECTED);
+  List().SetItemState(b, LVIS_SELECTED, LVIS_SELECTED);
+  ZkAdvanceClock(50);
+  ASSERT_EQ(events_.Of(kOnSelectedDir).size(), 1u);
+  EXPECT_EQ(events_.Of(kOnSelectedDir)[0].text, u"D:\\a\\b");
+  ASSERT_EQ(events_.Of(kOnSelectedFiles).size(), 1u);
+  EXPECT_EQ(events_.Of(kOnSelectedFiles)[0].text, u"");
+  EXPECT_EQ(control_->GetSelection(), u" ");
+}
+
+TEST_F(Window, ToolTipsNameTheButtonsAndAskTheContainerForFiles) {
+  Activate(0, u"D:\\a\\");
+  const struct {
+    UINT command;
+    const char* text;
+  } buttons[] = {{105, "Up One Level"}, {225, "Create New Folder"}, {226, "View Menu"}};
+  for (const auto& b : buttons) {
+    NMTTDISPINFOA info{};
+    info.hdr.hwndFrom = control_->ToolBar().GetToolTips();
+    info.hdr.idFrom = b.command;
+    info.hdr.code = TTN_GETDISPINFOA;
+    control_->SendMessage(WM_NOTIFY, b.command, reinterpret_cast<LPARAM>(&info));
+    ASSERT_NE(info.lpszText, nullptr);
+    EXPECT_STREQ(info.lpszText, b.text);
+  }
+
+  const int file = IndexOf("one.txt"), folder = IndexOf("b");
+  RECT r;
+  const auto pointOf = [&](int item) {
+    List().GetItemRect(item, &r, LVIR_LABEL);
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    MapWindowPoints(List().m_hWnd, control_->m_hWnd, &p, 1);
+    return p;
+  };
+  TOOLINFOA info{};
+  EXPECT_EQ(control_->OnToolHitTest(pointOf(file), &info), file + 1);
+  EXPECT_STREQ(info.lpszText, "about D:\\a\\one.txt");
+  EXPECT_EQ(events_.Of(kGetToolTip).size(), 1u);
+  // The same item again is answered from the cache.
+  control_->OnToolHitTest(pointOf(file), &info);
+  EXPECT_EQ(events_.Of(kGetToolTip).size(), 1u);
+  // Folders have no tip; the list's empty part is tool 1 without text.
+  TOOLINFOA none{};
+  EXPECT_EQ(control_->OnToolHitTest(pointOf(folder), &none), -1);
+  RECT client;
+  List().GetClientRect(&client);
+  POINT empty{client.right - 2, client.bottom - 2};
+  MapWindowPoints(List().m_hWnd, control_->m_hWnd, &empty, 1);
+  EXPECT_EQ(control_->OnToolHitTest(empty, &none), 1);
+  EXPECT_EQ(control_->OnToolHitTest(POINT{-5, -5}, &none), -1);
+}
+
+TEST_F(Window, TheViewMenuSetsTheListsViewAndReleasesItsButton) {
+  Activate(0, u"D:\\a\\");
+  const struct {
+    UINT command;
+    SHORT mode;
+  } cases[] = {{123, 0}, {59408, 2}, {59410, 3}, {124, 1}};
+  for (const auto& c : cases) {
+    ZkQueueMenuAnswer(c.command);
+    control_->ToolBar().CheckButton(ID_VIEW_MENU, TRUE);
+    control_->SendMessage(WM_COMMAND, ID_VIEW_MENU, 0);
+    EXPECT_EQ(control_->GetListViewState(), c.mode) << c.command;
+    EXPECT_EQ(control_->List().GetView(), c.mode);
+    EXPECT_FALSE(control_->ToolBar().IsButtonChecked(ID_VIEW_MENU));
+  }
+}
+
+TEST_F(Window, AFolderThatIsGoneGivesWayToItsDeepestExistingAncestor) {
+  Activate(0, u"D:\\");
+  const struct {
+    const char16_t* given;
+    const char16_t* shown;
+  } cases[] = {{u"D:\\a\\gone\\deeper", u"D:\\a\\"}, {u"D:\\a\\one.txt", u"D:\\a\\"}, {u"D:\\nothing", u"D:\\"}};
+  for (const auto& c : cases) {
+    control_->SetDirPath(c.given);
+    EXPECT_EQ(control_->GetDirPath(), c.shown) << Ansi(c.given);
+  }
+  char log[4096] = {};
+  ZkGetUiLog(log, sizeof log - 1);
+  EXPECT_STREQ(log, "");  // no box, and the file was not opened
+
+  // A drive whose folder is missing: the "Error" box, then "c:\".
+  ZkQueueBoxAnswer(IDOK);
+  control_->SetDirPath(u"e:\\x\\");
+  EXPECT_EQ(control_->GetDirPath(), u"c:\\");
+  ZkGetUiLog(log, sizeof log - 1);
+  const std::string shown = log;
+  EXPECT_NE(shown.find("box caption=\"Error\" text=\"E: "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("style=0x00000010"), std::string::npos) << shown;
+}
+
+}  // namespace
+}  // namespace fstest
