@@ -45,6 +45,11 @@ void CSplitterBar::OnPaint() {
   HDC dc = BeginPaint(m_hWnd, &ps);
   RECT r;
   GetClientRect(&r);
+  Paint(dc, r);
+  EndPaint(m_hWnd, &ps);
+}
+
+void CSplitterBar::Paint(HDC dc, const RECT& r) {
   HPEN border = CreatePen(PS_SOLID, 1, kBorder);
   HBRUSH face = CreateSolidBrush(kFace);
   HGDIOBJ oldPen = SelectObject(dc, border), oldBrush = SelectObject(dc, face);
@@ -58,7 +63,6 @@ void CSplitterBar::OnPaint() {
   SelectObject(dc, oldBrush);
   DeleteObject(border);
   DeleteObject(face);
-  EndPaint(m_hWnd, &ps);
 }
 
 }  // namespace folderscout

@@ -23,6 +23,9 @@ class CSplitterBar : public CDialog {
   void OnSize(UINT nType, int cx, int cy) override;
   void OnPaint() override;
   BOOL OnEraseBkgnd(HDC) override { return TRUE; }
+  // The bar's face over r: a dark border, grey inside, a white line along
+  // the left and top edges.
+  static void Paint(HDC dc, const RECT& r);
 
   static constexpr COLORREF kBorder = RGB(85, 85, 85);
   static constexpr COLORREF kFace = RGB(192, 192, 192);

@@ -362,9 +362,11 @@ TEST_F(Window, TheViewMenuSetsTheListsViewAndReleasesItsButton) {
 TEST_F(Window, AFolderThatIsGoneGivesWayToItsDeepestExistingAncestor) {
   Activate(0, u"D:\\");
   const struct {
-    const char16_t* given;
+    std::u16string given;
     const char16_t* shown;
-  } cases[] = {{u"D:\\a\\gone\\deeper", u"D:\\a\\"}, {u"D:\\a\\one.txt", u"D:\\a\\"}, {u"D:\\nothing", u"D:\\"}};
+  } cases[] = {{u"D:\\a\\gone\\deeper", u"D:\\a\\"}, {u"D:\\a\\one.txt", u"D:\\a\\"}, {u"D:\\nothing", u"D:\\"},
+               // Longer than the old 260-character buffers.
+               {u"D:\\a\\" + std::u16string(300, u'x') + u"\\y", u"D:\\a\\"}};
   for (const auto& c : cases) {
     control_->SetDirPath(c.given);
     EXPECT_EQ(control_->GetDirPath(), c.shown) << Ansi(c.given);
@@ -381,6 +383,94 @@ TEST_F(Window, AFolderThatIsGoneGivesWayToItsDeepestExistingAncestor) {
   const std::string shown = log;
   EXPECT_NE(shown.find("box caption=\"Error\" text=\"E: "), std::string::npos) << shown;
   EXPECT_NE(shown.find("style=0x00000010"), std::string::npos) << shown;
+}
+
+}  // namespace
+}  // namespace fstest
+
+namespace fstest {
+namespace {
+
+TEST(SplitterBarFace, BorderFaceAndHighlightHaveTheirColours) {
+  HDC screen = GetDC(0);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 20);
+  ReleaseDC(0, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  CSplitterBar::Paint(dc, RECT{0, 0, 8, 20});
+  const struct {
+    int x, y;
+    COLORREF colour;
+  } pixels[] = {{0, 0, RGB(85, 85, 85)},   {7, 19, RGB(85, 85, 85)},   {1, 18, RGB(255, 255, 255)},
+                {1, 1, RGB(255, 255, 255)}, {6, 1, RGB(255, 255, 255)}, {4, 10, RGB(192, 192, 192)},
+                {6, 18, RGB(192, 192, 192)}};
+  for (const auto& p : pixels) EXPECT_EQ(GetPixel(dc, p.x, p.y), p.colour) << p.x << "," << p.y;
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
+TEST_F(Window, EnteringAFolderSelectsItsParentEntryAndLeavingSelectsTheFolderLeft) {
+  Activate(0, u"D:\\a\\");
+  const int b = IndexOf("b");
+  ASSERT_GE(b, 0);
+  List().SetItemState(b, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_TRUE(control_->ActivateListSelection());
+  EXPECT_EQ(control_->GetDirPath(), u"D:\\a\\b\\");
+  ASSERT_EQ(IndexOf("[..]"), 0);
+  EXPECT_EQ(List().GetItemState(0, LVIS_SELECTED), UINT(LVIS_SELECTED));
+  EXPECT_TRUE(control_->ActivateListSelection());
+  EXPECT_EQ(control_->GetDirPath(), u"D:\\a\\");
+  const int left = IndexOf("b");
+  ASSERT_GE(left, 0);
+  EXPECT_EQ(List().GetItemState(left, LVIS_SELECTED), UINT(LVIS_SELECTED));
+  EXPECT_EQ(List().GetSelectedCount(), 1u);
+
+  // A file goes to the container, unless the shell is to open it.
+  List().SetItemState(-1, 0, LVIS_SELECTED);
+  List().SetItemState(IndexOf("one.txt"), LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_TRUE(control_->ActivateListSelection());
+  ASSERT_EQ(events_.Of(kOnLDblclkList).size(), 1u);
+  EXPECT_EQ(events_.Of(kOnLDblclkList)[0].text, u"D:\\a\\one.txt");
+  control_->SetExecute(TRUE);
+  EXPECT_FALSE(control_->ActivateListSelection());
+}
+
+TEST_F(Window, PathBoxEntriesAreIndentedByTheirDepth) {
+  Activate(0, u"D:\\a\\b\\");
+  CPathComboBox& box = control_->PathBox();
+  const int icon = GetSystemMetrics(SM_CXSMICON);
+  HDC screen = GetDC(0);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 18);
+  ReleaseDC(0, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  for (int depth = 0; depth <= 2; ++depth) {
+    const int index = box.GetCurSel() - (2 - depth);
+    for (UINT face : {0u, UINT(ODS_COMBOBOXEDIT)}) {
+      DRAWITEMSTRUCT item{};
+      item.CtlType = ODT_COMBOBOX;
+      item.itemID = UINT(index);
+      item.itemState = face;
+      item.hDC = dc;
+      item.rcItem = RECT{0, 0, 300, 18};
+      item.itemData = box.GetItemData(index);
+      ZkTextLogReset(TRUE);
+      box.DrawItem(&item);
+      ZkTextLogEntry entry;
+      ASSERT_TRUE(ZkTextLogGet(0, &entry));
+      const int indent = face ? 0 : depth * icon;
+      EXPECT_EQ(entry.reference.x, indent + icon + 6) << depth << " " << face;
+    }
+  }
+  ZkTextLogReset(FALSE);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  // The dropped list is wide enough for the widest entry and the box.
+  RECT own;
+  box.GetWindowRect(&own);
+  EXPECT_GE(box.NeededDropWidth(), own.right - own.left + 5);
 }
 
 }  // namespace
