@@ -60,10 +60,12 @@ class Recorder final : public IDispatch {
   std::vector<Call> calls;
 };
 
-class Window : public ::testing::Test {
+// The module is loaded first, so that the control finds its resources
+// (strings, bitmaps, the splitter's dialog) in it.
+class Window : public ModuleTest {
  protected:
   void SetUp() override {
-    setenv("ZELK_WINDIR", windows_.Path().c_str(), 1);
+    ModuleTest::SetUp();
     drive_.Write("top.txt", "t");
     mkdir((drive_ / "a").c_str(), 0755);
     mkdir((drive_ / "a/b").c_str(), 0755);
@@ -92,7 +94,7 @@ class Window : public ::testing::Test {
     control_->Release();
     parent_.DestroyWindow();
     ZkUseVirtualClock(FALSE);
-    unsetenv("ZELK_WINDIR");
+    ModuleTest::TearDown();
   }
   // Activates the control at 400 x 300 in state 'state' on folder.
   void Activate(SHORT state, const std::u16string& folder) {
@@ -117,7 +119,7 @@ class Window : public ::testing::Test {
     return -1;
   }
 
-  TempFolder windows_, drive_;
+  TempFolder drive_;
   CWnd parent_;
   CControlWnd host_;
   CFolderScoutCtrl* control_ = nullptr;
