@@ -189,7 +189,11 @@ TEST_F(Window, StateOneGivesThePathBoxTheWholeWidthAndTheTreeThePanes) {
   EXPECT_FALSE(IsWindowVisible(control_->ToolBar().m_hWnd));
   EXPECT_FALSE(IsWindowVisible(control_->List().Window()->m_hWnd));
 
+  control_->SetModifiedFlag(FALSE);
+  control_->SetDirPath(u"d:\\a");
   control_->SetControlState(0);
+  EXPECT_EQ(control_->GetDirPath(), u"D:\\A\\");
+  EXPECT_TRUE(control_->IsModified());
   EXPECT_TRUE(IsWindowVisible(control_->ToolBar().m_hWnd));
   const RECT bar = Placed(control_->ToolBar());
   EXPECT_EQ(bar.right, client.right);
@@ -473,6 +477,30 @@ TEST_F(Window, PathBoxEntriesAreIndentedByTheirDepth) {
   RECT own;
   box.GetWindowRect(&own);
   EXPECT_GE(box.NeededDropWidth(), own.right - own.left + 5);
+}
+
+}  // namespace
+}  // namespace fstest
+
+namespace fstest {
+namespace {
+
+TEST_F(Window, TabMovesBetweenListAndTreeAndEnterOpensTheSelectedFolder) {
+  Activate(2, u"D:\\a\\");
+  HWND list = List().m_hWnd, tree = control_->Tree().Window()->m_hWnd;
+  const auto key = [&](HWND to, UINT vk) {
+    MSG msg{to, WM_KEYDOWN, vk, 0, 0, {0, 0}};
+    return control_->PreTranslateMessage(&msg);
+  };
+  ::SetFocus(list);
+  EXPECT_FALSE(key(list, VK_TAB));  // the key goes on its way
+  EXPECT_EQ(GetFocus(), tree);
+  EXPECT_TRUE(key(tree, VK_TAB));
+  EXPECT_EQ(GetFocus(), list);
+
+  List().SetItemState(IndexOf("b"), LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_TRUE(key(list, VK_RETURN));
+  EXPECT_EQ(control_->GetDirPath(), u"D:\\a\\b\\");
 }
 
 }  // namespace
