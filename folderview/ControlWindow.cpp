@@ -238,7 +238,6 @@ BOOL CFolderScoutCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
   switch (id) {
     case ID_UP_ONE_LEVEL: UpOneLevel(); return TRUE;
-    case ID_NEW_FOLDER: return TRUE;  // the shell's new-folder command serves it
     case ID_VIEW_MENU: {
       const int mode = ViewOfCommand(ShowViewMenu());
       if (mode >= 0) SetListViewState(static_cast<SHORT>(mode));
