@@ -505,3 +505,48 @@ TEST_F(Window, TabMovesBetweenListAndTreeAndEnterOpensTheSelectedFolder) {
 
 }  // namespace
 }  // namespace fstest
+
+namespace fstest {
+namespace {
+
+TEST_F(Window, DraggingTheBarWithTheMouseMovesThePanes) {
+  Activate(2, u"D:\\");
+  const RECT before = Placed(control_->SplitterBar());
+  POINT on{before.left + 1, before.top + 10}, to{before.left - 60, before.top + 10};
+  ::ClientToScreen(control_->m_hWnd, &on);
+  ::ClientToScreen(control_->m_hWnd, &to);
+  ZkInjectMouseMove(on.x, on.y);
+  ZkPumpMessages();
+  ZkInjectMouseButton(VK_LBUTTON, TRUE);
+  ZkPumpMessages();
+  ZkInjectMouseMove(to.x, to.y);
+  ZkPumpMessages();
+  ZkInjectMouseButton(VK_LBUTTON, FALSE);
+  ZkPumpMessages();
+  const RECT after = Placed(control_->SplitterBar());
+  EXPECT_NEAR(after.left, before.left - 60 - control_->SplitterWidth() / 2, 1);
+  EXPECT_EQ(Placed(*control_->List().Window()).left, after.left + control_->SplitterWidth());
+  EXPECT_EQ(GetCapture(), HWND(0));
+}
+
+TEST_F(Window, TheDroppedPathListFitsItsWidestEntry) {
+  const std::string deep = std::string(60, 'w');
+  mkdir((drive_ / "a/" + deep).c_str(), 0755);
+  Activate(0, u"D:\\a\\" + Wide(deep) + u"\\");
+  CPathComboBox& box = control_->PathBox();
+  HDC dc = GetDC(box.m_hWnd);
+  HGDIOBJ old = SelectObject(dc, (HGDIOBJ)box.SendMessage(WM_GETFONT, 0, 0));
+  const std::string shown = "D:\\a\\" + deep;
+  SIZE size{0, 0};
+  GetTextExtentPoint32A(dc, shown.c_str(), int(shown.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(box.m_hWnd, dc);
+  RECT own;
+  box.GetWindowRect(&own);
+  ASSERT_GT(size.cx + 2 * 18 + 36, own.right - own.left);
+  EXPECT_EQ(box.NeededDropWidth(), size.cx + 2 * 18 + 36 + 5);
+  EXPECT_EQ(box.SendMessage(CB_GETDROPPEDWIDTH, 0, 0), size.cx + 2 * 18 + 36 + 5);
+}
+
+}  // namespace
+}  // namespace fstest
