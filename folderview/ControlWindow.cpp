@@ -5,17 +5,17 @@
 
 #include "FolderScoutCtrl.h"
 #include "PathText.h"
-#include "resource.h"
 #include "platform/afxctlcommon.h"
 #include "platform/afxctllist.h"
 #include "platform/winmenu.h"
+#include "resource.h"
 
 namespace folderscout {
 
 namespace {
 
-// The list view's style for each view mode of the automation interface
-// (0 icon, 1 report, 2 small icon, 3 list) and the menu command of each.
+// The view menu's command for each view mode of the automation interface
+// (0 icon, 1 report, 2 small icon, 3 list).
 const UINT kViewCommands[] = {kViewIcon, kViewReport, kViewSmallIcon, kViewList};
 
 int ViewOfCommand(UINT command) {
@@ -53,8 +53,8 @@ int CFolderScoutCtrl::OnCreate(LPCREATESTRUCTA create) {
     int image;
     UINT command;
     BYTE style;
-  } buttons[] = {{0, ID_UP_ONE_LEVEL, TBSTYLE_BUTTON}, {1, ID_NEW_FOLDER, TBSTYLE_BUTTON},
-                 {2, ID_VIEW_MENU, TBSTYLE_CHECK}};
+  } buttons[] = {
+      {0, ID_UP_ONE_LEVEL, TBSTYLE_BUTTON}, {1, ID_NEW_FOLDER, TBSTYLE_BUTTON}, {2, ID_VIEW_MENU, TBSTYLE_CHECK}};
   for (const auto& b : buttons) {
     TBBUTTON button{};
     button.iBitmap = b.image;
@@ -65,9 +65,9 @@ int CFolderScoutCtrl::OnCreate(LPCREATESTRUCTA create) {
   }
   for (int i = 0; i < 3; ++i) toolBarTips_[i] = Ansi(toolTipTexts_[i]);
 
-  if (!tree_->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_EDITLABELS |
-                         TVS_SHOWSELALWAYS,
-                     first, this, kTreeId))
+  if (!tree_->Create(
+          WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_EDITLABELS | TVS_SHOWSELALWAYS, first,
+          this, kTreeId))
     return -1;
   busy_.Create(WS_CHILD | WS_VISIBLE | ACS_CENTER | ACS_TRANSPARENT | ACS_AUTOPLAY, RECT{0, 0, 0, 0}, this,
                kBusyAnimationId);
@@ -104,9 +104,7 @@ void CFolderScoutCtrl::OnSize(UINT type, int cx, int cy) {
   COleControl::OnSize(type, cx, cy);
 }
 
-void CFolderScoutCtrl::OnDraw(HDC dc, const RECT& bounds) {
-  FillRect(dc, &bounds, GetSysColorBrush(COLOR_WINDOW));
-}
+void CFolderScoutCtrl::OnDraw(HDC dc, const RECT& bounds) { FillRect(dc, &bounds, GetSysColorBrush(COLOR_WINDOW)); }
 
 CFolderScoutCtrl::Panes CFolderScoutCtrl::PaneGeometry() {
   RECT bar{0, 0, 0, 0}, box;
@@ -224,7 +222,8 @@ UINT CFolderScoutCtrl::ShowViewMenu() {
   toolBar_.GetRect(ID_VIEW_MENU, &button);
   POINT at{button.left, button.bottom - 1};
   ::ClientToScreen(toolBar_.m_hWnd, &at);
-  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, at.x, at.y, 0, m_hWnd, nullptr));
+  const UINT chosen =
+      static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, at.x, at.y, 0, m_hWnd, nullptr));
   DestroyMenu(menu);
   toolBar_.CheckButton(ID_VIEW_MENU, FALSE);
   return chosen;
@@ -237,13 +236,16 @@ BOOL CFolderScoutCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   switch (id) {
-    case ID_UP_ONE_LEVEL: UpOneLevel(); return TRUE;
+    case ID_UP_ONE_LEVEL:
+      UpOneLevel();
+      return TRUE;
     case ID_VIEW_MENU: {
       const int mode = ViewOfCommand(ShowViewMenu());
       if (mode >= 0) SetListViewState(static_cast<SHORT>(mode));
       return TRUE;
     }
-    default: break;
+    default:
+      break;
   }
   const int mode = ViewOfCommand(id);
   if (mode >= 0) {

@@ -109,7 +109,8 @@ class PlainList : public FileListView {
     // Below a drive root the first entry leads to the parent.
     if (std::count(folder.begin(), folder.end(), '\\') > 1)
       list_.InsertItem(LVIF_TEXT | LVIF_PARAM, index++, "[..]", 0, 0, 0, kFolderData);
-    for (const std::string& name : folders) list_.InsertItem(LVIF_TEXT | LVIF_PARAM, index++, name.c_str(), 0, 0, 0, kFolderData);
+    for (const std::string& name : folders)
+      list_.InsertItem(LVIF_TEXT | LVIF_PARAM, index++, name.c_str(), 0, 0, 0, kFolderData);
     for (const std::string& name : files) list_.InsertItem(LVIF_TEXT | LVIF_PARAM, index++, name.c_str(), 0, 0, 0, 0);
   }
 
