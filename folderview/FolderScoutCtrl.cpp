@@ -1,6 +1,7 @@
 #include "FolderScoutCtrl.h"
 
 #include "PathText.h"
+#include "platform/afxctllist.h"
 #include "resource.h"
 
 namespace folderscout {
@@ -103,7 +104,13 @@ void CFolderScoutCtrl::SetMaskPath(const std::u16string& masks) {
 
 void CFolderScoutCtrl::SetColumnName(int column, const std::u16string& name, bool markModified) {
   columns_[static_cast<size_t>(column)].name = name;
-  Relayout();
+  if (ListColumns()) {
+    const std::string header = Ansi(name);
+    LVCOLUMNA text{};
+    text.mask = LVCF_TEXT;
+    text.pszText = const_cast<LPSTR>(header.c_str());
+    ListColumns()->SetColumn(column, &text);
+  }
   if (markModified) SetModifiedFlag();
 }
 
@@ -123,9 +130,20 @@ void CFolderScoutCtrl::SetMenuItems(const std::u16string& items) {
 }
 
 double CFolderScoutCtrl::MeasureColumn(size_t column) {
-  // Measured against the list's client width once the list exists; until
-  // then the stored share is the measure.
+  // Measured against the list's client width once the list has its
+  // columns; until then the stored share is the measure.
+  CListCtrl* list = ListColumns();
+  if (!list) return columns_[column].proportion;
+  RECT client;
+  list->GetClientRect(&client);
+  if (client.right > 0)
+    columns_[column].proportion = double(list->GetColumnWidth(static_cast<int>(column))) / client.right;
   return columns_[column].proportion;
+}
+
+CListCtrl* CFolderScoutCtrl::ListColumns() {
+  CWnd* window = list_->Window();
+  return window->m_hWnd && !firstLayout_ ? static_cast<CListCtrl*>(window) : nullptr;
 }
 
 void CFolderScoutCtrl::SetColumnProportion(size_t column, double proportion) {
@@ -200,14 +218,32 @@ void CFolderScoutCtrl::SetMultiSelect(BOOL multi) {
 
 // ---- methods -----------------------------------------------------------------------
 
-BOOL CFolderScoutCtrl::FindText(const std::u16string&) {
-  // Without a list there is no item to find.
-  return FALSE;
+BOOL CFolderScoutCtrl::FindText(const std::u16string& name) {
+  CWnd* window = list_->Window();
+  if (!window->m_hWnd) return FALSE;
+  CListCtrl* list = static_cast<CListCtrl*>(window);
+  list->SetItemState(-1, 0, LVIS_SELECTED);
+  const std::string text = Ansi(name);
+  LVFINDINFOA find{};
+  find.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
+  find.psz = text.c_str();
+  const int found = list->FindItem(&find, -1);
+  if (found < 0) return FALSE;
+  list->SetItemState(found, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  list->EnsureVisible(found, FALSE);
+  list->RedrawItems(found, found);
+  return TRUE;
 }
 
 void CFolderScoutCtrl::AddColumn(const std::u16string& name, double proportion) {
   columns_.push_back({name, proportion});
-  RereadFolder();
+  if (CListCtrl* list = ListColumns()) {
+    RECT client;
+    list->GetClientRect(&client);
+    list->InsertColumn(static_cast<int>(columns_.size() - 1), Ansi(name).c_str(), LVCFMT_LEFT,
+                       static_cast<int>(client.right * proportion + 0.5));
+    SelectPathBoxEntry(0);
+  }
 }
 
 void CFolderScoutCtrl::Invalidate(BOOL erase) {

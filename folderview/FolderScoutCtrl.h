@@ -19,6 +19,7 @@
 #include "PathBox.h"
 #include "SplitterBar.h"
 #include "ViewChildren.h"
+#include "platform/afxctllist.h"
 #include "platform/afxctltoolbar.h"
 #include "platform/afxctl.h"
 #include "platform/wincompicture.h"
@@ -211,6 +212,8 @@ class CFolderScoutCtrl : public COleControl {
   void ApplyControlState();
   void SizeColumns();
   HWND ToolTipWindow() const;
+  // The list once its columns are made, else null.
+  CListCtrl* ListColumns();
 
   std::unique_ptr<FolderTreeView> tree_ = MakeFolderTree();
   std::unique_ptr<FileListView> list_ = MakeFileList();

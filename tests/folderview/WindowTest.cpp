@@ -550,3 +550,42 @@ TEST_F(Window, TheDroppedPathListFitsItsWidestEntry) {
 
 }  // namespace
 }  // namespace fstest
+
+namespace fstest {
+namespace {
+
+TEST_F(Window, ColumnsAreMeasuredRenamedAddedAndItemsFound) {
+  control_->SetListViewState(1);
+  Activate(0, u"D:\\a\\");
+  RECT client;
+  List().GetClientRect(&client);
+  List().SetColumnWidth(kColumnSize, client.right / 4);
+  EXPECT_DOUBLE_EQ(control_->MeasureColumn(kColumnSize), double(client.right / 4) / client.right);
+  control_->SetColumnName(kColumnType, u"Kind", true);
+  char header[32] = {};
+  LVCOLUMNA column{};
+  column.mask = LVCF_TEXT;
+  column.pszText = header;
+  column.cchTextMax = sizeof header;
+  ASSERT_TRUE(List().GetColumn(kColumnType, &column));
+  EXPECT_STREQ(header, "Kind");
+  control_->AddColumn(u"Owner", 0.25);
+  EXPECT_EQ(List().GetColumnWidth(4), int(client.right * 0.25 + 0.5));
+
+  const struct {
+    const char16_t* text;
+    const char* found;  // null: none
+  } finds[] = {{u"TW", "two.txt"}, {u"thr", "three.doc"}, {u"zz", nullptr}};
+  for (const auto& f : finds) {
+    EXPECT_EQ(control_->FindText(f.text) != FALSE, f.found != nullptr) << Ansi(f.text);
+    if (!f.found) {
+      EXPECT_EQ(List().GetSelectedCount(), 0u);
+      continue;
+    }
+    EXPECT_EQ(List().GetSelectedCount(), 1u);
+    EXPECT_EQ(List().GetItemState(IndexOf(f.found), LVIS_SELECTED), UINT(LVIS_SELECTED));
+  }
+}
+
+}  // namespace
+}  // namespace fstest
