@@ -1,5 +1,7 @@
 #include "FolderScoutCtrl.h"
 
+#include "PathText.h"
+#include "platform/afxctllist.h"
 #include "resource.h"
 
 namespace folderscout {
@@ -67,11 +69,14 @@ CFolderScoutCtrl::~CFolderScoutCtrl() { DeleteCriticalSection(&listLock_); }
 IUnknown* CFolderScoutCtrl::Create() { return static_cast<IDispatch*>(new CFolderScoutCtrl()); }
 
 void CFolderScoutCtrl::Relayout() {
-  if (m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
+  if (!m_hWnd) return;
+  LayoutChildren(width_, height_);
+  InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CFolderScoutCtrl::RereadFolder() {
-  if (m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
+  list_->ForgetFolder();
+  if (m_hWnd && controlState_ != 1) FillList();
 }
 
 // ---- properties ----------------------------------------------------------------
@@ -88,28 +93,30 @@ void CFolderScoutCtrl::SetHeight(SHORT height) {
   SetModifiedFlag();
 }
 
-void CFolderScoutCtrl::SetDirPath(const std::u16string& path) {
-  dirPath_ = path;
-  if (dirPath_.empty() || (dirPath_.back() != u'\\' && dirPath_.back() != u'/')) dirPath_ += u'\\';
-  RereadFolder();
-  SetModifiedFlag();
-}
+void CFolderScoutCtrl::SetDirPath(const std::u16string& path) { SetFolderFromOutside(path); }
 
 void CFolderScoutCtrl::SetMaskPath(const std::u16string& masks) {
-  maskPath_ = masks;
+  maskPath_ = NormalizeMasks(masks);
+  RebuildPathBox();
   RereadFolder();
   SetModifiedFlag();
 }
 
 void CFolderScoutCtrl::SetColumnName(int column, const std::u16string& name, bool markModified) {
   columns_[static_cast<size_t>(column)].name = name;
-  Relayout();
+  if (ListColumns()) {
+    const std::string header = Ansi(name);
+    LVCOLUMNA text{};
+    text.mask = LVCF_TEXT;
+    text.pszText = const_cast<LPSTR>(header.c_str());
+    ListColumns()->SetColumn(column, &text);
+  }
   if (markModified) SetModifiedFlag();
 }
 
 std::u16string CFolderScoutCtrl::GetSelection() const {
-  // Without a list nothing is selected.
-  return u" ";
+  const std::u16string files = CollectSelection(false);
+  return files.empty() ? u" " : files;
 }
 
 void CFolderScoutCtrl::SetExecute(BOOL execute) {
@@ -123,9 +130,20 @@ void CFolderScoutCtrl::SetMenuItems(const std::u16string& items) {
 }
 
 double CFolderScoutCtrl::MeasureColumn(size_t column) {
-  // Measured against the list's client width once the list exists; until
-  // then the stored share is the measure.
+  // Measured against the list's client width once the list has its
+  // columns; until then the stored share is the measure.
+  CListCtrl* list = ListColumns();
+  if (!list) return columns_[column].proportion;
+  RECT client;
+  list->GetClientRect(&client);
+  if (client.right > 0)
+    columns_[column].proportion = double(list->GetColumnWidth(static_cast<int>(column))) / client.right;
   return columns_[column].proportion;
+}
+
+CListCtrl* CFolderScoutCtrl::ListColumns() {
+  CWnd* window = list_->Window();
+  return window->m_hWnd && !firstLayout_ ? static_cast<CListCtrl*>(window) : nullptr;
 }
 
 void CFolderScoutCtrl::SetColumnProportion(size_t column, double proportion) {
@@ -143,7 +161,15 @@ void CFolderScoutCtrl::SetSplitterPosition(double position) {
 void CFolderScoutCtrl::SetControlState(SHORT state) {
   if (state < 0 || state > 2) return;
   controlState_ = state;
-  Relayout();
+  list_->ForgetFolder();
+  if (m_hWnd) {
+    ApplyControlState();
+    LayoutChildren(width_, height_);
+    dirPath_ = UpperAscii(dirPath_);
+    SyncTreeToFolder();
+    // The list reads the folder in full once it shows again.
+    if (controlState_ != 1) PostMessageA(m_hWnd, kRefillMessage, 0, 0);
+  }
   SetModifiedFlag();
 }
 
@@ -151,6 +177,7 @@ HRESULT CFolderScoutCtrl::SetListViewState(SHORT mode) {
   // A mode the list does not have would leave it in no view at all.
   if (!IsChoice(kListViewState, mode)) return CTL_E_INVALIDPROPERTYVALUE;
   viewMode_ = mode;
+  list_->SetView(mode);
   Relayout();
   SetModifiedFlag();
   return S_OK;
@@ -167,7 +194,8 @@ HRESULT CFolderScoutCtrl::SetLargeIconSize(SHORT size) {
 
 void CFolderScoutCtrl::SetDrawFullPath(BOOL draw) {
   drawFullPath_ = draw;
-  Relayout();
+  pathBox_.SetDrawFullPath(draw);
+  if (pathBox_.m_hWnd) InvalidateRect(pathBox_.m_hWnd, nullptr, TRUE);
   SetModifiedFlag();
 }
 
@@ -178,6 +206,7 @@ void CFolderScoutCtrl::SetViewMenuText(int index, const std::u16string& text) {
 
 void CFolderScoutCtrl::SetToolTipText(int index, const std::u16string& text) {
   toolTipTexts_[index] = text;
+  toolBarTips_[index] = Ansi(text);
   SetModifiedFlag();
 }
 
@@ -189,14 +218,32 @@ void CFolderScoutCtrl::SetMultiSelect(BOOL multi) {
 
 // ---- methods -----------------------------------------------------------------------
 
-BOOL CFolderScoutCtrl::FindText(const std::u16string&) {
-  // Without a list there is no item to find.
-  return FALSE;
+BOOL CFolderScoutCtrl::FindText(const std::u16string& name) {
+  CWnd* window = list_->Window();
+  if (!window->m_hWnd) return FALSE;
+  CListCtrl* list = static_cast<CListCtrl*>(window);
+  list->SetItemState(-1, 0, LVIS_SELECTED);
+  const std::string text = Ansi(name);
+  LVFINDINFOA find{};
+  find.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
+  find.psz = text.c_str();
+  const int found = list->FindItem(&find, -1);
+  if (found < 0) return FALSE;
+  list->SetItemState(found, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  list->EnsureVisible(found, FALSE);
+  list->RedrawItems(found, found);
+  return TRUE;
 }
 
 void CFolderScoutCtrl::AddColumn(const std::u16string& name, double proportion) {
   columns_.push_back({name, proportion});
-  RereadFolder();
+  if (CListCtrl* list = ListColumns()) {
+    RECT client;
+    list->GetClientRect(&client);
+    list->InsertColumn(static_cast<int>(columns_.size() - 1), Ansi(name).c_str(), LVCFMT_LEFT,
+                       static_cast<int>(client.right * proportion + 0.5));
+    SelectPathBoxEntry(0);
+  }
 }
 
 void CFolderScoutCtrl::Invalidate(BOOL erase) {

@@ -11,10 +11,16 @@
 // automation interface hands them over.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FolderScoutIds.h"
+#include "PathBox.h"
+#include "SplitterBar.h"
+#include "ViewChildren.h"
+#include "platform/afxctllist.h"
+#include "platform/afxctltoolbar.h"
 #include "platform/afxctl.h"
 #include "platform/wincompicture.h"
 #include "platform/winsync.h"
@@ -40,6 +46,19 @@ enum EventId : DISPID {
   kOnSelectedFiles = 1, kOnLDblclkList, kOnExecUserAction, kGetTextForColumn, kCompareForColumn, kOnSelectedDir,
   kSetLargeIconFromFile, kGetToolTip,
 };
+
+// The ids of the control window's children.
+enum ChildId : UINT {
+  kBusyAnimationId = 106, kListId = 107, kToolBarId = 122, kPathBoxId = 215, kTreeId = 217,
+};
+// The view menu's commands: icon, small icon, list and report view.
+enum ViewCommand : UINT { kViewIcon = 123, kViewReport = 124, kViewSmallIcon = 59408, kViewList = 59410 };
+// The tool bar's style: a visible flat child with tool tips, sized to its
+// buttons, with bit 0x10 kept from the control's first appearance.
+inline constexpr DWORD kToolBarStyle = 0x50000918;
+// The timer that lets a burst of list selection changes settle.
+inline constexpr UINT_PTR kSelectionTimer = 1;
+inline constexpr UINT kSelectionSettleMs = 10;
 
 // Column indexes of the four persisted columns.
 enum Column { kColumnName = 0, kColumnSize = 1, kColumnType = 2, kColumnDate = 3 };
@@ -128,7 +147,88 @@ class CFolderScoutCtrl : public COleControl {
 
   static IUnknown* Create();
 
+  // ---- the window ----
+  void PreCreateWindow(CREATESTRUCTA& cs) override;
+  int OnCreate(LPCREATESTRUCTA create) override;
+  void OnSize(UINT type, int cx, int cy) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  void OnTimer(UINT_PTR id) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  // Tool tips over the list: item + 1 for a file with a tip, 1 with no
+  // text elsewhere on the list, -1 off it.
+  INT_PTR OnToolHitTest(POINT point, TOOLINFOA* info) const override;
+  void OnDraw(HDC dc, const RECT& bounds) override;
+
+  // Places the children in a client area of cx x cy.
+  void LayoutChildren(int cx, int cy);
+  // One step of a splitter drag: the splitter follows the pointer.
+  void SplitterDragStep();
+  // The view menu below its button; answers the chosen command (0: none).
+  UINT ShowViewMenu();
+
+  // ---- the current folder ----
+  // The DirPath setter: no upper-casing, no test for existence.
+  void SetFolderFromOutside(const std::u16string& path);
+  // The tree's setter: upper-cases; with force the list reads in full.
+  void SetCurrentFolder(const std::u16string& path, bool force);
+  void SyncTreeToFolder();
+  // Goes to the path-box entry offset above the selected one.
+  BOOL SelectPathBoxEntry(int offset);
+  void UpOneLevel();
+  // TRUE when the current folder can be read; else the fallback walk runs.
+  BOOL EnsureFolderExists();
+  void ClimbToExistingFolder();
+  // The full paths of the selected files (or folders), joined with ",".
+  std::u16string CollectSelection(bool folders) const;
+  // Enter or a double click in the list; FALSE leaves it to the shell.
+  BOOL ActivateListSelection();
+  void FireSelectionEvents();
+  // The list reads the current folder (after checking that it exists).
+  BOOL FillList();
+  void RebuildPathBox();
+  void UpdateUpButton();
+  // " ,;|()" cut the text; the pieces holding "*." joined with ",".
+  static std::u16string NormalizeMasks(const std::u16string& masks);
+
+  // The children, for the container's tests and the seams to the panes.
+  CToolBarCtrl& ToolBar() { return toolBar_; }
+  CPathComboBox& PathBox() { return pathBox_; }
+  CSplitterBar& SplitterBar() { return splitter_; }
+  CAnimateCtrl& BusyAnimation() { return busy_; }
+  FolderTreeView& Tree() { return *tree_; }
+  FileListView& List() { return *list_; }
+  LONG SplitterWidth() const { return splitterWidth_; }
+
  private:
+  // Geometry shared by the layout and the splitter drag.
+  struct Panes {
+    int width;  // W: the width the tree, splitter and list share
+    int top;    // below the path box
+  };
+  Panes PaneGeometry();
+  void PlaceSplitPanes(const Panes& panes, int treeWidth, int height);
+  void ApplyControlState();
+  void SizeColumns();
+  HWND ToolTipWindow() const;
+  // The list once its columns are made, else null.
+  CListCtrl* ListColumns();
+
+  std::unique_ptr<FolderTreeView> tree_ = MakeFolderTree();
+  std::unique_ptr<FileListView> list_ = MakeFileList();
+  CToolBarCtrl toolBar_;
+  CPathComboBox pathBox_;
+  CSplitterBar splitter_;
+  CAnimateCtrl busy_;
+  HWND toolTip_ = 0;               // the list's tool tips
+  int toolTipItem_ = -1;           // the item toolTipCache_ belongs to
+  bool hasToolTipText_ = false;
+  std::string toolTipAnsi_;        // the text handed to the tool tip
+  std::string toolBarTips_[3];     // the tool bar's texts in the code page
+  bool climbing_ = false;          // the fallback walk is running
+  bool syncingTree_ = false;       // the tree's selection follows the control, not the user
+  LONG lastSeenChanges_ = -1;      // selectionChanges_ at the last timer tick
   // Tell the control's window of a changed setting (a new layout, the
   // current folder read again); without a window there is nobody to tell.
   void Relayout();
@@ -154,5 +254,9 @@ class CFolderScoutCtrl : public COleControl {
   std::u16string toolTipTexts_[3];
   std::u16string toolTipCache_;            // the text of the tool tip shown last
 };
+
+// The message the window posts itself to read the current folder into the
+// list once the handlers that asked for it have returned.
+inline constexpr UINT kRefillMessage = WM_USER + 0x101;
 
 }  // namespace folderscout

@@ -45,14 +45,18 @@ TEST_F(Activation, TheWindowLivesInTheHostAndFollowsItsSize) {
   ASSERT_NE(window, HWND(0));
   EXPECT_EQ(GetParent(window), host.m_hWnd);
   EXPECT_TRUE(GetWindowLongA(window, GWL_STYLE) & WS_CHILD);
+  // The window fills the site; its client edge takes two pixels a side.
   RECT r;
-  GetClientRect(window, &r);
-  EXPECT_EQ(r.right, 300);
-  EXPECT_EQ(r.bottom, 200);
+  GetWindowRect(window, &r);
+  EXPECT_EQ(r.right - r.left, 300);
+  EXPECT_EQ(r.bottom - r.top, 200);
   host.MoveWindow(10, 10, 200, 120);
+  GetWindowRect(window, &r);
+  EXPECT_EQ(r.right - r.left, 200);
+  EXPECT_EQ(r.bottom - r.top, 120);
   GetClientRect(window, &r);
-  EXPECT_EQ(r.right, 200);
-  EXPECT_EQ(r.bottom, 120);
+  EXPECT_EQ(r.right, 196);
+  EXPECT_EQ(r.bottom, 116);
 
   host.GetControlSite()->DestroyControl();
   EXPECT_FALSE(IsWindow(window));
