@@ -113,8 +113,13 @@ void ScanGlobLines(std::istream& lines, bool weighted, const std::string& name, 
     const size_t b = line.find(':', a + 1);
     if (b == std::string::npos) continue;
     const size_t c = line.find(':', b + 1);
-    const int weight = atoi(line.substr(0, a).c_str());
-    Consider(best, weight, line.substr(a + 1, b - a - 1), line.substr(b + 1, c == std::string::npos ? c : c - b - 1),
+    // A weight runs from 0 to 100; a line with any other is no glob line (a
+    // negative one would read as "no match" to the callers).
+    const std::string number = line.substr(0, a);
+    char* end = nullptr;
+    const long weight = strtol(number.c_str(), &end, 10);
+    if (number.empty() || *end || weight < 0 || weight > 100) continue;
+    Consider(best, static_cast<int>(weight), line.substr(a + 1, b - a - 1), line.substr(b + 1, c == std::string::npos ? c : c - b - 1),
              name);
   }
 }
