@@ -438,6 +438,9 @@ int CALLBACK FileList::CompareByColumnEvent(LPARAM first, LPARAM second, LPARAM 
   auto* a = reinterpret_cast<const FindRecord*>(first);
   auto* b = reinterpret_cast<const FindRecord*>(second);
   if (!a || !b) return 0;
+  // The parent entry stays first whatever the container's order.
+  if (IsParentEntry(*a)) return -1;
+  if (IsParentEntry(*b)) return 1;
   return self->host_->CompareForColumn(self->sortColumnName_, a->cFileName, b->cFileName);
 }
 
