@@ -410,4 +410,23 @@ TEST_F(FileListTest, ViewsAndTheLargeIconSize) {
   EXPECT_EQ(cx, 48);
 }
 
+TEST_F(FileListTest, OwnerDrawingShowsTheSelectionWhileUnfocused) {
+  Write("a.txt");
+  FileList& list = Make();
+  list.SetFolder(folder_, "*.*");
+  list.SetFocus();
+  list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(list.GetStyle() & LVS_OWNERDRAWFIXED, 0u);
+  HWND edit = list.EditLabel(1);
+  ASSERT_NE(edit, (HWND)0);
+  EXPECT_EQ(list.GetStyle() & LVS_OWNERDRAWFIXED, 0u) << "its own label editor keeps the ordinary drawing";
+  list.CancelEditLabel();
+  list.SetFocus();
+  parent_.SetFocus();
+  EXPECT_NE(list.GetStyle() & LVS_OWNERDRAWFIXED, 0u);
+  UpdateWindow(list.m_hWnd);
+  list.SetFocus();
+  EXPECT_EQ(list.GetStyle() & LVS_OWNERDRAWFIXED, 0u);
+}
+
 }  // namespace
