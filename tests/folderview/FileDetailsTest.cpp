@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "ControlListHost.h"
 #include "FileDetails.h"
 
 using namespace folderscout;
@@ -161,4 +162,12 @@ TEST(FileDetailsTest, ListingAFolderByModeAndMask) {
   for (const char* name : {"a.txt", "b.doc", "c.txt"}) unlink((folder + "/" + name).c_str());
   rmdir((folder + "/sub").c_str());
   rmdir(dir);
+}
+
+TEST(FileDetailsTest, PathsCrossToTheEventsAsUtf16AndBack) {
+  const std::string path = "/tmp/\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0/\xe2\x82\xac.txt";  // "папка", "€"
+  const std::u16string wide = u"/tmp/\u043f\u0430\u043f\u043a\u0430/\u20ac.txt";
+  EXPECT_EQ(Utf16FromUtf8(path), wide);
+  EXPECT_EQ(Utf8FromUtf16(wide), path);
+  EXPECT_EQ(Utf16FromUtf8(""), u"");
 }
