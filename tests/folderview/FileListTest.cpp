@@ -429,4 +429,31 @@ TEST_F(FileListTest, OwnerDrawingShowsTheSelectionWhileUnfocused) {
   EXPECT_EQ(list.GetStyle() & LVS_OWNERDRAWFIXED, 0u);
 }
 
+TEST_F(FileListTest, DeleteSendsTheSelectionToTheTrashButNeverTheParent) {
+  char data[] = "/tmp/zkfilelistdataXXXXXX";
+  ASSERT_TRUE(mkdtemp(data));
+  setenv("XDG_DATA_HOME", data, 1);
+  Write("gone.txt");
+  Write("kept.txt");
+  FileList& list = Make();
+  list.SetFolder(folder_, "*.*");
+  list.SetFocus();
+  list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);  // "[..]"
+  list.SetItemState(Find("gone.txt"), LVIS_SELECTED, LVIS_SELECTED);
+  ZkClearAnswers();
+  ZkQueueBoxAnswer(IDYES);
+  ZkInjectKey(VK_DELETE, TRUE);
+  ZkInjectKey(VK_DELETE, FALSE);
+  PumpFor(30);
+  ZkClearAnswers();
+  const std::string trash = std::string(data) + "/Trash/";
+  EXPECT_NE(access((folder_ + "gone.txt").c_str(), F_OK), 0);
+  EXPECT_EQ(access((trash + "files/gone.txt").c_str(), F_OK), 0);
+  EXPECT_EQ(access((trash + "info/gone.txt.trashinfo").c_str(), F_OK), 0);
+  EXPECT_EQ(access(folder_.c_str(), F_OK), 0) << "the parent entry is never deleted";
+  EXPECT_EQ(Names(), (std::vector<std::string>{"[..]", "kept.txt"}));
+  unsetenv("XDG_DATA_HOME");
+  std::system(("rm -rf '" + std::string(data) + "'").c_str());
+}
+
 }  // namespace
