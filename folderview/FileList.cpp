@@ -325,7 +325,7 @@ bool FileList::WatchableDrive() const {
 }
 
 void FileList::Refresh() {
-  if (g_refreshRunning) {
+  if (g_refreshRunning || filling_) {
     PostMessage(UM_LISTCHANGED);
     return;
   }
