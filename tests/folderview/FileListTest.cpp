@@ -17,6 +17,7 @@
 
 #include "FileList.h"
 #include "platform/testhooks.h"
+#include "platform/zkwindowsurface.h"
 
 using namespace folderscout;
 
@@ -425,6 +426,21 @@ TEST_F(FileListTest, OwnerDrawingShowsTheSelectionWhileUnfocused) {
   parent_.SetFocus();
   EXPECT_NE(list.GetStyle() & LVS_OWNERDRAWFIXED, 0u);
   UpdateWindow(list.m_hWnd);
+  // The selected row keeps a frame in the highlight colour around its name,
+  // two pixels short of the row's bottom; the rest is the list's background.
+  RECT row = {LVIR_BOUNDS, 0, 0, 0};
+  ASSERT_TRUE(list.GetItemRect(1, &row, LVIR_BOUNDS));
+  POINT origin = {0, 0};
+  ClientToScreen(list.m_hWnd, &origin);
+  COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  uint32_t expected = (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);
+  uint32_t pixel = 0;
+  RECT at = {origin.x + row.left, origin.y + row.top + 3, origin.x + row.left + 1, origin.y + row.top + 4};
+  zk::ReadSurfacePixels(parent_.m_hWnd, at, &pixel, 1);
+  EXPECT_EQ(pixel & 0xFFFFFF, expected);
+  at = {origin.x + row.left + 2, origin.y + row.bottom - 1, origin.x + row.left + 3, origin.y + row.bottom};
+  zk::ReadSurfacePixels(parent_.m_hWnd, at, &pixel, 1);
+  EXPECT_NE(pixel & 0xFFFFFF, expected) << "the frame ends two pixels above the row's bottom";
   list.SetFocus();
   EXPECT_EQ(list.GetStyle() & LVS_OWNERDRAWFIXED, 0u);
 }
