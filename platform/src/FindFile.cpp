@@ -41,10 +41,14 @@ class FindObject : public KernelObject {
  private:
   bool Describe(const std::string& name, WIN32_FIND_DATAA* data) const {
     std::string path = folder_ == "/" ? "/" + name : folder_ + "/" + name;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) return false;  // gone meanwhile
+    // The 64-bit status: the plain one fails (EOVERFLOW) for files of 2 GB
+    // and more on the 32-bit build, which would drop them from the listing.
+    struct stat64 st;
+    if (stat64(path.c_str(), &st) != 0 && lstat64(path.c_str(), &st) != 0) return false;  // gone meanwhile
     memset(data, 0, sizeof *data);
-    data->dwFileAttributes = FileAttributes(name.c_str(), st);
+    struct stat mode = {};
+    mode.st_mode = st.st_mode;
+    data->dwFileAttributes = FileAttributes(name.c_str(), mode);
     data->ftCreationTime = FileTimeOf(st.st_ctim);
     data->ftLastAccessTime = FileTimeOf(st.st_atim);
     data->ftLastWriteTime = FileTimeOf(st.st_mtim);
