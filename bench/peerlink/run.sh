@@ -79,6 +79,10 @@ echo "$table"
 
 build_type="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)"
 build_type="${build_type:-RelWithDebInfo}"
+# A section "## Where the time goes" of an earlier table is written by hand
+# (from a profile); it is kept.
+notes=""
+[ -f "$out" ] && notes="$(sed -n '/^## Where the time goes/,$p' "$out")"
 mkdir -p "$(dirname "$out")"
 {
   echo "# Connector: round trips between two processes"
@@ -107,5 +111,9 @@ mkdir -p "$(dirname "$out")"
   echo "build tree \`$(basename "$build")\` ($build_type)."
   echo
   echo "$table"
+  if [ -n "$notes" ]; then
+    echo
+    echo "$notes"
+  fi
 } >"$out"
 echo "wrote $out"
