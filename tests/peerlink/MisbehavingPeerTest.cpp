@@ -42,14 +42,14 @@ class MisbehavingPeerTest : public ConnectorFixture {
   }
 };
 
-
 TEST_F(MisbehavingPeerTest, ARecordReachingPastTheMappingEndsTheLinkAndDeliversNothing) {
   for (const char* how : {"unterminated", "beyond"}) ExpectDamaged(how);
 }
 
-// A byte form cut short lies inside the mapping but is no value: the
-// connector hands the script an empty value today and keeps the link, so
-// this stays off until TakeVar treats a failed rebuild as damaged input.
+// A byte form cut short lies inside the mapping but is no value. The
+// connector still hands the script an empty value for it and keeps the
+// link, so this stays off until TakeVar treats a failed rebuild as damaged
+// input.
 TEST_F(MisbehavingPeerTest, DISABLED_AByteFormCutShortEndsTheLinkAndDeliversNothing) { ExpectDamaged("cut"); }
 
 TEST_F(MisbehavingPeerTest, APeerOfAnotherUserIsRefusedBeforeAnyMessage) {
