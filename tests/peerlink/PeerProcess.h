@@ -1,7 +1,6 @@
-// A helper program of the two-process tests, spawned from an argument
-// vector with pipes on its standard input and output: the test reads its
-// lines (serving the test thread's windows meanwhile) and writes lines to
-// it; closing its input ends it, and one that does not end is killed.
+// A peer process of the connector tests, spawned with pipes on its
+// standard input and output, shared by the tests of connector_peer and of
+// misbehaving_peer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,10 +21,12 @@
 
 extern char** environ;
 
+// A peer program of the connector tests; argv[0] is the program's path.
+// The test reads its standard output by lines and ends it by closing its
+// standard input (or killing it). Its first line, "ready WINDOW", names
+// its connector's window.
 class PeerProcess {
  public:
-  // `args` begins with the program's path. A first line "ready <window>"
-  // names the program's connector window.
   explicit PeerProcess(std::vector<std::string> args) {
     int out[2], in[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) return;
@@ -43,20 +44,15 @@ class PeerProcess {
     out_ = out[0];
     in_ = in[1];
     unsigned window = 0;
-    if (sscanf(Line().c_str(), "ready %u", &window) == 1) Window = (HWND)(uintptr_t)window;
+    if (sscanf(Line().c_str(), "ready %u", &window) == 1) Window = (HWND)window;
   }
   ~PeerProcess() {
     if (in_ >= 0) close(in_);
-    if (pid_ > 0 && Wait(2000) < 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ > 0 && Wait(2000) < 0) Kill();
     if (out_ >= 0) close(out_);
   }
-  PeerProcess(const PeerProcess&) = delete;
-  PeerProcess& operator=(const PeerProcess&) = delete;
-
-  // The next line, "" when none comes within the time.
+  // The next line, "" when none comes within the time; the test's own
+  // windows are served meanwhile.
   std::string Line(int ms = 5000) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
@@ -68,7 +64,7 @@ class PeerProcess {
       }
       if (std::chrono::steady_clock::now() >= until) return "";
       MSG message;
-      while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
+      while (serve_ && PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
       }
@@ -80,9 +76,11 @@ class PeerProcess {
       buffer_.append(chunk, (size_t)n);
     }
   }
-  void Say(const std::string& line) {
-    std::string text = line + "\n";
-    if (write(in_, text.data(), text.size()) != (ssize_t)text.size()) ADD_FAILURE() << "peer input";
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
   }
   int Wait(int ms) {
     for (int waited = 0; waited < ms; waited += 10) {
@@ -95,7 +93,12 @@ class PeerProcess {
     }
     return -1;
   }
-  pid_t Pid() const { return pid_; }
+  void Say(const std::string& line) {
+    std::string text = line + "\n";
+    if (write(in_, text.data(), text.size()) != (ssize_t)text.size()) ADD_FAILURE() << "peer input";
+  }
+  // Lines are read on another thread: the test's windows are not served.
+  void ReadOnly() { serve_ = false; }
 
   HWND Window = 0;
 
@@ -103,5 +106,12 @@ class PeerProcess {
   pid_t pid_ = 0;
   int out_ = -1;
   int in_ = -1;
+  bool serve_ = true;
   std::string buffer_;
 };
+
+// The program followed by its arguments.
+inline std::vector<std::string> Program(const char* path, std::vector<std::string> args) {
+  args.insert(args.begin(), path);
+  return args;
+}
