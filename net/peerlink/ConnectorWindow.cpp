@@ -195,9 +195,18 @@ void Connector::TakeVar(Variable& value, unsigned long id, int unserialize) {
   inTraffic += (int32_t)n;
   if (unserialize && copy.IsSerialized()) {
     Variable rebuilt;
-    if (rebuilt.UnSerialize(copy)) value.Move(rebuilt);
+    const bool whole = rebuilt.UnSerialize(copy);
     // The form may carry a presented password.
     WipeText(copy);
+    if (whole) {
+      value.Move(rebuilt);
+      return;
+    }
+    // A form cut short or spoilt is no value: the link ends as for a
+    // damaged record, instead of an empty value arriving as data.
+    delete recvBuffer;
+    recvBuffer = nullptr;
+    damagedInput = 1;
     return;
   }
   value.Move(copy);

@@ -50,7 +50,7 @@ TEST_F(MisbehavingPeerTest, ARecordReachingPastTheMappingEndsTheLinkAndDeliversN
 // connector still hands the script an empty value for it and keeps the
 // link, so this stays off until TakeVar treats a failed rebuild as damaged
 // input.
-TEST_F(MisbehavingPeerTest, DISABLED_AByteFormCutShortEndsTheLinkAndDeliversNothing) { ExpectDamaged("cut"); }
+TEST_F(MisbehavingPeerTest, AByteFormCutShortEndsTheLinkAndDeliversNothing) { ExpectDamaged("cut"); }
 
 TEST_F(MisbehavingPeerTest, APeerOfAnotherUserIsRefusedBeforeAnyMessage) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";

@@ -27,6 +27,8 @@ extern char** environ;
 // its connector's window.
 class PeerProcess {
  public:
+  PeerProcess(const PeerProcess&) = delete;
+  PeerProcess& operator=(const PeerProcess&) = delete;
   explicit PeerProcess(std::vector<std::string> args) {
     int out[2], in[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) return;
@@ -93,6 +95,7 @@ class PeerProcess {
     }
     return -1;
   }
+  pid_t Pid() const { return pid_; }
   void Say(const std::string& line) {
     std::string text = line + "\n";
     if (write(in_, text.data(), text.size()) != (ssize_t)text.size()) ADD_FAILURE() << "peer input";
