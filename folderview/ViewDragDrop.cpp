@@ -23,6 +23,12 @@ std::string FolderOf(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
+// The folder above "D:\a\b\" is "D:\a\"; a drive root is its own.
+std::string ParentFolder(const std::string& folder) {
+  const std::string trimmed = folder.substr(0, folder.size() - 1);
+  return trimmed.size() > 2 ? FolderOf(trimmed) : folder;
+}
+
 std::string NameOf(const std::string& path) {
   size_t cut = path.rfind('\\');
   return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -39,6 +45,18 @@ DROPEFFECT EffectFor(DWORD keys, DWORD allowed) {
 FORMATETC FileDropFormat() { return {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
 
 // The pointer in a window's client coordinates.
+std::vector<std::string> Split(const std::string& names) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start < names.size()) {
+    size_t end = names.find(',', start);
+    if (end == std::string::npos) end = names.size();
+    parts.push_back(names.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
 POINT PointerIn(HWND window) {
   POINT point = {};
   GetCursorPos(&point);
@@ -72,16 +90,54 @@ std::vector<std::string> DroppedPaths(HDROP drop) {
   return paths;
 }
 
-DROPEFFECT StartFileDrag(COleDataSource& source, const std::string& paths) {
+DROPEFFECT StartFileDrag(COleDataSource& source, const std::string& paths, COleDropSource* dropSource) {
   if (paths.empty()) return DROPEFFECT_NONE;
   POINT start = {};
   GetCursorPos(&start);
   HGLOBAL block = MakeDropFilesBlock(paths, start);
   if (!block) return DROPEFFECT_NONE;
   source.CacheGlobalData(CF_HDROP, block);
-  DROPEFFECT effect = source.DoDragDrop(kFileDragEffects);
+  DROPEFFECT effect = source.DoDragDrop(kFileDragEffects, nullptr, dropSource);
   source.Empty();  // the source owns the block and frees it here, once
   return effect;
+}
+
+namespace {
+
+std::string ItemText(HWND list, int item) {
+  // A name that fills the buffer is asked again with a larger one.
+  for (size_t size = 256;; size *= 4) {
+    std::string text(size, '\0');
+    LVITEMA request = {};
+    request.pszText = &text[0];
+    request.cchTextMax = (int)size;
+    SendMessageA(list, LVM_GETITEMTEXT, (WPARAM)item, (LPARAM)&request);
+    text.resize(strnlen(text.c_str(), size));
+    if (text.size() + 1 < size || size >= 65536) return text;
+  }
+}
+
+}  // namespace
+
+std::string ListSelectionNames(HWND list) {
+  std::string names;
+  for (int item = -1; (item = (int)SendMessageA(list, LVM_GETNEXTITEM, (WPARAM)item, LVNI_SELECTED)) >= 0;) {
+    const std::string name = ItemText(list, item);
+    if (name == kParentItemName || name.empty()) continue;
+    if (!names.empty()) names += ',';
+    names += name;
+  }
+  return names;
+}
+
+std::string ListSelectionPaths(HWND list, const std::string& folder) {
+  std::string paths;
+  const std::string base = WithSeparator(folder);
+  for (const std::string& name : Split(ListSelectionNames(list))) {
+    if (!paths.empty()) paths += ',';
+    paths += base + name;
+  }
+  return paths;
 }
 
 // --- the drop target ---------------------------------------------------
@@ -197,15 +253,7 @@ LRESULT ListDropHandler::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-std::string ListDropHandler::ItemName(int item) {
-  char name[1024] = {};
-  LVITEMA text = {};
-  text.iSubItem = 0;
-  text.pszText = name;
-  text.cchTextMax = sizeof name;
-  SendMessageA(list_, LVM_GETITEMTEXT, (WPARAM)item, (LPARAM)&text);
-  return name;
-}
+std::string ListDropHandler::ItemName(int item) { return ItemText(list_, item); }
 
 int ListDropHandler::FolderItemAt(POINT client, bool withParent) {
   LVHITTESTINFO hit = {};
@@ -226,11 +274,17 @@ void ListDropHandler::ClearHighlight() {
 }
 
 BOOL ListDropHandler::DragOver(HDROP drop, POINT client) {
-  const int target = FolderItemAt(client, false);
+  const int under = FolderItemAt(client, true);
+  const bool onParent = under >= 0 && ItemName(under) == kParentItemName;
+  const int target = onParent ? -1 : under;
   if (target == highlight_ && target >= 0) return TRUE;
   ClearHighlight();
   const std::string current = WithSeparator(owner_->CurrentFolder());
-  const std::string targetFolder = target >= 0 ? current + ItemName(target) + "\\" : std::string();
+  // "[..]" takes the drop into the parent, so it is checked as that folder
+  // (files of the parent itself are refused there, those of this folder not).
+  const std::string targetFolder = onParent     ? ParentFolder(current)
+                                   : target >= 0 ? current + ItemName(target) + "\\"
+                                                 : std::string();
   for (const std::string& path : DroppedPaths(drop)) {
     const std::string from = FolderOf(path);
     if (targetFolder.empty() && SamePath(from, current)) return FALSE;
@@ -262,9 +316,7 @@ void ListDropHandler::DropFiles(UINT operation, HDROP drop, POINT client) {
   if (item >= 0) {
     const std::string name = ItemName(item);
     if (name == kParentItemName) {
-      // The parent of "D:\a\b\" is "D:\a\"; a drive root has none above it.
-      std::string trimmed = target.substr(0, target.size() - 1);
-      if (trimmed.size() > 2) target = FolderOf(trimmed);
+      target = ParentFolder(target);
     } else {
       target += name + "\\";
     }
@@ -292,6 +344,11 @@ std::string TreeDropHandler::TargetAt(POINT client) {
   HTREEITEM item = (HTREEITEM)SendMessageA(tree_, TVM_HITTEST, 0, (LPARAM)&hit);
   if (!item || !(hit.flags & TVHT_ONITEMLABEL)) return std::string();
   return pathOfItem_(context_, item);
+}
+
+std::string TreeDropHandler::DragPathAt(POINT client) {
+  const std::string path = TargetAt(client);
+  return path.size() >= 4 ? path : std::string();
 }
 
 BOOL TreeDropHandler::DragOver(HDROP drop, POINT client) {

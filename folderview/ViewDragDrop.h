@@ -41,8 +41,15 @@ HGLOBAL MakeDropFilesBlock(const std::string& paths, POINT start);
 // The paths of a dropped block, of any length.
 std::vector<std::string> DroppedPaths(HDROP drop);
 // Drags comma-separated paths with `source` (nothing for none); the
-// source's block is freed once the drag is over.
-DROPEFFECT StartFileDrag(COleDataSource& source, const std::string& paths);
+// source's block is freed once the drag is over. `dropSource` null: the
+// class library's standard one.
+DROPEFFECT StartFileDrag(COleDataSource& source, const std::string& paths, COleDropSource* dropSource = nullptr);
+
+// The selected items of a list as comma-separated names, "[..]" left out
+// (what the list's menus and drags take).
+std::string ListSelectionNames(HWND list);
+// The same as full paths in `folder` (ending in "").
+std::string ListSelectionPaths(HWND list, const std::string& folder);
 
 class CShellDropTarget : public IDropTarget {
  public:
@@ -113,6 +120,9 @@ class TreeDropHandler {
 
   BOOL DragOver(HDROP drop, POINT client);
   void DropFiles(UINT operation, HDROP drop, POINT client);
+  // What a drag starting at a point takes: the folder whose label lies
+  // there, never a drive; empty for nothing.
+  std::string DragPathAt(POINT client);
 
  private:
   std::string TargetAt(POINT client);

@@ -67,7 +67,8 @@ TEST_F(ListDropTest, RefusesDropsOntoTheirOwnFolderAndFoldersOntoThemselves) {
       {"D:\\src\\dir", ListLabel(1), FALSE, -1},           // a folder onto itself
       {"D:\\src\\dir\\inner.txt", ListLabel(1), FALSE, -1},  // into where it is
       {"D:\\dest", background, TRUE, -1},
-      {"D:\\dest", ListLabel(0), TRUE, -1},                // "[..]" is never highlighted
+      {"D:\\src\\a.txt", ListLabel(0), TRUE, -1},           // "[..]": into the parent, no highlight
+      {"D:\\dest", ListLabel(0), FALSE, -1},               // already in the parent
   };
   for (const auto& c : cases) {
     HDROP drop = Drop(c.paths);
@@ -224,6 +225,114 @@ TEST_F(DropTargetTest, OutlivesItsViewWhileADragHoldsIt) {
   EXPECT_EQ(effect, DROPEFFECT_NONE);
   EXPECT_EQ(record_.messages, std::vector<UINT>{});
   EXPECT_EQ(target->Release(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Plays a drag: moves to each point in turn while the button is held, then
+// releases it.
+class ScriptedSource : public COleDropSource {
+ public:
+  SCODE QueryContinueDrag(BOOL escape, DWORD keys) override {
+    if (keys & MK_LBUTTON) {
+      if (next < moves.size()) {
+        ZkInjectMouseMove(moves[next].x, moves[next].y);
+        ++next;
+      } else {
+        ZkInjectMouseButton(VK_LBUTTON, FALSE);
+      }
+      return S_OK;
+    }
+    return COleDropSource::QueryContinueDrag(escape, keys);
+  }
+  std::vector<POINT> moves;
+  size_t next = 0;
+};
+
+folderscout::ListDropHandler* g_listHandler = nullptr;
+WNDPROC g_listProc = nullptr;
+
+LRESULT CALLBACK ListWithDrops(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_listHandler && (message == folderscout::UM_DRAGOVER || message == folderscout::UM_DRAGLEAVE ||
+                        message == folderscout::UM_DROPFILES))
+    return g_listHandler->OnMessage(message, wParam, lParam);
+  return CallWindowProcA(g_listProc, hwnd, message, wParam, lParam);
+}
+
+class ListDragTest : public viewstest::ViewsTest {
+ protected:
+  void SetUp() override {
+    viewstest::ViewsTest::SetUp();
+    SetActiveWindow(parent_);
+    handler_ = new folderscout::ListDropHandler(list_, parent_, &owner_);
+    g_listHandler = handler_;
+    g_listProc = (WNDPROC)SetWindowLongPtrA(list_, GWLP_WNDPROC, (LONG_PTR)ListWithDrops);
+    target_ = folderscout::CShellDropTarget::Create(list_);
+  }
+  void TearDown() override {
+    if (target_) target_->Detach();
+    g_listHandler = nullptr;
+    delete handler_;
+    ZkInjectKey(VK_SHIFT, FALSE);
+    ZkResetInput();
+    viewstest::ViewsTest::TearDown();
+  }
+  // Drags the selection of the list from item 2's label to `to`.
+  DROPEFFECT DragSelection(POINT to, bool shift) {
+    const POINT from = ListLabel(2);
+    ZkInjectMouseMove(from.x, from.y);
+    ZkInjectMouseButton(VK_LBUTTON, TRUE);
+    ZkPumpMessages();
+    if (shift) ZkInjectKey(VK_SHIFT, TRUE);
+    ZkPumpMessages();
+    ScriptedSource script;
+    script.moves = {POINT{from.x + 5, from.y + 5}, to};
+    COleDataSource source;
+    return folderscout::StartFileDrag(source, folderscout::ListSelectionPaths(list_, "D:\\src"), &script);
+  }
+  void Select(int item) {
+    LVITEMA state = {};
+    state.stateMask = LVIS_SELECTED;
+    state.state = LVIS_SELECTED;
+    SendMessageA(list_, LVM_SETITEMSTATE, (WPARAM)item, (LPARAM)&state);
+  }
+  HighlightRecorder owner_;
+  folderscout::ListDropHandler* handler_ = nullptr;
+  folderscout::CShellDropTarget* target_ = nullptr;
+};
+
+TEST_F(ListDragTest, SelectionDraggedOntoAFolderCopiesAndWithShiftMoves) {
+  ASSERT_NE(target_, nullptr);
+  Select(0);  // "[..]" is never dragged
+  Select(2);
+  EXPECT_EQ(folderscout::ListSelectionNames(list_), "a.txt");
+  EXPECT_EQ(DragSelection(ListLabel(1), false), DROPEFFECT_COPY);
+  EXPECT_TRUE(Exists("src/dir/a.txt"));
+  EXPECT_TRUE(Exists("src/a.txt"));
+  EXPECT_EQ(handler_->Highlight(), -1);
+
+  Select(3);
+  EXPECT_EQ(DragSelection(ListLabel(0), true), DROPEFFECT_MOVE);
+  EXPECT_TRUE(Exists("a.txt"));
+  EXPECT_TRUE(Exists("b.txt"));
+  EXPECT_FALSE(Exists("src/b.txt"));
+}
+
+TEST_F(ListDragTest, SelectionDroppedOnItsOwnFolderIsRefused) {
+  ASSERT_NE(target_, nullptr);
+  Select(2);
+  EXPECT_EQ(DragSelection(POINT{100, 280}, false), DROPEFFECT_NONE);
+  EXPECT_EQ(DragSelection(ListLabel(3), false), DROPEFFECT_NONE);
+  EXPECT_TRUE(Exists("src/a.txt"));
+}
+
+TEST_F(TreeDropTest, DragsStartOnlyOnAFolderLabel) {
+  TreeDropHandler handler(tree_, parent_, &PathOf, &paths_);
+  EXPECT_EQ(handler.DragPathAt(TreeLabel(srcItem_)), "D:\\src");
+  EXPECT_EQ(handler.DragPathAt(TreeLabel(drive_)), "");
+  EXPECT_EQ(handler.DragPathAt(POINT{100, 290}), "");
 }
 
 }  // namespace
