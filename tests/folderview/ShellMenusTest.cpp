@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ShellMenus.h"
+#include "ViewDragDrop.h"
 #include "ViewsTestSupport.h"
 #include "platform/winfileop.h"
 
@@ -172,14 +173,33 @@ TEST_F(ShellMenusTest, TreeMenuShowsExpandOrColapseInPlaceOfOpenAndToggles) {
   }
 }
 
-TEST_F(ShellMenusTest, ShellOperationDeletesToTheTrashAndRenames) {
+TEST_F(ShellMenusTest, DeleteSendsTheSelectionButNeverTheParentItemToTheTrash) {
   EXPECT_TRUE(ShellFileOperation(parent_, FO_RENAME, ZeroSeparatedList({"D:\\src\\a.txt"}),
                                  ZeroSeparatedList({"D:\\src\\c.txt"})));
   EXPECT_TRUE(Exists("src/c.txt"));
+  SendMessageA(list_, LVM_DELETEITEM, 2, 0);
+  LVITEMA renamed = {};
+  renamed.mask = LVIF_TEXT;
+  renamed.iItem = 2;
+  renamed.pszText = (LPSTR) "c.txt";
+  SendMessageA(list_, LVM_INSERTITEM, 0, (LPARAM)&renamed);
+  for (int item : {0, 2, 3}) {
+    LVITEMA state = {};
+    state.stateMask = state.state = LVIS_SELECTED;
+    SendMessageA(list_, LVM_SETITEMSTATE, (WPARAM)item, (LPARAM)&state);
+  }
+  const std::string selected = ListSelectionPaths(list_, "D:\\src\\");
+  EXPECT_EQ(selected, "D:\\src\\c.txt,D:\\src\\b.txt");
+
+  std::string sources = selected;
+  for (char& c : sources)
+    if (c == ',') c = '\0';
+  sources.append(2, '\0');
   ZkQueueBoxAnswer(IDYES);
-  EXPECT_TRUE(ShellFileOperation(parent_, FO_DELETE, ZeroSeparatedList({"D:\\src\\c.txt", "D:\\src\\b.txt"}), ""));
+  EXPECT_TRUE(ShellFileOperation(parent_, FO_DELETE, sources, ""));
   EXPECT_FALSE(Exists("src/c.txt"));
   EXPECT_FALSE(Exists("src/b.txt"));
+  EXPECT_TRUE(Exists("src/dir/inner.txt"));
   EXPECT_EQ(data_.Read("share/Trash/files/c.txt"), "src/a.txt");
 }
 
