@@ -278,7 +278,8 @@ void ShellMenus::ShowListContextMenu(const std::string& folder, const std::strin
         consumed = true;
       }
     }
-    if (!consumed && command >= kFirstShellCommand && command <= b) CarryOut(menu, command, items, screenPoint);
+    if (!consumed && command >= kFirstShellCommand && command <= b)
+      CarryOut(menu, command, items, !openOnly, screenPoint);
   }
   if (popup) DestroyMenu(popup);  // the view submenu goes with it
   Release(menu);
@@ -287,10 +288,12 @@ void ShellMenus::ShowListContextMenu(const std::string& folder, const std::strin
   FreeId(id);
 }
 
-void ShellMenus::CarryOut(IContextMenu* menu, UINT command, bool items, POINT screenPoint) {
+void ShellMenus::CarryOut(IContextMenu* menu, UINT command, bool items, bool askOwner, POINT screenPoint) {
   const UINT offset = command - kFirstShellCommand;
   const std::string verb = VerbOf(menu, offset);
-  if (strcasecmp(verb.c_str(), "open") == 0 && owner_->ActivateListSelection()) return;
+  // An open-only menu comes from the control having left the opening to
+  // the shell already; asking it again would go round in a circle.
+  if (askOwner && strcasecmp(verb.c_str(), "open") == 0 && owner_->ActivateListSelection()) return;
   if (strcasecmp(verb.c_str(), "rename") == 0) {
     POINT client = screenPoint;
     ScreenToClient(list_, &client);

@@ -77,7 +77,8 @@ class ShellMenus {
 
   // The menu of the named items (comma-separated names in `folder`), or of
   // the folder's background when `names` is empty. With `openOnly` the
-  // first command runs without showing the menu.
+  // first command runs without showing the menu and without asking
+  // ActivateListSelection (its caller has).
   void ShowListContextMenu(const std::string& folder, const std::string& names, POINT screenPoint,
                            bool openOnly);
   // The shell's "NewFolder" in `folder`, with the new-folder mark set.
@@ -90,7 +91,7 @@ class ShellMenus {
  private:
   bool GetShellFolder(const std::string& path, IShellFolder** folder, LPITEMIDLIST* id, IShellFolder** parent);
   IContextMenu* ItemsContextMenu(IShellFolder* folder, const std::string& names, HWND owner);
-  void CarryOut(IContextMenu* menu, UINT command, bool items, POINT screenPoint);
+  void CarryOut(IContextMenu* menu, UINT command, bool items, bool askOwner, POINT screenPoint);
 
   ShellMenuOwner* owner_;
   HWND window_, list_, tree_;

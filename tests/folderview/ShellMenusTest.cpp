@@ -46,7 +46,10 @@ class RecordingOwner : public ShellMenuOwner {
   void ExecUserAction(const std::string& caption, const std::string& paths) override {
     actions.push_back(caption + "|" + paths);
   }
-  bool ActivateListSelection() override { return false; }
+  bool ActivateListSelection() override {
+    ++activations;
+    return activates;
+  }
   void EditListLabelAt(POINT) override { ++edits; }
   int ListViewMode() override { return mode; }
   void SetListViewMode(int m) override { mode = m; }
@@ -69,6 +72,8 @@ class RecordingOwner : public ShellMenuOwner {
   bool inSubmenu = false;
   int mode = 1;
   int edits = 0;
+  int activations = 0;
+  bool activates = false;
   bool newFolderMark = false;
   std::vector<std::string> actions;
   std::vector<MenuLine> shown, submenu;
@@ -107,6 +112,27 @@ TEST_F(ShellMenusTest, ItemMenuWithoutCaptionsStartsWithTheShellsItems) {
   ASSERT_FALSE(owner_.shown.empty());
   EXPECT_EQ(owner_.shown[0].id, 1u);
   EXPECT_TRUE(owner_.actions.empty());
+}
+
+TEST_F(ShellMenusTest, OpenIsTheControlsFirstAndTheShellsWhenLeftToIt) {
+  const char* before = getenv("ZELK_SHELL_RECORD");
+  const std::string kept = before ? before : "";
+  const std::string record = data_ / "launched";
+  setenv("ZELK_SHELL_RECORD", record.c_str(), 1);
+  owner_.activates = true;
+  owner_.choose = 0;  // the shell's first item, "open"
+  menus_->ShowListContextMenu("D:\\src\\", "a.txt", POINT{10, 10}, false);
+  EXPECT_EQ(owner_.activations, 1);
+  EXPECT_EQ(ReadFile(record), "");
+
+  owner_.activates = false;
+  menus_->ShowListContextMenu("D:\\src\\", "a.txt", POINT{10, 10}, true);
+  EXPECT_EQ(owner_.activations, 1);  // open only: the control has decided already
+  EXPECT_NE(ReadFile(record).find(root_ + "/src/a.txt"), std::string::npos);
+  if (before)
+    setenv("ZELK_SHELL_RECORD", kept.c_str(), 1);
+  else
+    unsetenv("ZELK_SHELL_RECORD");
 }
 
 TEST_F(ShellMenusTest, BackgroundMenuStartsWithTheViewSubmenuAndItsDetailsItemSwitchesToReport) {
