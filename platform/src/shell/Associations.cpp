@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,7 +21,9 @@
 namespace {
 
 using zk::shell::GlobMatch;
-using zk::shell::ScanGlobLines;
+using zk::shell::GlobEntry;
+using zk::shell::MatchGlobs;
+using zk::shell::ReadGlobLines;
 
 std::string Environment(const char* name) {
   const char* value = getenv(name);
@@ -67,15 +71,50 @@ bool IsFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A glob file as last read, kept while the file is the same (its inode,
+// size and time of change): a folder view asks for the type of every name
+// it shows, and a glob list has a thousand lines and more.
+struct ReadGlobs {
+  ino_t Inode = 0;
+  off_t Size = -1;
+  time_t Changed = 0;
+  long ChangedNs = 0;
+  bool Found = false;
+  std::vector<GlobEntry> Entries;
+};
+
+std::mutex g_globsLock;
+std::map<std::string, ReadGlobs>* g_globs = new std::map<std::string, ReadGlobs>;
+
+// Matches the name against one glob file, read again only when it changed;
+// false when there is no such file.
+bool MatchGlobFile(const std::string& path, bool weighted, const std::string& name, GlobMatch& best) {
+  struct stat st;
+  const bool found = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  std::lock_guard<std::mutex> hold(g_globsLock);
+  ReadGlobs& cached = (*g_globs)[path];
+  const bool same = cached.Found == found &&
+                    (!found || (cached.Inode == st.st_ino && cached.Size == st.st_size &&
+                                cached.Changed == st.st_ctim.tv_sec && cached.ChangedNs == st.st_ctim.tv_nsec));
+  if (!same) {
+    cached = ReadGlobs();
+    cached.Found = found;
+    if (found) {
+      cached.Inode = st.st_ino;
+      cached.Size = st.st_size;
+      cached.Changed = st.st_ctim.tv_sec;
+      cached.ChangedNs = st.st_ctim.tv_nsec;
+      std::ifstream lines(path);
+      cached.Entries = ReadGlobLines(lines, weighted);
+    }
+  }
+  if (found) MatchGlobs(cached.Entries, name, best);
+  return found;
+}
+
 // The data folders' glob files: globs2 when a folder has it, else globs.
 void ScanGlobs(const std::string& folder, const std::string& name, GlobMatch& best) {
-  std::ifstream globs2(folder + "/mime/globs2");
-  if (globs2) {
-    ScanGlobLines(globs2, true, name, best);
-    return;
-  }
-  std::ifstream globs(folder + "/mime/globs");
-  ScanGlobLines(globs, false, name, best);
+  if (!MatchGlobFile(folder + "/mime/globs2", true, name, best)) MatchGlobFile(folder + "/mime/globs", false, name, best);
 }
 
 // The desktop ids listed for the type under one group of a key file.

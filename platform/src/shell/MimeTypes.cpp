@@ -7,7 +7,11 @@
 #include <ctype.h>
 #include <string.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -100,28 +104,65 @@ bool PlainTypeName(const std::string& type) {
 
 }  // namespace
 
-void ScanGlobLines(std::istream& lines, bool weighted, const std::string& name, GlobMatch& best) {
+// The comment of a type as its file has it now.
+static std::string ReadTypeComment(const std::string& type);
+
+std::vector<GlobEntry> ReadGlobLines(std::istream& lines, bool weighted) {
+  std::vector<GlobEntry> entries;
   std::string line;
   while (std::getline(lines, line)) {
     if (line.empty() || line[0] == '#') continue;
     const size_t a = line.find(':');
     if (a == std::string::npos) continue;
+    GlobEntry entry;
     if (!weighted) {
-      Consider(best, 50, line.substr(0, a), line.substr(a + 1), name);
+      entry.Weight = 50;
+      entry.Type = line.substr(0, a);
+      entry.Glob = line.substr(a + 1);
+    } else {
+      const size_t b = line.find(':', a + 1);
+      if (b == std::string::npos) continue;
+      const size_t c = line.find(':', b + 1);
+      // A weight runs from 0 to 100; a line with any other is no glob line
+      // (a negative one would read as "no match" to the callers).
+      const std::string number = line.substr(0, a);
+      char* end = nullptr;
+      const long weight = strtol(number.c_str(), &end, 10);
+      if (number.empty() || *end || weight < 0 || weight > 100) continue;
+      entry.Weight = static_cast<int>(weight);
+      entry.Type = line.substr(a + 1, b - a - 1);
+      entry.Glob = line.substr(b + 1, c == std::string::npos ? c : c - b - 1);
+    }
+    // A zero byte ends no glob of a real list; such a line is refused.
+    if (entry.Type.empty() || entry.Glob.empty() || entry.Glob.find('\0') != std::string::npos ||
+        entry.Type.find('\0') != std::string::npos)
+      continue;
+    if (entry.Glob.size() > 1 && entry.Glob[0] == '*' && entry.Glob.find_first_of("*?[\\", 1) == std::string::npos)
+      entry.Suffix = Lowered(entry.Glob.substr(1));
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+void MatchGlobs(const std::vector<GlobEntry>& entries, const std::string& name, GlobMatch& best) {
+  const std::string lowered = Lowered(name);
+  for (const GlobEntry& entry : entries) {
+    if (entry.Weight < best.Weight || (entry.Weight == best.Weight && entry.Glob.size() <= best.Length)) continue;
+    // "*" and a plain text matches what ends with that text, in either
+    // case: what fnmatch would answer for it, without its cost.
+    if (!entry.Suffix.empty()) {
+      if (lowered.size() < entry.Suffix.size() ||
+          lowered.compare(lowered.size() - entry.Suffix.size(), entry.Suffix.size(), entry.Suffix) != 0)
+        continue;
+      best = GlobMatch{entry.Weight, entry.Glob.size(), entry.Type};
       continue;
     }
-    const size_t b = line.find(':', a + 1);
-    if (b == std::string::npos) continue;
-    const size_t c = line.find(':', b + 1);
-    // A weight runs from 0 to 100; a line with any other is no glob line (a
-    // negative one would read as "no match" to the callers).
-    const std::string number = line.substr(0, a);
-    char* end = nullptr;
-    const long weight = strtol(number.c_str(), &end, 10);
-    if (number.empty() || *end || weight < 0 || weight > 100) continue;
-    Consider(best, static_cast<int>(weight), line.substr(a + 1, b - a - 1), line.substr(b + 1, c == std::string::npos ? c : c - b - 1),
-             name);
+    Consider(best, entry.Weight, entry.Type, entry.Glob, name);
   }
+}
+
+void ScanGlobLines(std::istream& lines, bool weighted, const std::string& name, GlobMatch& best) {
+  MatchGlobs(ReadGlobLines(lines, weighted), name, best);
 }
 
 std::string TypeComment(const std::string& xml) {
@@ -135,6 +176,34 @@ std::string TypeComment(const std::string& xml) {
 
 std::string TypeCommentOf(const std::string& type) {
   if (!PlainTypeName(type)) return {};
+  // A folder view asks for the comment of the same few types again and
+  // again; the answers are kept until a type file of the database changes.
+  static std::mutex lock;
+  static auto* known = new std::map<std::string, std::string>;
+  static std::string stamp;
+  std::string now;
+  for (const std::string& folder : MimeDataFolders()) {
+    struct stat st;
+    if (stat((folder + "/mime/globs2").c_str(), &st) == 0 || stat((folder + "/mime/globs").c_str(), &st) == 0)
+      now += folder + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_ctim.tv_sec) + ":" +
+             std::to_string(st.st_ctim.tv_nsec) + ";";
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (now != stamp) {
+      known->clear();
+      stamp = now;
+    }
+    const auto found = known->find(type);
+    if (found != known->end()) return found->second;
+  }
+  const std::string comment = ReadTypeComment(type);
+  std::lock_guard<std::mutex> hold(lock);
+  (*known)[type] = comment;
+  return comment;
+}
+
+static std::string ReadTypeComment(const std::string& type) {
   for (const std::string& folder : MimeDataFolders()) {
     std::ifstream file(folder + "/mime/" + type + ".xml", std::ios::binary);
     if (!file) continue;

@@ -21,6 +21,19 @@ struct GlobMatch {
 // and is longer.
 void ScanGlobLines(std::istream& lines, bool weighted, const std::string& name, GlobMatch& best);
 
+// The same lines read once, so that many names can be matched against them
+// without reading the list again: the entries in file order, each glob's
+// plain suffix kept lowered when it is "*" and a text without wildcards
+// (the common "*.txt"), which then matches by a compare.
+struct GlobEntry {
+  int Weight = 0;
+  std::string Type;
+  std::string Glob;
+  std::string Suffix;
+};
+std::vector<GlobEntry> ReadGlobLines(std::istream& lines, bool weighted);
+void MatchGlobs(const std::vector<GlobEntry>& entries, const std::string& name, GlobMatch& best);
+
 // The data folders: $XDG_DATA_HOME (~/.local/share), then $XDG_DATA_DIRS
 // (/usr/local/share:/usr/share).
 std::vector<std::string> MimeDataFolders();
