@@ -150,7 +150,9 @@ HostInterpreter::~HostInterpreter() {
 void HostInterpreter::BindConnectorFunctions() {
   LoadDLL(kLinkModule);
   HMODULE peerLink = GetModuleHandleA(kPeerLink);
-  if (peerLink <= 32) return;
+  // The layer's module handles are small table numbers, so only 0 says
+  // that peerlink is missing.
+  if (!peerLink) return;
   m_hPeerLink = peerLink;
   HostApp* app = GetHostApp();
   bool log = app && app->Config().Connectors == ConnectorSet::Log;
