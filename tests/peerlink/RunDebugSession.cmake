@@ -2,8 +2,11 @@
 # starts the host again for debugging with a project of tests/peerlink/
 # debuggee, in one folder with one private Windows folder and one folder for
 # the objects the two share. The debugger's standard output is compared with
-# NAME.out; it must end with code 0.
-#   -DZKAPP= -DZKPACK= -DSCRIPT=path/NAME.zk -DDEBUGGEE=path/PROJECT.zk -DWORK=folder
+# NAME.out; it must end with code 0. With -DBESIDE=1 the debugger starts
+# nothing: the program runs with /DEBUG /BATCH beside it, its standard output
+# feeding the debugger's input; the debugger must end with code 0 and the
+# program, which ends with an error, with code 1.
+#   -DZKAPP= -DZKPACK= -DSCRIPT=path/NAME.zk -DDEBUGGEE=path/PROJECT.zk -DWORK=folder [-DBESIDE=1]
 get_filename_component(name ${SCRIPT} NAME_WE)
 get_filename_component(folder ${SCRIPT} DIRECTORY)
 get_filename_component(debuggee ${DEBUGGEE} NAME_WE)
@@ -23,8 +26,18 @@ foreach(project ${name} ${debuggee})
     message(FATAL_ERROR "zkpack failed for ${project}: ${packed}")
   endif()
 endforeach()
-execute_process(COMMAND ${ZKAPP} /BATCH /p${name}.prj ${ZKAPP} ${debuggee}.prj
-                WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE code TIMEOUT 60)
+if(BESIDE)
+  execute_process(COMMAND ${ZKAPP} /DEBUG /BATCH /P${debuggee}.prj
+                  COMMAND ${ZKAPP} /BATCH /p${name}.prj
+                  WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULTS_VARIABLE codes TIMEOUT 60)
+  set(code 0)
+  if(NOT codes STREQUAL "1;0")
+    set(code "${codes}")
+  endif()
+else()
+  execute_process(COMMAND ${ZKAPP} /BATCH /p${name}.prj ${ZKAPP} ${debuggee}.prj
+                  WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE code TIMEOUT 60)
+endif()
 file(READ ${folder}/${name}.out expected)
 if(NOT output STREQUAL expected)
   message(FATAL_ERROR "${name}: the output differs from ${folder}/${name}.out\n--- got:\n${output}\n--- errors:\n${errors}")
