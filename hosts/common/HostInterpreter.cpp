@@ -27,7 +27,7 @@ namespace {
 // The exports of peerlink by connector set, in the order they are looked up.
 struct ConnectorExport {
   const char* Debug;
-  const char* Log;  // null: the logger's set binds none
+  const char* Log;
   void** Slot;
 };
 const ConnectorExport kConnectorExports[] = {
@@ -37,8 +37,8 @@ const ConnectorExport kConnectorExports[] = {
     {"TransmitDebConnectorVar", "TransmitLogConnectorVar", (void**)&g_Connector.TransmitVar},
     {"TransmitDebConnectorStr", "TransmitLogConnectorStr", (void**)&g_Connector.TransmitStr},
     {"CheckContactDebConnector", "CheckContactLogConnector", (void**)&g_Connector.CheckContact},
-    {"GetConnectorWndDebConnector", nullptr, (void**)&g_Connector.GetConnectorWnd},
-    {"SetCurrentThreadIDDebConnector", nullptr, (void**)&g_Connector.SetCurrentThreadID},
+    {"GetConnectorWndDebConnector", "GetConnectorWndLogConnector", (void**)&g_Connector.GetConnectorWnd},
+    {"SetCurrentThreadIDDebConnector", "SetCurrentThreadIDLogConnector", (void**)&g_Connector.SetCurrentThreadID},
 };
 
 // The library modules every host interpreter loads; linkmod brings peerlink.
