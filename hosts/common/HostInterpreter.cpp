@@ -27,7 +27,7 @@ namespace {
 // The exports of peerlink by connector set, in the order they are looked up.
 struct ConnectorExport {
   const char* Debug;
-  const char* Log;  // null: the logger's set binds none
+  const char* Log;
   void** Slot;
 };
 const ConnectorExport kConnectorExports[] = {
@@ -37,8 +37,8 @@ const ConnectorExport kConnectorExports[] = {
     {"TransmitDebConnectorVar", "TransmitLogConnectorVar", (void**)&g_Connector.TransmitVar},
     {"TransmitDebConnectorStr", "TransmitLogConnectorStr", (void**)&g_Connector.TransmitStr},
     {"CheckContactDebConnector", "CheckContactLogConnector", (void**)&g_Connector.CheckContact},
-    {"GetConnectorWndDebConnector", nullptr, (void**)&g_Connector.GetConnectorWnd},
-    {"SetCurrentThreadIDDebConnector", nullptr, (void**)&g_Connector.SetCurrentThreadID},
+    {"GetConnectorWndDebConnector", "GetConnectorWndLogConnector", (void**)&g_Connector.GetConnectorWnd},
+    {"SetCurrentThreadIDDebConnector", "SetCurrentThreadIDLogConnector", (void**)&g_Connector.SetCurrentThreadID},
 };
 
 // The library modules every host interpreter loads; linkmod brings peerlink.
@@ -150,7 +150,9 @@ HostInterpreter::~HostInterpreter() {
 void HostInterpreter::BindConnectorFunctions() {
   LoadDLL(kLinkModule);
   HMODULE peerLink = GetModuleHandleA(kPeerLink);
-  if (peerLink <= 32) return;
+  // The layer's module handles are small table numbers, so only 0 says
+  // that peerlink is missing.
+  if (!peerLink) return;
   m_hPeerLink = peerLink;
   HostApp* app = GetHostApp();
   bool log = app && app->Config().Connectors == ConnectorSet::Log;

@@ -82,10 +82,15 @@ PEERLINK_EXPORT int TransmitLogConnectorStr(uint32_t handle, char* text, long le
 PEERLINK_EXPORT int CheckContactDebConnector(uint32_t handle) { return CheckContact(handle); }
 PEERLINK_EXPORT int CheckContactLogConnector(uint32_t handle) { return CheckContact(handle); }
 
-PEERLINK_EXPORT HWND GetConnectorWndDebConnector(uint32_t handle) {
+static HWND ConnectorWnd(uint32_t handle) {
   Connector* connector = FromHandle(handle);
   return connector ? connector->GetLocalHandle() : 0;
 }
+
+PEERLINK_EXPORT HWND GetConnectorWndDebConnector(uint32_t handle) { return ConnectorWnd(handle); }
+// A running script serves its logger through this window between its
+// instructions, as it serves a debugger.
+PEERLINK_EXPORT HWND GetConnectorWndLogConnector(uint32_t handle) { return ConnectorWnd(handle); }
 
 PEERLINK_EXPORT void SetCurrentThreadIDDebConnector(uint32_t handle, unsigned long threadID) {
   SetCurrentThreadID(handle, threadID);

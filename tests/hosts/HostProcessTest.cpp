@@ -283,12 +283,15 @@ TEST_F(HostProcess, HideSwitchAndTheHideFunction) {
   EXPECT_EQ(WithoutLoadNotes(r.Err), "");
 }
 
-TEST_F(HostProcess, DebugSwitchWithoutTheConnectorLibraryDoesNotWait) {
-  ScriptProject("app", "trace \"ran\\n\";\nend;\n");
+// The connector library is bound, so /DEBUG waits for a debugger's contact;
+// when none comes the project runs after that one wait (2 s), not after
+// the second one that follows a contact.
+TEST_F(HostProcess, DebugSwitchWithoutADebuggerWaitsOnlyForContact) {
+  ScriptProject("app", "Zelk->SetExitCode(7);\nend;\n");
   Outcome r = Host({"/BATCH", "/DEBUG", "/papp.prj"});
-  EXPECT_EQ(r.Code, 0);
-  EXPECT_EQ(r.Out, "ran\n");
-  EXPECT_LT(r.Seconds, 1.9);
+  EXPECT_EQ(r.Code, 7);
+  EXPECT_GE(r.Seconds, 1.9);
+  EXPECT_LT(r.Seconds, 3.9);
 }
 
 TEST_F(HostProcess, HostFunctionsTellTheProjectAndTheHome) {

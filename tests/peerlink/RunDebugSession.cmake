@@ -1,0 +1,47 @@
+# Runs a debugger script of tests/peerlink/scripts in the main host, which
+# starts the host again for debugging with a project of tests/peerlink/
+# debuggee, in one folder with one private Windows folder and one folder for
+# the objects the two share. The debugger's standard output is compared with
+# NAME.out; it must end with code 0. With -DBESIDE=1 the debugger starts
+# nothing: the program runs with /DEBUG /BATCH beside it, its standard output
+# feeding the debugger's input; the debugger must end with code 0 and the
+# program, which ends with an error, with code 1.
+#   -DZKAPP= -DZKPACK= -DSCRIPT=path/NAME.zk -DDEBUGGEE=path/PROJECT.zk -DWORK=folder [-DBESIDE=1]
+get_filename_component(name ${SCRIPT} NAME_WE)
+get_filename_component(folder ${SCRIPT} DIRECTORY)
+get_filename_component(debuggee ${DEBUGGEE} NAME_WE)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/windows ${WORK}/run)
+file(CHMOD ${WORK}/run PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+configure_file(${SCRIPT} ${WORK}/${name}.zlk COPYONLY)
+configure_file(${DEBUGGEE} ${WORK}/${debuggee}.zlk COPYONLY)
+unset(ENV{DISPLAY})
+set(ENV{ZELK_WINDIR} ${WORK}/windows)
+set(ENV{ZELK_RUNTIME_DIR} ${WORK}/run)
+set(ENV{ZELK_PROCESS_WINDOWS} 1)
+set(ENV{ZELK_DISPLAY} headless)
+foreach(project ${name} ${debuggee})
+  execute_process(COMMAND ${ZKPACK} project ${project}.prj ${project}.zlk WORKING_DIRECTORY ${WORK} RESULT_VARIABLE packed)
+  if(NOT packed EQUAL 0)
+    message(FATAL_ERROR "zkpack failed for ${project}: ${packed}")
+  endif()
+endforeach()
+if(BESIDE)
+  execute_process(COMMAND ${ZKAPP} /DEBUG /BATCH /P${debuggee}.prj
+                  COMMAND ${ZKAPP} /BATCH /p${name}.prj
+                  WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULTS_VARIABLE codes TIMEOUT 60)
+  set(code 0)
+  if(NOT codes STREQUAL "1;0")
+    set(code "${codes}")
+  endif()
+else()
+  execute_process(COMMAND ${ZKAPP} /BATCH /p${name}.prj ${ZKAPP} ${debuggee}.prj
+                  WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE code TIMEOUT 60)
+endif()
+file(READ ${folder}/${name}.out expected)
+if(NOT output STREQUAL expected)
+  message(FATAL_ERROR "${name}: the output differs from ${folder}/${name}.out\n--- got:\n${output}\n--- errors:\n${errors}")
+endif()
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "${name}: exit code ${code}\n${errors}")
+endif()
