@@ -658,7 +658,7 @@ void HostApp::LoadIniSettings() {
 int HostApp::LoadResourceFile(const char* path, HINSTANCE fallback) {
   if (!path || !*path) return 0;
   HMODULE library = LoadLibraryA(path);
-  if (library > 32) {
+  if (library) {
     m_pConnect->SetResInstance((HINSTANCE)library);
     return 1;
   }
