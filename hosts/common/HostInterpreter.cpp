@@ -234,7 +234,10 @@ int HostInterpreter::LoadDLL(const char* path) {
 }
 
 void HostInterpreter::DataOutput(const char* text) {
-  if (PrimaryCommunicator() || IsConst("LogFile")) {
+  // A debug connector that no debugger has reached takes nothing: the
+  // output stays on standard output until one makes contact.
+  Communicator* com = PrimaryCommunicator();
+  if ((com && com->CheckContact()) || IsConst("LogFile")) {
     Interpreter::DataOutput(text);
     return;
   }

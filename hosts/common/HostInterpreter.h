@@ -81,8 +81,9 @@ class HostInterpreter : public Interpreter {
   Processor* CreateProcessor(int primary) override;
   void SetExitCode(int code) override;
   int LoadDLL(const char* path) override;
-  // Script output goes to standard output while neither a connector nor a
-  // log file takes it: the headless main window has no view of its own.
+  // Script output goes to standard output while neither a connector that a
+  // debugger or logger has reached nor a log file takes it: the headless
+  // main window has no view of its own.
   void DataOutput(const char* text) override;
   // Error output as the base delivers it; while load failures are counted,
   // the run time's notices of a file that could not run or stopped with an

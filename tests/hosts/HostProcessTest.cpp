@@ -285,11 +285,13 @@ TEST_F(HostProcess, HideSwitchAndTheHideFunction) {
 
 // The connector library is bound, so /DEBUG waits for a debugger's contact;
 // when none comes the project runs after that one wait (2 s), not after
-// the second one that follows a contact.
+// the second one that follows a contact, and its output stays on standard
+// output, since no debugger took it.
 TEST_F(HostProcess, DebugSwitchWithoutADebuggerWaitsOnlyForContact) {
-  ScriptProject("app", "Zelk->SetExitCode(7);\nend;\n");
+  ScriptProject("app", "trace \"no debugger\\n\";\nZelk->SetExitCode(7);\nend;\n");
   Outcome r = Host({"/BATCH", "/DEBUG", "/papp.prj"});
   EXPECT_EQ(r.Code, 7);
+  EXPECT_EQ(r.Out, "no debugger\n");
   EXPECT_GE(r.Seconds, 1.9);
   EXPECT_LT(r.Seconds, 3.9);
 }
