@@ -16,7 +16,7 @@
 #include <string>
 
 #include "Connector.h"
-#include "ConnectorStarts.h"
+#include "ProgramStart.h"
 #include "Engine.h"
 #include "Processor.h"
 #include "ZelkResults.h"
@@ -196,15 +196,15 @@ void ExecAtConnectAccount(VarRegister& result, VarRegister* args, int count, voi
       ZelkError(ERR_MUST_BE_BOOLEAN);
   }
   const unsigned code =
-      peerlink::ExecAtConnectAccount(*connector, Text(args[0]).c_str(), Text(args[1]).c_str(), hidden, waitIdle);
+      ProgramStarter::ExecAtConnectAccount(*connector, Text(args[0]).c_str(), Text(args[1]).c_str(), hidden, waitIdle);
   result.GetVar().Clear();
-  result.GetVar() = StartResultText(code);
+  result.GetVar() = ::StartResultText(code);
 }
 
 void GetConnectAccount(VarRegister& result, VarRegister* args, int count, void*) {
   if (Connector* connector = Find(args, count)) {
     result.GetVar().Clear();
-    peerlink::GetConnectAccount(*connector, result.GetVar());
+    ProgramStarter::GetConnectAccount(*connector, result.GetVar());
   }
 }
 
@@ -224,7 +224,7 @@ void Debug(VarRegister& result, VarRegister* args, int count, void*) {
   Connector* connector = FindByObject(args, count);
   if (!connector) return;
   const std::string local = count > 5 ? Text(args[4]) : std::string();
-  const int done = ConnectDebug(*connector, Text(args[0]).c_str(), Text(args[1]).c_str(), Text(args[2]).c_str(),
+  const int done = ProgramStarter::Debug(*connector, Text(args[0]).c_str(), Text(args[1]).c_str(), Text(args[2]).c_str(),
                                 Text(args[3]).c_str(), count > 5 ? local.c_str() : nullptr);
   SetBoolean(result, done != 0);
 }
@@ -234,21 +234,21 @@ void StartUp(VarRegister& result, VarRegister* args, int count, void*) {
   if (!connector) return;
   const std::string host = Text(args[0]);
   const std::string remote = count > 7 ? Text(args[6]) : std::string();
-  const unsigned code = StartUpProgram(*connector, host.c_str(), Text(args[1]).c_str(), Text(args[2]).c_str(),
+  const unsigned code = ProgramStarter::StartUp(*connector, host.c_str(), Text(args[1]).c_str(), Text(args[2]).c_str(),
                                        Text(args[3]).c_str(), Text(args[4]).c_str(), Text(args[5]).c_str(),
                                        count > 7 ? remote.c_str() : nullptr);
   result.GetVar().Clear();
   if (!host.empty())
     result.GetVar() = code >= 33 ? "OK" : "Remote Startup failed";
   else
-    result.GetVar() = StartResultText(code);
+    result.GetVar() = ::StartResultText(code);
 }
 
 void ConnectLogHandler(VarRegister& result, VarRegister* args, int count, void*) {
   Connector* connector = FindByObject(args, count);
   if (!connector) return;
   const std::string local = count > 5 ? Text(args[4]) : std::string();
-  const int done = ConnectLog(*connector, Text(args[0]).c_str(), Text(args[1]).c_str(), Text(args[2]).c_str(),
+  const int done = ProgramStarter::ConnectLog(*connector, Text(args[0]).c_str(), Text(args[1]).c_str(), Text(args[2]).c_str(),
                               Text(args[3]).c_str(), count > 5 ? local.c_str() : nullptr);
   SetBoolean(result, done != 0);
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "../common/ExtensionLoader.h"
-#include "ConnectorStarts.h"
+#include "ProgramStart.h"
 #include "ZelkExtension.h"
 
 namespace {
@@ -156,7 +156,7 @@ TEST(PeerlinkExports, BindingTableInOrderWithSharedHandlers) {
   EXPECT_EQ(table[68].Signature, nullptr);
 }
 
-TEST(ConnectorStarts, ResultTexts) {
+TEST(ConnectorBindingTexts, StartResultTexts) {
   const struct {
     unsigned code;
     const char* text;
@@ -169,7 +169,7 @@ TEST(ConnectorStarts, ResultTexts) {
       {33, "OK"},
       {4242, "OK"},
   };
-  for (const auto& c : cases) EXPECT_STREQ(peerlink::StartResultText(c.code), c.text) << c.code;
+  for (const auto& c : cases) EXPECT_STREQ(StartResultText(c.code), c.text) << c.code;
 }
 
 }  // namespace
