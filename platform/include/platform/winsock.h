@@ -28,6 +28,18 @@
 // after a connect or an accept); FD_CONNECT comes once, with the connect's
 // error in the high word; FD_CLOSE once, after the data that arrived
 // before it has been received. docs/platform.md ("Socket events") says more.
+//
+// Asynchronous look-ups: WSAAsyncGetHostByName, ...ByAddr, WSAAsyncGetServ-
+// ByName and ...ByPort answer a task handle (never 0; 0 is a failure with
+// its code for WSAGetLastError) and resolve on a thread of their own. The
+// answer, a hostent or servent whose pointers all point into the caller's
+// buffer, is written there before `message` is posted to the window with
+// wParam the task handle and lParam WSAMAKEASYNCREPLY(bytes used, error).
+// A buffer too small gets nothing and the error WSAENOBUFS with the bytes
+// it would need. Name failures are 11001-11004 (WSAHOST_NOT_FOUND,
+// WSATRY_AGAIN, WSANO_RECOVERY, WSANO_DATA). WSACancelAsyncRequest stops a
+// task before its answer: the buffer stays untouched and no message comes;
+// a task already answered, cancelled or never started is WSAEALREADY.
 #ifndef ZELK_PLATFORM_WINSOCK_H
 #define ZELK_PLATFORM_WINSOCK_H
 
@@ -123,7 +135,17 @@ typedef struct WSAData {
 #define WSASYSNOTREADY 10091
 #define WSAVERNOTSUPPORTED 10092
 #define WSANOTINITIALISED 10093
+#define WSATYPE_NOT_FOUND 10109
 #define WSAHOST_NOT_FOUND 11001
+#define WSATRY_AGAIN 11002
+#define WSANO_RECOVERY 11003
+#define WSANO_DATA 11004
+
+// The buffer size that holds any answer of the asynchronous look-ups.
+#define MAXGETHOSTSTRUCT 1024
+#define WSAMAKEASYNCREPLY(buflen, error) ((LPARAM)MAKELONG(buflen, error))
+#define WSAGETASYNCBUFLEN(lParam) LOWORD(lParam)
+#define WSAGETASYNCERROR(lParam) HIWORD(lParam)
 
 extern "C" {
 
@@ -139,6 +161,17 @@ void WSASetLastError(int iError);
 // Selects the events (0: none) that reach the window as the message; the
 // socket becomes non-blocking (also when lEvent is 0). 0 or SOCKET_ERROR.
 int WSAAsyncSelect(SOCKET s, HWND hWnd, UINT wMsg, LONG lEvent);
+
+// The asynchronous look-ups (see above). `name` of a host may be a dotted
+// address; `addr` of GetHostByAddr is `len` bytes of type AF_INET (4)
+// in network order; `port` of GetServByPort is in network order; `proto`
+// may be null for any protocol.
+HANDLE WSAAsyncGetHostByName(HWND hWnd, UINT wMsg, const char* name, char* buf, int buflen);
+HANDLE WSAAsyncGetHostByAddr(HWND hWnd, UINT wMsg, const char* addr, int len, int type, char* buf, int buflen);
+HANDLE WSAAsyncGetServByName(HWND hWnd, UINT wMsg, const char* name, const char* proto, char* buf, int buflen);
+HANDLE WSAAsyncGetServByPort(HWND hWnd, UINT wMsg, int port, const char* proto, char* buf, int buflen);
+// 0, or SOCKET_ERROR with WSAEALREADY for a task not (or no longer) running.
+int WSACancelAsyncRequest(HANDLE hAsyncTaskHandle);
 
 // Ends the asynchronous selection of the socket and closes it.
 int closesocket(SOCKET s);
@@ -157,5 +190,26 @@ SOCKET accept(SOCKET s, sockaddr* addr, socklen_t* addrlen);
 int connect(SOCKET s, const sockaddr* name, socklen_t namelen);
 // A socket selected before it listens is watched for FD_ACCEPT from here on.
 int listen(SOCKET s, int backlog);
+
+namespace zk {
+
+// The look-ups the asynchronous tasks run, for callers that wait for them:
+// the same answers packed the same way into `buf`, *used set to the bytes
+// taken (or, with WSAENOBUFS, needed). 0 or the code.
+//  - Host by name: getaddrinfo (IPv4, with the canonical name) gives the
+//    official name and the addresses in the resolver's order; the aliases
+//    are those gethostbyname_r knows for the name.
+//  - Host by address: getnameinfo gives the name; the aliases are those
+//    gethostbyaddr_r knows; the address list is the address asked for.
+//  - Services: getservbyname_r and getservbyport_r; an unknown service is
+//    WSANO_DATA.
+int LookUpHostByName(const char* name, char* buf, int buflen, int* used);
+int LookUpHostByAddr(const char* addr, int len, int type, char* buf, int buflen, int* used);
+int LookUpServByName(const char* name, const char* proto, char* buf, int buflen, int* used);
+int LookUpServByPort(int port, const char* proto, char* buf, int buflen, int* used);
+// The Windows Sockets code of a getaddrinfo/getnameinfo result (0 for 0).
+int CodeOfAddrInfoError(int eai);
+
+}  // namespace zk
 
 #endif
