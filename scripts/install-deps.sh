@@ -99,6 +99,11 @@ I386_PACKAGES+=(libsane-dev:i386)
 # libcrypt, which the sanitizer build links up front.
 I386_PACKAGES+=(libcrypt-dev:i386)
 
+# Network tests run in namespaces of their own (tests/net/RunInNetns.sh):
+# unshare of util-linux, ip of iproute2; the service look-ups read netbase's
+# /etc/services.
+PACKAGES+=(util-linux iproute2 netbase)
+
 # The AVI files of the platform's writer are checked with ffprobe, and its
 # reader against the raw frames ffmpeg decodes from files of its own.
 PACKAGES+=(ffmpeg)
