@@ -56,6 +56,9 @@ if [ -n "$hosts" ]; then
   printf 'hosts: files\nservices: files\n' > "$work/nsswitch.conf"
   mount --bind "$work/hosts" /etc/hosts
   mount --bind "$work/nsswitch.conf" /etc/nsswitch.conf
+  # The bound files keep the tmpfs alive; its folder in the real /tmp goes.
+  umount -l "$work"
+  rmdir "$work"
 fi
 
 if [ -n "$range" ]; then
