@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "platform/windir.h"
+
 #include "Owner.h"
 #include "Processor.h"
 #include "SysServices.h"
@@ -34,9 +36,24 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-void ReportMissing(const std::string& path) {
-  printf("File '%s' not found\n", path.c_str());
+void Report(const char* format, const std::string& path) {
+  printf(format, path.c_str());
   fflush(stdout);
+}
+
+// Whether the list at the path may be used. It grants starting programs
+// with the broker's rights, so a file that another user could have written
+// is passed over as if it were not there.
+bool Usable(const std::string& path) {
+  if (!FileExists(path)) {
+    Report("File '%s' not found\n", path);
+    return false;
+  }
+  if (!ZkIsProtectedFile(path.c_str())) {
+    Report("File '%s' may be changed by other users\n", path);
+    return false;
+  }
+  return true;
 }
 
 // The program's own folder: its path up to its last separator or drive
@@ -110,13 +127,11 @@ void AccessList::LoadAccessList() {
     std::string candidate = folder;
     if (candidate.back() != '\\' && candidate.back() != '/') candidate += '\\';
     candidate = ZkNativePath((candidate + kFileName).c_str());
-    if (FileExists(candidate)) path = candidate;
-    else ReportMissing(candidate);
+    if (Usable(candidate)) path = candidate;
   }
   if (path.empty()) {
     std::string candidate = ProgramFolder() + kFileName;
-    if (FileExists(candidate)) path = candidate;
-    else ReportMissing(candidate);
+    if (Usable(candidate)) path = candidate;
   }
   if (!path.empty()) ReadAccessListFile(path.c_str());
 }

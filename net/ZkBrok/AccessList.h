@@ -48,8 +48,10 @@ class AccessList {
   // Fills the list from zkacclst.dat: in the folder of ZelkDat of
   // [ZelkInterp] of the run time's zelk.ini when that names one and the
   // file is there, else beside the program; "File '%s' not found" on the
-  // standard output for each place tried in vain. Also reads the logon
-  // service's name from the same zelk.ini. Leaves no error behind.
+  // standard output for each place tried in vain. A file that another user
+  // could have written (ZkIsProtectedFile) counts as not there, with "File
+  // '%s' may be changed by other users". Also reads the logon service's
+  // name from the same zelk.ini. Leaves no error behind.
   void LoadAccessList();
   // Fills the list from the file at the path: its serialized String is
   // unpacked into the list. A damaged file leaves the list as far as the

@@ -50,6 +50,7 @@ TEST_F(LoadAccessListTest, PlacesTriedAndReported) {
        "File '" + Folder.Path() + "/zkacclst.dat' not found\n" + besideMissing, 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     ::unlink(Ini.c_str());
     if (!c.ini.empty()) {
       ASSERT_TRUE(WriteFile(Ini, c.ini));
@@ -61,6 +62,31 @@ TEST_F(LoadAccessListTest, PlacesTriedAndReported) {
     EXPECT_EQ(ZV_VECTOR, list.Entries().GetType()) << c.what;
     EXPECT_EQ(c.entries, list.Entries().GetDim()) << c.what;
     EXPECT_EQ(0, Error()) << c.what;
+  }
+
+  // A list that another user could have written grants nothing: the file
+  // or its folder open to the group or to others.
+  ASSERT_TRUE(WriteFile(Ini, "[ZelkInterp]\nZelkDat=" + data + "\n"));
+  const std::string changeable = "File '" + data + "/zkacclst.dat' may be changed by other users\n";
+  struct Opening {
+    const char* what;
+    std::string path;
+    mode_t mode;
+    mode_t restored;
+  };
+  const Opening openings[] = {
+      {"the file open to its group", data + "/zkacclst.dat", 0664, 0644},
+      {"the file open to others", data + "/zkacclst.dat", 0646, 0644},
+      {"the folder open to others", data, 0777, 0700},
+  };
+  for (const Opening& o : openings) {
+    ASSERT_EQ(0, chmod(o.path.c_str(), o.mode)) << o.what;
+    AccessList list;
+    testing::internal::CaptureStdout();
+    list.LoadAccessList();
+    EXPECT_EQ(changeable + besideMissing, testing::internal::GetCapturedStdout()) << o.what;
+    EXPECT_EQ(0, list.Entries().GetDim()) << o.what;
+    ASSERT_EQ(0, chmod(o.path.c_str(), o.restored)) << o.what;
   }
 
   // Beside the program, when the data folder has none. The file is gone
