@@ -5,7 +5,9 @@
 # resolved when the build is generated.
 if(TARGET zelk AND TARGET zelk_test_support)
   zelk_add_gtest(zkbrok_access_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/AccessListTest.cpp
-                 LIBS zkbrok_access zelk_test_support)
+                 ${CMAKE_CURRENT_LIST_DIR}/AccessListScriptTest.cpp LIBS zkbrok_access zelk_test_support)
+  target_compile_definitions(zkbrok_access_tests PRIVATE
+    WRITE_ACCESS_LIST_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/scripts/write_access_list.zk")
 endif()
 # The logon tests run under the PAM wrapper with a service folder and a
 # password file made here; the refusing module is ours. One CTest test runs
