@@ -91,7 +91,7 @@ const Variable* EntriesOf(const Variable& list, int32_t& count) {
   return list.GetArray();
 }
 
-// The account-logon password: the characters of a text value.
+// The characters of the password value; null when it carries no text.
 const char* PasswordText(const Variable& password) {
   const char* text = password.FollowIndirect()->GetData();
   return text && *text ? text : nullptr;

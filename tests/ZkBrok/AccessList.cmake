@@ -28,6 +28,10 @@ if(TARGET zelk AND TARGET zelk_test_support AND ZELK_PAM_WRAPPER AND EXISTS ${ZE
          "auth required ${ZELK_PAM_MATRIX} passdb=${pam_folder}/passdb\n"
          "account required ${ZELK_PAM_MATRIX} passdb=${pam_folder}/passdb\n")
   endforeach()
+  # Every service the folder does not name is refused.
+  file(WRITE ${pam_folder}/services/other
+       "auth required /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/security/pam_deny.so\n"
+       "account required /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/security/pam_deny.so\n")
   file(GENERATE OUTPUT ${pam_folder}/services/zkdenied
        CONTENT "auth required $<TARGET_FILE:zkbrok_refusing_pam>\naccount required $<TARGET_FILE:zkbrok_refusing_pam>\n")
   add_test(NAME zkbrok_logon_tests COMMAND zkbrok_logon_tests)
@@ -35,8 +39,10 @@ if(TARGET zelk AND TARGET zelk_test_support AND ZELK_PAM_WRAPPER AND EXISTS ${ZE
     ENVIRONMENT "LD_PRELOAD=${ZELK_PAM_WRAPPER};PAM_WRAPPER=1;PAM_WRAPPER_SERVICE_DIR=${pam_folder}/services;ZELK_DISPLAY=headless;ZELK_PROCESS_WINDOWS=0")
   if(ZELK_SANITIZE)
     # The wrapper comes before the sanitizer's run time in the preload list,
-    # and the sanitizers need the wrapper's deep binding off.
+    # and the sanitizers need the wrapper's deep binding off (Debian 12's
+    # wrapper reads the switch under the name UID_WRAPPER_DISABLE_DEEPBIND,
+    # later ones under PAM_WRAPPER_DISABLE_DEEPBIND).
     set_tests_properties(zkbrok_logon_tests PROPERTIES ENVIRONMENT_MODIFICATION
-      "ASAN_OPTIONS=string_append::verify_asan_link_order=0;PAM_WRAPPER_DISABLE_DEEPBIND=set:1")
+      "ASAN_OPTIONS=string_append::verify_asan_link_order=0;PAM_WRAPPER_DISABLE_DEEPBIND=set:1;UID_WRAPPER_DISABLE_DEEPBIND=set:1")
   endif()
 endif()
