@@ -108,6 +108,12 @@ PACKAGES+=(util-linux iproute2 netbase)
 # reader against the raw frames ffmpeg decodes from files of its own.
 PACKAGES+=(ffmpeg)
 
+# The broker's account-logon tests run the logon under the PAM wrapper
+# (preloaded), with pam_matrix, which it ships, checking accounts of the
+# tests' own; the broker links PAM through the run time (libpam0g-dev:i386
+# above).
+I386_PACKAGES+=(libpam-wrapper:i386)
+
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null 2>&1; then

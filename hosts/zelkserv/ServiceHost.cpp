@@ -20,6 +20,7 @@
 #include "ZelkBind.h"
 #include "ZelkError.h"
 #include "platform/winconsole.h"
+#include "platform/windir.h"
 #include "platform/winfile.h"
 #include "platform/winprofile.h"
 #include "platform/winreg.h"
@@ -72,16 +73,7 @@ std::string TextOf(Variable* value) {
 // A file whose code runs with the service's rights must be changeable by
 // nobody else: it and its folder belong to this user or to root and give
 // no other user the right to write.
-bool SafeToRun(const std::string& path) {
-  auto owned = [](const struct stat& st) {
-    return (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & 022) == 0;
-  };
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !owned(st)) return false;
-  std::string folder = zkhost::FolderOf(path);
-  if (folder.empty()) folder = ".";
-  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && owned(st);
-}
+bool SafeToRun(const std::string& path) { return ZkIsProtectedFile(path.c_str()) != 0; }
 
 bool Exists(const std::string& path) { return !path.empty() && access(path.c_str(), 0) == 0; }
 

@@ -7,6 +7,7 @@
 // file-status calls themselves.
 #include "SysServices.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -357,6 +358,16 @@ bool IsLocalDomain(const std::string& domain) {
   return strcasecmp(domain.c_str(), host.c_str()) == 0 || strcasecmp(domain.c_str(), shortHost.c_str()) == 0;
 }
 
+// A name the authentication service takes as the name of its rules file:
+// letters, digits, '.', '_' and '-', not starting with a dot, so that it
+// can never name a file outside the service's folder.
+bool IsServiceName(const char* service) {
+  if (!service || !*service || *service == '.' || strlen(service) > 64) return false;
+  for (const char* c = service; *c; ++c)
+    if (!isalnum((unsigned char)*c) && *c != '.' && *c != '_' && *c != '-') return false;
+  return true;
+}
+
 // Whether this process may give a new process another user and other
 // groups: both capabilities in its effective set.
 bool MaySwitchAccounts() {
@@ -380,6 +391,7 @@ const ServiceFailure kServiceFailures[] = {
     {PAM_AUTHTOK_EXPIRED, kPasswordExpired},
     {PAM_PERM_DENIED, kAccountRestriction},
     {PAM_AUTHINFO_UNAVAIL, kNoLogonServers},
+    {PAM_CRED_INSUFFICIENT, kPrivilegeNotHeld},
 };
 
 int LastErrorOfService(int result) {
@@ -424,14 +436,14 @@ int AnswerService(int count, const struct pam_message** messages, struct pam_res
 // Asks the authentication service whether the password is the account's
 // and the account may log on now. PAM_SUCCESS or the service's failure.
 // The lock is given up meanwhile: a refusal takes the service seconds.
-int AskService(const std::string& user, const char* password) {
+int AskService(const char* service, const std::string& user, const char* password) {
   // Without a name the service would ask for one.
   if (user.empty()) return PAM_USER_UNKNOWN;
   Credentials credentials = {user.c_str(), password ? password : ""};
   struct pam_conv conversation = {AnswerService, &credentials};
   LockGivenUp unlocked;
   pam_handle_t* handle = nullptr;
-  int result = pam_start(kLogonService, user.c_str(), &conversation, &handle);
+  int result = pam_start(service, user.c_str(), &conversation, &handle);
   if (result != PAM_SUCCESS) return result;
   result = pam_authenticate(handle, PAM_SILENT | PAM_DISALLOW_NULL_AUTHTOK);
   if (result == PAM_SUCCESS) result = pam_acct_mgmt(handle, PAM_SILENT | PAM_DISALLOW_NULL_AUTHTOK);
@@ -724,7 +736,7 @@ bool LogOnToSwitch(const std::string& user, const std::string& domain, const cha
     ZelkError(ERR_PRIVILEGE_NOT_HELD, text.c_str());
     return false;
   }
-  int result = AskService(user, password);
+  int result = AskService(kLogonService, user, password);
   if (result != PAM_SUCCESS) {
     FailLogon(LastErrorOfService(result), user, domain);
     return false;
@@ -798,16 +810,17 @@ int32_t ExecProcessAsUser(const char* commandLine, int hidden, const char* user,
   return (int32_t)pid;
 }
 
+int AskLogonService(const char* service, const char* user, const char* domain, const char* password) {
+  if (!IsServiceName(service)) return kNoLogonServers;
+  if (!IsLocalDomain(domain ? domain : "")) return kNoSuchDomain;
+  int result = AskService(service, user ? user : "", password);
+  return result == PAM_SUCCESS ? 0 : LastErrorOfService(result);
+}
+
 int CheckAccountLogon(const char* user, const char* domain, const char* password) {
-  std::string account = user ? user : "";
-  std::string realm = domain ? domain : "";
-  if (!IsLocalDomain(realm)) {
-    FailLogon(kNoSuchDomain, account, realm);
-    return 0;
-  }
-  int result = AskService(account, password);
-  if (result == PAM_SUCCESS) return 1;
-  FailLogon(LastErrorOfService(result), account, realm);
+  int lastError = AskLogonService(kLogonService, user, domain, password);
+  if (!lastError) return 1;
+  FailLogon(lastError, user ? user : "", domain ? domain : "");
   return 0;
 }
 

@@ -113,6 +113,17 @@ int32_t ExecProcessAsUser(const char* commandLine, int hidden, const char* user,
 // takes seconds, as the service delays it).
 int CheckAccountLogon(const char* user, const char* domain, const char* password);
 
+// The logon check behind CheckAccountLogon, for callers that report in
+// their own way (the broker asks it with its own service name and decides
+// on its access list when it fails): the same questions to the
+// authentication service named `service`, with the global lock given up
+// meanwhile. Reports nothing. 0 when the account is accepted, else the
+// Windows number of the failure as CheckAccountLogon's warning gives it;
+// 1314 when the service may not read the account's data, and 1311 for a
+// service name other than letters, digits, '.', '_' and '-' (not starting
+// with a dot).
+int AskLogonService(const char* service, const char* user, const char* domain, const char* password);
+
 // The run time's environment as a Vector of {name, value} pairs of
 // Strings, in the order the process holds it. An entry is split at its
 // first "=" that is not its first character.

@@ -54,6 +54,13 @@ int _chmod(const char* path, int pmode);
 // made that folder before it.
 BOOL ZkIsPrivateFolder(LPCSTR lpPathName);
 
+// Whether no one but the process's user and root may change what the file
+// says: a regular file itself (not a symbolic link), and the folder it lies
+// in, each owned by the process's user or by root and writable by no group
+// and no other user. A program that grants rights by what a file of fixed
+// name says checks this before it reads the file.
+BOOL ZkIsProtectedFile(LPCSTR lpFileName);
+
 }  // extern "C"
 
 #endif
