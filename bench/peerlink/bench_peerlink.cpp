@@ -2,16 +2,24 @@
 // the local connector (values by the window protocol, CMD_DATA_NOW each way)
 // and through a plain pair over the same means: a Unix socket carrying the
 // length and a shared mapping per direction carrying the bytes, copied out
-// by the receiver as the connector copies them.
+// by the receiver as the connector copies them. Likewise over TCP on the
+// loopback address: the connector's direct link (brought up over the
+// window link, the two ends answering 606 and 610 as a broker will) and a
+// plain pair of TCP sockets carrying the length and the bytes.
 //
 //   bench_peerlink connector SIZE COUNT   this process asks, an echoing
 //                                          connector process (echo) answers
 //   bench_peerlink plain SIZE COUNT       the same over socket and mapping
+//   bench_peerlink tcp SIZE COUNT         the connectors over their TCP link
+//   bench_peerlink plain-tcp SIZE COUNT   the same over two TCP sockets
 //   bench_peerlink echo                    the connector's other side
 //
 // Each asking way prints one line "way NAME size SIZE count COUNT ms T"
 // after checking that every value came back whole.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -54,11 +62,17 @@ void PumpOnce() {
 }
 
 // Keeps what arrives; the echo sends it back from its loop, outside the
-// handler of the send that brought it.
+// handler of the send that brought it. Both ends name the loopback address
+// when the other asks where it is or what to bind (606, 610).
 class Keeping : public Connector {
  public:
   using Connector::Connector;
   using Connector::Receive;
+  long MessageProc(unsigned command, unsigned long parameter) override {
+    const unsigned code = command & CMD_CODE_MASK;
+    if (code == CMD_REMOTE_ADDRESS || code == CMD_BIND_ADDRESS) return (long)htonl(INADDR_LOOPBACK);
+    return Connector::MessageProc(command, parameter);
+  }
   void ReceiveNotify() override {
     Variable value;
     while (Receive(value)) {
@@ -91,7 +105,7 @@ int Echo() {
   }
 }
 
-int ByConnector(const char* self, long size, long count) {
+int ByConnector(const char* self, long size, long count, bool direct) {
   int out[2], in[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) return 1;
   posix_spawn_file_actions_t actions;
@@ -119,21 +133,26 @@ int ByConnector(const char* self, long size, long count) {
       fprintf(stderr, "bench_peerlink: no connection to the echo\n");
       code = 1;
     }
+    if (code == 0 && direct && (asker.DirectTCP(nullptr) != 1 || !asker.IsDirectSocket())) {
+      fprintf(stderr, "bench_peerlink: no direct TCP link to the echo\n");
+      code = 1;
+    }
     Variable value;
     value.Init(ZV_STRING, (int32_t)size);
     memset(value.GetData(), 'v', (size_t)size);
     const double start = Now();
     for (long i = 0; i < count && code == 0; i++) {
-      if (asker.Transmit(value, 1) != 1) code = 1;
+      // 1 when the window took the value, 2 when the TCP link did.
+      if (asker.Transmit(value, 1) != (direct ? 2 : 1)) code = 1;
       while (code == 0 && asker.Kept.empty()) {
         PumpOnce();
-        if (!asker.GetPeerWnd()) code = 1;
+        if (!asker.IsConnection()) code = 1;
       }
       if (code == 0 && (asker.Kept.front().GetType() != ZV_STRING || asker.Kept.front().GetLen() != size)) code = 1;
       if (code == 0) asker.Kept.pop_front();
     }
     const double ms = Now() - start;
-    if (code == 0) Report("connector", size, count, ms);
+    if (code == 0) Report(direct ? "tcp" : "connector", size, count, ms);
     else fprintf(stderr, "bench_peerlink: a value did not come back whole\n");
   }
   close(in[1]);
@@ -199,6 +218,83 @@ int Plain(long size, long count) {
   return code;
 }
 
+bool SendAll(int fd, const uint8_t* data, size_t n) {
+  while (n > 0) {
+    ssize_t sent = send(fd, data, n, MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    data += sent;
+    n -= (size_t)sent;
+  }
+  return true;
+}
+
+bool ReadAll(int fd, uint8_t* data, size_t n) {
+  while (n > 0) {
+    ssize_t got = read(fd, data, n);
+    if (got <= 0) return false;
+    data += got;
+    n -= (size_t)got;
+  }
+  return true;
+}
+
+void NoDelay(int fd) {
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+// A length word and the bytes each way over a TCP connection on the
+// loopback address, with TCP_NODELAY as the connector sets it; the echo is
+// a forked child that reads each value whole before it sends it back.
+int PlainTcp(long size, long count) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener < 0 || bind(listener, (sockaddr*)&address, sizeof address) != 0 || listen(listener, 1) != 0 ||
+      getsockname(listener, (sockaddr*)&address, &length) != 0)
+    return 1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int link = accept(listener, nullptr, nullptr);
+    if (link < 0) _exit(1);
+    NoDelay(link);
+    std::vector<uint8_t> copy;
+    uint32_t n = 0;
+    while (ReadAll(link, (uint8_t*)&n, 4)) {
+      if (n > (uint32_t)size) _exit(1);
+      copy.resize(4 + (size_t)n);
+      memcpy(copy.data(), &n, 4);
+      if (!ReadAll(link, copy.data() + 4, n) || !SendAll(link, copy.data(), copy.size())) _exit(1);
+    }
+    _exit(0);
+  }
+  close(listener);
+  int link = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (link < 0 || connect(link, (sockaddr*)&address, sizeof address) != 0) return 1;
+  NoDelay(link);
+  // The length word and the bytes leave in one write, as a NetMessage does.
+  std::vector<uint8_t> value((size_t)size, 'v'), message(4 + (size_t)size), back((size_t)size);
+  int code = 0;
+  const double start = Now();
+  for (long i = 0; i < count && code == 0; i++) {
+    const uint32_t n = (uint32_t)size;
+    memcpy(message.data(), &n, 4);
+    memcpy(message.data() + 4, value.data(), n);
+    uint32_t got = 0;
+    if (!SendAll(link, message.data(), message.size()) || !ReadAll(link, (uint8_t*)&got, 4) || got != n ||
+        !ReadAll(link, back.data(), got) || back != value)
+      code = 1;
+  }
+  const double ms = Now() - start;
+  close(link);
+  waitpid(pid, nullptr, 0);
+  if (code == 0) Report("plain-tcp", size, count, ms);
+  else fprintf(stderr, "bench_peerlink: a value did not come back whole\n");
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,9 +302,11 @@ int main(int argc, char** argv) {
   if (argc == 4) {
     const long size = atol(argv[2]), count = atol(argv[3]);
     if (size <= 0 || count <= 0) return 2;
-    if (strcmp(argv[1], "connector") == 0) return ByConnector(argv[0], size, count);
+    if (strcmp(argv[1], "connector") == 0) return ByConnector(argv[0], size, count, false);
     if (strcmp(argv[1], "plain") == 0) return Plain(size, count);
+    if (strcmp(argv[1], "tcp") == 0) return ByConnector(argv[0], size, count, true);
+    if (strcmp(argv[1], "plain-tcp") == 0) return PlainTcp(size, count);
   }
-  fprintf(stderr, "usage: bench_peerlink connector|plain SIZE COUNT | echo\n");
+  fprintf(stderr, "usage: bench_peerlink connector|plain|tcp|plain-tcp SIZE COUNT | echo\n");
   return 2;
 }

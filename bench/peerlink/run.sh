@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs bench_peerlink: round trips of a 100-byte and a 1 MiB value between
 # two processes through the local connector and through the plain pair
-# (Unix socket and shared mappings), each way's runs taking turns, and
-# writes the medians and their ratios as Markdown.
+# (Unix socket and shared mappings), and through the connector's TCP link
+# and a plain pair of TCP sockets on the loopback address, each way's runs
+# taking turns, and writes the medians and their ratios as Markdown.
 #
 # Usage: bench/peerlink/run.sh [--small N] [--large N] [--runs R] [--build DIR] [--out FILE]
 #   --small N    round trips of the 100-byte value (default 1000)
@@ -45,7 +46,7 @@ export ZELK_RUNTIME_DIR="$work/runtime" ZELK_PROCESS_WINDOWS=1 ZELK_DISPLAY=head
 
 for run in $(seq "$runs"); do
   for size_count in "100 $small" "1048576 $large"; do
-    for way in connector plain; do
+    for way in connector plain tcp plain-tcp; do
       # shellcheck disable=SC2086
       if ! timeout 600 "$bin" "$way" $size_count >>"$work/times.txt" 2>"$work/err.txt"; then
         echo "run.sh: the $way way failed:" >&2
@@ -61,19 +62,22 @@ median() {
   awk -v way="$1" -v size="$2" '$2 == way && $4 == size { print $8 }' "$work/times.txt" | sort -g |
     awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+# row CHANNEL CONNECTOR-WAY PLAIN-WAY LABEL SIZE COUNT
 row() {
-  local label="$1" size="$2" count="$3"
+  local channel="$1" connector_way="$2" plain_way="$3" label="$4" size="$5" count="$6"
   local connector plain
-  connector="$(median connector "$size")"
-  plain="$(median plain "$size")"
-  awk -v label="$label" -v count="$count" -v c="$connector" -v p="$plain" 'BEGIN {
-    printf "| %s | %d | %.1f | %.1f | %.3f | %.3f | %.1f |\n", label, count, c, p, c / count, p / count, c / p }'
+  connector="$(median "$connector_way" "$size")"
+  plain="$(median "$plain_way" "$size")"
+  awk -v channel="$channel" -v label="$label" -v count="$count" -v c="$connector" -v p="$plain" 'BEGIN {
+    printf "| %s | %s | %d | %.1f | %.1f | %.3f | %.3f | %.1f |\n", channel, label, count, c, p, c / count, p / count, c / p }'
 }
 table="$(
-  echo "| value | round trips | connector ms | plain pair ms | connector ms / trip | plain ms / trip | connector / plain |"
-  echo "|---|---:|---:|---:|---:|---:|---:|"
-  row "100 B" 100 "$small"
-  row "1 MiB" 1048576 "$large"
+  echo "| channel | value | round trips | connector ms | plain pair ms | connector ms / trip | plain ms / trip | connector / plain |"
+  echo "|---|---|---:|---:|---:|---:|---:|---:|"
+  row window connector plain "100 B" 100 "$small"
+  row window connector plain "1 MiB" 1048576 "$large"
+  row TCP tcp plain-tcp "100 B" 100 "$small"
+  row TCP tcp plain-tcp "1 MiB" 1048576 "$large"
 )"
 echo "$table"
 
@@ -100,8 +104,16 @@ mkdir -p "$(dirname "$out")"
   echo "  carrying the length word and one shared mapping per direction carrying"
   echo "  the bytes, which each receiver copies out before use (as the connector"
   echo "  copies them), the asker comparing every answer with what it sent."
-  echo "- TCP: the connector's TCP channel is not in this tree yet, so there is"
-  echo "  no TCP row."
+  echo "- TCP (\`bench_peerlink tcp\`): the same two connectors, which first link"
+  echo "  by window handle and then bring their direct TCP link up on the"
+  echo "  loopback address (the two ends answer 606 and 610 as a broker will);"
+  echo "  each value then goes as one NetMessage each way over the socket, the"
+  echo "  socket events reaching the connectors' windows through the event"
+  echo "  thread."
+  echo "- Plain TCP pair (\`bench_peerlink plain-tcp\`): a forked child and a TCP"
+  echo "  connection on the loopback address with TCP_NODELAY, each value"
+  echo "  written as a length word and the bytes in one write and read whole"
+  echo "  before it goes back."
   echo
   echo "Times are wall-clock milliseconds for all the round trips of a run, the"
   echo "median of $runs runs; the ways' runs took turns. Both sides poll their"

@@ -50,7 +50,7 @@ const char kLoadLibraryStatement[] = "param a; Zelk->Load(a);";
 const char kLocaleStatement[] = "param a; CurLocale.Code = a;";
 const char kIniResourceKey[] = "Resource";
 const char kIniProjectKey[] = "Project";
-// Longest time the main host waits for a debugger, and then lets it settle.
+// Longest time a host waits for a debugger or logger, and then lets it settle.
 constexpr DWORD kDebuggerWait = 2000;
 // How often a batch run looks whether anything is left to do while no
 // message arrives.
@@ -509,6 +509,11 @@ void HostApp::ApplyPackagedHostSwitches(const HostCommandLine& line) {
   if (line.HasLocale) SetLocaleCode(line.Locale.c_str());
   if (line.NoSilent) RunStatement(kSilenceStatement, nullptr);
   m_pInterpreter->SetRelease();
+  // The log connector belongs to the main interpreter, whose thread serves
+  // it only while no script runs: an application that does its work while
+  // it loads and ends (the report does) would be gone before a logger got
+  // in. So a logger gets the main host's time to make contact first.
+  if (line.Debug && m_pInterpreter->GetHostCommunicator()) WaitForContact(*m_pInterpreter->GetHostCommunicator());
   LoadOwnResources();
   // A packaged host without an application of its own runs nothing.
   m_LoadOutcome = LoadOutcome::Loaded;
@@ -523,11 +528,16 @@ void HostApp::AttachDebugger() {
   uint32_t thread = m_pInterpreter->OpenThread(function, argument, 1);
   auto* debugger = dynamic_cast<HostInterpreter*>(thread ? (Processor*)m_pConnect->FindZelk(thread) : nullptr);
   if (!debugger || !debugger->GetHostCommunicator()) return;
+  WaitForContact(*debugger->GetHostCommunicator());
+}
+
+void HostApp::WaitForContact(HostCommunicator& connector) {
+  if (!connector.GetHandle()) return;
   DWORD start = GetTickCount();
   bool contact = false;
   while (GetTickCount() - start < kDebuggerWait) {
     m_pInterpreter->Idle();
-    if (debugger->GetHostCommunicator()->CheckContact()) {
+    if (connector.CheckContact()) {
       contact = true;
       break;
     }

@@ -144,6 +144,9 @@ class HostApp {
   void ApplyMainHostSwitches(const HostCommandLine& line);
   void ApplyPackagedHostSwitches(const HostCommandLine& line);
   void AttachDebugger();
+  // Idles up to 2 s until the connector has a peer, then 2 s more so that
+  // the peer can look around before the application loads.
+  void WaitForContact(HostCommunicator& connector);
   // Loads the main host's application from the first source that has one.
   LoadOutcome LoadMainApplication(const HostCommandLine& line);
   // After the start: 1 to run the message loop, 0 to end with g_nExitCode.

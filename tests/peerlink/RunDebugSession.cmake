@@ -5,16 +5,24 @@
 # NAME.out; it must end with code 0. With -DBESIDE=1 the debugger starts
 # nothing: the program runs with /DEBUG /BATCH beside it, its standard output
 # feeding the debugger's input; the debugger must end with code 0 and the
-# program, which ends with an error, with code 1.
+# program, which ends with an error, with code 1. Without DEBUGGEE the script
+# gets PROGRAM as its command line instead (a packaged host carries its
+# application).
 #   -DZKAPP= -DZKPACK= -DSCRIPT=path/NAME.zk -DDEBUGGEE=path/PROJECT.zk -DWORK=folder [-DBESIDE=1]
+#   -DZKAPP= -DZKPACK= -DSCRIPT=path/NAME.zk -DPROGRAM=path -DWORK=folder
 get_filename_component(name ${SCRIPT} NAME_WE)
 get_filename_component(folder ${SCRIPT} DIRECTORY)
-get_filename_component(debuggee ${DEBUGGEE} NAME_WE)
+set(debuggee)
+if(DEBUGGEE)
+  get_filename_component(debuggee ${DEBUGGEE} NAME_WE)
+endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/windows ${WORK}/run)
 file(CHMOD ${WORK}/run PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 configure_file(${SCRIPT} ${WORK}/${name}.zlk COPYONLY)
-configure_file(${DEBUGGEE} ${WORK}/${debuggee}.zlk COPYONLY)
+if(DEBUGGEE)
+  configure_file(${DEBUGGEE} ${WORK}/${debuggee}.zlk COPYONLY)
+endif()
 unset(ENV{DISPLAY})
 set(ENV{ZELK_WINDIR} ${WORK}/windows)
 set(ENV{ZELK_RUNTIME_DIR} ${WORK}/run)
@@ -34,6 +42,9 @@ if(BESIDE)
   if(NOT codes STREQUAL "1;0")
     set(code "${codes}")
   endif()
+elseif(NOT DEBUGGEE)
+  execute_process(COMMAND ${ZKAPP} /BATCH /p${name}.prj ${PROGRAM}
+                  WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE code TIMEOUT 60)
 else()
   execute_process(COMMAND ${ZKAPP} /BATCH /p${name}.prj ${ZKAPP} ${debuggee}.prj
                   WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE code TIMEOUT 60)
