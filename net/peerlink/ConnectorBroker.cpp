@@ -18,9 +18,7 @@
 #include <string>
 
 #include "Connector.h"
-#include "DebConnector.h"
 #include "GlobalLockGivenUp.h"
-#include "LogConnector.h"
 #include "Processor.h"
 #include "ZelkError.h"
 
@@ -65,11 +63,12 @@ std::string ProgramFolder() {
   return cut == std::string::npos ? std::string() : folder.substr(0, cut);
 }
 
-// The services of the host connectors, which take no direct link.
+// The services of the hosts' debug and log connectors, which take no
+// direct link.
 bool IsHostConnectorService(const char* service) {
   if (!service) return false;
   const uint32_t n = (uint32_t)strlen(service);
-  return NamesEqual1251(service, n, DebConnector::SERVICE) || NamesEqual1251(service, n, LogConnector::SERVICE);
+  return NamesEqual1251(service, n, "??Debug??") || NamesEqual1251(service, n, "??Log??");
 }
 
 // Fills the request with the texts in their order.
@@ -115,8 +114,8 @@ std::string FindBrokerProgram(const std::string& programFolder, const char* sear
 
 void Connector::ConnectToBroker() {
   Disconnect();
-  delete searchService;
-  delete searchTopic;
+  // A search under way keeps its values: this one finds nothing.
+  if (searchService || searchTopic) return;
   searchService = new (std::nothrow) Variable;
   searchTopic = new (std::nothrow) Variable;
   if (searchService && searchTopic) {
