@@ -57,6 +57,13 @@ class ConnectorBrokerTest : public ConnectorFixture {
   }
 };
 
+// How many times the text stands in the output.
+int Lines(const std::string& output, const std::string& text) {
+  int n = 0;
+  for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) n++;
+  return n;
+}
+
 struct Report {
   const char* host;    // what the fake broker answers (FakeBroker.cpp)
   int connected;
@@ -91,8 +98,10 @@ TEST_F(ConnectorBrokerTest, EachAnswerOfAConnectBecomesItsReport) {
       EXPECT_EQ(r.connected, client.IsConnection());
       EXPECT_EQ(r.error < 0 ? 0 : Code(r.error), Error()) << P->Err;
       if (r.text) {
-        EXPECT_TRUE(Reported(r.text)) << P->Err;
+        EXPECT_TRUE(Reported(std::string(": '") + r.text + "'")) << P->Err;
       }
+      // One report for one failure.
+      EXPECT_EQ(r.error < 0 ? 0 : 1, Lines(P->Err, "ERROR: Error #")) << P->Err;
       EXPECT_EQ(60, client.GetTimeOut());
       // The password went no further than the broker's mapping.
       EXPECT_FALSE(client.BufferHolds("secret"));
@@ -128,8 +137,10 @@ TEST_F(ConnectorBrokerTest, EachAnswerOfAStartBecomesItsReport) {
                 client.StartUpThroughBroker(r.host, "bob", "secret", "/opt/zelk/App.exe", "my proj", "-x 1", "here"));
       EXPECT_EQ(r.error < 0 ? 0 : Code(r.error), Error()) << P->Err;
       if (r.text) {
-        EXPECT_TRUE(Reported(r.text)) << P->Err;
+        EXPECT_TRUE(Reported(std::string(": '") + r.text + "'")) << P->Err;
       }
+      // One report for one failure.
+      EXPECT_EQ(r.error < 0 ? 0 : 1, Lines(P->Err, "ERROR: Error #")) << P->Err;
       EXPECT_FALSE(client.BufferHolds("secret"));
     }
     // A started program is reached through its debug connector: no direct
