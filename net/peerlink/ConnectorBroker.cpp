@@ -71,6 +71,20 @@ bool IsHostConnectorService(const char* service) {
   return NamesEqual1251(service, n, "??Debug??") || NamesEqual1251(service, n, "??Log??");
 }
 
+// Counts the call as one inside the connector: a script run from a message
+// or from the idle step meanwhile may delete the connector, which is then
+// only marked and goes after the call (at its window's next message).
+class CallInside {
+ public:
+  explicit CallInside(Connector& connector) : connector_(connector) { connector_.SetBusy(); }
+  ~CallInside() { connector_.ResetBusy(); }
+  CallInside(const CallInside&) = delete;
+  CallInside& operator=(const CallInside&) = delete;
+
+ private:
+  Connector& connector_;
+};
+
 // Fills the request with the texts in their order.
 void BuildRequest(Variable& request, std::initializer_list<const char*> fields) {
   request.Init(ZV_VECTOR, (int32_t)fields.size());
@@ -113,6 +127,7 @@ std::string FindBrokerProgram(const std::string& programFolder, const char* sear
 }
 
 void Connector::ConnectToBroker() {
+  CallInside inside(*this);
   Disconnect();
   // A search under way keeps its values: this one finds nothing.
   if (searchService || searchTopic) return;
@@ -221,6 +236,7 @@ int Connector::AwaitBrokerAnswer(const char* host, bool start) {
 
 int Connector::ConnectThroughBroker(const char* host, const char* account, const char* password, const char* service,
                                     const char* topic, const char* localHost) {
+  CallInside inside(*this);
   if (!CheckTCP()) {
     NCDLLError(NC_TCPIP_ABSENT);
     return 0;
@@ -256,6 +272,7 @@ unsigned Connector::StartUpThroughBroker(const char* host, const char* account, 
   // The link ends at the started program's debug connector, which takes no
   // direct link: the local host, the address of such a link, is not used.
   (void)localHost;
+  CallInside inside(*this);
   if (!CheckTCP()) {
     NCDLLError(NC_TCPIP_ABSENT);
     return 0;

@@ -313,6 +313,32 @@ TEST_F(ConnectorBrokerTest, ABrokerProgramThatShowsNoWindowIsGivenUpAfterTenSeco
   EXPECT_LT(waited, 12500u);
 }
 
+// A client whose script deletes it from a message handled while the broker
+// program is awaited.
+class SelfDeleting : public BrokerClient {
+ public:
+  SelfDeleting(Processor* processor, bool* gone) : BrokerClient(processor, nullptr), gone_(gone) {}
+  ~SelfDeleting() override { *gone_ = true; }
+  void ReceiveNotify() override { Delete(); }
+
+ private:
+  bool* gone_;
+};
+
+TEST_F(ConnectorBrokerTest, AClientDeletedWhileTheBrokerIsAwaitedGoesOnlyAfterTheCall) {
+  BrokerOnPath mute("sleep 30");
+  bool gone = false;
+  SelfDeleting* client = new SelfDeleting(P, &gone);
+  PostMessageA(client->GetLocalHandle(), WM_CONNECTOR_RECEIVE, 0, 0);
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(0, client->ConnectTo("code:1", "", "", "Svc", "Top", ""));
+  // The deletion ends the wait for the broker.
+  EXPECT_LT(GetTickCount() - start, 2000u);
+  EXPECT_FALSE(gone);
+  EXPECT_EQ(Code(NC_BROKER_ABSENT), Error()) << P->Err;
+  EXPECT_TRUE(PumpUntil([&] { return gone; }));
+}
+
 TEST_F(ConnectorBrokerTest, WithNoBrokerProgramAnywhereTheBrokerIsAbsentAtOnce) {
   BrokerOnPath none("");
   BrokerClient client(P, nullptr);
