@@ -111,7 +111,8 @@ struct AnswerCode {
 }  // namespace
 
 std::string FindBrokerProgram(const std::string& programFolder, const char* searchPath) {
-  if (!programFolder.empty() && IsFile(programFolder + "/" + kBrokerProgram)) return programFolder + "/" + kBrokerProgram;
+  if (!programFolder.empty() && IsFile(programFolder + "/" + kBrokerProgram))
+    return programFolder + "/" + kBrokerProgram;
   // An empty part of the list would name the current folder, which is
   // nobody's choice of a program to start: it is passed over.
   const std::string list = searchPath ? searchPath : "";

@@ -28,9 +28,9 @@ struct FakeBroker : PeerProcess {
 
 class BrokerClient : public RecordingConnector {
  public:
-  using RecordingConnector::RecordingConnector;
   using Connector::ConnectThroughBroker;
   using Connector::StartUpThroughBroker;
+  using RecordingConnector::RecordingConnector;
   // Whether the connector's own shared buffer holds the text anywhere.
   bool BufferHolds(const std::string& text) const {
     const char* bytes = (const char*)sendBuffer.GetData();
@@ -65,11 +65,11 @@ int Lines(const std::string& output, const std::string& text) {
 }
 
 struct Report {
-  const char* host;    // what the fake broker answers (FakeBroker.cpp)
+  const char* host;  // what the fake broker answers (FakeBroker.cpp)
   int connected;
-  int error;           // the local code reported, -1 for none
-  const char* text;    // a text of the report line, or null
-  bool disconnected;   // the broker's link heard 503 at last
+  int error;          // the local code reported, -1 for none
+  const char* text;   // a text of the report line, or null
+  bool disconnected;  // the broker's link heard 503 at last
 };
 
 TEST_F(ConnectorBrokerTest, EachAnswerOfAConnectBecomesItsReport) {
@@ -145,7 +145,8 @@ TEST_F(ConnectorBrokerTest, EachAnswerOfAStartBecomesItsReport) {
     }
     // A started program is reached through its debug connector: no direct
     // link is asked for.
-    std::vector<std::string> lines = {"link", std::string("603 [") + r.host + "|bob|secret|/opt/zelk/App.exe|my proj|-x 1]"};
+    std::vector<std::string> lines = {"link",
+                                      std::string("603 [") + r.host + "|bob|secret|/opt/zelk/App.exe|my proj|-x 1]"};
     if (r.disconnected) lines.push_back("503");
     ExpectLines(broker, lines);
   }

@@ -164,7 +164,8 @@ class FakeLink : public Connector {
 
 class FakeBroker : public Connector {
  public:
-  FakeBroker(Processor* processor, bool direct) : Connector("ZkBroker", "ZelkObjectBroker", processor), direct_(direct) {
+  FakeBroker(Processor* processor, bool direct)
+      : Connector("ZkBroker", "ZelkObjectBroker", processor), direct_(direct) {
     Listen(100);
   }
   long GetConnection(unsigned peer, const char*, const char*) override {
