@@ -18,6 +18,8 @@
 //   fake_broker [direct]   with "direct" the link answers the address
 //                          question with the loopback address, so that a
 //                          client's direct link reaches the link's own port
+//   fake_broker serve      as without arguments, but it reads no standard
+//                          input and ends after 60 s (or when killed)
 //   fake_broker client     the other side, for a network namespace of its
 //                          own: starts "fake_broker direct", connects to a
 //                          service and to a debug connector through it and
@@ -250,9 +252,15 @@ int main(int argc, char** argv) {
   } else {
     FakeBroker* broker = new FakeBroker(p, mode == "direct");
     Say("ready " + std::to_string((uint32_t)broker->GetLocalHandle()));
+    const DWORD start = GetTickCount();
     for (;;) {
       ServeOnce();
       broker->Tick();
+      if (mode == "serve") {
+        if (GetTickCount() - start > 60000) break;
+        usleep(5000);
+        continue;
+      }
       pollfd in = {0, POLLIN, 0};
       if (poll(&in, 1, 5) == 1) {
         char chunk[64];
