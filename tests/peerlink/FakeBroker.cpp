@@ -18,8 +18,8 @@
 //   fake_broker [direct]   with "direct" the link answers the address
 //                          question with the loopback address, so that a
 //                          client's direct link reaches the link's own port
-//   fake_broker serve      as without arguments, but it reads no standard
-//                          input and ends after 60 s (or when killed)
+//   fake_broker serve FILE as without arguments, but it reads no standard
+//                          input and ends once FILE exists, or after 60 s
 //   fake_broker client     the other side, for a network namespace of its
 //                          own: starts "fake_broker direct", connects to a
 //                          service and to a debug connector through it and
@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
       ServeOnce();
       broker->Tick();
       if (mode == "serve") {
-        if (GetTickCount() - start > 60000) break;
+        if (GetTickCount() - start > 60000 || (argc > 2 && access(argv[2], F_OK) == 0)) break;
         usleep(5000);
         continue;
       }
