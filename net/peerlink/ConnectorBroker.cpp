@@ -199,7 +199,11 @@ int Connector::AwaitBrokerAnswer(const char* host, bool start) {
     Disconnect();
   } else if (arrived) {
     const AnswerCode said(*answer);
-    if (said.Code == ANSWER_SUCCESS) {
+    if (said.Code == ANSWER_SUCCESS && !IsWindow(peerWnd)) {
+      // The broker's link went right after its answer: nothing is connected.
+      peerWnd = 0;
+      NCDLLError(NC_CONNECTION_FAILED);
+    } else if (said.Code == ANSWER_SUCCESS) {
       success = 1;
     } else {
       if (start) Disconnect();
