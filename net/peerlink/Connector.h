@@ -326,6 +326,30 @@ class Connector : public NetZelkAss {
   // found the link gone.
   int KeepDirectLinkAlive();
 
+  // ---- the broker path (ConnectorBroker.cpp). Another host is reached
+  // through the broker of this machine, a named connector "ZkBroker" /
+  // "ZelkObjectBroker" that hands the request to the broker there and
+  // answers a code (511); until a direct link is up every value travels
+  // through the two brokers.
+ public:
+  enum : unsigned short { CMD_BROKER_CONNECT = 602, CMD_BROKER_START = 603 };
+
+ protected:
+  // Makes the local broker's connection window the peer, starting the
+  // broker program when no broker answers; success shows as a peer window.
+  void ConnectToBroker();
+  // Connects to the service and topic on the host; nonzero when connected.
+  int ConnectThroughBroker(const char* host, const char* account, const char* password, const char* service,
+                           const char* topic, const char* localHost);
+  // Starts the program on the host for debugging and connects to its
+  // debug connector; nonzero when connected.
+  unsigned StartUpThroughBroker(const char* host, const char* account, const char* password, const char* program,
+                                const char* project, const char* arguments, const char* localHost);
+  // Waits for the broker's answer to the request just sent and reports a
+  // failure; `start` tells the start request's reports from the connect's.
+  // 1 when the broker answered success.
+  int AwaitBrokerAnswer(const char* host, bool start);
+
   ConnectorSocket listenSocket = NO_SOCKET;
   ConnectorSocket clientSocket = NO_SOCKET;
   sDataList* outQueue = nullptr;
@@ -385,6 +409,11 @@ class Connector : public NetZelkAss {
 
 // The calling thread's processor (the registry's owner), or null.
 Processor* CallingProcessor();
+
+// The broker program to start: "zkbrok" beside the calling program (in
+// `programFolder`) when it is there, else the first one in the folders of
+// `searchPath` (a PATH list); its path, or "" when there is none.
+std::string FindBrokerProgram(const std::string& programFolder, const char* searchPath);
 
 // Whether the first `length` bytes of `a` equal the text `b` in code page
 // 1251's lower case (Latin and Cyrillic letters fold, nothing else).

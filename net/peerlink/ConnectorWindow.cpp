@@ -87,6 +87,11 @@ bool FromPeer(uint32_t code) {
 
 int32_t NodeID(InputDataList* node) { return (int32_t)(uintptr_t)&node->value; }
 
+// Commands whose value holds an account and its password.
+bool CarriesCredentials(unsigned short command) {
+  return command == CMD_CONNECT || command == Connector::CMD_BROKER_CONNECT || command == Connector::CMD_BROKER_START;
+}
+
 }  // namespace
 
 bool NamesEqual1251(const char* a, uint32_t aLength, const char* b) {
@@ -123,9 +128,10 @@ long Connector::Send(HWND window, unsigned short command, Variable& value, int v
       LockGiveUp unlocked;
       result = (long)SendMessageA(window, WM_CONNECTOR, word, (LPARAM)buffer->GetShare());
     }
-    // The account and password of a connect are not left in the mapping.
-    if (command == CMD_CONNECT && buffer->GetData()) memset(buffer->GetData() + 4, 0, form.n + 1);
-    if (command == CMD_CONNECT) WipeText(form.made);
+    // The account and password of a connect (or of a request to the
+    // broker) are not left in the mapping.
+    if (CarriesCredentials(command) && buffer->GetData()) memset(buffer->GetData() + 4, 0, form.n + 1);
+    if (CarriesCredentials(command)) WipeText(form.made);
     buffer->Release();
   }
   buffer->SetBusy(0);
@@ -229,16 +235,12 @@ int Connector::CheckName(unsigned long id, int unserialize, const char* own) {
 
 int Connector::ConnectTo(const char* host, const char* account, const char* password, const char* serviceName,
                          const char* topicName, const char* localHost) {
-  (void)localHost;
-  if (host && *host) {
-    // Other machines are reached through the brokers.
-    NCDLLError(NC_BROKER_ABSENT);
-    return 0;
-  }
   if (waiting || busyChannel || searchService || searchTopic) {
     NCDLLError(NC_CHANNEL_BUSY);
     return 0;
   }
+  // Other machines are reached through the brokers.
+  if (host && *host) return ConnectThroughBroker(host, account, password, serviceName, topicName, localHost) ? 1 : 0;
   Disconnect();
   searchService = new (std::nothrow) Variable;
   searchTopic = new (std::nothrow) Variable;

@@ -114,16 +114,16 @@ Variable* GetTopicFromAppName(const char* program) {
 uint32_t ProgramStarter::StartUp(Connector& c, const char* host, const char* account, const char* password,
                                  const char* program, const char* project, const char* arguments,
                                  const char* remote) {
-  (void)remote;
   if (c.waiting || c.connecting || c.searchService || c.searchTopic) {
     NCDLLError(NC_CHANNEL_BUSY);
     return 0;
   }
   c.Disconnect();
   if (HasText(host)) {
-    // Other machines are reached through the brokers.
-    NCDLLError(NC_BROKER_ABSENT);
-    return 0;
+    // Other machines are reached through the brokers. The started
+    // program's process ID stays on its host, so a remote start that
+    // connected answers the first success code.
+    return c.StartUpThroughBroker(host, account, password, program, project, arguments, remote) ? kFirstSuccess : 0;
   }
   Processor* processor = Starter(c.processor);
   if (!processor) return 0;

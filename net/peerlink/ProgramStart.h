@@ -46,7 +46,8 @@ class ProgramStarter {
   // Starts the program for debugging and connects to its debug connector
   // within the connector's time-out: the process ID, 31 when the program
   // runs but its connector was not found, else the start's error code.
-  // The host and the last argument belong to the brokers' path.
+  // With a host the program starts there through the brokers (the last
+  // argument belongs to that path): 33 when connected to it, else 0.
   static uint32_t StartUp(Connector& connector, const char* host, const char* account, const char* password,
                           const char* program, const char* project, const char* arguments, const char* remote);
   // Connects to the debug (log) connector of a running program; 1 when
