@@ -193,27 +193,37 @@ class ScriptedSource : public COleDropSource {
   std::function<void()> midway;
 };
 
-TEST_F(Panes, AFileDroppedOnAFolderEntryIsCopiedButNotOnceTheListWentMidDrag) {
-  Activate(0, u"D:\\a\\");
+TEST_F(Panes, AFileDroppedOnAFolderOfEitherViewIsCopiedButNotOnceTheViewWentMidDrag) {
+  Activate(2, u"D:\\a\\");
   SetActiveWindow(parent_.m_hWnd);
+  HTREEITEM a = Tree().GetSelectedItem();
+  ASSERT_EQ(Tree().GetItemText(a), "a");
+  RECT label{};
+  Tree().GetItemRect(a, &label, TRUE);
+  POINT onTree{(label.left + label.right) / 2, (label.top + label.bottom) / 2};
+  ::ClientToScreen(Tree().m_hWnd, &onTree);
+  const POINT onList = LabelOf(IndexOf("b"));
   const struct {
-    bool listGoes;
-    DROPEFFECT effect;
-    bool copied;
-  } cases[] = {{false, DROPEFFECT_COPY, true}, {true, DROPEFFECT_NONE, false}};
+    POINT target;
+    CWnd* view;        // destroyed mid-drag when set
+    const char* copy;  // where the copy lands, null for nowhere
+  } cases[] = {{onList, nullptr, "a/b/top.txt"}, {onTree, nullptr, "a/top.txt"}, {onTree, &Tree(), nullptr},
+               {onList, &List(), nullptr}};
   for (const auto& c : cases) {
     unlink((drive_ / "a/b/top.txt").c_str());
-    const POINT target = LabelOf(IndexOf("b"));
-    ZkInjectMouseMove(target.x - 3, target.y);
+    unlink((drive_ / "a/top.txt").c_str());
+    ZkInjectMouseMove(c.target.x - 3, c.target.y);
     ZkInjectMouseButton(VK_LBUTTON, TRUE);
     ZkPumpMessages();
     ScriptedSource script;
-    script.moves = {POINT{target.x - 1, target.y}, target, POINT{target.x + 1, target.y}};
+    script.moves = {POINT{c.target.x - 1, c.target.y}, c.target, POINT{c.target.x + 1, c.target.y}};
     script.midwayAt = 2;
-    if (c.listGoes) script.midway = [&] { ::DestroyWindow(List().m_hWnd); };
+    if (c.view) script.midway = [&] { ::DestroyWindow(c.view->m_hWnd); };
     COleDataSource source;
-    EXPECT_EQ(folderscout::StartFileDrag(source, "D:\\top.txt", &script), c.effect) << c.listGoes;
-    EXPECT_EQ(Exists("a/b/top.txt"), c.copied) << c.listGoes;
+    EXPECT_EQ(folderscout::StartFileDrag(source, "D:\\top.txt", &script), c.copy ? DROPEFFECT_COPY : DROPEFFECT_NONE)
+        << (c.copy ? c.copy : "gone");
+    EXPECT_EQ(Exists("a/b/top.txt"), c.copy && std::string(c.copy) == "a/b/top.txt");
+    EXPECT_EQ(Exists("a/top.txt"), c.copy && std::string(c.copy) == "a/top.txt");
     EXPECT_TRUE(Exists("top.txt"));
     ZkResetInput();
   }
