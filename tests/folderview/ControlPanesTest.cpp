@@ -229,5 +229,50 @@ TEST_F(Panes, AFileDroppedOnAFolderOfEitherViewIsCopiedButNotOnceTheViewWentMidD
   }
 }
 
+// Presses at `from` and moves past the drag distance: the view starts its
+// drag, whose loop then plays the UI steps: to `to`, and a click there that
+// releases the button over it.
+void DragWithTheMouse(POINT from, POINT to, const std::string& steps) {
+  std::ofstream(steps) << "move " << to.x << " " << to.y << "\nclick " << to.x << " " << to.y << "\n";
+  ASSERT_EQ(ZkLoadUiScript(steps.c_str()), 0);
+  ZkInjectMouseMove(from.x, from.y);
+  ZkInjectMouseButton(VK_LBUTTON, TRUE);
+  ZkPumpMessages();
+  ZkInjectMouseMove(from.x + 12, from.y);
+  ZkPumpMessages();
+  ZkResetInput();
+}
+
+TEST_F(Panes, DragsStartInEitherViewAndDropInTheOther) {
+  Activate(2, u"D:\\a\\");
+  SetActiveWindow(parent_.m_hWnd);
+  const std::string steps = drive_ / "steps";
+  // A file of the list onto the drive in the tree: copied to the drive.
+  // (A press on a tree folder selects it, and the list follows, so the
+  // tree's drags here end in the tree.)
+  HTREEITEM a = Tree().GetSelectedItem();
+  HTREEITEM drive = Tree().GetParentItem(a);
+  ASSERT_TRUE(drive);
+  RECT label{};
+  Tree().GetItemRect(drive, &label, TRUE);
+  POINT onDrive{label.left + 4, (label.top + label.bottom) / 2};
+  ::ClientToScreen(Tree().m_hWnd, &onDrive);
+  Select("one.txt");
+  DragWithTheMouse(LabelOf(IndexOf("one.txt")), onDrive, steps);
+  EXPECT_TRUE(Exists("one.txt"));
+  EXPECT_TRUE(Exists("a/one.txt"));
+
+  // A folder of the tree onto the drive in the tree: copied there.
+  Tree().Expand(a, TVE_EXPAND);
+  HTREEITEM b = Tree().GetChildItem(a);
+  ASSERT_TRUE(b);
+  Tree().GetItemRect(b, &label, TRUE);
+  POINT onB{label.left + 3, (label.top + label.bottom) / 2};
+  ::ClientToScreen(Tree().m_hWnd, &onB);
+  DragWithTheMouse(onB, onDrive, steps);
+  EXPECT_TRUE(Exists("b"));
+  EXPECT_TRUE(Exists("a/b"));
+}
+
 }  // namespace
 }  // namespace fstest
