@@ -71,6 +71,11 @@ TEST_F(Panes, TheTreesUpperCasedChoiceIsReadAndReportedAsTheDiskSpellsIt) {
   EXPECT_EQ(control_->GetDirPath(), u"D:\\A\\");
   EXPECT_EQ(events_.Of(kOnSelectedDir).back().text, u"D:\\A\\");
   EXPECT_EQ(Ansi(control_->Tree().GetCurrentPath()), "D:\\A");
+  // The tree's texts are the shell's display names.
+  HTREEITEM a = Tree().GetSelectedItem();
+  EXPECT_EQ(Tree().GetItemText(a), "a");
+  const std::string drive = Tree().GetItemText(Tree().GetParentItem(a));
+  EXPECT_EQ(drive.substr(drive.size() - 5), " (D:)") << drive;
   Select("one.txt");
   Settle();
   ASSERT_FALSE(events_.Of(kOnSelectedFiles).empty());
