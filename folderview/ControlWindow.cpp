@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DiskPath.h"
 #include "FolderScoutCtrl.h"
 #include "PathText.h"
+#include "ViewDragDrop.h"
 #include "platform/afxctlcommon.h"
 #include "platform/afxctllist.h"
 #include "platform/winmenu.h"
@@ -78,6 +80,9 @@ int CFolderScoutCtrl::OnCreate(LPCREATESTRUCTA create) {
   pathBox_.SetDrawFullPath(drawFullPath_);
   pathBox_.SendMessage(WM_SETFONT, list_->Window()->SendMessage(WM_GETFONT, 0, 0), 0);
   splitter_.Make(this, Module()->ModuleHandle(), [this] { SplitterDragStep(); });
+
+  menus_ = std::make_unique<ShellMenus>(&menuOwner_, m_hWnd, list_->Window()->m_hWnd, tree_->Window()->m_hWnd);
+  pathBox_.SetFolderCheck([this] { EnsureFolderExists(); });
 
   toolTip_ = CreateWindowExA(0, TOOLTIPS_CLASSA, "", WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, m_hWnd, 0, 0, nullptr);
 
@@ -239,6 +244,11 @@ BOOL CFolderScoutCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
     case ID_UP_ONE_LEVEL:
       UpOneLevel();
       return TRUE;
+    case ID_NEW_FOLDER:
+      // The shell makes the folder; the list's watcher brings it in,
+      // selected and with its name in edit.
+      if (menus_ && list_->Window()->m_hWnd) menus_->CreateNewFolder(DiskFolder());
+      return TRUE;
     case ID_VIEW_MENU: {
       const int mode = ViewOfCommand(ShowViewMenu());
       if (mode >= 0) SetListViewState(static_cast<SHORT>(mode));
@@ -266,23 +276,68 @@ BOOL CFolderScoutCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
         return TRUE;
       }
   }
-  if (header->idFrom == kTreeId && (header->code == TVN_SELCHANGEDA) && !syncingTree_) {
-    const std::u16string chosen = tree_->GetCurrentPath();
-    if (!chosen.empty()) SetCurrentFolder(chosen, false);
-    return TRUE;
-  }
-  if (header->idFrom == kListId) {
-    if (header->code == LVN_ITEMCHANGED) {
+  if (header->idFrom == kTreeId && OnTreeNotify(header)) return TRUE;
+  if (header->idFrom == kListId && OnListNotify(header)) return TRUE;
+  return COleControl::OnNotify(wParam, lParam, result);
+}
+
+BOOL CFolderScoutCtrl::OnListNotify(const NMHDR* header) {
+  const HWND list = list_->Window()->m_hWnd;
+  switch (header->code) {
+    case LVN_ITEMCHANGED:
       if (selectionChanges_ == 0) SetTimer(kSelectionTimer, kSelectionSettleMs);
       ++selectionChanges_;
       return TRUE;
-    }
-    if (header->code == NM_DBLCLK) {
-      ActivateListSelection();
+    case NM_DBLCLK:
+      if (!ActivateListSelection()) OpenSelectionThroughShell();
+      return TRUE;
+    case NM_RCLICK: {
+      if (!menus_ || !list) return TRUE;
+      POINT screen, client;
+      GetCursorPos(&screen);
+      client = screen;
+      ::ScreenToClient(list, &client);
+      // On an entry the menu is the selection's; elsewhere (or with only
+      // "[..]" selected) the folder's background menu.
+      const std::string names = list_->EntryAt(client) >= 0 ? ListSelectionNames(list) : std::string();
+      menus_->ShowListContextMenu(DiskFolder(), names, screen, false);
       return TRUE;
     }
+    case LVN_BEGINDRAG:
+      if (list) StartFileDrag(listSource_, ListSelectionPaths(list, DiskFolder()));
+      return TRUE;
+    default:
+      return FALSE;
   }
-  return COleControl::OnNotify(wParam, lParam, result);
+}
+
+BOOL CFolderScoutCtrl::OnTreeNotify(const NMHDR* header) {
+  const HWND tree = tree_->Window()->m_hWnd;
+  if (header->code == NM_RCLICK) {
+    if (!menus_ || !tree) return TRUE;
+    POINT screen, client;
+    GetCursorPos(&screen);
+    client = screen;
+    ::ScreenToClient(tree, &client);
+    if (HTREEITEM item = tree_->ItemAt(client)) menus_->ShowTreeContextMenu(item, tree_->DiskPathOf(item), screen);
+    return TRUE;
+  }
+  if (header->code == TVN_BEGINDRAGA) {
+    const auto* drag = reinterpret_cast<const NMTREEVIEWA*>(header);
+    if (tree) StartFileDrag(treeSource_, tree_->DragPathAt(drag->ptDrag));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void CFolderScoutCtrl::OpenSelectionThroughShell() {
+  const HWND list = list_->Window()->m_hWnd;
+  if (!menus_ || !list) return;
+  const std::string names = ListSelectionNames(list);
+  if (names.empty()) return;
+  POINT screen;
+  GetCursorPos(&screen);
+  menus_->ShowListContextMenu(DiskFolder(), names, screen, true);
 }
 
 LRESULT CFolderScoutCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -310,7 +365,7 @@ BOOL CFolderScoutCtrl::PreTranslateMessage(MSG* msg) {
     CTreeCtrl* tree = static_cast<CTreeCtrl*>(treeWnd);
     if (msg->wParam == VK_RETURN) {
       if (focus == listWnd->m_hWnd && !list_->IsEditingLabel()) {
-        ActivateListSelection();
+        if (!ActivateListSelection()) OpenSelectionThroughShell();
         return TRUE;
       }
       if (treeWnd->m_hWnd && focus == treeWnd->m_hWnd) {

@@ -3,6 +3,7 @@
 // the list selection into one pair of events.
 #include <algorithm>
 
+#include "DiskPath.h"
 #include "FolderScoutCtrl.h"
 #include "PathText.h"
 #include "resource.h"
@@ -19,7 +20,7 @@ std::u16string WithBackslash(std::u16string path) {
 }
 
 bool IsFolder(const std::u16string& path) {
-  const DWORD attributes = GetFileAttributesA(Ansi(path).c_str());
+  const DWORD attributes = GetFileAttributesA(DiskSpelling(Ansi(path)).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -89,6 +90,13 @@ void CFolderScoutCtrl::SetCurrentFolder(const std::u16string& path, bool force) 
   RebuildPathBox();
 }
 
+std::string CFolderScoutCtrl::DiskFolder() const { return DiskSpelling(Ansi(dirPath_)); }
+
+void CFolderScoutCtrl::OnTreeChoice(const std::u16string& path, bool forced) {
+  if (syncingTree_ && !forced) return;
+  SetCurrentFolder(path, forced);
+}
+
 void CFolderScoutCtrl::SyncTreeToFolder() {
   if (controlState_ != 0 && tree_->Window()->m_hWnd) {
     syncingTree_ = true;
@@ -100,7 +108,10 @@ void CFolderScoutCtrl::SyncTreeToFolder() {
 }
 
 void CFolderScoutCtrl::RebuildPathBox() {
-  if (pathBox_.m_hWnd) pathBox_.Rebuild(Ansi(dirPath_));
+  if (pathBox_.m_hWnd) {
+    pathBox_.Rebuild(Ansi(dirPath_));
+    pathBox_.WatchFolder(DiskFolder());
+  }
   UpdateUpButton();
 }
 
@@ -191,10 +202,13 @@ void CFolderScoutCtrl::ClimbToExistingFolder() {
 
 std::u16string CFolderScoutCtrl::CollectSelection(bool folders) const {
   std::u16string joined;
+  // The paths name what is on disk, also where the tree upper-cased the
+  // current folder.
+  const std::u16string folder = Wide(DiskFolder());
   for (const ListEntry& entry : list_->GetSelectedEntries()) {
     if (entry.folder != folders) continue;
     if (!joined.empty()) joined += u',';
-    joined += dirPath_ + entry.name;
+    joined += folder + entry.name;
   }
   return joined;
 }
@@ -221,7 +235,7 @@ BOOL CFolderScoutCtrl::ActivateListSelection() {
     return TRUE;
   }
   if (execute_) return FALSE;
-  FireOnLDblclkList(dirPath_ + entry.name);
+  FireOnLDblclkList(Wide(DiskFolder()) + entry.name);
   InvalidateRect(m_hWnd, nullptr, TRUE);
   return TRUE;
 }

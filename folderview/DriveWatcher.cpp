@@ -121,6 +121,10 @@ void DriveWatcher::Run() {
       FindCloseChangeNotification(handles[2 + k]);
       if (renewed != INVALID_HANDLE_VALUE) {
         handles[2 + k] = renewed;
+        // A change the old watch had seen but not yet reported, or one made
+        // before the new watch began, reaches no handle any more: the drive
+        // is read again once, so nothing in between is lost.
+        PostMessageA(tree_, UM_DRIVECONTENT, Letter(watched[k]), 0);
         ++k;
         continue;
       }

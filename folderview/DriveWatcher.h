@@ -45,7 +45,9 @@ class CDriveNotifyWnd : public CWnd {
 };
 
 // The drive watcher thread of a tree. Start it once; Rescan makes it read
-// the drive list again; Stop ends it (the destructor stops it too).
+// the drive list again and renew its watches (each renewed drive is
+// reported with UM_DRIVECONTENT, so a change between the old watch and the
+// new one is still read); Stop ends it (the destructor stops it too).
 class DriveWatcher {
  public:
   // Fills the list with the roots of the tree's top-level items ("D:\")

@@ -306,6 +306,31 @@ void FileList::FillItemDetails(int item, bool forced) {
   SetItem(&update);
 }
 
+void FileList::SetDropHighlight(int item, bool on) {
+  const FindRecord* record = Record(item);
+  if (!record || IsParentEntry(*record) || !IsFolder(*record)) return;
+  const std::string path = folder_ + record->cFileName;
+  int image = -1;
+  if (on) {
+    SHFILEINFOA info = {};
+    const UINT size = viewMode_ == 0 ? SHGFI_LARGEICON : SHGFI_SMALLICON;
+    if (SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SELECTED | size) && info.hIcon) {
+      image = AddImages(info.hIcon, info.hIcon);
+      DestroyIcon(info.hIcon);
+    }
+  } else {
+    SHFILEINFOA info = {};
+    SHGetFileInfoA(path.c_str(), record->dwFileAttributes, &info, sizeof info, SHGFI_TYPENAME);
+    image = typeIcons_.Find(info.szTypeName[0] ? std::string(info.szTypeName) : std::string(kUnknownTypeKey));
+  }
+  if (image < 0) return;
+  LVITEMA update = {};
+  update.mask = LVIF_IMAGE;
+  update.iItem = item;
+  update.iImage = image;
+  SetItem(&update);
+}
+
 void FileList::StartWorker() {
   worker_ = std::make_unique<DetailWorker>(m_hWnd, UM_ITEMDETAILS, UM_LISTCHANGED, folder_, WatchableDrive(),
                                            ++generation_);
@@ -392,6 +417,9 @@ bool FileList::MergeFolderEntries(const std::string& mask, bool folders, int* co
         find.lParam = reinterpret_cast<LPARAM>(record);
         int at = FindItem(&find);
         if (at >= 0) {
+          // The new folder alone is selected, so its name is what is edited.
+          SetItemState(-1, 0, LVIS_SELECTED);
+          SetItemState(at, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
           EnsureVisible(at, FALSE);
           SetFocus();
           EditLabel(at);

@@ -108,8 +108,14 @@ class FileList : public CListCtrl {
   // an item that already has an image is left alone.
   void FillItemDetails(int item, bool forced);
 
-  // Marks that the next refresh selects a new folder and edits its label.
-  void ExpectNewFolder() { newFolderMark_ = true; }
+  // Marks (or clears the mark) that the next refresh selects a new folder
+  // and edits its label.
+  void ExpectNewFolder(bool expect = true) { newFolderMark_ = expect; }
+
+  // Shows a folder item (not "[..]") as a drop target: its shell icon in the
+  // selected state at the next image index; off, the image of its type
+  // again (when the type is cached).
+  void SetDropHighlight(int item, bool on);
 
   int NextImageIndex() const { return nextImage_; }
   const TypeIconCache& TypeIcons() const { return typeIcons_; }

@@ -187,6 +187,7 @@ HRESULT CFolderScoutCtrl::SetLargeIconSize(SHORT size) {
   // The image list is made at this size: only the sizes offered are taken.
   if (!IsChoice(kListSizeLargeIcon, size)) return CTL_E_INVALIDPROPERTYVALUE;
   largeIconSize_ = size;
+  list_->SetLargeIconSize(size);
   RereadFolder();
   SetModifiedFlag();
   return S_OK;
@@ -212,6 +213,7 @@ void CFolderScoutCtrl::SetToolTipText(int index, const std::u16string& text) {
 
 void CFolderScoutCtrl::SetMultiSelect(BOOL multi) {
   multiSelect_ = multi;
+  list_->SetMultiSelect(multi);
   Relayout();
   SetModifiedFlag();
 }
@@ -433,6 +435,7 @@ void CFolderScoutCtrl::OnResetState() {
 
 void CFolderScoutCtrl::OnDestroy() {
   COleControl::OnDestroy();
+  menus_.reset();
   // The added columns belong to the window's list and go with it; the four
   // persisted ones keep their names and shares, so that a save after the
   // window is gone still writes them.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlMenus.h"
 #include "FolderScoutIds.h"
 #include "PathBox.h"
 #include "SplitterBar.h"
@@ -22,6 +23,7 @@
 #include "platform/afxctllist.h"
 #include "platform/afxctltoolbar.h"
 #include "platform/afxctl.h"
+#include "platform/afxoledrag.h"
 #include "platform/wincompicture.h"
 #include "platform/winsync.h"
 
@@ -174,6 +176,9 @@ class CFolderScoutCtrl : public COleControl {
   // The tree's setter: upper-cases; with force the list reads in full.
   void SetCurrentFolder(const std::u16string& path, bool force);
   void SyncTreeToFolder();
+  // A folder the tree chose (its upper-cased path); ignored while the tree
+  // follows the control, unless forced.
+  void OnTreeChoice(const std::u16string& path, bool forced);
   // Goes to the path-box entry offset above the selected one.
   BOOL SelectPathBoxEntry(int offset);
   void UpOneLevel();
@@ -184,6 +189,8 @@ class CFolderScoutCtrl : public COleControl {
   std::u16string CollectSelection(bool folders) const;
   // Enter or a double click in the list; FALSE leaves it to the shell.
   BOOL ActivateListSelection();
+  // The shell's first command on the selected entries ("[..]" left out).
+  void OpenSelectionThroughShell();
   void FireSelectionEvents();
   // The list reads the current folder (after checking that it exists).
   BOOL FillList();
@@ -200,6 +207,10 @@ class CFolderScoutCtrl : public COleControl {
   FolderTreeView& Tree() { return *tree_; }
   FileListView& List() { return *list_; }
   LONG SplitterWidth() const { return splitterWidth_; }
+  // The lock that serialises the list's and the tree's updates.
+  CRITICAL_SECTION* ListLock() { return &listLock_; }
+  // The shell's menus of both views, while the window exists.
+  ShellMenus* Menus() { return menus_.get(); }
 
  private:
   // Geometry shared by the layout and the splitter drag.
@@ -215,8 +226,17 @@ class CFolderScoutCtrl : public COleControl {
   // The list once its columns are made, else null.
   CListCtrl* ListColumns();
 
-  std::unique_ptr<FolderTreeView> tree_ = MakeFolderTree();
-  std::unique_ptr<FileListView> list_ = MakeFileList();
+  // The views' notices of menus, drags and activation; TRUE when handled.
+  BOOL OnListNotify(const NMHDR* header);
+  BOOL OnTreeNotify(const NMHDR* header);
+  // The current folder as the disk spells it.
+  std::string DiskFolder() const;
+
+  std::unique_ptr<FolderTreeView> tree_ = MakeFolderTree(*this);
+  std::unique_ptr<FileListView> list_ = MakeFileList(*this);
+  ControlMenuOwner menuOwner_{*this};
+  std::unique_ptr<ShellMenus> menus_;
+  COleDataSource listSource_, treeSource_;  // what drags out of the views carry
   CToolBarCtrl toolBar_;
   CPathComboBox pathBox_;
   CSplitterBar splitter_;

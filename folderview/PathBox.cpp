@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DriveWatcher.h"
 #include "platform/windevice.h"
 #include "platform/winicon.h"
 #include "platform/winshellinfo.h"
@@ -44,8 +45,30 @@ void CPathComboBox::FreeIcons() {
 }
 
 void CPathComboBox::OnDestroy() {
+  watcher_.Stop();
+  watched_.clear();
   FreeIcons();
   CComboBox::OnDestroy();
+}
+
+void CPathComboBox::WatchFolder(const std::string& folder) {
+  if (!m_hWnd) return;
+  // A watch covers the subtree it began with, so a new folder gets a new
+  // watch; a thread that ended (its folder could not be watched) is let go
+  // and tried again.
+  if (folder == watched_ && watcher_.Running()) return;
+  watcher_.Stop();
+  watched_ = folder;
+  watcher_.Start(m_hWnd, folder);
+}
+
+LRESULT CPathComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == UM_CHECKFOLDER) {
+    watcher_.Acknowledge();
+    if (check_) check_();
+    return 0;
+  }
+  return CComboBox::WindowProc(message, wParam, lParam);
 }
 
 int CPathComboBox::Depth(const std::string& entry) {

@@ -6,9 +6,17 @@
 // depth is the number of "\" after its first one (0 for a drive root), and
 // it is drawn indented by depth icon widths. Entries below the drive roots
 // show their full path or, without DrawFullPath, their last component.
+//
+// The box also owns the path watcher (PathWatcher.h) of the folder it
+// lists: every rebuild points the watcher at that folder, and the box
+// answers the watcher's UM_CHECKFOLDER by running the check it was given
+// (the control's test that its folder still exists).
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "PathWatcher.h"
 
 #include "platform/afxctledit.h"
 #include "platform/winownerdraw.h"
@@ -31,14 +39,24 @@ class CPathComboBox : public CComboBox {
   int NeededDropWidth() const;
   void DrawItem(const DRAWITEMSTRUCT* item);
 
+  // Watches the names below folder (as the disk spells it) from now on; a
+  // folder on a drive that is neither fixed nor removable is not watched.
+  void WatchFolder(const std::string& folder);
+  void SetFolderCheck(std::function<void()> check) { check_ = std::move(check); }
+  const PathWatcher& Watcher() const { return watcher_; }
+
   void SetDrawFullPath(BOOL full) { drawFullPath_ = full; }
   BOOL GetDrawFullPath() const { return drawFullPath_; }
 
   void OnDestroy() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void FreeIcons();
 
+  PathWatcher watcher_;
+  std::string watched_;
+  std::function<void()> check_;
   BOOL drawFullPath_ = TRUE;
 };
 

@@ -303,10 +303,13 @@ TEST_F(FileListTest, ANewFolderIsSelectedWithItsLabelInEdit) {
   FileList& list = Make();
   list.SetFolder(folder_, "*.*");
   mkdir((folder_ + "New Folder").c_str(), 0755);
+  list.SetItemState(Find("a.txt"), LVIS_SELECTED, LVIS_SELECTED);
   list.ExpectNewFolder();
   list.Refresh();
   int item = Find("New Folder");
   ASSERT_NE(item, -1);
+  EXPECT_EQ(list.GetItemState(item, LVIS_SELECTED), UINT(LVIS_SELECTED));
+  EXPECT_EQ(list.GetSelectedCount(), 1u);
   HWND edit = list.GetEditControl();
   ASSERT_NE(edit, (HWND)0);
   char text[64] = "";

@@ -424,6 +424,13 @@ TEST_F(FolderTreeTest, TheDriveWatcherNeverWatchesAAndTellsOfDrivesItDrops) {
     Mkdir("d/made");
     ASSERT_TRUE(PumpUntil([] { return g_posted.size() >= 2; }));
     EXPECT_EQ(g_posted[1], (Posted{UM_DRIVECONTENT, 'D', 0}));
+    // A rescan renews the watch; what changed while the old one closed and
+    // the new one began is read by one more report, even with no change.
+    PumpFor(300);
+    const size_t before = g_posted.size();
+    watcher.Rescan();
+    ASSERT_TRUE(PumpUntil([&] { return g_posted.size() > before; }));
+    EXPECT_EQ(g_posted[before], (Posted{UM_DRIVECONTENT, 'D', 0}));
     {
       std::lock_guard<std::mutex> hold(lock);
       drives.clear();

@@ -13,6 +13,7 @@
 #include "controls/TreeView.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "controls/CommonControlLook.h"
 #include "controls/ControlState.h"
@@ -526,7 +527,31 @@ void ToggleCheck(HWND hwnd, State& s, Item& item) {
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 
+void MouseMove(HWND hwnd, State& s, WPARAM keys, POINT p) {
+  if (!s.dragItem) return;
+  if (!(keys & MK_LBUTTON)) {
+    s.dragItem = 0;
+    return;
+  }
+  int dx = GetSystemMetrics(SM_CXDRAG), dy = GetSystemMetrics(SM_CYDRAG);
+  if (dx <= 0) dx = 4;
+  if (dy <= 0) dy = 4;
+  if (std::abs(p.x - s.dragStart.x) <= dx && std::abs(p.y - s.dragStart.y) <= dy) return;
+  Item* item = Find(s, s.dragItem);
+  s.dragItem = 0;
+  if (!item) return;
+  // A drag is no click: the label edit it might have started is off.
+  KillTimer(hwnd, kEditTimer);
+  s.pendingEdit = 0;
+  NMTREEVIEWA nm = {};
+  nm.action = TVC_BYMOUSE;
+  FillItem(hwnd, s, *item, &nm.itemNew, TVIF_STATE | TVIF_PARAM);
+  nm.ptDrag = s.dragStart;
+  Notify(hwnd, TVN_BEGINDRAGA, &nm.hdr);
+}
+
 void ButtonDown(HWND hwnd, State& s, POINT p) {
+  s.dragItem = 0;
   if (s.edit) EndEdit(hwnd, s, false);
   if (GetFocus() != hwnd) SetFocus(hwnd);
   TVHITTESTINFO hit = {};
@@ -541,6 +566,10 @@ void ButtonDown(HWND hwnd, State& s, POINT p) {
   } else if ((hit.flags & TVHT_ONITEMSTATEICON) && (GetWindowLongA(hwnd, GWL_STYLE) & TVS_CHECKBOXES)) {
     ToggleCheck(hwnd, s, *item);
   } else if (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL)) {
+    if (!(GetWindowLongA(hwnd, GWL_STYLE) & TVS_DISABLEDRAGDROP)) {
+      s.dragItem = h;
+      s.dragStart = p;
+    }
     bool wasSelected = s.selected == h;
     Select(hwnd, s, h, TVC_BYMOUSE);
     if (wasSelected && (hit.flags & TVHT_ONITEMLABEL) && (GetWindowLongA(hwnd, GWL_STYLE) & TVS_EDITLABELS))
@@ -649,7 +678,11 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
       ButtonDown(hwnd, s, PointOf(lParam));
       return 0;
+    case WM_MOUSEMOVE:
+      MouseMove(hwnd, s, wParam, PointOf(lParam));
+      return 0;
     case WM_LBUTTONUP:
+      s.dragItem = 0;
       if (s.pendingEdit) SetTimer(hwnd, kEditTimer, GetDoubleClickTime(), nullptr);
       SimpleNotify(hwnd, NM_CLICK);
       return 0;

@@ -59,6 +59,8 @@ struct State {
   WNDPROC editProc = nullptr;
   bool ending = false;  // inside the end of a label edit
   Handle pendingEdit = 0;  // a click on the selected label starts an edit later
+  Handle dragItem = 0;     // pressed on its icon or label; a move past the drag distance drags it
+  POINT dragStart = {0, 0};
   std::vector<Row> rows;
 };
 

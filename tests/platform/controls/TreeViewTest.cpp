@@ -68,9 +68,12 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case TVN_SELCHANGEDA:
     case TVN_ITEMEXPANDINGA:
     case TVN_ITEMEXPANDEDA:
-    case TVN_DELETEITEMA: {
+    case TVN_DELETEITEMA:
+    case TVN_BEGINDRAGA: {
       auto* nm = (NMTREEVIEWA*)lParam;
-      g_notes.push_back({hdr->code, nm->action, nm->itemOld.hItem, nm->itemNew.hItem, ""});
+      std::string at;
+      if (hdr->code == TVN_BEGINDRAGA) at = std::to_string(nm->ptDrag.x) + "," + std::to_string(nm->ptDrag.y);
+      g_notes.push_back({hdr->code, nm->action, nm->itemOld.hItem, nm->itemNew.hItem, at});
       return g_refuse == hdr->code;
     }
     default:
@@ -396,6 +399,49 @@ TEST_F(TreeViewTest, TheMouseSelectsTogglesAndReportsClicks) {
   g_notes.clear();
   Click(25, 8, VK_RBUTTON);
   EXPECT_EQ(Count(NM_RCLICK), 1);
+}
+
+TEST_F(TreeViewTest, APressMovedPastTheDragDistanceDragsItsItemOnce) {
+  HTREEITEM a = Insert(TVI_ROOT, TVI_LAST, "Alpha");
+  Insert(TVI_ROOT, TVI_LAST, "Beta");
+  const struct {
+    int x, y;       // where the press is, in the tree
+    int dx;         // how far the pointer then moves with the button held
+    int drags;      // TVN_BEGINDRAG heard
+  } cases[] = {{25, 8, 2, 0}, {25, 8, 12, 1}, {150, 8, 12, 0}, {25, 150, 12, 0}};
+  for (const auto& c : cases) {
+    g_notes.clear();
+    POINT p{c.x, c.y};
+    ClientToScreen(tree_, &p);
+    ZkInjectMouseMove(p.x, p.y);
+    ZkInjectMouseButton(VK_LBUTTON, TRUE);
+    Pump();
+    ZkInjectMouseMove(p.x + c.dx, p.y);
+    Pump();
+    ZkInjectMouseMove(p.x + 2 * c.dx, p.y);
+    Pump();
+    ZkInjectMouseButton(VK_LBUTTON, FALSE);
+    Pump();
+    EXPECT_EQ(Count(TVN_BEGINDRAG), c.drags) << c.x << "," << c.y << " +" << c.dx;
+    if (c.drags == 1)
+      for (const Note& n : g_notes)
+        if (n.code == TVN_BEGINDRAG) {
+          EXPECT_EQ(n.newItem, a);
+          EXPECT_EQ(n.text, "25,8");
+        }
+    ZkResetInput();
+  }
+  // Without drag and drop the press stays a click.
+  SetWindowLongA(tree_, GWL_STYLE, GetWindowLongA(tree_, GWL_STYLE) | TVS_DISABLEDRAGDROP);
+  g_notes.clear();
+  POINT p{25, 8};
+  ClientToScreen(tree_, &p);
+  ZkInjectMouseMove(p.x, p.y);
+  ZkInjectMouseButton(VK_LBUTTON, TRUE);
+  ZkInjectMouseMove(p.x + 20, p.y);
+  ZkInjectMouseButton(VK_LBUTTON, FALSE);
+  Pump();
+  EXPECT_EQ(Count(TVN_BEGINDRAG), 0);
 }
 
 TEST_F(TreeViewTest, KeysMoveTheSelectionAndOpenAndCloseBranches) {
