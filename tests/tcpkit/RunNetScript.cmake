@@ -1,7 +1,8 @@
 # Runs one script of tests/tcpkit/scripts through the main host inside a
 # network of its own (new user, network, mount and process namespaces with
 # the loopback up), so that its fixed ports meet nothing else and whatever
-# it started ends with it, and compares what it traces with NAME.out.
+# it started ends with it (also when the run is cut off at its time
+# limit), and compares what it traces with NAME.out.
 #   -DZKAPP= -DZKPACK= -DSCRIPT=path/NAME.zk -DWORK=folder
 # The namespaces cannot be had everywhere; the test then says so and CTest
 # counts it skipped (SKIP_REGULAR_EXPRESSION).
@@ -25,7 +26,7 @@ if(NOT usable EQUAL 0)
   message("no network namespace here: skipped")
   return()
 endif()
-execute_process(COMMAND unshare --net --mount --pid --fork --mount-proc --map-root-user
+execute_process(COMMAND unshare --net --mount --pid --fork --kill-child --mount-proc --map-root-user
                         sh -c "ip link set lo up && exec \"$0\" /BATCH /p${name}.prj" ${ZKAPP}
                 WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE code TIMEOUT 60)
 file(READ ${folder}/${name}.out expected)
