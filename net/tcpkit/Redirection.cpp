@@ -118,6 +118,10 @@ RedirectionWindow::RedirectionWindow(RedirectionStream* stream, const char* give
 }
 
 RedirectionWindow::~RedirectionWindow() {
+  if (offer) {
+    offer->Alive = false;
+    offer->Accepted = accepted;
+  }
   delete registration;
   registration = nullptr;
   CloseBlock();
@@ -125,6 +129,8 @@ RedirectionWindow::~RedirectionWindow() {
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
     DestroyWindow(window);
   }
+  // A kept owner goes last: nothing of the window calls it any more.
+  keptOwner.reset();
 }
 
 HandoverBlock* RedirectionWindow::OpenBlock(uint32_t identifier) {
@@ -159,10 +165,17 @@ LRESULT RedirectionWindow::Handle(UINT message, WPARAM, LPARAM lParam) {
       return 1;
     case WM_REDIRECTION_OFFER: {
       accepted = false;
-      if (OpenBlock((uint32_t)lParam)) {
-        if (owner) owner->OnRedirectionOffered();
-        if (owner) owner->RefreshSyncMode();
+      if (offer || !OpenBlock((uint32_t)lParam)) {
+        // One offer at a time: a nested one finds the block of the first.
+        if (!offer) CloseBlock();
+        return 0;
       }
+      Offer handling;
+      offer = &handling;
+      if (owner) owner->OnRedirectionOffered();
+      if (!handling.Alive) return handling.Accepted ? 1 : 0;
+      offer = nullptr;
+      if (owner) owner->RefreshSyncMode();
       CloseBlock();
       return accepted ? 1 : 0;
     }
@@ -170,8 +183,10 @@ LRESULT RedirectionWindow::Handle(UINT message, WPARAM, LPARAM lParam) {
   return 0;
 }
 
-void AllowRedirection(RedirectionStream& stream, const char* name) {
-  DisableRedirection(stream);
+namespace handover {
+
+void Allow(RedirectionStream& stream, const char* name) {
+  Disable(stream);
   auto* window = new (std::nothrow) RedirectionWindow(&stream, name);
   if (window && !window->GetHandle()) {
     delete window;
@@ -180,13 +195,13 @@ void AllowRedirection(RedirectionStream& stream, const char* name) {
   stream.SetRedirectionWindow(window);
 }
 
-void DisableRedirection(RedirectionStream& stream) {
+void Disable(RedirectionStream& stream) {
   RedirectionWindow* window = stream.GetRedirectionWindow();
   stream.SetRedirectionWindow(nullptr);
   delete window;
 }
 
-uint32_t RedirectToName(RedirectionStream& stream, const char* name) {
+uint32_t ToName(RedirectionStream& stream, const char* name) {
   const uint32_t self = GetCurrentProcessId();
   RedirectionTargetList list;
   for (int32_t i = list.FindFirstByName(name, self); i >= 0; i = list.FindNextByName(i, name, self)) {
@@ -209,7 +224,7 @@ uint32_t RedirectToName(RedirectionStream& stream, const char* name) {
   return 0;
 }
 
-uint32_t RedirectToProcess(RedirectionStream& stream, uint32_t processId) {
+uint32_t ToProcess(RedirectionStream& stream, uint32_t processId) {
   if (processId == GetCurrentProcessId() || processId == 0) return 0;
   RedirectionTargetList list;
   for (int32_t i = list.FindFirstByProcess(processId); i >= 0; i = list.FindNextByProcess(i, processId)) {
@@ -230,7 +245,7 @@ uint32_t RedirectToProcess(RedirectionStream& stream, uint32_t processId) {
   return 0;
 }
 
-SOCKET TakeOfferedConnection(RedirectionStream& stream) {
+SOCKET TakeOffered(RedirectionStream& stream) {
   RedirectionWindow* window = stream.GetRedirectionWindow();
   if (!window || !window->GetCurrentBlock()) return INVALID_SOCKET;
   WSAPROTOCOL_INFOA record;
@@ -259,3 +274,5 @@ std::vector<uint32_t> ServingProcesses(const char* name) {
   }
   return processes;
 }
+
+}  // namespace handover

@@ -28,6 +28,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <vector>
 
 #include <windows.h>
@@ -62,7 +63,7 @@ class RedirectionStream {
   // closed without shutdown, a fresh unconnected one in its place.
   virtual void GiveUpConnection() = 0;
   // The target's event: a connection is offered (the script's
-  // OnRedirection, which takes it with TakeOfferedConnection).
+  // OnRedirection, which takes it with handover::TakeOffered).
   virtual void OnRedirectionOffered() = 0;
   virtual void RefreshSyncMode() = 0;
 };
@@ -84,6 +85,9 @@ class RedirectionWindow {
   RedirectionTargetList* GetRegistration() const { return registration; }
   bool IsAccepted() const { return accepted; }
   void SetAccepted(bool on) { accepted = on; }
+  // Takes the owner over: it goes with the window (an owner made for the
+  // window alone).
+  void KeepOwner(RedirectionStream* kept) { keptOwner.reset(kept); }
 
   // The window procedure's work for one message.
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -99,23 +103,35 @@ class RedirectionWindow {
   HandoverBlock* currentBlock = nullptr;
   RedirectionTargetList* registration = nullptr;
   bool accepted = false;
+  std::unique_ptr<RedirectionStream> keptOwner;
+  // The offer being handled: the script may remove the window inside its
+  // event, and the answer must outlive it.
+  struct Offer {
+    bool Alive = true;
+    bool Accepted = false;
+  };
+  Offer* offer = nullptr;
 };
 
 // The name as a window keeps it: its first 32 characters, A to Z lowered.
 void RedirectionWindowName(const char* given, char out[REDIRECTION_NAME_LENGTH + 1]);
 
+namespace handover {
+
 // AllowRedirection: a new window under the name (its old one removed).
-void AllowRedirection(RedirectionStream& stream, const char* name);
+void Allow(RedirectionStream& stream, const char* name);
 // DisableRedirection, and the stream's end: removes its window.
-void DisableRedirection(RedirectionStream& stream);
+void Disable(RedirectionStream& stream);
 // Hands the stream's connection to a process serving the name, or to the
 // process; the process that took it, 0 when none did.
-uint32_t RedirectToName(RedirectionStream& stream, const char* name);
-uint32_t RedirectToProcess(RedirectionStream& stream, uint32_t processId);
+uint32_t ToName(RedirectionStream& stream, const char* name);
+uint32_t ToProcess(RedirectionStream& stream, uint32_t processId);
 // The target's step inside OnRedirectionOffered: the offered connection as
 // a descriptor of this process (the window then answers yes), or
 // INVALID_SOCKET when there is no offer or it could not be fetched.
-SOCKET TakeOfferedConnection(RedirectionStream& stream);
+SOCKET TakeOffered(RedirectionStream& stream);
 // The other processes whose windows serve the name, each once, in the
 // order their entries come.
 std::vector<uint32_t> ServingProcesses(const char* name);
+
+}  // namespace handover

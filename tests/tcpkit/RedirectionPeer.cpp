@@ -19,11 +19,11 @@ void SayReady() {
 
 int Worker() {
   FakeStream first, second;
-  auto take = [](FakeStream& s) { s.Taken = TakeOfferedConnection(s); };
+  auto take = [](FakeStream& s) { s.Taken = handover::TakeOffered(s); };
   first.Offered = take;
   second.Offered = take;
-  AllowRedirection(first, "WORKER");
-  AllowRedirection(second, "worker");
+  handover::Allow(first, "WORKER");
+  handover::Allow(second, "worker");
   if (!first.GetRedirectionWindow() || !second.GetRedirectionWindow()) return 1;
   SayReady();
   if (!Pump([&] { return first.Taken != INVALID_SOCKET || second.Taken != INVALID_SOCKET; })) return 2;
@@ -34,9 +34,9 @@ int Worker() {
 int Picky() {
   FakeStream target;
   target.Offered = [](FakeStream& s) {
-    if (s.Offers == 2) s.Taken = TakeOfferedConnection(s);
+    if (s.Offers == 2) s.Taken = handover::TakeOffered(s);
   };
-  AllowRedirection(target, "picky");
+  handover::Allow(target, "picky");
   if (!target.GetRedirectionWindow()) return 1;
   SayReady();
   if (!Pump([&] { return target.Taken != INVALID_SOCKET; })) return 2;
@@ -45,7 +45,7 @@ int Picky() {
 
 int Idle(const char* name) {
   FakeStream target;
-  AllowRedirection(target, name);
+  handover::Allow(target, name);
   if (!target.GetRedirectionWindow()) return 1;
   SayReady();
   Pump([] { return false; });

@@ -20,7 +20,7 @@ class FakeStream : public RedirectionStream {
  public:
   explicit FakeStream(int fd = -1) : socket_(fd < 0 ? INVALID_SOCKET : (SOCKET)fd) {}
   ~FakeStream() override {
-    DisableRedirection(*this);
+    handover::Disable(*this);
     if (socket_ != INVALID_SOCKET) closesocket(socket_);
   }
   SOCKET GetHandoverSocket() const override { return socket_; }

@@ -142,7 +142,7 @@ TEST(RedirectionWindowName, CutTo32AndLowered) {
 
 TEST_F(RedirectionTest, WindowAnswersNameProbeAndOfferAsItsStreamDecides) {
   FakeStream target;
-  AllowRedirection(target, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+  handover::Allow(target, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
   RedirectionWindow* window = target.GetRedirectionWindow();
   ASSERT_NE(nullptr, window);
   char className[64] = {}, title[64] = {};
@@ -187,12 +187,12 @@ TEST_F(RedirectionTest, WindowAnswersNameProbeAndOfferAsItsStreamDecides) {
   EXPECT_EQ(1, target.Refreshed);
   EXPECT_EQ(nullptr, window->GetCurrentBlock());
   // Outside the event there is nothing to take.
-  EXPECT_EQ(INVALID_SOCKET, TakeOfferedConnection(target));
+  EXPECT_EQ(INVALID_SOCKET, handover::TakeOffered(target));
   FakeStream plain;
-  EXPECT_EQ(INVALID_SOCKET, TakeOfferedConnection(plain));
+  EXPECT_EQ(INVALID_SOCKET, handover::TakeOffered(plain));
 
   const int32_t entry = window->GetRegistration()->GetOwnEntry();
-  DisableRedirection(target);
+  handover::Disable(target);
   EXPECT_EQ(nullptr, target.GetRedirectionWindow());
   RedirectionTargetList list;
   EXPECT_EQ(0u, list.GetWindow(entry));
@@ -202,15 +202,15 @@ TEST_F(RedirectionProcessTest, WorkerTakesALiveConnectionAndTheSourceIsLeftFresh
   const pid_t worker = Start({"worker"});
   ASSERT_GT(worker, 0);
   // One process once, whatever the case of the name asked.
-  EXPECT_EQ(std::vector<uint32_t>{(uint32_t)worker}, ServingProcesses("Worker"));
-  EXPECT_EQ(std::vector<uint32_t>{}, ServingProcesses("nobody"));
+  EXPECT_EQ(std::vector<uint32_t>{(uint32_t)worker}, handover::ServingProcesses("Worker"));
+  EXPECT_EQ(std::vector<uint32_t>{}, handover::ServingProcesses("nobody"));
 
   Connection link;
   ASSERT_GE(link.Served, 0);
   FakeStream source(link.Served);
-  EXPECT_EQ(0u, RedirectToProcess(source, GetCurrentProcessId()));
+  EXPECT_EQ(0u, handover::ToProcess(source, GetCurrentProcessId()));
   EXPECT_FALSE(source.GaveUp);
-  EXPECT_EQ((uint32_t)worker, RedirectToName(source, "Worker"));
+  EXPECT_EQ((uint32_t)worker, handover::ToName(source, "Worker"));
   EXPECT_TRUE(source.GaveUp);
   sockaddr_in peer;
   socklen_t size = sizeof peer;
@@ -226,7 +226,7 @@ TEST_F(RedirectionProcessTest, DecliningTargetLeavesTheConnectionAndByProcessItS
   Connection link;
   ASSERT_GE(link.Served, 0);
   FakeStream source(link.Served);
-  EXPECT_EQ(0u, RedirectToName(source, "PICKY"));
+  EXPECT_EQ(0u, handover::ToName(source, "PICKY"));
   EXPECT_FALSE(source.GaveUp);
   // Still this process's: the declined duplicate is closed, nothing else changed.
   ASSERT_EQ(5, write(link.Client, "first", 5));
@@ -234,7 +234,7 @@ TEST_F(RedirectionProcessTest, DecliningTargetLeavesTheConnectionAndByProcessItS
   ASSERT_EQ(5, read((int)source.GetHandoverSocket(), got, 5));
   EXPECT_EQ(0, memcmp(got, "first", 5));
   // By process ID the connection is handed over without being shut down.
-  EXPECT_EQ((uint32_t)worker, RedirectToProcess(source, (uint32_t)worker));
+  EXPECT_EQ((uint32_t)worker, handover::ToProcess(source, (uint32_t)worker));
   EXPECT_TRUE(source.GaveUp);
   EXPECT_TRUE(Exchange(link.Client, "second", "taken"));
   EXPECT_EQ(0, Wait(worker));
@@ -249,15 +249,15 @@ TEST_F(RedirectionProcessTest, DeadTargetIsReleasedAndAStreamThatAcceptsHandsNot
   // A stream that allows redirection itself skips the live target.
   Connection link;
   FakeStream source(link.Served);
-  AllowRedirection(source, "source");
-  EXPECT_EQ(0u, RedirectToName(source, "gone"));
+  handover::Allow(source, "source");
+  EXPECT_EQ(0u, handover::ToName(source, "gone"));
   EXPECT_NE(0u, list.GetWindow(entry));
-  DisableRedirection(source);
+  handover::Disable(source);
   kill(gone, SIGKILL);
   Wait(gone);
-  EXPECT_EQ(std::vector<uint32_t>{}, ServingProcesses("gone"));
+  EXPECT_EQ(std::vector<uint32_t>{}, handover::ServingProcesses("gone"));
   EXPECT_NE(0u, list.GetWindow(entry));  // skipped, not released
-  EXPECT_EQ(0u, RedirectToName(source, "gone"));
+  EXPECT_EQ(0u, handover::ToName(source, "gone"));
   EXPECT_EQ(0u, list.GetWindow(entry));
   EXPECT_FALSE(source.GaveUp);
 }
