@@ -143,10 +143,4 @@ void GetRedirectionList(StreamSocket&, VarRegister& result, const char* name) {
     list.vMoveAppend(id);
     id.Clear();
   }
-  // The vector's own method drops repeated IDs (none are left here).
-  if (Processor* processor = SocketObject::CallingProcessor()) {
-    VarRegister dropped;
-    processor->RunMethod(dropped, "RemoveDups", nullptr, 0, list);
-    dropped.GetVar().Clear();
-  }
 }
