@@ -13,13 +13,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
 #include "HandoverBlock.h"
+#include "LockProbe.h"
 #include "Redirection.h"
 #include "RedirectionFixture.h"
 #include "RedirectionPeer.h"
@@ -260,6 +264,37 @@ TEST_F(RedirectionProcessTest, DeadTargetIsReleasedAndAStreamThatAcceptsHandsNot
   EXPECT_EQ(0u, handover::ToName(source, "gone"));
   EXPECT_EQ(0u, list.GetWindow(entry));
   EXPECT_FALSE(source.GaveUp);
+}
+
+TEST_F(RedirectionProcessTest, SourceGivesTheGlobalLockUpWhileTheTargetDecides) {
+  const pid_t worker = Start({"slow"});
+  ASSERT_GT(worker, 0);
+  Owner* owner = GetOwner();
+  ASSERT_NE(nullptr, owner);
+  Connection link;
+  ASSERT_GE(link.Served, 0);
+  FakeStream source(link.Served);
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<int64_t> taken(-1);
+  owner->EnterCriticalSection();
+  std::thread other([&] {
+    ::Sleep(100);
+    ::EnterCriticalSection(&GlobalLock::Get());
+    taken = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    ::LeaveCriticalSection(&GlobalLock::Get());
+  });
+  const uint32_t to = handover::ToName(source, "slow");
+  const int64_t returned =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  owner->LeaveCriticalSection();
+  other.join();
+  EXPECT_EQ((uint32_t)worker, to);
+  // The other thread had the lock while the target still paused.
+  EXPECT_GE(returned, 1000);
+  EXPECT_GE(taken.load(), 0);
+  EXPECT_LT(taken.load(), 700);
+  EXPECT_TRUE(Exchange(link.Client, "slow", "late"));
+  EXPECT_EQ(0, Wait(worker));
 }
 
 }  // namespace
