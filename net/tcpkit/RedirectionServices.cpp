@@ -112,7 +112,7 @@ void AcceptRedirection(StreamSocket& stream, VarRegister& result) {
   stream.AdoptConnection(result, taken);
   // Without an object to hold it the fetched copy is closed again (never
   // shut down), and the source keeps the connection.
-  if (Designated(result).GetType() != ZV_OBJECT) stream.Redirection()->SetAccepted(false);
+  if (Designated(result).GetType() != ZV_OBJECT && stream.Redirection()) stream.Redirection()->SetAccepted(false);
 }
 
 uint32_t RedirectToProcess(StreamSocket& stream, uint32_t processID) {
