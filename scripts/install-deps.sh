@@ -103,6 +103,10 @@ I386_PACKAGES+=(libcrypt-dev:i386)
 # reader against the raw frames ffmpeg decodes from files of its own.
 PACKAGES+=(ffmpeg)
 
+# socat: the two plain processes the socket benchmark (bench/tcpkit)
+# measures the script classes' streams against.
+PACKAGES+=(socat)
+
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null 2>&1; then
