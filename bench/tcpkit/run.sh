@@ -61,9 +61,13 @@ socat_run() {
   port=$((port + 1))
   local start end receiver
   start=$(now)
-  socat -u TCP-LISTEN:$port,reuseaddr,bind=127.0.0.1 OPEN:/dev/null,wronly &
+  # Blocks of 64 KiB, as the script writes and reads them; the sender reads
+  # its bytes from /dev/zero itself, so no pipe stands between.
+  socat -u -b 65536 TCP-LISTEN:$port,reuseaddr,bind=127.0.0.1 OPEN:/dev/null,wronly &
   receiver=$!
-  until head -c $((mib * 1048576)) /dev/zero | socat -u STDIN TCP:127.0.0.1:$port 2>/dev/null; do sleep 0.005; done
+  until socat -u -b 65536 OPEN:/dev/zero,readbytes=$((mib * 1048576)) TCP:127.0.0.1:$port 2>/dev/null; do
+    sleep 0.005
+  done
   wait "$receiver"
   end=$(now)
   echo $(((end - start) / 1000000))

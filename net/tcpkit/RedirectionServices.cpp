@@ -10,7 +10,6 @@
 #include <memory>
 #include <new>
 
-#include "Processor.h"
 #include "Redirection.h"
 #include "SocketErrors.h"
 #include "SocketObject.h"
@@ -29,14 +28,7 @@ class StreamHandover : public RedirectionStream {
   // As after Reset: events off, the descriptor closed (without shutdown:
   // the target's copy carries the connection on), a fresh one.
   void GiveUpConnection() override { stream.Reset(false); }
-  void OnRedirectionOffered() override {
-    Processor* processor = SocketObject::CallingProcessor();
-    Variable* object = processor ? stream.GetZelkObject() : nullptr;
-    if (!object) return;
-    VarRegister result;
-    processor->RunMethod(result, "OnRedirection", nullptr, 0, *object);
-    result.GetVar().Clear();
-  }
+  void OnRedirectionOffered() override { stream.CallScript("OnRedirection"); }
   void RefreshSyncMode() override { stream.RefreshSyncMode(); }
 
  private:
@@ -67,9 +59,7 @@ class AcceptedHandover : public RedirectionStream {
 SOCKET AcceptForHandover(StreamSocket& stream) {
   const SOCKET descriptor = ::accept(stream.GetSocket(), nullptr, nullptr);
   if (descriptor == INVALID_SOCKET) {
-    const int code = WSAGetLastError();
-    stream.SetLastErrorCode(code);
-    ReportSocketError(code);
+    stream.FailWithLastError();
     return INVALID_SOCKET;
   }
   // It came with the listener's selection: no events while it is offered.

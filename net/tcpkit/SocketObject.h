@@ -102,7 +102,7 @@ class SocketObject : public ZelkAss {
   // The processor that runs the calling thread's script code, or null.
   static Processor* CallingProcessor();
 
- protected:
+  // ---- what the services beside the objects (SocketServices.h) share
   // Calls the script object's method with the arguments (their results are
   // dropped); nothing without a script object or a processor.
   void CallScript(const char* method, VarRegister* args = nullptr, int count = 0);
@@ -113,6 +113,12 @@ class SocketObject : public ZelkAss {
   // The failed call's code stored and reported; answers it.
   int FailWithLastError();
 
+  // The asynchronous error routine: the error of lParam (or the thread's
+  // last one), OnAsyncCallError, the look-up of wParam dropped.
+  void AsyncError(WPARAM wParam, LPARAM lParam);
+
+ protected:
+
   // WSAAsyncSelect of the events to the window (0: notification off); a
   // failure is stored and reported. Answers success. Any selection leaves
   // the descriptor non-blocking; SelectionOff with wait true makes its
@@ -122,10 +128,6 @@ class SocketObject : public ZelkAss {
   bool SelectionOff(bool wait);
   // Whether calls on the descriptor wait.
   bool Waits() const { return waits; }
-
-  // The asynchronous error routine: the error of lParam (or the thread's
-  // last one), OnAsyncCallError, the look-up of wParam dropped.
-  void AsyncError(WPARAM wParam, LPARAM lParam);
 
   void CloseDescriptor();
 

@@ -3,7 +3,11 @@
 # the loopback up), so that its fixed ports meet nothing else and whatever
 # it started ends with it (also when the run is cut off at its time
 # limit), and compares what it traces with NAME.out.
-#   -DZKAPP= -DZKPACK= -DSCRIPT=path/NAME.zk -DWORK=folder
+#   -DZKAPP= -DZKPACK= -DSCRIPT=path/NAME.zk -DWORK=folder [-DPAIR=1]
+# With PAIR the script runs as two processes at once in the one network,
+# the first with "first" on its command line, the second with "second";
+# the first's standard output feeds the second's input, which it does not
+# read, and only the second's output is compared.
 # The namespaces cannot be had everywhere; the test then says so and CTest
 # counts it skipped (SKIP_REGULAR_EXPRESSION).
 get_filename_component(name ${SCRIPT} NAME_WE)
@@ -26,8 +30,13 @@ if(NOT usable EQUAL 0)
   message("no network namespace here: skipped")
   return()
 endif()
+if(PAIR)
+  set(run "ip link set lo up && \"$0\" /BATCH /p${name}.prj first | \"$0\" /BATCH /p${name}.prj second")
+else()
+  set(run "ip link set lo up && exec \"$0\" /BATCH /p${name}.prj")
+endif()
 execute_process(COMMAND unshare --net --mount --pid --fork --kill-child --mount-proc --map-root-user
-                        sh -c "ip link set lo up && exec \"$0\" /BATCH /p${name}.prj" ${ZKAPP}
+                        sh -c "${run}" ${ZKAPP}
                 WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE code TIMEOUT 60)
 file(READ ${folder}/${name}.out expected)
 if(NOT output STREQUAL expected)
