@@ -113,6 +113,9 @@ PACKAGES+=(ffmpeg)
 # tests' own; the broker links PAM through the run time (libpam0g-dev:i386
 # above).
 I386_PACKAGES+=(libpam-wrapper:i386)
+# socat: the two plain processes the socket benchmark (bench/tcpkit)
+# measures the script classes' streams against.
+PACKAGES+=(socat)
 
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then

@@ -212,4 +212,74 @@ int CodeOfAddrInfoError(int eai);
 
 }  // namespace zk
 
+// ---- Handing a socket to another process (Windows Sockets 2) ----------------
+//
+// WSADuplicateSocketA keeps a duplicate of the descriptor for one target
+// process and describes it in a WSAPROTOCOL_INFOA record of the layer's own
+// (docs/platform.md, "Socket hand-over"): the magic in ProviderId, the
+// source process in dwCatalogEntryId, the target in dwProviderFlags and a
+// random token in dwServiceFlags3 (low) and dwServiceFlags4 (high). The
+// target's WSASocketA with that record fetches the descriptor from the
+// source over the layer's per-user Unix sockets (SCM_RIGHTS, both peers
+// checked: same user, the processes the record names). A duplicate can be
+// fetched once; ZkEndDuplicateSocket ends the exchange of a record in the
+// source, and one that nobody fetched is closed then (at the latest after
+// ZK_DUPLICATE_SOCKET_LIMIT_MS).
+#include "platform/wincomtypes.h"
+
+#define MAX_PROTOCOL_CHAIN 7
+#define WSAPROTOCOL_LEN 255
+typedef struct _WSAPROTOCOLCHAIN {
+  int ChainLen;
+  DWORD ChainEntries[MAX_PROTOCOL_CHAIN];
+} WSAPROTOCOLCHAIN, *LPWSAPROTOCOLCHAIN;
+
+typedef struct _WSAPROTOCOL_INFOA {
+  DWORD dwServiceFlags1;
+  DWORD dwServiceFlags2;
+  DWORD dwServiceFlags3;
+  DWORD dwServiceFlags4;
+  DWORD dwProviderFlags;
+  GUID ProviderId;
+  DWORD dwCatalogEntryId;
+  WSAPROTOCOLCHAIN ProtocolChain;
+  int iVersion;
+  int iAddressFamily;
+  int iMaxSockAddr;
+  int iMinSockAddr;
+  int iSocketType;
+  int iProtocol;
+  int iProtocolMaxOffset;
+  int iNetworkByteOrder;
+  int iSecurityScheme;
+  DWORD dwMessageSize;
+  DWORD dwProviderReserved;
+  CHAR szProtocol[WSAPROTOCOL_LEN + 1];
+} WSAPROTOCOL_INFOA, *LPWSAPROTOCOL_INFOA;
+
+typedef unsigned int GROUP;
+#define FROM_PROTOCOL_INFO (-1)
+#define WSA_FLAG_OVERLAPPED 0x01
+#define ZK_DUPLICATE_SOCKET_LIMIT_MS 120000
+
+extern "C" {
+
+// A duplicate of the socket for the process, described in *lpProtocolInfo.
+// 0, or SOCKET_ERROR: WSAENOTSOCK (not a socket), WSAEINVAL (no such
+// process), WSAEFAULT (no record), WSAEACCES (the per-user folder is not
+// safe), WSAENOBUFS (the layer could not serve it).
+int WSADuplicateSocketA(SOCKET s, DWORD dwProcessId, LPWSAPROTOCOL_INFOA lpProtocolInfo);
+// Without a record a new socket as socket() makes it (close-on-exec). With
+// one, the descriptor it describes, fetched from its source; af, type and
+// protocol are FROM_PROTOCOL_INFO or the record's. INVALID_SOCKET with
+// WSAEINVAL for a record that is not one of the layer's, not meant for this
+// process, or no longer to be had.
+SOCKET WSASocketA(int af, int type, int protocol, LPWSAPROTOCOL_INFOA lpProtocolInfo, GROUP g, DWORD dwFlags);
+// Ends the exchange of a record that this process made: 1 when its target
+// fetched the descriptor, 0 when nobody did (the duplicate is closed now),
+// SOCKET_ERROR with WSAEINVAL for a record of no exchange that is open.
+int ZkEndDuplicateSocket(const WSAPROTOCOL_INFOA* lpProtocolInfo);
+
+}  // extern "C"
+
 #endif
