@@ -114,10 +114,12 @@ bool BrokerApp::InitInstance(const std::vector<std::string>& tokens) {
   listener = new BrokerConnector(interpreter, line.ListenHost.c_str(), Recover);
 
   ShowWindow(window, SW_HIDE);
-  AppendToLog(log.c_str(), StartLine(time(nullptr)).c_str());
   signal(SIGTERM, OnSignal);
   signal(SIGABRT, OnSignal);
-  return listener->IsReady() != 0;
+  if (!listener->IsReady()) return false;
+  // Only a broker that listens says in its log that it started.
+  AppendToLog(log.c_str(), StartLine(time(nullptr)).c_str());
+  return true;
 }
 
 void BrokerApp::Run() {

@@ -1,0 +1,309 @@
+// The broker program end to end: brokers started as programs on 127.0.0.x
+// in namespaces of the test's own (BrokerRig.h), driven through the window
+// protocol by the test as a local client.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <regex>
+
+#include "BrokerRig.h"
+#include "ConnectorTestSupport.h"
+#include "SocketErrorText.h"
+#include "ZVConnect.h"
+
+namespace {
+
+std::string gRoot;
+ConnectorProcessor* gProcessor = nullptr;
+
+std::string Root() { return gRoot; }
+
+// The log as lines' text; waits up to `ms` for `piece` to show.
+bool LogShows(const std::string& path, const std::string& piece, int ms) {
+  return ServeUntil([&] { return ReadText(path).find(piece) != std::string::npos; }, ms);
+}
+
+std::unique_ptr<Spawned> StartBroker(const BrokerHost& host, const std::string& address, bool waitForStart = true) {
+  auto broker = std::make_unique<Spawned>(std::vector<std::string>{ZKBROK_TEST_PROGRAM, "/BATCH", address},
+                                          host.Environment(), host.DataDir + "/output");
+  if (waitForStart) {
+    EXPECT_TRUE(LogShows(host.Log, "Zelk Broker Start at", 10000)) << broker->Output();
+  }
+  return broker;
+}
+
+// A plain TCP listener on the address's port 1987 that accepts and never
+// says a word.
+int SilentListener(const char* address) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at = {};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(1987);
+  inet_pton(AF_INET, address, &at.sin_addr);
+  if (s < 0 || bind(s, (sockaddr*)&at, sizeof at) != 0 || listen(s, 3) != 0) return -1;
+  return s;
+}
+
+HWND MainWindowOf(pid_t pid) {
+  struct Search {
+    pid_t Pid;
+    HWND Found;
+  } search = {pid, 0};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        Search* s = reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        char name[64] = {};
+        GetClassNameA(window, name, sizeof name);
+        if ((pid_t)owner != s->Pid || strncmp(name, "ZELKWINDOW", 10) != 0) return TRUE;
+        s->Found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
+Variable Request(std::vector<std::string> fields) {
+  Variable request(ZV_VECTOR, (int32_t)fields.size());
+  for (size_t i = 0; i < fields.size(); i++) request.GetArray()[i] = fields[i].c_str();
+  return request;
+}
+
+// ---------------------------------------------------------------- the program's life
+
+TEST(BrokerLife, SignalsAreLoggedWithTheirOwnNumbersAndAnAbortFails) {
+  struct Case {
+    int Signal;
+    const char* Line;
+    int Exit;
+  } cases[] = {{SIGTERM, "Signal 15\r\n", 0}, {SIGABRT, "Signal 22\r\n", 3}};
+  int n = 0;
+  for (const Case& c : cases) {
+    BrokerHost host = MakeBrokerHost(Root(), "signal" + std::to_string(n++));
+    auto broker = StartBroker(host, "127.0.0.5");
+    broker->Signal(c.Signal);
+    EXPECT_EQ(c.Exit, broker->Wait(5000)) << c.Line;
+    const std::string log = ReadText(host.Log);
+    ASSERT_GE(log.size(), strlen(c.Line));
+    EXPECT_EQ(c.Line, log.substr(log.size() - strlen(c.Line)));
+  }
+}
+
+TEST(BrokerLife, ClosingTheMainWindowWritesTheShutdownLine) {
+  BrokerHost host = MakeBrokerHost(Root(), "close");
+  host.RunDir = getenv("ZELK_RUNTIME_DIR");  // the test's own: it reaches the window
+  auto broker = StartBroker(host, "127.0.0.6");
+  HWND window = 0;
+  ASSERT_TRUE(ServeUntil([&] { return (window = MainWindowOf(broker->Pid())) != 0; }, 5000));
+  ASSERT_TRUE(PostMessageA(window, WM_CLOSE, 0, 0));
+  EXPECT_EQ(0, broker->Wait(10000));
+  const std::string log = ReadText(host.Log);
+  EXPECT_TRUE(std::regex_search(log, std::regex("\r\n------------> Zelk Broker Shutdown at \\w{3} \\w{3} [ \\d]\\d "
+                                               "\\d\\d:\\d\\d:\\d\\d \\d{4}\n\r\n$")))
+      << log;
+}
+
+TEST(BrokerLife, PortTakenByAnotherProgramShowsTheBoxAndNothingStarts) {
+  const int taken = SilentListener("127.0.0.7");
+  ASSERT_GE(taken, 0);
+  BrokerHost host = MakeBrokerHost(Root(), "taken");
+  auto broker = StartBroker(host, "127.0.0.7", false);
+  EXPECT_EQ(1, broker->Wait(15000));
+  const std::string output = broker->Output();
+  EXPECT_NE(std::string::npos, output.find("Zelk Net Broker")) << output;
+  EXPECT_NE(std::string::npos, output.find(SocketErrorText::Text(10048))) << output;
+  EXPECT_EQ(std::string::npos, ReadText(host.Log).find("Zelk Broker Start")) << ReadText(host.Log);
+  // The holder is no broker: the recovery left it alone.
+  sockaddr_in at = {};
+  socklen_t length = sizeof at;
+  EXPECT_EQ(0, getsockname(taken, (sockaddr*)&at, &length));
+  close(taken);
+}
+
+TEST(BrokerLife, PortTakenByAnOlderBrokerOfTheUserIsTakenOver) {
+  BrokerHost older = MakeBrokerHost(Root(), "older");
+  BrokerHost newer = MakeBrokerHost(Root(), "newer");
+  auto first = StartBroker(older, "127.0.0.8");
+  auto second = StartBroker(newer, "127.0.0.8");
+  EXPECT_NE(-1, first->Wait(5000)) << "the older broker still runs";
+  EXPECT_EQ(-1, second->Wait(500)) << second->Output();
+  second->Signal(SIGTERM);
+  EXPECT_EQ(0, second->Wait(5000));
+}
+
+// ---------------------------------------------------------------- relaying
+
+class BrokerRelay : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    near_ = new BrokerHost(MakeBrokerHost(Root(), "near"));
+    near_->RunDir = getenv("ZELK_RUNTIME_DIR");
+    far_ = new BrokerHost(MakeBrokerHost(Root(), "far"));
+    WriteText(far_->Grants, "alice wonder 0\nbob builder 1\n");
+    target_ = new Spawned({BROKER_TARGET_PROGRAM}, far_->Environment(), Root() + "/target.out");
+    ASSERT_TRUE(ServeUntil([] { return ReadText(Root() + "/target.out").find("ready") != std::string::npos; }, 5000));
+    nearBroker_ = StartBroker(*near_, "127.0.0.1").release();
+    farBroker_ = StartBroker(*far_, "127.0.0.2").release();
+  }
+  static void TearDownTestSuite() {
+    delete nearBroker_;
+    delete farBroker_;
+    delete target_;
+    delete near_;
+    delete far_;
+  }
+  static std::string TargetSaid() { return ReadText(Root() + "/target.out"); }
+
+  static BrokerHost* near_;
+  static BrokerHost* far_;
+  static Spawned* target_;
+  static Spawned* nearBroker_;
+  static Spawned* farBroker_;
+};
+BrokerHost* BrokerRelay::near_ = nullptr;
+BrokerHost* BrokerRelay::far_ = nullptr;
+Spawned* BrokerRelay::target_ = nullptr;
+Spawned* BrokerRelay::nearBroker_ = nullptr;
+Spawned* BrokerRelay::farBroker_ = nullptr;
+
+TEST_F(BrokerRelay, ConnectThenRequestsAndThePortQueryTravelThroughBothBrokers) {
+  RigClient client(gProcessor);
+  ASSERT_TRUE(client.FindBroker());
+  Variable request = Request({"far", "alice", "wonder", "EchoService", "EchoTopic"});
+  Variable code;
+  ASSERT_TRUE(client.Ask(602, request, code, 20000));
+  ASSERT_EQ(ZV_INT, code.GetType());
+  EXPECT_EQ(1, code.GetLongNumb());
+  EXPECT_EQ((long)0x0200007F, client.Query(606));
+  EXPECT_NE(std::string::npos, TargetSaid().find("connect from account alice")) << TargetSaid();
+
+  // A request the client waits for reaches the target as one answered later.
+  Variable ping;
+  ping = "ping";
+  Variable echoed;
+  ASSERT_TRUE(client.Ask(504, ping, echoed, 10000));
+  ASSERT_EQ(ZV_STRING, echoed.GetType());
+  EXPECT_STREQ("ping", echoed.GetData());
+  EXPECT_NE(std::string::npos, TargetSaid().find("got 505")) << TargetSaid();
+  EXPECT_EQ(std::string::npos, TargetSaid().find("got 504")) << TargetSaid();
+
+  Variable none, port;
+  ASSERT_TRUE(client.Ask(607, none, port, 10000));
+  ASSERT_EQ(ZV_INT, port.GetType());
+  EXPECT_EQ(2431, port.GetLongNumb());  // 32521 on the wire
+
+  const std::string farLog = ReadText(far_->Log);
+  std::smatch opened;
+  ASSERT_TRUE(std::regex_search(farLog, opened,
+                                std::regex("      Server open Connection #(\\d+) at \\w{3} \\w{3} [ \\d]\\d "
+                                           "\\d\\d:\\d\\d:\\d\\d \\d{4} by call from 127\\.0\\.0\\.1\r\n")))
+      << farLog;
+  EXPECT_TRUE(std::regex_search(ReadText(near_->Log), std::regex("      Client open Connection #\\d+ at [^\r\n]+\\d{4}\r\n")));
+  client.Disconnect();
+  EXPECT_TRUE(LogShows(far_->Log, "      Close Connection #" + opened[1].str() + " at ", 5000)) << ReadText(far_->Log);
+}
+
+TEST_F(BrokerRelay, ASecondConnectFromOneWindowGetsTheSameConnection) {
+  RigClient client(gProcessor);
+  ASSERT_TRUE(client.FindBroker());
+  const HWND first = client.GetPeerWnd();
+  HWND listener = FindWindowA("ZELKCOMMWINDOW", "ZkBroker");
+  ASSERT_TRUE(listener);
+  Variable again = Request({"", "", ""});
+  again.GetArray()[0] = (int)(uint32_t)client.GetLocalHandle();
+  EXPECT_EQ((long)(uint32_t)first, client.SendTo(listener, 502, again));
+  client.Disconnect();
+}
+
+TEST_F(BrokerRelay, RefusalsAndFailuresAnswerTheirCodes) {
+  struct Case {
+    const char* Name;
+    unsigned short Command;
+    std::vector<std::string> Fields;
+    int Code;
+  } cases[] = {
+      {"wrong password", 602, {"127.0.0.2", "alice", "wrong", "EchoService", "EchoTopic"}, 2},
+      {"no password", 602, {"127.0.0.2", "alice", "", "EchoService", "EchoTopic"}, 2},
+      {"no account", 602, {"127.0.0.2", "", "", "EchoService", "EchoTopic"}, 2},
+      {"debug connector without the start right", 602, {"127.0.0.2", "alice", "wonder", "??Debug??", "app"}, 2},
+      {"debug connector with the start right, none there", 602, {"127.0.0.2", "bob", "builder", "??Debug??", "app"}, 6},
+      {"no such service", 602, {"127.0.0.2", "alice", "wonder", "NoService", "NoTopic"}, 6},
+      {"start without the start right", 603, {"127.0.0.2", "alice", "wonder", "/bin/false", "p", "a"}, 2},
+      {"start of a missing program", 603, {"127.0.0.2", "bob", "builder", "/nonexistent/program", "p", "a"}, 3},
+      {"start without arguments", 603, {"127.0.0.2", "bob", "builder", "/bin/true", "p", ""}, 3},
+      {"unknown host", 602, {"nowhere", "alice", "wonder", "EchoService", "EchoTopic"}, 5},
+      {"no host", 602, {"", "alice", "wonder", "EchoService", "EchoTopic"}, 5},
+      {"not a request", 602, {"127.0.0.2", "alice"}, 5},
+  };
+  for (const Case& c : cases) {
+    RigClient client(gProcessor);
+    ASSERT_TRUE(client.FindBroker()) << c.Name;
+    Variable request = Request(c.Fields);
+    Variable code;
+    ASSERT_TRUE(client.Ask(c.Command, request, code, 20000)) << c.Name;
+    ASSERT_EQ(ZV_INT, code.GetType()) << c.Name;
+    EXPECT_EQ(c.Code, code.GetLongNumb()) << c.Name;
+    client.Disconnect();
+  }
+}
+
+TEST_F(BrokerRelay, AHostWithoutABrokerIsAnsweredFourWithAName) {
+  RigClient client(gProcessor);
+  ASSERT_TRUE(client.FindBroker());
+  Variable request = Request({"127.0.0.3", "alice", "wonder", "EchoService", "EchoTopic"});
+  Variable answer;
+  ASSERT_TRUE(client.Ask(602, request, answer, 20000));
+  ASSERT_EQ(ZV_VECTOR, answer.GetType());
+  ASSERT_EQ(2, answer.GetDim());
+  EXPECT_EQ(4, answer.GetArray()[0].GetLongNumb());
+  EXPECT_EQ(ZV_STRING, answer.GetArray()[1].GetType());
+}
+
+TEST_F(BrokerRelay, ASilentFarEndIsGivenUpAfterThirtySeconds) {
+  const int silent = SilentListener("127.0.0.4");
+  ASSERT_GE(silent, 0);
+  RigClient client(gProcessor);
+  ASSERT_TRUE(client.FindBroker());
+  const HWND connection = client.GetPeerWnd();
+  Variable request = Request({"127.0.0.4", "alice", "wonder", "EchoService", "EchoTopic"});
+  Variable answer;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(client.Ask(602, request, answer, 45000));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(IsWindow(connection));
+  EXPECT_GE(seconds, 29.0);
+  EXPECT_LT(seconds, 40.0);
+  close(silent);
+}
+
+int RunTests(int argc, char** argv) {
+  gRoot = getenv("ZKBROK_RIG_ROOT");
+  const std::string own = gRoot + "/client";
+  mkdir(own.c_str(), 0700);
+  setenv("ZELK_RUNTIME_DIR", own.c_str(), 1);
+  setenv("ZELK_PROCESS_WINDOWS", "1", 1);
+  setenv("ZELK_DISPLAY", "headless", 1);
+  ::testing::InitGoogleTest(&argc, argv);
+  AbsentIniFile ini;
+  ZVConnect* registry = new ZVConnect;
+  gProcessor = new ConnectorProcessor(registry);
+  // The test's own window gives it its place among the user's processes.
+  RigClient* first = new RigClient(gProcessor);
+  const int code = RUN_ALL_TESTS();
+  delete first;
+  delete gProcessor;
+  delete registry;
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int code = RunInOwnNamespaces(RunTests, argc, argv);
+  if (code == 77) printf("the broker rig needs user and network namespaces: skipped\n");
+  return code;
+}
