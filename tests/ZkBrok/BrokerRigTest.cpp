@@ -274,7 +274,8 @@ TEST_F(BrokerRelay, ASilentFarEndIsGivenUpAfterThirtySeconds) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(client.Ask(602, request, answer, 45000));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_FALSE(IsWindow(connection));
+  EXPECT_EQ(0u, (uint32_t)client.GetPeerWnd());  // the broker disconnected
+  EXPECT_TRUE(ServeUntil([&] { return !IsWindow(connection); }, 3000));
   EXPECT_GE(seconds, 29.0);
   EXPECT_LT(seconds, 40.0);
   close(silent);
