@@ -486,11 +486,8 @@ void BrokerConnector::ProcessNetMessage(long command, Variable& value) {
       break;
     case CMD_ANSWER_CODE: {
       if (step != Step::AnswerPending) break;
-      Variable read;
-      Variable* code604 = &value;
-      if (value.GetType() == ZV_STRING && value.IsSerialized() && read.UnSerialize(value)) code604 = &read;
       answerPending = 0;
-      answerCode = ReadAnswerCode(*code604);
+      answerCode = ReadArrivedAnswer(value);
       step = Step::None;
       AnswerClient(answerCode);
       break;
@@ -776,12 +773,8 @@ void BrokerConnector::SendAnswerCode(int code) {
 }
 
 void BrokerConnector::Serve(Variable& value, bool connect) {
-  Variable rebuilt;
-  Variable* given = &value;
-  if (value.GetType() == ZV_STRING && value.IsSerialized() && rebuilt.UnSerialize(value)) given = &rebuilt;
   BrokerRequest read;
-  const bool whole = ReadRequest(*given, connect, read);
-  WipeRequest(rebuilt);
+  const bool whole = ReadArrivedRequest(value, connect, read);
   WipeRequest(value);
   Processor* calling = CallingProcessor();
   int code;

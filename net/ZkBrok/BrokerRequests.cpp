@@ -20,6 +20,16 @@ std::string TextOf(const Variable& element) {
   return std::string(data, (size_t)n);
 }
 
+// The readers stand without the connector (the fuzz target compiles them
+// alone), so they overwrite a String value's characters themselves.
+void WipeValue(Variable& value) {
+  if (value.GetType() == ZV_STRING && value.GetData()) {
+    volatile char* p = value.GetData();
+    for (int32_t i = 0, n = value.GetLen(); i < n; i++) p[i] = 0;
+  }
+  value.Clear();
+}
+
 void WipeString(std::string& text) {
   volatile char* p = text.empty() ? nullptr : &text[0];
   for (size_t i = 0; p && i < text.size(); i++) p[i] = 0;
@@ -60,6 +70,32 @@ int32_t ReadAnswerCode(const Variable& value) {
   if (v.GetType() != ZV_INT) return 0;
   const int32_t code = v.GetLongNumb();
   return code >= ANSWER_SUCCESS && code <= ANSWER_CONNECTION_FAILED ? code : 0;
+}
+
+namespace {
+
+// The value a String holds in serialized form, or the value itself.
+const Variable& Arrived(Variable& value, Variable& rebuilt) {
+  if (value.GetType() == ZV_STRING && value.IsSerialized() && rebuilt.UnSerialize(value)) return rebuilt;
+  return value;
+}
+
+}  // namespace
+
+bool ReadArrivedRequest(Variable& value, bool connect, BrokerRequest& request) {
+  Variable rebuilt;
+  const bool read = ReadRequest(Arrived(value, rebuilt), connect, request);
+  // The password field may sit in either form: both are overwritten.
+  if (rebuilt.GetType() == ZV_VECTOR && rebuilt.GetDim() >= 3 && rebuilt.GetArray()) WipeValue(rebuilt.GetArray()[2]);
+  rebuilt.Clear();
+  return read;
+}
+
+int32_t ReadArrivedAnswer(Variable& value) {
+  Variable rebuilt;
+  const int32_t code = ReadAnswerCode(Arrived(value, rebuilt));
+  rebuilt.Clear();
+  return code;
 }
 
 }  // namespace zkbrok

@@ -70,4 +70,11 @@ bool IsDebugService(const std::string& service);
 // The code of a 604 value: 1..6, else 0.
 int32_t ReadAnswerCode(const Variable& value);
 
+// A request or an answer code as it arrives over TCP, after the link's
+// unpacking: a String that holds a serialized value is read as that value
+// (a peer that serialized it in its window form); nothing else is
+// converted.
+bool ReadArrivedRequest(Variable& value, bool connect, BrokerRequest& request);
+int32_t ReadArrivedAnswer(Variable& value);
+
 }  // namespace zkbrok

@@ -135,6 +135,25 @@ TEST(BrokerLife, PortTakenByAnOlderBrokerOfTheUserIsTakenOver) {
   EXPECT_EQ(0, second->Wait(5000));
 }
 
+TEST(BrokerLife, TheRecoveryEndsNoBrokerButTheOneHoldingThePort) {
+  // The first broker of the process list listens elsewhere: the one that
+  // holds the port is not the one the recovery script would end, so it
+  // runs not at all, and the new broker gives up.
+  BrokerHost elsewhere = MakeBrokerHost(Root(), "elsewhere");
+  BrokerHost holder = MakeBrokerHost(Root(), "holder");
+  BrokerHost late = MakeBrokerHost(Root(), "late");
+  auto first = StartBroker(elsewhere, "127.0.0.9");
+  auto second = StartBroker(holder, "127.0.0.10");
+  auto third = StartBroker(late, "127.0.0.10", false);
+  EXPECT_EQ(1, third->Wait(15000)) << third->Output();
+  EXPECT_EQ(-1, first->Wait(0));
+  EXPECT_EQ(-1, second->Wait(0));
+  for (Spawned* broker : {first.get(), second.get()}) {
+    broker->Signal(SIGTERM);
+    EXPECT_EQ(0, broker->Wait(5000));
+  }
+}
+
 // ---------------------------------------------------------------- relaying
 
 class BrokerRelay : public ::testing::Test {
