@@ -7,10 +7,16 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <poll.h>
+
+#include <atomic>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 #include "BrokerRig.h"
 #include "ConnectorTestSupport.h"
+#include "NetReceive.h"
 #include "SocketErrorText.h"
 #include "ZVConnect.h"
 
@@ -282,22 +288,148 @@ TEST_F(BrokerRelay, AHostWithoutABrokerIsAnsweredFourWithAName) {
   EXPECT_EQ(ZV_STRING, answer.GetArray()[1].GetType());
 }
 
-TEST_F(BrokerRelay, ASilentFarEndIsGivenUpAfterThirtySeconds) {
+// A far end of the test's own on 127.0.0.11:1987: it takes the first
+// message, answers it with 604 and code 1 and then only listens, keeping
+// what arrives with the time since its answer.
+class ScriptedFarEnd {
+ public:
+  ScriptedFarEnd() {
+    listener_ = SilentListener("127.0.0.11");
+    Variable one;
+    one = 1;
+    sDataList* queue = nullptr;
+    if (NetMessage::Queue(&queue, 604, one)) answer_.assign(queue->value.GetData(), (size_t)queue->value.GetLen());
+    NetMessage::DropAll(&queue);
+    if (listener_ >= 0) thread_ = std::thread([this] { Serve(); });
+  }
+  ~ScriptedFarEnd() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) close(listener_);
+  }
+  struct Arrival {
+    uint32_t Command;
+    std::string Block;
+    double SecondsAfterAnswer;
+  };
+  std::vector<Arrival> Arrivals() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return arrivals_;
+  }
+  bool Listening() const { return listener_ >= 0; }
+
+ private:
+  class Source : public NetByteSource {
+   public:
+    explicit Source(int fd) : fd_(fd) {}
+    int32_t Receive(uint8_t* into, int32_t n, int* error) override {
+      const ssize_t got = ::recv(fd_, into, (size_t)n, MSG_DONTWAIT);
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+      if (got < 0) *error = errno;
+      return (int32_t)got;
+    }
+
+   private:
+    int fd_;
+  };
+  void Serve() {
+    pollfd p = {listener_, POLLIN, 0};
+    while (!stop_ && poll(&p, 1, 100) != 1) {
+    }
+    if (stop_) return;
+    const int link = accept(listener_, nullptr, nullptr);
+    if (link < 0) return;
+    Source source(link);
+    sDataList* queue = nullptr;
+    auto answered = std::chrono::steady_clock::now();
+    bool answeredYet = false;
+    while (!stop_) {
+      pollfd in = {link, POLLIN, 0};
+      if (poll(&in, 1, 100) != 1) continue;
+      sDataList* message = nullptr;
+      int error = 0;
+      const NetRead read = AdvanceNetRead(&queue, source, 1 << 20, &message, &error);
+      if (read == NetRead::Complete) {
+        const double after =
+            answeredYet ? std::chrono::duration<double>(std::chrono::steady_clock::now() - answered).count() : 0;
+        {
+          std::lock_guard<std::mutex> hold(lock_);
+          arrivals_.push_back({message->command, std::string(message->value.GetData(), (size_t)message->value.GetLen()),
+                               after});
+        }
+        NetMessage::DropHead(&queue);
+        if (!answeredYet) {
+          answeredYet = ::send(link, answer_.data(), answer_.size(), MSG_NOSIGNAL) == (ssize_t)answer_.size();
+          answered = std::chrono::steady_clock::now();
+        }
+      } else if (read != NetRead::Incomplete || in.revents & (POLLHUP | POLLERR)) {
+        break;
+      } else {
+        char peek;
+        if (::recv(link, &peek, 1, MSG_PEEK | MSG_DONTWAIT) == 0) break;  // closed
+      }
+    }
+    NetMessage::DropAll(&queue);
+    close(link);
+  }
+
+  int listener_ = -1;
+  std::string answer_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;
+  std::vector<Arrival> arrivals_;
+};
+
+// Both far ends of this test wait: a silent one, which the near broker
+// gives up 30 seconds after its request, and one that answered, whose quiet
+// link carries a keep-alive once it has been quiet for more than twice the
+// broker's time-out.
+TEST_F(BrokerRelay, ASilentFarEndIsGivenUpAtThirtySecondsAndAQuietLinkIsKeptAlive) {
+  ScriptedFarEnd answering;
+  ASSERT_TRUE(answering.Listening());
+  RigClient kept(gProcessor);
+  ASSERT_TRUE(kept.FindBroker());
+  Variable request = Request({"127.0.0.11", "carol", "secret", "EchoService", "EchoTopic"});
+  Variable code;
+  ASSERT_TRUE(kept.Ask(602, request, code, 20000));
+  EXPECT_EQ(1, code.GetLongNumb());
+  const auto arrived = answering.Arrivals();
+  ASSERT_EQ(1u, arrived.size());
+  // The request travels packed by the link, the password in plain text.
+  EXPECT_EQ(602u | NetMessage::SERIALIZED_BY_NET, arrived[0].Command);
+  Variable block(ZV_STRING, (int32_t)arrived[0].Block.size());
+  memcpy(block.GetData(), arrived[0].Block.data(), arrived[0].Block.size());
+  EXPECT_TRUE(block.IsCompressed());
+  uint32_t command = arrived[0].Command;
+  Variable sent;
+  ASSERT_TRUE(NetMessage::Rebuild(&command, block, sent));
+  ASSERT_EQ(ZV_VECTOR, sent.GetType());
+  ASSERT_EQ(5, sent.GetDim());
+  EXPECT_STREQ("secret", sent.GetArray()[2].GetData());
+
   const int silent = SilentListener("127.0.0.4");
   ASSERT_GE(silent, 0);
   RigClient client(gProcessor);
   ASSERT_TRUE(client.FindBroker());
   const HWND connection = client.GetPeerWnd();
-  Variable request = Request({"127.0.0.4", "alice", "wonder", "EchoService", "EchoTopic"});
+  Variable toSilent = Request({"127.0.0.4", "alice", "wonder", "EchoService", "EchoTopic"});
   Variable answer;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(client.Ask(602, request, answer, 45000));
+  EXPECT_FALSE(client.Ask(602, toSilent, answer, 45000));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(0u, (uint32_t)client.GetPeerWnd());  // the broker disconnected
   EXPECT_TRUE(ServeUntil([&] { return !IsWindow(connection); }, 3000));
   EXPECT_GE(seconds, 29.0);
   EXPECT_LT(seconds, 40.0);
   close(silent);
+
+  ASSERT_TRUE(ServeUntil([&] { return answering.Arrivals().size() >= 2; }, 45000));
+  const auto later = answering.Arrivals();
+  EXPECT_EQ(605u, later[1].Command & NetMessage::COMMAND_MASK);
+  EXPECT_GT(later[1].SecondsAfterAnswer, 60.0);
+  EXPECT_LT(later[1].SecondsAfterAnswer, 66.0);
+  kept.Disconnect();
 }
 
 int RunTests(int argc, char** argv) {
