@@ -105,12 +105,30 @@ TEST(BrokerLife, ClosingTheMainWindowWritesTheShutdownLine) {
   auto broker = StartBroker(host, "127.0.0.6");
   HWND window = 0;
   ASSERT_TRUE(ServeUntil([&] { return (window = MainWindowOf(broker->Pid())) != 0; }, 5000));
+  // The listening connector tells the address it listens on (610).
+  RigClient client(gProcessor);
+  Variable empty;
+  EXPECT_EQ((long)0x0600007F, client.SendTo(FindWindowA("ZELKCOMMWINDOW", "ZkBroker"), 610, empty));
   ASSERT_TRUE(PostMessageA(window, WM_CLOSE, 0, 0));
   EXPECT_EQ(0, broker->Wait(10000));
   const std::string log = ReadText(host.Log);
   EXPECT_TRUE(std::regex_search(log, std::regex("\r\n------------> Zelk Broker Shutdown at \\w{3} \\w{3} [ \\d]\\d "
                                                "\\d\\d:\\d\\d:\\d\\d \\d{4}\n\r\n$")))
       << log;
+}
+
+TEST(BrokerLife, WithSwitchesOnlyItListensOnEveryAddress) {
+  BrokerHost host = MakeBrokerHost(Root(), "every");
+  host.RunDir = getenv("ZELK_RUNTIME_DIR");
+  auto broker = std::make_unique<Spawned>(std::vector<std::string>{ZKBROK_TEST_PROGRAM, "/BATCH", "/hide"},
+                                          host.Environment(), host.DataDir + "/output");
+  ASSERT_TRUE(LogShows(host.Log, "Zelk Broker Start at", 10000)) << broker->Output();
+  EXPECT_NE(std::string::npos, ReadText("/proc/net/tcp").find(" 00000000:07C3 00000000:0000 0A "));
+  RigClient client(gProcessor);
+  Variable empty;
+  EXPECT_EQ(0, client.SendTo(FindWindowA("ZELKCOMMWINDOW", "ZkBroker"), 610, empty));
+  broker->Signal(SIGTERM);
+  EXPECT_EQ(0, broker->Wait(5000));
 }
 
 TEST(BrokerLife, PortTakenByAnotherProgramShowsTheBoxAndNothingStarts) {
