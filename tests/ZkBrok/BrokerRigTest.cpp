@@ -193,6 +193,14 @@ class BrokerRelay : public ::testing::Test {
     farBroker_ = StartBroker(*far_, "127.0.0.2").release();
   }
   static void TearDownTestSuite() {
+    // The near broker, which served every client of the suite, ends as an
+    // administrator ends it, and ends cleanly (also under the leak check).
+    if (HWND window = MainWindowOf(nearBroker_->Pid())) {
+      PostMessageA(window, WM_CLOSE, 0, 0);
+      EXPECT_EQ(0, nearBroker_->Wait(10000)) << nearBroker_->Output();
+    } else {
+      ADD_FAILURE() << "the near broker's main window is gone";
+    }
     delete nearBroker_;
     delete farBroker_;
     delete target_;
