@@ -792,6 +792,9 @@ void BrokerConnector::Serve(Variable& value, bool connect) {
     const int startWanted = !connect || IsDebugService(read.Service) ? 1 : 0;
     const int granted = BrokerCheckAccess(read.Account.c_str(), password, startWanted);
     WipeText(password);
+    // A failed connect or start travels back as its code: the broker's log
+    // does not get the error.
+    if (granted && calling) calling->IncSilent();
     if (!granted) {
       code = ANSWER_REFUSED;
     } else if (connect) {
@@ -809,6 +812,7 @@ void BrokerConnector::Serve(Variable& value, bool connect) {
                  ? ANSWER_SUCCESS
                  : ANSWER_START_FAILED;
     }
+    if (granted && calling) calling->DecSilent();
     WipeText(connectPassword);
   }
   if (code != ANSWER_SUCCESS && calling) calling->ClearErrorStatus();

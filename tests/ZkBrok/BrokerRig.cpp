@@ -74,6 +74,14 @@ int RunInOwnNamespaces(int (*body)(int, char**), int argc, char** argv) {
         !mkdtemp(folder) || !OwnNames(folder))
       _exit(77);
     setenv("ZKBROK_RIG_ROOT", folder, 1);
+    // Process IDs of a new namespace start at 1, and a start result below
+    // 33 reads as a start error: the programs the rig starts get larger
+    // ones.
+    for (int i = 0; i < 40; i++) {
+      const pid_t burnt = fork();
+      if (burnt == 0) _exit(0);
+      if (burnt > 0) waitpid(burnt, nullptr, 0);
+    }
     const int code = body(argc, argv);
     std::string remove = std::string("rm -rf '") + folder + "'";
     if (system(remove.c_str()) != 0) fprintf(stderr, "rig folder %s left behind\n", folder);

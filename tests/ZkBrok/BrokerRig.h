@@ -101,4 +101,13 @@ class RigClient : public Connector {
   }
   long SendTo(HWND window, unsigned short command, Variable& value) { return Send(window, command, value, 0); }
   void SetPeer(HWND window) { peerWnd = window; }
+  // Texts sent to the client, in order of arrival.
+  void ReceiveNotify() override {
+    Variable value;
+    while (Receive(value)) {
+      Received.push_back(value.GetType() == ZV_STRING && value.GetData() ? value.GetData() : "?");
+      value.Clear();
+    }
+  }
+  std::vector<std::string> Received;
 };

@@ -258,6 +258,46 @@ TEST_F(BrokerRelay, ConnectThenRequestsAndThePortQueryTravelThroughBothBrokers) 
   EXPECT_TRUE(LogShows(far_->Log, "      Close Connection #" + opened[1].str() + " at ", 5000)) << ReadText(far_->Log);
 }
 
+TEST_F(BrokerRelay, DataTravelsBothWaysThroughTheBrokers) {
+  RigClient client(gProcessor);
+  ASSERT_TRUE(client.FindBroker());
+  Variable request = Request({"127.0.0.2", "alice", "wonder", "EchoService", "EchoTopic"});
+  Variable code;
+  ASSERT_TRUE(client.Ask(602, request, code, 20000));
+  ASSERT_EQ(1, code.GetLongNumb());
+  struct Case {
+    unsigned short Command;
+    const char* Text;
+  } cases[] = {{508, "later"}, {507, "now"}};
+  for (const Case& c : cases) {
+    Variable text;
+    text = c.Text;
+    EXPECT_EQ(1, client.SendTo(client.GetPeerWnd(), c.Command, text)) << c.Command;
+    const std::string back = std::string("back ") + c.Text;
+    EXPECT_TRUE(ServeUntil([&] { return !client.Received.empty() && client.Received.back() == back; }, 5000))
+        << c.Command;
+    EXPECT_NE(std::string::npos, TargetSaid().find(std::string("data ") + c.Text)) << TargetSaid();
+  }
+  client.Disconnect();
+}
+
+TEST_F(BrokerRelay, AStartWithTheStartRightRunsTheProgramAndConnectsToIt) {
+  RigClient client(gProcessor);
+  ASSERT_TRUE(client.FindBroker());
+  Variable request = Request({"far", "bob", "builder", BROKER_TARGET_PROGRAM, "project", "arguments"});
+  Variable code;
+  ASSERT_TRUE(client.Ask(603, request, code, 40000));
+  ASSERT_EQ(ZV_INT, code.GetType());
+  EXPECT_EQ(1, code.GetLongNumb()) << farBroker_->Output();
+  Variable ping;
+  ping = "started";
+  Variable echoed;
+  ASSERT_TRUE(client.Ask(504, ping, echoed, 10000));
+  ASSERT_EQ(ZV_STRING, echoed.GetType());
+  EXPECT_STREQ("started", echoed.GetData());
+  client.Disconnect();
+}
+
 TEST_F(BrokerRelay, ASecondConnectFromOneWindowGetsTheSameConnection) {
   RigClient client(gProcessor);
   ASSERT_TRUE(client.FindBroker());
@@ -300,6 +340,8 @@ TEST_F(BrokerRelay, RefusalsAndFailuresAnswerTheirCodes) {
     EXPECT_EQ(c.Code, code.GetLongNumb()) << c.Name;
     client.Disconnect();
   }
+  // Failures travel back as codes; the far broker's log has none of them.
+  EXPECT_EQ(std::string::npos, ReadText(far_->Log).find("ERROR")) << ReadText(far_->Log);
 }
 
 TEST_F(BrokerRelay, AHostWithoutABrokerIsAnsweredFourWithAName) {

@@ -1,8 +1,11 @@
 // broker_target: the service a remote broker connects its callers to. A
 // named connector "EchoService" / "EchoTopic" whose connections answer every
-// request with the request itself; it writes one line per event to standard
-// output ("ready", "got N" for each request command N, "lost") and serves
-// its windows until it is killed.
+// request with the request itself and every text sent to them with "back "
+// and the text; it writes one line per event to standard output ("ready",
+// "got N" for each request command N, "data TEXT", "lost") and serves its
+// windows until it is killed. Started with "/DEBUG" first (as a program is
+// started for another machine), its connector is the program's debug
+// connector instead: "??Debug??" with the topic "broker_target".
 #include <stdio.h>
 #include <unistd.h>
 
@@ -28,6 +31,17 @@ class Echo : public Connector {
     return Connector::MessageProc(word, parameter);
   }
   void ProcessQuery(Variable& answer, Variable& request) override { answer = request; }
+  void ReceiveNotify() override {
+    Variable value;
+    while (Receive(value)) {
+      const std::string text = value.GetType() == ZV_STRING && value.GetData() ? value.GetData() : "?";
+      Say("data " + text);
+      Variable back;
+      back = ("back " + text).c_str();
+      Transmit(back, 0);
+      value.Clear();
+    }
+  }
   void ConnectionLost() override {
     Say("lost");
     Connector::ConnectionLost();
@@ -48,11 +62,13 @@ class EchoServer : public Connector {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   AbsentIniFile ini;
   ZVConnect* registry = new ZVConnect;
   ConnectorProcessor* p = new ConnectorProcessor(registry);
-  EchoServer* server = new EchoServer("EchoService", "EchoTopic", p);
+  const bool debug = argc > 1 && std::string(argv[1]) == "/DEBUG";
+  EchoServer* server =
+      debug ? new EchoServer("??Debug??", "broker_target", p) : new EchoServer("EchoService", "EchoTopic", p);
   server->Listen(16);
   Say("ready");
   for (;;) {
