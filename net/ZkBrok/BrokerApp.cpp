@@ -47,8 +47,9 @@ void OnSignal(int number) {
 
 // Ends a broker of this user that holds the port, by the recovery script;
 // the script runs only when the process it would end is that one.
-void Recover(BrokerConnector&) {
-  if (!gApp || !gApp->GetInterpreter() || !RecoveryMayEnd(BrokerConnector::BROKER_PORT)) return;
+void Recover(BrokerConnector& listener) {
+  if (!gApp || !gApp->GetInterpreter() || !RecoveryMayEnd(BrokerConnector::BROKER_PORT, listener.BindAddress()))
+    return;
   VarRegister result;
   gApp->GetInterpreter()->RunFunction(result, kRecoveryScript, nullptr, 0);
   result.GetVar().Clear();

@@ -175,6 +175,7 @@ int BrokerConnector::OpenListeningSocket(const char* host) {
   // socket listens on still may not.
   int on = 1;
   setsockopt((int)s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  bindAddress = address.sin_addr.s_addr;
   WSASetLastError(0);
   if (bind((int)s, (const sockaddr*)&address, sizeof address) != 0 ||
       WSAAsyncSelect(s, GetLocalHandle(), WM_CONNECTOR_SOCKET, kListenEvents) != 0 || listen(s, BACKLOG) != 0) {
@@ -250,6 +251,12 @@ void BrokerConnector::RunWorker(WorkerStart* start) {
         delete made;
         made = nullptr;
       } else {
+        // Every child gives its count back when it goes, so every child
+        // takes one: the count of local clients stays true.
+        {
+          RunTimeLock lock;
+          listener->freeConnections--;
+        }
         made->clientSocket = (ConnectorSocket)s;
         int on = 1;
         setsockopt((int)s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -303,7 +310,7 @@ long BrokerConnector::GetConnection(unsigned peer, const char*, const char*) {
     RunTimeLock lock;
     for (Connector* child = next; child; child = child->GetNextInChain())
       if (child->GetPeerWnd() == (HWND)peer) return (long)(uintptr_t)child->GetLocalHandle();
-    if (freeConnections == 0) return 0;
+    if (freeConnections <= 0) return 0;
   }
   WorkerStart start;
   start.Listener = this;

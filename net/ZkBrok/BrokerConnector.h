@@ -77,6 +77,9 @@ class BrokerConnector : public Connector {
   int IsReady() const { return ready; }
   bool IsListening() const { return listening; }
   int QueueLength() const { return (int)queue.size(); }
+  // The address the listening connector binds (network order, 0 for every
+  // address), known once it tried.
+  uint32_t BindAddress() const { return bindAddress; }
   // Asks every connection to close its window on its own thread.
   void EndConnections();
 
@@ -122,6 +125,7 @@ class BrokerConnector : public Connector {
   bool TakeFromWindow(Variable& value, unsigned long id, int unserialize);
 
   bool listening = false;
+  uint32_t bindAddress = 0;
   int ready = 0;
   int number = 0;
   int answerPending = 0;

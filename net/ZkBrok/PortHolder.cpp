@@ -53,20 +53,23 @@ std::string NameOf(pid_t pid) {
   return comm;
 }
 
-// The inode of the socket listening on the port (state 0A), 0 when none.
-unsigned long ListeningInode(int port) {
+// The inodes of the sockets listening on the port (state 0A) that keep it
+// from being bound on the address. /proc/net/tcp writes the address as the
+// hexadecimal number of its network-order word.
+std::vector<unsigned long> ListeningInodes(int port, uint32_t address) {
+  std::vector<unsigned long> found;
   FILE* file = fopen("/proc/net/tcp", "re");
-  if (!file) return 0;
+  if (!file) return found;
   char line[512];
-  unsigned long found = 0;
   if (fgets(line, sizeof line, file)) {
-    while (!found && fgets(line, sizeof line, file)) {
+    while (fgets(line, sizeof line, file)) {
       unsigned localAddress = 0, localPort = 0, remoteAddress = 0, remotePort = 0, state = 0;
       unsigned long inode = 0;
       if (sscanf(line, " %*d: %x:%x %x:%x %x %*x:%*x %*x:%*x %*x %*u %*u %lu", &localAddress, &localPort,
-                 &remoteAddress, &remotePort, &state, &inode) == 6 &&
-          (int)localPort == port && state == 0x0A)
-        found = inode;
+                 &remoteAddress, &remotePort, &state, &inode) != 6 ||
+          (int)localPort != port || state != 0x0A)
+        continue;
+      if (address == 0 || localAddress == 0 || localAddress == address) found.push_back(inode);
     }
   }
   fclose(file);
@@ -95,12 +98,22 @@ bool HoldsInode(pid_t pid, unsigned long inode) {
 
 }  // namespace
 
-pid_t ListeningProcess(int port) {
-  const unsigned long inode = ListeningInode(port);
-  if (!inode) return 0;
+std::vector<pid_t> PortHolders(int port, uint32_t address) {
+  std::vector<pid_t> holders;
+  const std::vector<unsigned long> inodes = ListeningInodes(port, address);
+  if (inodes.empty()) return holders;
   for (pid_t pid : Processes())
-    if (HoldsInode(pid, inode)) return pid;
-  return 0;
+    for (unsigned long inode : inodes)
+      if (HoldsInode(pid, inode)) {
+        holders.push_back(pid);
+        break;
+      }
+  return holders;
+}
+
+pid_t ListeningProcess(int port, uint32_t address) {
+  const std::vector<pid_t> holders = PortHolders(port, address);
+  return holders.empty() ? 0 : holders.front();
 }
 
 pid_t FirstProcessNamed(const std::string& name) {
@@ -109,12 +122,14 @@ pid_t FirstProcessNamed(const std::string& name) {
   return 0;
 }
 
-bool RecoveryMayEnd(int port) {
+bool RecoveryMayEnd(int port, uint32_t address) {
   const pid_t first = FirstProcessNamed("zkbrok");
   if (first <= 0 || first == getpid()) return false;
   struct stat info;
   if (stat(("/proc/" + std::to_string(first)).c_str(), &info) != 0 || info.st_uid != geteuid()) return false;
-  return ListeningProcess(port) == first;
+  const std::vector<pid_t> holders = PortHolders(port, address);
+  // Ending it frees the port only when it is the one holder.
+  return holders.size() == 1 && holders.front() == first;
 }
 
 }  // namespace zkbrok

@@ -9,19 +9,25 @@
 // may run only when that first process is the holder.
 #pragma once
 
+#include <stdint.h>
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace zkbrok {
 
-// The process that listens on the IPv4 port, 0 when none is known.
-pid_t ListeningProcess(int port);
+// The processes whose listening IPv4 sockets keep the port on `address`
+// (network order; 0 for every address) from being bound: those listening
+// on that address or on every address, or, for every address, any.
+std::vector<pid_t> PortHolders(int port, uint32_t address);
+// The first of them, 0 when there is none.
+pid_t ListeningProcess(int port, uint32_t address = 0);
 // The first process (by ID) whose executable's file name equals `name`
 // without case; 0 when there is none.
 pid_t FirstProcessNamed(const std::string& name);
-// Whether the recovery may end the first "zkbrok": it holds the port, it
-// belongs to this user, and it is not this process.
-bool RecoveryMayEnd(int port);
+// Whether the recovery may end the first "zkbrok": it holds the port on
+// that address, it belongs to this user, and it is not this process.
+bool RecoveryMayEnd(int port, uint32_t address);
 
 }  // namespace zkbrok

@@ -243,10 +243,14 @@ TEST(BrokerPortHolder, FindsTheListenerAndRefusesToEndAnythingButABroker) {
   socklen_t length = sizeof at;
   ASSERT_EQ(0, getsockname(s, (sockaddr*)&at, &length));
   const int port = ntohs(at.sin_port);
-  EXPECT_EQ(getpid(), ListeningProcess(port));
-  EXPECT_FALSE(RecoveryMayEnd(port));
+  // It keeps the port from its own address and from every address, not
+  // from another one.
+  EXPECT_EQ(getpid(), ListeningProcess(port, htonl(INADDR_LOOPBACK)));
+  EXPECT_EQ(getpid(), ListeningProcess(port, 0));
+  EXPECT_EQ(0, ListeningProcess(port, htonl(0x7F000002)));
+  EXPECT_FALSE(RecoveryMayEnd(port, htonl(INADDR_LOOPBACK)));
   close(s);
-  EXPECT_EQ(0, ListeningProcess(port));
+  EXPECT_EQ(0, ListeningProcess(port, 0));
 }
 
 }  // namespace
