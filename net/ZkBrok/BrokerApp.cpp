@@ -33,15 +33,14 @@ BrokerApp* gApp = nullptr;
 // The log path as the signal handlers read it: fixed before they are set.
 char gSignalLogPath[512] = {};
 
-// The numbers the log has always shown for the two signals.
-const int kLoggedTermination = 15;
-const int kLoggedAbort = 22;
+// The lines of the two signals, with the numbers the log has always shown
+// for them; fixed texts, as a signal handler may not format.
+const char kTerminationLine[] = "Signal 15\r\n";
+const char kAbortLine[] = "Signal 22\r\n";
 
 void OnSignal(int number) {
   const bool abort = number == SIGABRT;
-  char line[32];
-  snprintf(line, sizeof line, "Signal %d\r\n", abort ? kLoggedAbort : kLoggedTermination);
-  AppendToLog(gSignalLogPath, line);
+  AppendToLog(gSignalLogPath, abort ? kAbortLine : kTerminationLine);
   _exit(abort ? EXIT_ABORTED : 0);
 }
 
