@@ -287,6 +287,8 @@ class Connector : public NetZelkAss {
   const char* GetService() const { return service; }
   const char* GetTopic() const { return topic; }
   Processor* GetProcessor() const { return processor; }
+  // The next connector of the chain a server heads (its next child).
+  Connector* GetNextInChain() const { return next; }
   // The account a connecting peer presented; valid during "OnConnect".
   Variable& GetConnectAccount() { return connectAccount; }
 

@@ -1,0 +1,145 @@
+// BrokerConnector: the connector of the network object broker, both the one
+// listening connector and every connection it makes.
+//
+// The listening connector is a named connector ("ZkBroker" /
+// "ZelkObjectBroker") that local clients find by the window search, and it
+// listens on TCP port 1987 for brokers of other machines. Each connection
+// it accepts, from a local window (502) or from TCP, is a child of it with
+// a worker thread and a processor of its own; the thread owns the
+// connection's window and runs its message loop until the window goes.
+//
+// A connection joins two parties that never talk directly: its peer window
+// (the local client, or the target connector the connection reached on this
+// machine) and the TCP link to the broker of the other machine. What comes
+// from the window goes over TCP and what comes over TCP is queued for the
+// window (the delivery queue), command by command as the broker's tables
+// say. The connection never uses its own socket for the inherited sends:
+// IsDirectSocket is 0, and only the relay code below sends over TCP.
+//
+// A relay (602 connect, 603 start, from the local client) runs through the
+// steps resolving, connecting and answer pending, each watched by the
+// window's one-second timer with the time-out of 30 seconds; every failure
+// is answered to the client with a code (BrokerRequests.h), except the
+// time-outs after the TCP connection was made, which end the connection.
+#pragma once
+
+#include <stdint.h>
+
+#include <atomic>
+#include <deque>
+#include <string>
+
+#include "BrokerRequests.h"
+#include "Connector.h"
+
+class Interpreter;
+
+namespace zkbrok {
+
+// What the whole program shares with its connectors.
+struct BrokerSettings {
+  std::string LogPath;
+  uint32_t ListenAddress = 0;   // network order; 0 for every address
+  Interpreter* Main = nullptr;  // makes the worker threads' processors
+};
+BrokerSettings& Settings();
+
+// The text of the box for a failed start of the sockets, by WSAStartup's
+// code.
+const char* StartupFailureText(int code);
+
+class BrokerConnector : public Connector {
+ public:
+  enum : int { TIME_OUT = 30, MAX_CONNECTIONS = 8192, BROKER_PORT = 1987, BACKLOG = 3 };
+  enum : int { LOOKUP_BUFFER = 1024 };
+
+  // The listening connector, on the calling thread; `listenHost` names the
+  // host or dotted address to listen on (null or empty: every address).
+  // `recover` runs once when the port cannot be bound, before the retry.
+  BrokerConnector(Processor* processor, const char* listenHost, void (*recover)(BrokerConnector&));
+  // A connection of the listening connector; `caller` is the remote
+  // broker's address (network order), 0 for a local client.
+  BrokerConnector(Processor* processor, BrokerConnector* listener, uint32_t caller, bool remote);
+  ~BrokerConnector() override;
+
+  long GetConnection(unsigned peer, const char* account, const char* password) override;
+  int IsDirectSocket() override { return 0; }
+  void OnTimer() override;
+  void OnAccept() override;
+  void OnClose() override;
+  int GetConnectionNumber() override { return number; }
+  void OnConnectError(unsigned long word) override;
+  void ProcessNetMessage(long command, Variable& value) override;
+  long MessageProc(unsigned command, unsigned long parameter) override;
+  int CheckContact() override;
+
+  // The listening connector has its sockets and its listening socket.
+  int IsReady() const { return ready; }
+  bool IsListening() const { return listening; }
+  int QueueLength() const { return (int)queue.size(); }
+  // The address the listening connector binds (network order, 0 for every
+  // address), known once it tried.
+  uint32_t BindAddress() const { return bindAddress; }
+  // Asks every connection to close its window on its own thread.
+  void EndConnections();
+
+ private:
+  enum class Step { None, Resolving, Connecting, AnswerPending };
+  struct QueueItem {
+    Variable value;   // a serialized String
+    HWND window = 0;
+    uint32_t word = 0;
+    int inDelivery = 0;
+    long result = 0;
+  };
+  struct WorkerStart;
+
+  void InitSockServer(const char* host, void (*recover)(BrokerConnector&));
+  int OpenListeningSocket(const char* host);
+  // A worker thread's whole life: the processor, the connection, its loop.
+  static void RunWorker(WorkerStart* start);
+  // Starts a worker and waits for it with the lock given up; its result.
+  long StartWorker(WorkerStart& start);
+
+  // ---- relay at the local broker
+  void Relay(Variable& request, bool connect);
+  void Resolved(uint32_t address);
+  void OnLookupReply(unsigned long reply);
+  void RunStep();
+  void FailRelay(int code);
+  void AnswerClient(Variable& answer);
+  void AnswerClient(int code);
+  void CloseLink();
+  // Overwrites the password field of a request value and empties it.
+  static void WipeRequest(Variable& value);
+
+  // ---- serving at the remote broker
+  void Serve(Variable& request, bool connect);
+  void SendAnswerCode(int code);
+
+  // ---- towards the peer window
+  void QueueToPeer(uint32_t word, Variable& value);
+  void DeliverQueue();
+  // Takes the value of a window message as its bytes, unserialized when
+  // `unserialize`; false when the peer's buffer was damaged.
+  bool TakeFromWindow(Variable& value, unsigned long id, int unserialize);
+
+  bool listening = false;
+  uint32_t bindAddress = 0;
+  int ready = 0;
+  int number = 0;
+  int answerPending = 0;
+  int answerCode = 0;
+  Variable* request = nullptr;
+  int requestIsConnect = 0;
+  char lookupBuffer[LOOKUP_BUFFER] = {};
+  uint32_t resolvedAddress = 0;
+  uint32_t stepStart = 0;
+  Step step = Step::None;
+  std::deque<QueueItem*> queue;
+};
+
+// The worker threads still running.
+std::atomic<int32_t>& WorkerCount();
+
+}  // namespace zkbrok
