@@ -453,6 +453,7 @@ int Connector::Transmit(const char* data, long length, int immediate) {
 }
 
 int Connector::SendRequest(VarRegister& result, Variable& request, int wait) {
+  CallInside inside(*this);
   if (waiting || busyChannel) {
     NCDLLError(NC_CHANNEL_BUSY);
     return 0;

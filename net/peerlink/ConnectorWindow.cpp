@@ -235,6 +235,7 @@ int Connector::CheckName(unsigned long id, int unserialize, const char* own) {
 
 int Connector::ConnectTo(const char* host, const char* account, const char* password, const char* serviceName,
                          const char* topicName, const char* localHost) {
+  CallInside inside(*this);
   if (waiting || busyChannel || searchService || searchTopic) {
     NCDLLError(NC_CHANNEL_BUSY);
     return 0;

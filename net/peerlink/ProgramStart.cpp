@@ -114,6 +114,7 @@ Variable* GetTopicFromAppName(const char* program) {
 uint32_t ProgramStarter::StartUp(Connector& c, const char* host, const char* account, const char* password,
                                  const char* program, const char* project, const char* arguments,
                                  const char* remote) {
+  CallInside inside(c);
   if (c.waiting || c.connecting || c.searchService || c.searchTopic) {
     NCDLLError(NC_CHANNEL_BUSY);
     return 0;
