@@ -355,6 +355,35 @@ TEST_F(ConnectorTest, AnAskerDeletedWhileItsRequestIsAnsweredGoesAfterTheCall) {
   EXPECT_TRUE(PumpUntil([&] { return answerer.GetPeerWnd() == 0; }));
 }
 
+// The receiver's "OnReceive" deletes the sender while it takes the value,
+// inside the sender's own send.
+TEST_F(ConnectorTest, ASenderDeletedWhileItsValueIsTakenGoesAfterTheCall) {
+  struct DeletingReceiver : RecordingConnector {
+    using RecordingConnector::RecordingConnector;
+    void ReceiveNotify() override {
+      RecordingConnector::ReceiveNotify();
+      if (Connector* going = sender) {
+        sender = nullptr;
+        going->Delete();
+      }
+    }
+    Connector* sender = nullptr;
+  };
+  bool gone = false;
+  Waiting* sender = new Waiting(P, nullptr);
+  sender->gone = &gone;
+  DeletingReceiver receiver(P, nullptr);
+  receiver.sender = sender;
+  Link(*sender, receiver);
+  Variable value;
+  value = 7;
+  EXPECT_EQ(1, sender->Transmit(value, 1));
+  EXPECT_EQ(std::vector<std::string>{"received int 7"}, receiver.Lines);
+  EXPECT_FALSE(gone);
+  EXPECT_TRUE(PumpUntil([&] { return gone; }));
+  EXPECT_TRUE(PumpUntil([&] { return receiver.GetPeerWnd() == 0; }));
+}
+
 TEST_F(ConnectorTest, NoConnectionIsReportedAndNothingSent) {
   Connector a(P, nullptr);
   Variable value;
