@@ -431,6 +431,7 @@ void Connector::ConnectionLost() {
 int Connector::IsConnection() { return (peerWnd && IsWindow(peerWnd)) || clientSocket != NO_SOCKET; }
 
 int Connector::Transmit(Variable& value, int immediate) {
+  CallInside inside(*this);
   if (waiting || busyChannel) {
     NCDLLError(NC_CHANNEL_BUSY);
     return 0;
@@ -453,6 +454,7 @@ int Connector::Transmit(const char* data, long length, int immediate) {
 }
 
 int Connector::SendRequest(VarRegister& result, Variable& request, int wait) {
+  CallInside inside(*this);
   if (waiting || busyChannel) {
     NCDLLError(NC_CHANNEL_BUSY);
     return 0;

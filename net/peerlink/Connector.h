@@ -409,6 +409,23 @@ class Connector : public NetZelkAss {
   void MakeWindow(const char* title);
 };
 
+// Counts a call as one inside the connector for as long as it runs. A call
+// that waits (pumping messages, running the idle step, or in a send that
+// serves the messages sent to its thread) may meet a script that deletes
+// the connector: Delete then only marks it, the call's waits end on the
+// mark, and the connector goes after the call, at its window's next
+// message.
+class CallInside {
+ public:
+  explicit CallInside(Connector& connector) : connector_(connector) { connector_.SetBusy(); }
+  ~CallInside() { connector_.ResetBusy(); }
+  CallInside(const CallInside&) = delete;
+  CallInside& operator=(const CallInside&) = delete;
+
+ private:
+  Connector& connector_;
+};
+
 // The calling thread's processor (the registry's owner), or null.
 Processor* CallingProcessor();
 

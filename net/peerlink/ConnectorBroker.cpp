@@ -71,20 +71,6 @@ bool IsHostConnectorService(const char* service) {
   return NamesEqual1251(service, n, "??Debug??") || NamesEqual1251(service, n, "??Log??");
 }
 
-// Counts the call as one inside the connector: a script run from a message
-// or from the idle step meanwhile may delete the connector, which is then
-// only marked and goes after the call (at its window's next message).
-class CallInside {
- public:
-  explicit CallInside(Connector& connector) : connector_(connector) { connector_.SetBusy(); }
-  ~CallInside() { connector_.ResetBusy(); }
-  CallInside(const CallInside&) = delete;
-  CallInside& operator=(const CallInside&) = delete;
-
- private:
-  Connector& connector_;
-};
-
 // Fills the request with the texts in their order.
 void BuildRequest(Variable& request, std::initializer_list<const char*> fields) {
   request.Init(ZV_VECTOR, (int32_t)fields.size());

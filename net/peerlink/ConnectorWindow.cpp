@@ -13,8 +13,8 @@
 #include <string.h>
 
 #include "Connector.h"
+#include "GlobalLockGivenUp.h"
 #include "NetWnd.h"
-#include "Owner.h"
 #include "Processor.h"
 #include "SearchPasses.h"
 #include "ServiceRegistry.h"
@@ -22,23 +22,6 @@
 #include "ZelkError.h"
 
 namespace {
-
-// Gives the global lock up completely for a blocking wait (unless some
-// processor holds exclusive use of it) and takes it back with the same
-// nesting count.
-class LockGiveUp {
- public:
-  LockGiveUp() : owner_(GetOwner()), count_(owner_ ? owner_->SysLeaveCriticalSection() : 0) {}
-  ~LockGiveUp() {
-    if (owner_) owner_->SysEnterCriticalSection(count_);
-  }
-  LockGiveUp(const LockGiveUp&) = delete;
-  LockGiveUp& operator=(const LockGiveUp&) = delete;
-
- private:
-  Owner* owner_;
-  int count_;
-};
 
 // The byte form of a value as it travels: an already serialized string as
 // it is, anything else serialized here (and flagged so in the command).
@@ -125,7 +108,7 @@ long Connector::Send(HWND window, unsigned short command, Variable& value, int v
   long result = 0;
   if (buffer->Fill(form.bytes, form.n, &word)) {
     {
-      LockGiveUp unlocked;
+      GlobalLockGivenUp unlocked;
       result = (long)SendMessageA(window, WM_CONNECTOR, word, (LPARAM)buffer->GetShare());
     }
     // The account and password of a connect (or of a request to the
@@ -235,6 +218,7 @@ int Connector::CheckName(unsigned long id, int unserialize, const char* own) {
 
 int Connector::ConnectTo(const char* host, const char* account, const char* password, const char* serviceName,
                          const char* topicName, const char* localHost) {
+  CallInside inside(*this);
   if (waiting || busyChannel || searchService || searchTopic) {
     NCDLLError(NC_CHANNEL_BUSY);
     return 0;
@@ -268,7 +252,7 @@ int Connector::ConnectTo(unsigned window) {
   connecting = 1;
   LRESULT said;
   {
-    LockGiveUp unlocked;
+    GlobalLockGivenUp unlocked;
     said = SendMessageA((HWND)window, WM_CONNECTOR, CMD_CONNECT_BACK, (LPARAM)GetLocalHandle());
   }
   connecting = 0;
@@ -368,7 +352,7 @@ int Connector::PumpMessage() {
   if (!own) return 0;
   if (GetWindowThreadProcessId(own, nullptr) != GetCurrentThreadId()) {
     // The owning thread handles the messages; this one lets it run.
-    LockGiveUp letOthersRun;
+    GlobalLockGivenUp letOthersRun;
     Sleep(1);
     return 1;
   }
@@ -377,7 +361,7 @@ int Connector::PumpMessage() {
   MSG message;
   BOOL got;
   {
-    LockGiveUp unlocked;
+    GlobalLockGivenUp unlocked;
     got = GetMessageA(&message, calling && calling->HasIdle() ? 0 : own, 0, 0);
   }
   if (got == -1) {

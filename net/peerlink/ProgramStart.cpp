@@ -6,7 +6,7 @@
 #include <new>
 
 #include "Connector.h"
-#include "Owner.h"
+#include "GlobalLockGivenUp.h"
 #include "Processor.h"
 #include "Variable.h"
 #include "ZVConnect.h"
@@ -59,21 +59,6 @@ bool HasText(const char* text) { return text && *text; }
 // The processor that starts programs for the connector.
 Processor* Starter(Processor* own) { return own ? own : CallingProcessor(); }
 
-// Gives the run time's lock up while the thread sleeps.
-class LockGivenUpFor {
- public:
-  LockGivenUpFor() : owner_(GetOwner()), count_(owner_ ? owner_->SysLeaveCriticalSection() : 0) {}
-  ~LockGivenUpFor() {
-    if (owner_) owner_->SysEnterCriticalSection(count_);
-  }
-  LockGivenUpFor(const LockGivenUpFor&) = delete;
-  LockGivenUpFor& operator=(const LockGivenUpFor&) = delete;
-
- private:
-  Owner* owner_;
-  int count_;
-};
-
 }  // namespace
 
 const char* StartResultText(uint32_t code) {
@@ -114,6 +99,7 @@ Variable* GetTopicFromAppName(const char* program) {
 uint32_t ProgramStarter::StartUp(Connector& c, const char* host, const char* account, const char* password,
                                  const char* program, const char* project, const char* arguments,
                                  const char* remote) {
+  CallInside inside(c);
   if (c.waiting || c.connecting || c.searchService || c.searchTopic) {
     NCDLLError(NC_CHANNEL_BUSY);
     return 0;
@@ -146,7 +132,7 @@ uint32_t ProgramStarter::StartUp(Connector& c, const char* host, const char* acc
     const DWORD start = GetTickCount();
     while (!c.peerWnd && GetTickCount() - start < (DWORD)c.timeOut * 1000u && !c.deleted) {
       {
-        LockGivenUpFor sleeping;
+        GlobalLockGivenUp sleeping;
         Sleep(POLL_MS);
       }
       MSG message;

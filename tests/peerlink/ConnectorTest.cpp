@@ -327,6 +327,63 @@ TEST_F(ConnectorTest, ARequestFromAnotherThreadIsAnsweredFromTheReceiversOwnLoop
   EXPECT_TRUE(Reported("Error #" + std::to_string(kConnectorErrorBase + ANSWER_OUT_OF_ORDER))) << P->Err;
 }
 
+// The peer's script deletes the asker while it answers the request, inside
+// the asker's own send.
+TEST_F(ConnectorTest, AnAskerDeletedWhileItsRequestIsAnsweredGoesAfterTheCall) {
+  struct DeletingAnswerer : Connector {
+    using Connector::Connector;
+    void ProcessQuery(Variable& answer, Variable& request) override {
+      asker->Delete();
+      answer = (int)request.GetLongNumb() * 2;
+    }
+    Connector* asker = nullptr;
+  };
+  bool gone = false;
+  Waiting* asker = new Waiting(P, nullptr);
+  asker->gone = &gone;
+  DeletingAnswerer answerer(P, nullptr);
+  answerer.asker = asker;
+  Link(*asker, answerer);
+  Variable request;
+  request = 21;
+  VarRegister result;
+  EXPECT_EQ(1, asker->SendRequest(result, request, 1));
+  EXPECT_EQ(42, result.GetVar().GetLongNumb());
+  result.Clear();
+  EXPECT_FALSE(gone);
+  EXPECT_TRUE(PumpUntil([&] { return gone; }));
+  EXPECT_TRUE(PumpUntil([&] { return answerer.GetPeerWnd() == 0; }));
+}
+
+// The receiver's "OnReceive" deletes the sender while it takes the value,
+// inside the sender's own send.
+TEST_F(ConnectorTest, ASenderDeletedWhileItsValueIsTakenGoesAfterTheCall) {
+  struct DeletingReceiver : RecordingConnector {
+    using RecordingConnector::RecordingConnector;
+    void ReceiveNotify() override {
+      RecordingConnector::ReceiveNotify();
+      if (Connector* going = sender) {
+        sender = nullptr;
+        going->Delete();
+      }
+    }
+    Connector* sender = nullptr;
+  };
+  bool gone = false;
+  Waiting* sender = new Waiting(P, nullptr);
+  sender->gone = &gone;
+  DeletingReceiver receiver(P, nullptr);
+  receiver.sender = sender;
+  Link(*sender, receiver);
+  Variable value;
+  value = 7;
+  EXPECT_EQ(1, sender->Transmit(value, 1));
+  EXPECT_EQ(std::vector<std::string>{"received int 7"}, receiver.Lines);
+  EXPECT_FALSE(gone);
+  EXPECT_TRUE(PumpUntil([&] { return gone; }));
+  EXPECT_TRUE(PumpUntil([&] { return receiver.GetPeerWnd() == 0; }));
+}
+
 TEST_F(ConnectorTest, NoConnectionIsReportedAndNothingSent) {
   Connector a(P, nullptr);
   Variable value;

@@ -1,6 +1,7 @@
 // Starting programs by name: the start result texts, the command line of a
-// debugging start, the topic made of a program's path, and the server's
-// start for a connecting peer.
+// debugging start, the topic made of a program's path, the server's start
+// for a connecting peer, and a connector that a script deletes while a
+// start or a connect by name waits.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -106,6 +107,84 @@ TEST_F(ProgramStartTest, OutsideOnConnectAProgramStartsAsTheCallersUser) {
   for (int i = 0; i < 200 && !(exists = stat(made.c_str(), &info) == 0); i++) usleep(10000);
   ASSERT_TRUE(exists);
   EXPECT_EQ(geteuid(), info.st_uid);
+}
+
+// A connector that tells when it goes, and deletes the victim when a
+// message reaches its window.
+class Watched : public Connector {
+ public:
+  Watched(Processor* processor, bool* gone) : Connector(processor, nullptr), gone_(gone) {}
+  ~Watched() override { *gone_ = true; }
+  void ReceiveNotify() override {
+    if (Connector* going = victim) {
+      victim = nullptr;
+      going->Delete();
+    }
+  }
+  Connector* victim = nullptr;
+
+ private:
+  bool* gone_;
+};
+
+// The search after a start runs a message of the connector's window and
+// the processor's idle step (which handles one message of any window of
+// the thread) every 50 ms: a script run from either may delete the
+// connector. It is only marked, the search ends, and it goes afterwards.
+TEST_F(ProgramStartTest, AConnectorDeletedWhileTheStartedProgramIsSearchedGoesAfterTheCall) {
+  for (const bool fromIdle : {false, true}) {
+    SCOPED_TRACE(fromIdle ? "from the idle step" : "from a message of its window");
+    bool gone = false, otherGone = false;
+    Watched* starter = new Watched(P, &gone);
+    Watched other(P, &otherGone);
+    Watched& deleter = fromIdle ? other : *starter;
+    deleter.victim = starter;
+    P->SetIdle(fromIdle ? 1 : 0);
+    PostMessageA(deleter.GetLocalHandle(), WM_CONNECTOR_RECEIVE, 0, 0);
+    const DWORD start = GetTickCount();
+    // The default time-out is 20 s; the deletion ends the search at once.
+    EXPECT_EQ(31u, ProgramStarter::StartUp(*starter, "", "", "", "/usr/bin/true", "", "", ""));
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_EQ(kConnectorErrorBase + NC_CONNECTION_FAILED, Error());
+    P->ClearErrorStatus();
+    P->SetIdle(0);
+    EXPECT_FALSE(gone);
+    EXPECT_TRUE(PumpUntil([&] { return gone; }));
+  }
+}
+
+// A server of the same thread whose "OnConnect" deletes the connector that
+// is connecting by name, inside that connector's connect message.
+TEST_F(ProgramStartTest, AConnectorDeletedWhileItConnectsByNameGoesAfterTheCall) {
+  struct DeletingServer : Connector {
+    using Connector::Connector;
+    long GetConnection(unsigned peer, const char* account, const char* password) override {
+      if (Connector* going = victim) {
+        victim = nullptr;
+        going->Delete();
+      }
+      return Connector::GetConnection(peer, account, password);
+    }
+    Connector* victim = nullptr;
+  };
+  struct Case {
+    const char* service;
+    int (*connect)(Connector&, const char*, const char*, const char*, const char*, const char*);
+  };
+  const Case cases[] = {{"??Debug??", ProgramStarter::Debug}, {"??Log??", ProgramStarter::ConnectLog}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.service);
+    DeletingServer server(c.service, "App", P);
+    server.Listen(1);
+    bool gone = false;
+    Watched* client = new Watched(P, &gone);
+    server.victim = client;
+    EXPECT_EQ(1, c.connect(*client, "", "", "", "/opt/zelk/App.exe", nullptr));
+    EXPECT_FALSE(gone);
+    EXPECT_TRUE(PumpUntil([&] { return gone; }));
+    // The connection goes with it.
+    EXPECT_TRUE(PumpUntil([&] { return server.GetNumberOfConnections() == 0; }));
+  }
 }
 
 }  // namespace
