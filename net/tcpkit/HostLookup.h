@@ -13,7 +13,9 @@
 //  - Blocking mode: GetHostByName and its siblings answer 0 with the
 //    record in `result`, or the Windows Sockets code (11001 "host not
 //    found" ...), `result` left alone; the handler stores the code in
-//    lastError and reports it. Where the record's class is missing the
+//    lastError and reports it. The run time's global lock is given
+//    up while the resolver waits (a name server may take seconds) and
+//    held again to make the record. Where the record's class is missing the
 //    processor reports that itself, and 0 comes with `result` empty.
 //  - Event-driven mode: the object holds a PendingLookups. Its Start…
 //    calls answer the task handle (the method's result) or 0 with the
