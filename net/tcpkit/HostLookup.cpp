@@ -165,6 +165,14 @@ HANDLE PendingLookups::StartServByPort(HWND window, uint16_t port, const char* p
       error);
 }
 
+PendingLookups::~PendingLookups() {
+  // A task the layer still runs is stopped before its buffer goes; one
+  // that has answered wrote its buffer already.
+  const int last = WSAGetLastError();
+  for (PendingLookup& record : records_) WSACancelAsyncRequest(record.taskHandle);
+  WSASetLastError(last);
+}
+
 std::list<PendingLookup>::iterator PendingLookups::Find(HANDLE taskHandle) {
   for (auto at = records_.begin(); at != records_.end(); ++at)
     if (at->taskHandle == taskHandle) return at;

@@ -21,8 +21,9 @@
 //    calls answer the task handle (the method's result) or 0 with the
 //    code; the answer comes to the object's window as kHostLookupMessage
 //    (0x466) or kServiceLookupMessage (0x467) with wParam the handle and
-//    lParam the layer's reply. The handler, when a script object is
-//    joined, calls Complete: Entry → call OnGetHostBy / OnGetServiceBy
+//    lParam the layer's reply. The handler calls Complete (an answer
+//    that no joined script object can take waits for the object's end):
+//    Entry → call OnGetHostBy / OnGetServiceBy
 //    with `entry`; Failed → lastError = *error and OnAsyncCallError(*error);
 //    None → the handle is not one of this object's (or the record's
 //    class is missing), nothing to do.
@@ -65,6 +66,13 @@ struct PendingLookup {
 
 class PendingLookups {
  public:
+  PendingLookups() = default;
+  // Cancels the tasks still running, so that none writes into a record
+  // that goes with the list.
+  ~PendingLookups();
+  PendingLookups(const PendingLookups&) = delete;
+  PendingLookups& operator=(const PendingLookups&) = delete;
+
   enum class Completion {
     None,    // no record of this handle
     Entry,   // `entry` made; the pending record freed

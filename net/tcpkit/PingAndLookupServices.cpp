@@ -108,9 +108,12 @@ void CancelLookup(SocketObject& socket, int32_t handle) {
 }
 
 LRESULT CompleteLookup(SocketObject& socket, int code, WPARAM wParam, LPARAM lParam) {
-  // Without a script object the record waits for the object's end.
   Processor* processor = SocketObject::CallingProcessor();
-  if (!processor || !socket.GetZelkObject()) return 0;
+  if (!processor) return 0;
+  // An answer nobody can take waits for the object's end; a failure still
+  // becomes the object's last error.
+  const bool answered = WSAGETASYNCERROR(lParam) == 0 && WSAGETASYNCBUFLEN(lParam) != 0;
+  if (answered && !socket.GetZelkObject()) return 0;
   const bool host = code == CODE_HOST_LOOKUP;
   VarRegister entry;
   int error = 0;
