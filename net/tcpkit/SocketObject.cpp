@@ -147,7 +147,7 @@ bool SocketObject::SelectionOff(bool wait) {
   return true;
 }
 
-void SocketObject::AsyncError(WPARAM, LPARAM lParam) {
+void SocketObject::AsyncError(LPARAM lParam) {
   const int error = WSAGETSELECTERROR(lParam);
   lastError = error ? error : WSAGetLastError();
   if (GetZelkObject()) CallScriptWithCode("OnAsyncCallError", lastError);

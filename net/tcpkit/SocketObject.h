@@ -120,7 +120,7 @@ class SocketObject : public ZelkAss {
   // (or the thread's last one), OnAsyncCallError. A look-up's failure is
   // the look-ups' own: its task handle may equal a descriptor, so an
   // event's error never touches a pending look-up.
-  void AsyncError(WPARAM wParam, LPARAM lParam);
+  void AsyncError(LPARAM lParam);
 
  protected:
 
