@@ -35,7 +35,7 @@ void DatagramSocket::Open(bool bind, int port) {
 LRESULT DatagramSocket::OnMessage(int code, WPARAM wParam, LPARAM lParam) {
   if (code != CODE_SOCKET_EVENT) return SocketObject::OnMessage(code, wParam, lParam);
   if (WSAGETSELECTERROR(lParam) != 0) {
-    AsyncError(wParam, lParam);
+    AsyncError(lParam);
     return 0;
   }
   const int event = WSAGETSELECTEVENT(lParam);

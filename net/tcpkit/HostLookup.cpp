@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "GlobalLockGivenUp.h"
+
 namespace tcpkit {
 
 namespace {
@@ -57,6 +59,13 @@ int Answer(int code, Processor& processor, Variable& result, const char* answer,
   return 0;
 }
 
+// The resolver's code, the run time's global lock given up while it waits.
+template <typename Call>
+int Unlocked(Call call) {
+  GlobalLockGivenUp waiting;
+  return call();
+}
+
 }  // namespace
 
 bool MakeHostEntry(Processor& processor, Variable& result, const hostent& entry) {
@@ -88,23 +97,28 @@ bool MakeServiceEntry(Processor& processor, Variable& result, const servent& ent
 
 int GetHostByName(Processor& processor, Variable& result, const char* name) {
   char answer[MAXGETHOSTSTRUCT];
-  return Answer(zk::LookUpHostByName(name, answer, sizeof answer, nullptr), processor, result, answer, true);
+  const int code = Unlocked([&] { return zk::LookUpHostByName(name, answer, sizeof answer, nullptr); });
+  return Answer(code, processor, result, answer, true);
 }
 
 int GetHostByAddress(Processor& processor, Variable& result, uint32_t address) {
   char answer[MAXGETHOSTSTRUCT];
-  const int code = zk::LookUpHostByAddr((const char*)&address, sizeof address, AF_INET, answer, sizeof answer, nullptr);
+  const int code = Unlocked([&] {
+    return zk::LookUpHostByAddr((const char*)&address, sizeof address, AF_INET, answer, sizeof answer, nullptr);
+  });
   return Answer(code, processor, result, answer, true);
 }
 
 int GetServByName(Processor& processor, Variable& result, const char* name, const char* proto) {
   char answer[MAXGETHOSTSTRUCT];
-  return Answer(zk::LookUpServByName(name, proto, answer, sizeof answer, nullptr), processor, result, answer, false);
+  const int code = Unlocked([&] { return zk::LookUpServByName(name, proto, answer, sizeof answer, nullptr); });
+  return Answer(code, processor, result, answer, false);
 }
 
 int GetServByPort(Processor& processor, Variable& result, uint16_t port, const char* proto) {
   char answer[MAXGETHOSTSTRUCT];
-  return Answer(zk::LookUpServByPort(port, proto, answer, sizeof answer, nullptr), processor, result, answer, false);
+  const int code = Unlocked([&] { return zk::LookUpServByPort(port, proto, answer, sizeof answer, nullptr); });
+  return Answer(code, processor, result, answer, false);
 }
 
 template <typename Call>
@@ -149,6 +163,14 @@ HANDLE PendingLookups::StartServByPort(HWND window, uint16_t port, const char* p
         return WSAAsyncGetServByPort(window, kServiceLookupMessage, port, proto, answer, MAXGETHOSTSTRUCT);
       },
       error);
+}
+
+PendingLookups::~PendingLookups() {
+  // A task the layer still runs is stopped before its buffer goes; one
+  // that has answered wrote its buffer already.
+  const int last = WSAGetLastError();
+  for (PendingLookup& record : records_) WSACancelAsyncRequest(record.taskHandle);
+  WSASetLastError(last);
 }
 
 std::list<PendingLookup>::iterator PendingLookups::Find(HANDLE taskHandle) {

@@ -13,14 +13,17 @@
 //  - Blocking mode: GetHostByName and its siblings answer 0 with the
 //    record in `result`, or the Windows Sockets code (11001 "host not
 //    found" ...), `result` left alone; the handler stores the code in
-//    lastError and reports it. Where the record's class is missing the
+//    lastError and reports it. The run time's global lock is given
+//    up while the resolver waits (a name server may take seconds) and
+//    held again to make the record. Where the record's class is missing the
 //    processor reports that itself, and 0 comes with `result` empty.
 //  - Event-driven mode: the object holds a PendingLookups. Its Start…
 //    calls answer the task handle (the method's result) or 0 with the
 //    code; the answer comes to the object's window as kHostLookupMessage
 //    (0x466) or kServiceLookupMessage (0x467) with wParam the handle and
-//    lParam the layer's reply. The handler, when a script object is
-//    joined, calls Complete: Entry → call OnGetHostBy / OnGetServiceBy
+//    lParam the layer's reply. The handler calls Complete (an answer
+//    that no joined script object can take waits for the object's end):
+//    Entry → call OnGetHostBy / OnGetServiceBy
 //    with `entry`; Failed → lastError = *error and OnAsyncCallError(*error);
 //    None → the handle is not one of this object's (or the record's
 //    class is missing), nothing to do.
@@ -63,6 +66,13 @@ struct PendingLookup {
 
 class PendingLookups {
  public:
+  PendingLookups() = default;
+  // Cancels the tasks still running, so that none writes into a record
+  // that goes with the list.
+  ~PendingLookups();
+  PendingLookups(const PendingLookups&) = delete;
+  PendingLookups& operator=(const PendingLookups&) = delete;
+
   enum class Completion {
     None,    // no record of this handle
     Entry,   // `entry` made; the pending record freed

@@ -6,5 +6,7 @@ if(NOT TARGET tcpkit_lookups)
   set_target_properties(tcpkit_lookups PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
                                                   VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(tcpkit_lookups PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  # The connector library's GlobalLockGivenUp.h, a header alone.
+  target_include_directories(tcpkit_lookups PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../peerlink)
   target_link_libraries(tcpkit_lookups PUBLIC zelk zkplatform)
 endif()

@@ -11,31 +11,14 @@
 
 #include <windows.h>
 
+#include "GlobalLockGivenUp.h"
 #include "HandoverBlock.h"
-#include "Owner.h"
 #include "RedirectionTargetList.h"
 #include "SocketErrors.h"
-#include "ZVConnect.h"
 
 const char* const REDIRECTION_WINDOW_CLASS = "ZELKSOCKREDIRWINDOW";
 
 namespace {
-
-// Gives the calling processor's hold of the global lock up while the source
-// waits for a target, and takes it back with the same depth.
-class LockGivenUp {
- public:
-  LockGivenUp() : holder(GetOwner()), depth(holder ? holder->SysLeaveCriticalSection() : 0) {}
-  ~LockGivenUp() {
-    if (holder) holder->SysEnterCriticalSection(depth);
-  }
-  LockGivenUp(const LockGivenUp&) = delete;
-  LockGivenUp& operator=(const LockGivenUp&) = delete;
-
- private:
-  Owner* holder;
-  int depth;
-};
 
 LRESULT CALLBACK RedirectionProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<RedirectionWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
@@ -65,7 +48,8 @@ LRESULT Ask(HWND window, UINT message, uint32_t identifier, bool* answered) {
   DWORD_PTR answer = 0;
   LRESULT done;
   {
-    LockGivenUp unlocked;
+    // The target may take its time; the process's other threads go on.
+    GlobalLockGivenUp unlocked;
     done = SendMessageTimeoutA(window, message, 0, (LPARAM)identifier, SMTO_NORMAL, REDIRECTION_ANSWER_LIMIT_MS,
                                &answer);
   }

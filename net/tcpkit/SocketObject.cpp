@@ -4,6 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "HostLookup.h"
 #include "Processor.h"
 #include "SocketErrors.h"
 #include "SocketServices.h"
@@ -56,7 +57,12 @@ SocketObject::~SocketObject() {
     window = nullptr;
     own->Release();
   }
-  FreePendingLookups(pendingLookups);
+  delete pendingLookups;
+}
+
+tcpkit::PendingLookups& SocketObject::Lookups() {
+  if (!pendingLookups) pendingLookups = new tcpkit::PendingLookups;
+  return *pendingLookups;
 }
 
 LRESULT SocketObject::Dispatch(int code, WPARAM wParam, LPARAM lParam) {
@@ -141,11 +147,10 @@ bool SocketObject::SelectionOff(bool wait) {
   return true;
 }
 
-void SocketObject::AsyncError(WPARAM wParam, LPARAM lParam) {
+void SocketObject::AsyncError(LPARAM lParam) {
   const int error = WSAGETSELECTERROR(lParam);
   lastError = error ? error : WSAGetLastError();
   if (GetZelkObject()) CallScriptWithCode("OnAsyncCallError", lastError);
-  DropPendingLookup(*this, wParam);
 }
 
 void SocketObject::CloseDescriptor() {

@@ -31,7 +31,9 @@
 class Processor;
 class SocketWindow;
 class RedirectionWindow;
-struct PendingLookup;
+namespace tcpkit {
+class PendingLookups;
+}
 
 // The event sets the objects select (message 0x465 in every case).
 enum : long {
@@ -78,7 +80,8 @@ class SocketObject : public ZelkAss {
   SOCKET GetSocket() const { return socket; }
   int32_t GetLastErrorCode() const { return lastError; }
   void SetLastErrorCode(int32_t code) { lastError = code; }
-  PendingLookup*& PendingLookups() { return pendingLookups; }
+  // The object's asynchronous look-ups, made at the first one.
+  tcpkit::PendingLookups& Lookups();
 
   // The mode of the joined script object's Sync: true blocking. No script
   // object: blocking; Sync no boolean: error 73 and event-driven.
@@ -113,9 +116,11 @@ class SocketObject : public ZelkAss {
   // The failed call's code stored and reported; answers it.
   int FailWithLastError();
 
-  // The asynchronous error routine: the error of lParam (or the thread's
-  // last one), OnAsyncCallError, the look-up of wParam dropped.
-  void AsyncError(WPARAM wParam, LPARAM lParam);
+  // The asynchronous error routine of a socket event: the error of lParam
+  // (or the thread's last one), OnAsyncCallError. A look-up's failure is
+  // the look-ups' own: its task handle may equal a descriptor, so an
+  // event's error never touches a pending look-up.
+  void AsyncError(LPARAM lParam);
 
  protected:
 
@@ -135,7 +140,7 @@ class SocketObject : public ZelkAss {
   bool syncInForce = false;
   SocketWindow* window = nullptr;
   int32_t lastError = 0;
-  PendingLookup* pendingLookups = nullptr;
+  tcpkit::PendingLookups* pendingLookups = nullptr;
   bool waits = true;  // the descriptor's calls wait (no selection made it non-blocking)
   int busy = 0;       // messages being handled
   bool doomed = false;  // to be deleted when the last of them ends

@@ -15,17 +15,18 @@
 
 class SocketObject;
 class StreamSocket;
-struct PendingLookup;
 
 // ---- ping
 // Sends one echo request to the host and waits at most `timeout` ms for
-// its reply: true with the round-trip time in *milliseconds.
+// its reply, the global lock given up meanwhile: true with the round-trip
+// time in *milliseconds. Its failures are reported, and its "fail ..."
+// line goes to the calling processor's data output.
 bool PingHost(const char* host, int timeout, int32_t* milliseconds);
 
 // ---- look-ups: blocking, a HostEntry or ServiceEntry as the result;
 // event-driven, the task handle, the entry arriving as OnGetHostBy or
 // OnGetServiceBy. Addresses and ports in network order; a null protocol
-// asks for any.
+// asks for any. A blocking look-up gives the global lock up while it waits.
 void LookupHostByName(SocketObject& socket, VarRegister& result, const char* name);
 void LookupHostByAddress(SocketObject& socket, VarRegister& result, uint32_t address);
 void LookupServiceByName(SocketObject& socket, VarRegister& result, const char* name, const char* protocol);
@@ -33,10 +34,6 @@ void LookupServiceByPort(SocketObject& socket, VarRegister& result, uint16_t por
 void CancelLookup(SocketObject& socket, int32_t handle);
 // The answer of an asynchronous look-up (code 102 hosts, 103 services).
 LRESULT CompleteLookup(SocketObject& socket, int code, WPARAM wParam, LPARAM lParam);
-// Drops the record of that task handle, if there is one.
-void DropPendingLookup(SocketObject& socket, WPARAM handle);
-// Frees every record left in the list.
-void FreePendingLookups(PendingLookup*& head);
 
 // ---- hand-over between processes
 void AllowRedirection(StreamSocket& stream, const char* name);
