@@ -61,6 +61,7 @@ pack write_far_list "$scripts/write_access_list.zk" "$scripts/write_far_list.zk"
 printf 'global Target = "%s";\n' "$target" > "$work/target.zk"
 pack broker_remote "$work/target.zk" "$scripts/broker_remote.zk"
 pack broker_autostart "$scripts/broker_autostart.zk"
+pack broker_system "$work/target.zk" "$scripts/broker_system.zk"
 
 (cd "$work" && on far "$zkapp" /BATCH /pwrite_far_list.prj "$work/far/data/zkacclst.dat") > "$work/write.txt" 2>&1
 grep -q "written TRUE" "$work/write.txt" || fail "the access list was not written: $(cat "$work/write.txt")"
@@ -141,4 +142,29 @@ done
 for p in $started; do kill -TERM "$p"; done
 wait_for "$work/near/data/zkbrok.log" 50 "Signal 15" || true
 kill $service 2>/dev/null
+wait $service 2>/dev/null
+
+if [ -n "${ZKBROK_PAM_WRAPPER:-}" ] && [ -n "${ZKBROK_PAM_SERVICES:-}" ]; then
+  : > "$work/far/data/zkbrok.log"
+  : > "$work/near/data/zkbrok.log"
+  on far LD_PRELOAD="$ZKBROK_PAM_WRAPPER" PAM_WRAPPER=1 PAM_WRAPPER_SERVICE_DIR="$ZKBROK_PAM_SERVICES" \
+    "$zkbrok" /SYSTEM /BATCH 127.0.0.2 > "$work/far_system.txt" 2>&1 &
+  far=$!
+  on near "$zkbrok" /BATCH 127.0.0.1 > "$work/near_system.txt" 2>&1 &
+  near=$!
+  on far "$target" > "$work/target3.txt" 2>&1 &
+  service=$!
+  wait_for "$work/far/data/zkbrok.log" 100 "Zelk Broker Start at" || fail "the /SYSTEM broker did not start"
+  wait_for "$work/near/data/zkbrok.log" 100 "Zelk Broker Start at" || fail "the near broker did not start again"
+  wait_for "$work/target3.txt" 100 "ready" || fail "the third target did not start"
+  (cd "$work" && on near "$zkapp" /BATCH /pbroker_system.prj) > "$work/broker_system.txt" 2> "$work/broker_system.err" ||
+    fail "broker_system: exit code $?"
+  compare broker_system
+  grep -q "^connect from account zkuser$" "$work/target3.txt" || fail "the target did not see zkuser"
+  # Only the wrong password is warned about.
+  [ "$(tr -d '\r' < "$work/far/data/zkbrok.log" | grep -c "WARNING: Error #87: 'zkuser'")" = 1 ] ||
+    fail "far log: not one warning 87 naming zkuser: $(cat "$work/far/data/zkbrok.log")"
+  kill -TERM $near $far $service
+  wait $near $far $service 2>/dev/null
+fi
 exit $failed
