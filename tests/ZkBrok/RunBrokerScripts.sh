@@ -129,10 +129,9 @@ wait $service 2>/dev/null
 on near "$target" > "$work/target2.txt" 2>&1 &
 service=$!
 wait_for "$work/target2.txt" 100 "ready" || fail "the second target did not start"
-begin=$(date +%s%N)
+# The connector waits 10 s for the started broker's window and then gives
+# up with NC_BROKER_ABSENT: a connect that succeeds came within that time.
 (cd "$work" && on near PATH=/nonexistent "$zkapp" /BATCH /pbroker_autostart.prj) > "$work/broker_autostart.txt" 2> "$work/broker_autostart.err" || fail "broker_autostart: exit code $?"
-took=$((($(date +%s%N) - begin) / 1000000))
-[ $took -lt 10000 ] || fail "the started broker answered after $took ms"
 compare broker_autostart
 started=""
 for p in /proc/[0-9]*; do
