@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "BrokerAccess.h"
 #include "BrokerConnector.h"
 #include "BrokerLog.h"
 #include "Interpreter.h"
@@ -104,6 +105,10 @@ bool BrokerApp::InitInstance(const std::vector<std::string>& tokens) {
   Settings().LogPath = log;
   snprintf(gSignalLogPath, sizeof gSignalLogPath, "%s", log.c_str());
   if (uint16_t id = Token::GetNameID("LogFile")) interpreter->SetConstant(id, Variable(ZV_STRING, log.c_str()));
+
+  // The list is read before the broker listens, so that no connection
+  // thread ever meets it half read.
+  BrokerLoadAccess(line.SystemLogon);
 
   mainWindow = CreateMainWindows(instance, "ZELK_BROKER", "ZK_BROKER_ICON", interpreter);
   if (!mainWindow) return false;

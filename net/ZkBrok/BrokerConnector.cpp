@@ -12,7 +12,6 @@
 
 #include "BrokerAccess.h"
 #include "BrokerLog.h"
-#include "HostLookup.h"
 #include "Interpreter.h"
 #include "NetWnd.h"
 #include "Owner.h"
@@ -103,7 +102,7 @@ BrokerConnector::BrokerConnector(Processor* given, BrokerConnector* listener, ui
 }
 
 BrokerConnector::~BrokerConnector() {
-  if (asyncRequest) CancelHostLookup(asyncRequest);
+  if (asyncRequest) WSACancelAsyncRequest(asyncRequest);
   asyncRequest = 0;
   if (!listening) Log(processor, CloseLine(number, time(nullptr)));
   if (request) {
@@ -573,7 +572,7 @@ void BrokerConnector::DeliverQueue() {
 void BrokerConnector::CloseLink() {
   if (clientSocket != NO_SOCKET) {
     if (shutdown((int)clientSocket, SHUT_RDWR) != 0 && WSAGetLastError() == WSAEINPROGRESS && asyncRequest) {
-      CancelHostLookup(asyncRequest);
+      WSACancelAsyncRequest(asyncRequest);
       asyncRequest = 0;
     }
   }
@@ -631,7 +630,7 @@ void BrokerConnector::Relay(Variable& value, bool connect) {
     Resolved(dotted.s_addr);
     return;
   }
-  asyncRequest = StartHostLookup(GetLocalHandle(), WM_CONNECTOR_LOOKUP, read.Host.c_str(), lookupBuffer, LOOKUP_BUFFER);
+  asyncRequest = WSAAsyncGetHostByName(GetLocalHandle(), WM_CONNECTOR_LOOKUP, read.Host.c_str(), lookupBuffer, LOOKUP_BUFFER);
   if (!asyncRequest) {
     FailRelay(ANSWER_HOST_NOT_FOUND);
     return;
@@ -710,7 +709,7 @@ void BrokerConnector::RunStep() {
       return;
     case Step::Resolving:
       if (Elapsed(stepStart) < limit) return;
-      CancelHostLookup(asyncRequest);
+      WSACancelAsyncRequest(asyncRequest);
       asyncRequest = 0;
       FailRelay(ANSWER_HOST_NOT_FOUND);
       return;

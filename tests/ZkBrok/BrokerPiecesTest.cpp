@@ -13,7 +13,6 @@
 #include "BrokerConnector.h"
 #include "BrokerLog.h"
 #include "BrokerRequests.h"
-#include "HostLookup.h"
 #include "PortHolder.h"
 #include "Variable.h"
 #include "platform/winsock.h"
@@ -172,65 +171,6 @@ TEST(BrokerProgram, RecoveryScriptIsFiveLinesTheLastIndented) {
             lines[2]);
   EXPECT_EQ(";if (index >= 0)", lines[3]);
   EXPECT_EQ("\tZelk->KillProcess(list[index].PID);Zelk->Delay(1);", lines[4]);
-}
-
-// A window of the test's own that keeps the look-up replies.
-struct ReplyWindow {
-  ReplyWindow() {
-    WNDCLASSA type = {};
-    type.lpfnWndProc = DefWindowProcA;
-    type.lpszClassName = "ZkBrokLookupTest";
-    RegisterClassA(&type);
-    Handle = CreateWindowExA(0, "ZkBrokLookupTest", "", 0, 0, 0, 1, 1, 0, 0, 0, 0);
-  }
-  ~ReplyWindow() { DestroyWindow(Handle); }
-  bool Wait(MSG& reply, int ms) {
-    for (int waited = 0; waited < ms; waited += 5) {
-      if (PeekMessageA(&reply, Handle, 0x78B, 0x78B, PM_REMOVE)) return true;
-      usleep(5000);
-    }
-    return false;
-  }
-  HWND Handle;
-};
-
-TEST(BrokerLookup, AnswersWithAHostEntryInTheBufferAndTheTaskHandle) {
-  ReplyWindow window;
-  ASSERT_TRUE(window.Handle);
-  char buffer[BrokerConnector::LOOKUP_BUFFER];
-  HANDLE task = StartHostLookup(window.Handle, 0x78B, "127.0.0.1", buffer, sizeof buffer);
-  ASSERT_TRUE(task);
-  MSG reply;
-  ASSERT_TRUE(window.Wait(reply, 5000));
-  EXPECT_EQ((WPARAM)task, reply.wParam);
-  EXPECT_EQ(0, (int)WSAGETASYNCERROR(reply.lParam));
-  const hostent* host = reinterpret_cast<const hostent*>(buffer);
-  ASSERT_EQ(4, host->h_length);
-  ASSERT_TRUE(host->h_addr_list[0]);
-  uint32_t address;
-  memcpy(&address, host->h_addr_list[0], 4);
-  EXPECT_EQ(htonl(0x7F000001), address);
-  EXPECT_EQ(nullptr, host->h_addr_list[1]);
-  EXPECT_EQ(0, CancelHostLookup(task));  // finished: nothing to cancel
-}
-
-TEST(BrokerLookup, ACancelledLookupWritesAndPostsNothing) {
-  ReplyWindow window;
-  char buffer[BrokerConnector::LOOKUP_BUFFER];
-  memset(buffer, 0x5A, sizeof buffer);
-  HANDLE task = StartHostLookup(window.Handle, 0x78B, "127.0.0.1", buffer, sizeof buffer);
-  ASSERT_TRUE(task);
-  const int cancelled = CancelHostLookup(task);
-  MSG reply;
-  if (cancelled) {
-    EXPECT_FALSE(window.Wait(reply, 300));
-    EXPECT_EQ(0x5A, (unsigned char)buffer[0]);
-  }
-  char small[8];
-  HANDLE tooSmall = StartHostLookup(window.Handle, 0x78B, "127.0.0.1", small, sizeof small);
-  ASSERT_TRUE(tooSmall);
-  ASSERT_TRUE(window.Wait(reply, 5000));
-  EXPECT_EQ(WSAENOBUFS, (int)WSAGETASYNCERROR(reply.lParam));
 }
 
 TEST(BrokerPortHolder, FindsTheListenerAndRefusesToEndAnythingButABroker) {

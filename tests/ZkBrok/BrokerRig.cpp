@@ -1,42 +1,5 @@
-// The rig's namespaces, processes and client (BrokerRig.h).
+// The rig's folder, processes and client (BrokerRig.h).
 #include "BrokerRig.h"
-
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <sys/socket.h>
-
-namespace {
-
-bool WriteFile(const char* path, const std::string& text) {
-  const int fd = open(path, O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool whole = write(fd, text.data(), text.size()) == (ssize_t)text.size();
-  close(fd);
-  return whole;
-}
-
-bool LoopbackUp() {
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  ifreq request = {};
-  strcpy(request.ifr_name, "lo");
-  const bool up = s >= 0 && ioctl(s, SIOCGIFFLAGS, &request) == 0 &&
-                  (request.ifr_flags |= IFF_UP, ioctl(s, SIOCSIFFLAGS, &request) == 0);
-  if (s >= 0) close(s);
-  return up;
-}
-
-// The hosts file and the look-up order of the rig, bound over the system's.
-bool OwnNames(const std::string& folder) {
-  const std::string hosts = folder + "/hosts", order = folder + "/nsswitch.conf";
-  WriteText(hosts, "127.0.0.1 localhost\n127.0.0.2 far\n");
-  WriteText(order, "hosts: files\n");
-  return mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) == 0 &&
-         mount(order.c_str(), "/etc/nsswitch.conf", nullptr, MS_BIND, nullptr) == 0;
-}
-
-}  // namespace
 
 std::string ReadText(const std::string& path) {
   std::string text;
@@ -56,40 +19,28 @@ void WriteText(const std::string& path, const std::string& text) {
   fclose(file);
 }
 
-int RunInOwnNamespaces(int (*body)(int, char**), int argc, char** argv) {
-  const uid_t uid = geteuid();
-  const gid_t gid = getegid();
-  if (unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS | CLONE_NEWPID) != 0) return 77;
-  // The user keeps its own IDs inside.
-  if (!WriteFile("/proc/self/setgroups", "deny") ||
-      !WriteFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
-      !WriteFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+int RunInRig(int (*body)(int, char**), int argc, char** argv) {
+  // The first process of a process namespace of its own: what the runner
+  // made. Elsewhere the brokers would meet the machine's own port 1987.
+  if (getpid() != 1) {
+    fprintf(stderr, "the broker rig runs only through tests/net/RunInNetns.sh\n");
     return 77;
-  const pid_t child = fork();
-  if (child < 0) return 77;
-  if (child == 0) {
-    char folder[] = "/tmp/zkbrok-rig-XXXXXX";
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0 || !LoopbackUp() ||
-        !mkdtemp(folder) || !OwnNames(folder))
-      _exit(77);
-    setenv("ZKBROK_RIG_ROOT", folder, 1);
-    // Process IDs of a new namespace start at 1, and a start result below
-    // 33 reads as a start error: the programs the rig starts get larger
-    // ones.
-    for (int i = 0; i < 40; i++) {
-      const pid_t burnt = fork();
-      if (burnt == 0) _exit(0);
-      if (burnt > 0) waitpid(burnt, nullptr, 0);
-    }
-    const int code = body(argc, argv);
-    std::string remove = std::string("rm -rf '") + folder + "'";
-    if (system(remove.c_str()) != 0) fprintf(stderr, "rig folder %s left behind\n", folder);
-    _exit(code);
   }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 1;
-  return WEXITSTATUS(status);
+  char folder[] = "/tmp/zkbrok-rig-XXXXXX";
+  if (!mkdtemp(folder)) return 77;
+  setenv("ZKBROK_RIG_ROOT", folder, 1);
+  // Process IDs of a new namespace start at 1, and a start result below
+  // 33 reads as a start error: the programs the rig starts get larger
+  // ones.
+  for (int i = 0; i < 40; i++) {
+    const pid_t burnt = fork();
+    if (burnt == 0) _exit(0);
+    if (burnt > 0) waitpid(burnt, nullptr, 0);
+  }
+  const int code = body(argc, argv);
+  std::string remove = std::string("rm -rf '") + folder + "'";
+  if (system(remove.c_str()) != 0) fprintf(stderr, "rig folder %s left behind\n", folder);
+  return code;
 }
 
 Spawned::Spawned(const std::vector<std::string>& args, const std::vector<std::string>& environment,

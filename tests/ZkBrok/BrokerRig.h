@@ -1,8 +1,8 @@
 // The two-broker rig: the test program runs in user, network, mount and
-// process-ID namespaces of its own (RunInOwnNamespaces), with its loopback
-// up, a hosts file that knows "far" as 127.0.0.2, and name look-ups from
-// that file only. Every process it starts (brokers, the target service)
-// ends with it.
+// process-ID namespaces of its own, which tests/net/RunInNetns.sh makes,
+// with its loopback up, a hosts file that knows "far" as 127.0.0.2, and
+// name look-ups from that file only. Every process it starts (brokers, the
+// target service) ends with it.
 //
 // "Near" is the broker on 127.0.0.1 in the test's own runtime folder;
 // "far" the broker on 127.0.0.2 in a folder of its own, beside the target
@@ -30,9 +30,9 @@
 
 extern char** environ;
 
-// Runs `body` in the namespaces described above; its exit code, or 77 when
-// the namespaces cannot be made here.
-int RunInOwnNamespaces(int (*body)(int, char**), int argc, char** argv);
+// Runs `body` with a folder of its own in the namespaces described above;
+// its exit code, or 77 when the program runs outside them.
+int RunInRig(int (*body)(int, char**), int argc, char** argv);
 
 // A file's whole text, "" when it cannot be read.
 std::string ReadText(const std::string& path);

@@ -523,12 +523,12 @@ int RunTests(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int code = RunInOwnNamespaces(RunTests, argc, argv);
-  if (code == 77) printf("the broker rig needs user and network namespaces: skipped\n");
+  const int code = RunInRig(RunTests, argc, argv);
+  if (code == 77) printf("the broker rig needs namespaces of its own: skipped\n");
   fflush(stdout);
   fflush(stderr);
-  // The process that only waited ends at once: the sanitizer's leak check
-  // at a normal exit cannot stop the threads of a process that has entered
-  // a user namespace of its own, and would spin for ever.
+  // The rig ends at once: the sanitizer's leak check at a normal exit
+  // cannot stop the threads of a process in a user namespace of its own,
+  // and would spin for ever.
   _exit(code);
 }

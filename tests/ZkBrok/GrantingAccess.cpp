@@ -10,6 +10,9 @@
 #include "BrokerAccess.h"
 #include "Variable.h"
 
+// The grants file is read at each request instead.
+void BrokerLoadAccess(bool) {}
+
 int BrokerCheckAccess(const char* account, const Variable& password, int startWanted) {
   Variable& given = const_cast<Variable&>(password);
   const char* file = getenv("ZKBROK_TEST_GRANTS");
