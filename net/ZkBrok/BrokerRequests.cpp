@@ -20,6 +20,15 @@ std::string TextOf(const Variable& element) {
   return std::string(data, (size_t)n);
 }
 
+// Whether an element is a text TextOf reads as it stands.
+bool IsText(const Variable& element) {
+  Variable& e = const_cast<Variable&>(element);
+  if (e.GetType() != ZV_STRING) return false;
+  const char* data = e.GetData();
+  const int32_t n = e.GetLen();
+  return n <= 0 || (data && !memchr(data, 0, (size_t)n));
+}
+
 // The readers stand without the connector (the fuzz target compiles them
 // alone), so they overwrite a String value's characters themselves.
 void WipeValue(Variable& value) {
@@ -53,12 +62,13 @@ bool ReadRequest(const Variable& value, bool connect, BrokerRequest& request) {
   request.Service = TextOf(at[3]);
   request.Topic = TextOf(at[4]);
   request.Arguments = connect ? std::string() : TextOf(at[5]);
+  request.StartTextsGiven = !connect && IsText(at[4]) && IsText(at[5]);
   return true;
 }
 
 bool HasServeFields(const BrokerRequest& request) {
   if (request.IsConnect) return !request.Service.empty() && !request.Topic.empty();
-  return !request.Service.empty() && !request.Topic.empty() && !request.Arguments.empty();
+  return !request.Service.empty() && request.StartTextsGiven;
 }
 
 bool IsDebugService(const std::string& service) {

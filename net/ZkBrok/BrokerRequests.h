@@ -47,6 +47,9 @@ struct BrokerRequest {
   std::string Service;
   std::string Topic;
   std::string Arguments;  // a start's further arguments
+  // A start's project and arguments came as texts (either may be empty:
+  // a program is often started with neither).
+  bool StartTextsGiven = false;
 
   const std::string& Program() const { return Service; }
   const std::string& Project() const { return Topic; }
@@ -60,7 +63,7 @@ struct BrokerRequest {
 bool ReadRequest(const Variable& value, bool connect, BrokerRequest& request);
 
 // The fields a served request needs are all there: a connect's service and
-// topic; a start's program, project and arguments.
+// topic; a start's program, and its project and arguments as texts.
 bool HasServeFields(const BrokerRequest& request);
 
 // Whether a connect asks for a debug or log connector ("??Debug??",

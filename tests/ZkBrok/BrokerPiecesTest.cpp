@@ -64,8 +64,17 @@ TEST(BrokerRequests, FieldsThatAreNoPlainTextCountAsAbsent) {
   EXPECT_EQ("", r.Service);
   EXPECT_EQ("", r.Topic);
   EXPECT_FALSE(HasServeFields(r));
-  Variable noArguments = Texts({"far", "u", "p", "prog", "proj", ""});
+  // A start needs its program; project and arguments may be empty texts,
+  // but not values of another kind.
+  Variable noArguments = Texts({"far", "u", "p", "prog", "", ""});
   ASSERT_TRUE(ReadRequest(noArguments, false, r));
+  EXPECT_TRUE(HasServeFields(r));
+  Variable noProgram = Texts({"far", "u", "p", "", "proj", "args"});
+  ASSERT_TRUE(ReadRequest(noProgram, false, r));
+  EXPECT_FALSE(HasServeFields(r));
+  Variable numberArguments = Texts({"far", "u", "p", "prog", "proj", "args"});
+  numberArguments.GetArray()[5] = 7;
+  ASSERT_TRUE(ReadRequest(numberArguments, false, r));
   EXPECT_FALSE(HasServeFields(r));
 }
 

@@ -325,7 +325,7 @@ TEST_F(BrokerRelay, RefusalsAndFailuresAnswerTheirCodes) {
       {"no such service", 602, {"127.0.0.2", "alice", "wonder", "NoService", "NoTopic"}, 6},
       {"start without the start right", 603, {"127.0.0.2", "alice", "wonder", "/bin/false", "p", "a"}, 2},
       {"start of a missing program", 603, {"127.0.0.2", "bob", "builder", "/nonexistent/program", "p", "a"}, 3},
-      {"start without arguments", 603, {"127.0.0.2", "bob", "builder", "/bin/true", "p", ""}, 3},
+      {"start without a program", 603, {"127.0.0.2", "bob", "builder", "", "p", "a"}, 3},
       {"unknown host", 602, {"nowhere", "alice", "wonder", "EchoService", "EchoTopic"}, 5},
       {"no host", 602, {"", "alice", "wonder", "EchoService", "EchoTopic"}, 5},
       {"not a request", 602, {"127.0.0.2", "alice"}, 5},
