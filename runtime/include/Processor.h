@@ -394,9 +394,9 @@ class Processor : public Engine {
   // have no counterpart on this platform.
   int32_t CreateProcessA(const char* commandLine, int wait, int hidden, const char* environment, int32_t passOn,
                          uint32_t creationFlags, int waitForInputIdle);
-  // Without a user this is the form above without waiting. This platform
-  // offers no logon as another account, so with a user the logon fails:
-  // warning 81, error 87 naming the account, and the result 5.
+  // Without a user: the form above without waiting. With one: a PAM logon,
+  // then the program as that user (root or CAP_SETUID/CAP_SETGID needed); a
+  // failed logon gives warning 81, error 86 or 87 naming the account, and 5.
   int32_t CreateProcessA(const char* commandLine, int hidden, const char* user, const char* domain,
                          const char* password, const char* environment, int32_t passOn, uint32_t creationFlags,
                          int waitForInputIdle);
