@@ -31,6 +31,7 @@
 
 #include <stdint.h>
 
+#include <initializer_list>
 #include <string>
 
 #include <windows.h>
@@ -351,6 +352,11 @@ class Connector : public NetZelkAss {
   // failure; `start` tells the start request's reports from the connect's.
   // 1 when the broker answered success.
   int AwaitBrokerAnswer(const char* host, bool start);
+  // Sends a connect or start request of these fields (the password third)
+  // to the local broker, which it reaches first, and leaves the connector
+  // waiting for the answer. False when nothing was sent; `refused` is then
+  // what the request returns.
+  bool SendBrokerRequest(unsigned short command, std::initializer_list<const char*> fields, int& refused);
 
   ConnectorSocket listenSocket = NO_SOCKET;
   ConnectorSocket clientSocket = NO_SOCKET;

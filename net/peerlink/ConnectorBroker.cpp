@@ -225,33 +225,43 @@ int Connector::AwaitBrokerAnswer(const char* host, bool start) {
   return success;
 }
 
-int Connector::ConnectThroughBroker(const char* host, const char* account, const char* password, const char* service,
-                                    const char* topic, const char* localHost) {
-  CallInside inside(*this);
+bool Connector::SendBrokerRequest(unsigned short command, std::initializer_list<const char*> fields, int& refused) {
   if (!CheckTCP()) {
     NCDLLError(NC_TCPIP_ABSENT);
-    return 0;
+    refused = 0;
+    return false;
   }
   ConnectToBroker();
   if (!peerWnd) {
     NCDLLError(NC_BROKER_ABSENT);
-    return 0;
+    refused = 0;
+    return false;
   }
   connecting = 1;
   timeOut = kBrokerTimeOut;
   Variable request;
-  BuildRequest(request, {host, account, password, service, topic});
+  BuildRequest(request, fields);
   waiting = 1;
   answer->Clear();
   answerArrived = 0;
-  const long sent = Send(CMD_BROKER_CONNECT, request);
+  const long sent = Send(command, request);
+  // The password travels third in both requests; it leaves no copy behind.
   WipeText(request[2]);
   request.Clear();
   if (!sent) {
     peerWnd = 0;
     waiting = connecting = 0;
-    return IsConnection();
+    refused = IsConnection();
+    return false;
   }
+  return true;
+}
+
+int Connector::ConnectThroughBroker(const char* host, const char* account, const char* password, const char* service,
+                                    const char* topic, const char* localHost) {
+  CallInside inside(*this);
+  int refused = 0;
+  if (!SendBrokerRequest(CMD_BROKER_CONNECT, {host, account, password, service, topic}, refused)) return refused;
   if (AwaitBrokerAnswer(host, false) && !IsHostConnectorService(service)) DirectTCP(localHost);
   connecting = 0;
   return IsConnection();
@@ -264,30 +274,9 @@ unsigned Connector::StartUpThroughBroker(const char* host, const char* account, 
   // direct link: the local host, the address of such a link, is not used.
   (void)localHost;
   CallInside inside(*this);
-  if (!CheckTCP()) {
-    NCDLLError(NC_TCPIP_ABSENT);
-    return 0;
-  }
-  ConnectToBroker();
-  if (!peerWnd) {
-    NCDLLError(NC_BROKER_ABSENT);
-    return 0;
-  }
-  connecting = 1;
-  timeOut = kBrokerTimeOut;
-  Variable request;
-  BuildRequest(request, {host, account, password, program, project, arguments});
-  waiting = 1;
-  answer->Clear();
-  answerArrived = 0;
-  const long sent = Send(CMD_BROKER_START, request);
-  WipeText(request[2]);
-  request.Clear();
-  if (!sent) {
-    peerWnd = 0;
-    waiting = connecting = 0;
-    return (unsigned)IsConnection();
-  }
+  int refused = 0;
+  if (!SendBrokerRequest(CMD_BROKER_START, {host, account, password, program, project, arguments}, refused))
+    return (unsigned)refused;
   AwaitBrokerAnswer(host, true);
   connecting = 0;
   return (unsigned)IsConnection();
