@@ -33,22 +33,6 @@ const DWORD kWorkerPollMs = 20;
 
 std::atomic<int32_t> gConnectionCounter{0};
 
-// The global lock, one level, for the chain and the queue.
-class RunTimeLock {
- public:
-  RunTimeLock() : owner_(GetOwner()) {
-    if (owner_) owner_->EnterCriticalSection();
-  }
-  ~RunTimeLock() {
-    if (owner_) owner_->LeaveCriticalSection();
-  }
-  RunTimeLock(const RunTimeLock&) = delete;
-  RunTimeLock& operator=(const RunTimeLock&) = delete;
-
- private:
-  Owner* owner_;
-};
-
 void EndSocket(ConnectorSocket& s) {
   if (s == NO_SOCKET) return;
   shutdown((int)s, SHUT_RDWR);

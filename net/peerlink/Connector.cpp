@@ -50,25 +50,17 @@ uint16_t ErrorBase() {
   return base == 0xFFFF ? 0 : base;
 }
 
-// The global lock, one level, for the chain and the destructor.
-class RunTimeLock {
- public:
-  RunTimeLock() : owner_(GetOwner()) {
-    if (owner_) owner_->EnterCriticalSection();
-  }
-  ~RunTimeLock() {
-    if (owner_) owner_->LeaveCriticalSection();
-  }
-  RunTimeLock(const RunTimeLock&) = delete;
-  RunTimeLock& operator=(const RunTimeLock&) = delete;
-
- private:
-  Owner* owner_;
-};
-
 char* CopyText(const char* text) { return StrDup(text ? text : ""); }
 
 }  // namespace
+
+Connector::RunTimeLock::RunTimeLock() : owner_(::GetOwner()) {
+  if (owner_) owner_->EnterCriticalSection();
+}
+
+Connector::RunTimeLock::~RunTimeLock() {
+  if (owner_) owner_->LeaveCriticalSection();
+}
 
 HMODULE ConnectorModule() {
   if (!gModule) gModule = GetModuleHandleA("peerlink");

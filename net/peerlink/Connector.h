@@ -42,6 +42,7 @@
 #include "ZelkJoin.h"
 
 class NetWnd;
+class Owner;
 class Processor;
 class ServiceRegistry;
 struct sDataList;
@@ -303,6 +304,19 @@ class Connector : public NetZelkAss {
   static DWORD Now();
 
  protected:
+  // Holds the global lock, one level, for its life: the chain of
+  // connectors and what connections share live under it.
+  class RunTimeLock {
+   public:
+    RunTimeLock();
+    ~RunTimeLock();
+    RunTimeLock(const RunTimeLock&) = delete;
+    RunTimeLock& operator=(const RunTimeLock&) = delete;
+
+   private:
+    Owner* owner_;
+  };
+
   // The search for a peer by `searchService` and `searchTopic`.
   void EnumWindows();
   // Tries one candidate of the service list; 0 when now connected.
