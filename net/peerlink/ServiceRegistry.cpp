@@ -61,29 +61,31 @@ ServiceRegistry::~ServiceRegistry() {
   if (mapping) CloseHandle(mapping);
 }
 
-void ServiceRegistry::Open() {
+uint32_t* OpenSharedList(const char* name, DWORD size, HANDLE& mapping, void (*report)(const char* step, DWORD error)) {
   // Creating joins the list when some process holds it already, so two
   // processes that start together still share one list.
-  mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, LIST_SIZE, kListName);
+  mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
   if (!mapping) {
-    ReportListFailure("CreateFileMapping", GetLastError());
-    return;
+    report("CreateFileMapping", GetLastError());
+    return nullptr;
   }
   void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
   // A list of another size under the name is not this list.
-  if (view && ZkViewLength(view) != (SIZE_T)LIST_SIZE) {
+  if (view && ZkViewLength(view) != (SIZE_T)size) {
     UnmapViewOfFile(view);
     view = nullptr;
     SetLastError(ERROR_INVALID_DATA);
   }
   if (!view) {
-    ReportListFailure("MapViewOfFile", GetLastError());
+    report("MapViewOfFile", GetLastError());
     CloseHandle(mapping);
     mapping = 0;
-    return;
+    return nullptr;
   }
-  entries = static_cast<uint32_t*>(view);
+  return static_cast<uint32_t*>(view);
 }
+
+void ServiceRegistry::Open() { entries = OpenSharedList(kListName, LIST_SIZE, mapping, ReportListFailure); }
 
 void ServiceRegistry::Enter(uint32_t window, const char* service, const char* topic) {
   if (!entries || window == 0) return;

@@ -31,6 +31,13 @@
 
 uint32_t ServiceHash(const char* text);
 
+// Opens the named mapping of exactly `size` bytes, creating it (all zero)
+// when no process holds it, and maps it whole; the service list and the
+// lists built like it share this. The view, with its handle in `mapping`;
+// after a failure null and `mapping` 0, with `report` told the failing step
+// and its error. A mapping of another size under the name is a failure.
+uint32_t* OpenSharedList(const char* name, DWORD size, HANDLE& mapping, void (*report)(const char* step, DWORD error));
+
 class ServiceRegistry {
  public:
   enum : int32_t {

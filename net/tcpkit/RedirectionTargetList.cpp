@@ -37,26 +37,7 @@ const char* const RedirectionTargetList::NAME = "SocketRedirectionTargetsList";
 uint32_t RedirectionNameHash(const char* name) { return ServiceHash(name); }
 
 RedirectionTargetList::RedirectionTargetList() {
-  // Creating joins the list when some process holds it already.
-  mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, LIST_SIZE, NAME);
-  if (!mapping) {
-    ReportListFailure("CreateFileMapping", GetLastError());
-    return;
-  }
-  void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
-  // A mapping of another size under the name is not this list.
-  if (view && ZkViewLength(view) != (SIZE_T)LIST_SIZE) {
-    UnmapViewOfFile(view);
-    view = nullptr;
-    SetLastError(ERROR_INVALID_DATA);
-  }
-  if (!view) {
-    ReportListFailure("MapViewOfFile", GetLastError());
-    CloseHandle(mapping);
-    mapping = 0;
-    return;
-  }
-  entries = static_cast<uint32_t*>(view);
+  entries = OpenSharedList(NAME, LIST_SIZE, mapping, ReportListFailure);
 }
 
 RedirectionTargetList::~RedirectionTargetList() {
