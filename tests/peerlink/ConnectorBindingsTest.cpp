@@ -6,7 +6,6 @@
 #include <string.h>
 #include <windows.h>
 
-#include <map>
 #include <string>
 
 #include "../common/ExtensionLoader.h"
@@ -29,11 +28,7 @@ TEST(PeerlinkExports, IdentificationText) {
 }
 
 TEST(PeerlinkExports, FifteenErrorRecords) {
-  const struct {
-    uint16_t code;
-    const char* name;
-    const char* text;
-  } expected[] = {
+  const exttest::ErrorRecordCase expected[] = {
       {0, "NC_BROKER_ABSENT", "Zelk Network Broker not found"},
       {1, "NC_TCPIP_ABSENT", "WinSock.dll not found"},
       {2, "NC_CHANNEL_BUSY", "Channel is busy"},
@@ -52,23 +47,15 @@ TEST(PeerlinkExports, FifteenErrorRecords) {
   };
   auto table = Module::Ordinal<const ZkErrorRecord* (*)()>(4);
   ASSERT_NE(table, nullptr);
-  const ZkErrorRecord* records = table();
-  for (size_t i = 0; i < 15; ++i) {
-    EXPECT_EQ(records[i].Code, expected[i].code) << i;
-    EXPECT_STREQ(records[i].Name, expected[i].name) << i;
-    EXPECT_STREQ(records[i].Text, expected[i].text) << i;
-  }
-  EXPECT_EQ(records[15].Text, nullptr);
+  ASSERT_EQ(sizeof expected / sizeof expected[0], 15u);
+  exttest::ExpectErrorRecords(table(), expected);
 }
 
 // Every record in its place; the number is the handler's, so records with
 // the same number must share a handler and records with different numbers
 // must not.
 TEST(PeerlinkExports, BindingTableInOrderWithSharedHandlers) {
-  const struct {
-    int handler;
-    const char* signature;
-  } expected[] = {
+  const exttest::BindingCase expected[] = {
     {1, "ZCom::ZCom(void)"},
     {1, "ZCom::ZCom(refer object ZCom)"},
     {2, "ZCom::ZCom(refer object String, refer object String)"},
@@ -141,19 +128,7 @@ TEST(PeerlinkExports, BindingTableInOrderWithSharedHandlers) {
   ASSERT_EQ(sizeof expected / sizeof expected[0], 68u);
   const CFuncDef* table = Module::Table();
   ASSERT_NE(table, nullptr);
-  std::map<int, ZelkHandler> byNumber;
-  std::map<ZelkHandler, int> numberOf;
-  for (size_t i = 0; i < 68; ++i) {
-    ASSERT_NE(table[i].Handler, nullptr) << i;
-    EXPECT_STREQ(table[i].Signature, expected[i].signature) << i;
-    auto known = byNumber.emplace(expected[i].handler, table[i].Handler);
-    EXPECT_EQ(known.first->second, table[i].Handler) << expected[i].signature;
-    auto seen = numberOf.emplace(table[i].Handler, expected[i].handler);
-    EXPECT_EQ(seen.first->second, expected[i].handler) << expected[i].signature;
-  }
-  EXPECT_EQ(byNumber.size(), 55u);
-  EXPECT_EQ(table[68].Handler, nullptr);
-  EXPECT_EQ(table[68].Signature, nullptr);
+  exttest::ExpectBindingTable(table, expected, 55u);
 }
 
 TEST(ConnectorBindingTexts, StartResultTexts) {

@@ -6,8 +6,6 @@
 #include <string.h>
 #include <windows.h>
 
-#include <map>
-
 #include "../common/ExtensionLoader.h"
 #include "SocketObject.h"
 #include "ZelkExtension.h"
@@ -28,11 +26,7 @@ TEST(TcpkitExports, IdentificationText) {
 }
 
 TEST(TcpkitExports, SevenErrorRecords) {
-  const struct {
-    uint16_t code;
-    const char* name;
-    const char* text;
-  } expected[] = {
+  const exttest::ErrorRecordCase expected[] = {
       {0, "ZSC_TCPIP_ERROR", "TCP/IP Error: "},
       {1, "ZSC_TCPIP_ABSENT", "WinSock.dll not found"},
       {2, "ZSC_CHANNEL_BUSY", "Channel is busy"},
@@ -43,23 +37,16 @@ TEST(TcpkitExports, SevenErrorRecords) {
   };
   auto table = Module::Ordinal<const ZkErrorRecord* (*)()>(4);
   ASSERT_NE(table, nullptr);
+  ASSERT_EQ(sizeof expected / sizeof expected[0], 7u);
   const ZkErrorRecord* records = table();
-  for (size_t i = 0; i < 7; ++i) {
-    EXPECT_EQ(records[i].Code, expected[i].code) << i;
-    EXPECT_STREQ(records[i].Name, expected[i].name) << i;
-    EXPECT_STREQ(records[i].Text, expected[i].text) << i;
-  }
-  EXPECT_EQ(records[7].Text, nullptr);
+  exttest::ExpectErrorRecords(records, expected);
   EXPECT_EQ(records[7].Code, 0);
 }
 
 // The number is the handler's: records with the same number share one,
 // records with different numbers do not.
 TEST(TcpkitExports, BindingTableInOrderWithSharedHandlers) {
-  const struct {
-    int handler;
-    const char* signature;
-  } expected[] = {
+  const exttest::BindingCase expected[] = {
       {1, "TCP_IP::TCP_IP(void)"},
       {2, "TCP_IP::~TCP_IP(void)"},
       {3, "TCP_IP::NetToHostInt(int)"},
@@ -128,19 +115,7 @@ TEST(TcpkitExports, BindingTableInOrderWithSharedHandlers) {
   ASSERT_EQ(sizeof expected / sizeof expected[0], 64u);
   const CFuncDef* table = Module::Table();
   ASSERT_NE(table, nullptr);
-  std::map<int, ZelkHandler> byNumber;
-  std::map<ZelkHandler, int> numberOf;
-  for (size_t i = 0; i < 64; ++i) {
-    ASSERT_NE(table[i].Handler, nullptr) << i;
-    EXPECT_STREQ(table[i].Signature, expected[i].signature) << i;
-    auto known = byNumber.emplace(expected[i].handler, table[i].Handler);
-    EXPECT_EQ(known.first->second, table[i].Handler) << expected[i].signature;
-    auto seen = numberOf.emplace(table[i].Handler, expected[i].handler);
-    EXPECT_EQ(seen.first->second, expected[i].handler) << expected[i].signature;
-  }
-  EXPECT_EQ(byNumber.size(), 50u);
-  EXPECT_EQ(table[64].Handler, nullptr);
-  EXPECT_EQ(table[64].Signature, nullptr);
+  exttest::ExpectBindingTable(table, expected, 50u);
 }
 
 TEST(SocketObjects, BacklogAndEventSets) {
