@@ -354,19 +354,13 @@ TEST_F(ConnectorBrokerTest, WithNoBrokerProgramAnywhereTheBrokerIsAbsentAtOnce) 
 // Both processes run inside a network namespace of their own, where the
 // link's port is surely free (fake_broker client).
 TEST_F(ConnectorBrokerTest, AConnectThroughTheBrokerGoesOnToADirectLinkExceptToAHostConnector) {
-  int out[2];
-  ASSERT_EQ(0, pipe(out));
-  const int code = InOwnNetwork([&] {
-    dup2(out[1], 1);
-    close(out[0]);
-    execl(FAKE_BROKER, FAKE_BROKER, "client", (char*)nullptr);
-    return 127;
-  });
-  close(out[1]);
   std::string text;
-  char chunk[512];
-  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, (size_t)n);
-  close(out[0]);
+  const int code = InOwnNetworkCaught(
+      [&] {
+        execl(FAKE_BROKER, FAKE_BROKER, "client", (char*)nullptr);
+        return 127;
+      },
+      text);
   if (code == kNoOwnNetwork) GTEST_SKIP() << "no network namespace of its own";
   EXPECT_EQ(0, code);
   EXPECT_EQ(

@@ -241,21 +241,15 @@ TEST_F(ConnectorTcpTest, ARefusedConnectEndsTheAttemptWithItsText) {
 }
 
 TEST_F(ConnectorTcpTest, TwoProcessesBringTheDirectLinkUpAndTalkOverIt) {
-  int out[2];
-  ASSERT_EQ(0, pipe(out));
   const std::string folder = getenv("ZELK_RUNTIME_DIR");
-  const int code = InOwnNetwork([&] {
-    dup2(out[1], 1);
-    close(out[0]);
-    setenv("ZELK_PROCESS_WINDOWS", "1", 1);
-    execl(TCP_PEER, TCP_PEER, "client", (char*)nullptr);
-    return 127;
-  });
-  close(out[1]);
   std::string text;
-  char chunk[512];
-  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, (size_t)n);
-  close(out[0]);
+  const int code = InOwnNetworkCaught(
+      [&] {
+        setenv("ZELK_PROCESS_WINDOWS", "1", 1);
+        execl(TCP_PEER, TCP_PEER, "client", (char*)nullptr);
+        return 127;
+      },
+      text);
   if (code == kNoOwnNetwork) GTEST_SKIP() << "no network namespace of its own";
   EXPECT_EQ(0, code);
   EXPECT_EQ(

@@ -2,7 +2,9 @@
 // in new user and network namespaces with its loopback up, so that fixed
 // ports (the connector's 32521 to 57609) are free and nothing outside sees
 // them. The child's exit code is the body's answer; 77 when the namespaces
-// cannot be made here (the test then skips).
+// cannot be made here (the test then skips). InOwnNetworkCaught also keeps
+// what the child writes to its standard output, for the tests that exec a
+// peer program and compare its report.
 #pragma once
 
 #include <net/if.h>
@@ -12,6 +14,8 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <string>
 
 const int kNoOwnNetwork = 77;
 
@@ -32,4 +36,22 @@ int InOwnNetwork(Body body) {
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+// InOwnNetwork with the child's standard output read into `output` (the
+// whole of it, up to the child's end).
+template <class Body>
+int InOwnNetworkCaught(Body body, std::string& output) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  const int code = InOwnNetwork([&] {
+    dup2(out[1], 1);
+    close(out[0]);
+    return body();
+  });
+  close(out[1]);
+  char chunk[512];
+  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) output.append(chunk, (size_t)n);
+  close(out[0]);
+  return code;
 }
