@@ -5,19 +5,7 @@
 # NAME.out (the first's standard output feeds the second's input, which it
 # does not read); both must end with code 0.
 #   -DZKAPP= -DZKPACK= -DSCRIPT=path/NAME.zk -DWORK=folder
-get_filename_component(name ${SCRIPT} NAME_WE)
-get_filename_component(folder ${SCRIPT} DIRECTORY)
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK}/windows ${WORK}/run)
-# The layer shares names only through a folder closed to everyone else.
-file(CHMOD ${WORK}/run PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-configure_file(${SCRIPT} ${WORK}/${name}.zlk COPYONLY)
-unset(ENV{DISPLAY})
-set(ENV{ZELK_WINDIR} ${WORK}/windows)
-set(ENV{ZELK_RUNTIME_DIR} ${WORK}/run)
-# The windows of the two processes see each other.
-set(ENV{ZELK_PROCESS_WINDOWS} 1)
-set(ENV{ZELK_DISPLAY} headless)
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptWorkFolder.cmake)
 execute_process(COMMAND ${ZKPACK} project ${name}.prj ${name}.zlk WORKING_DIRECTORY ${WORK} RESULT_VARIABLE packed)
 if(NOT packed EQUAL 0)
   message(FATAL_ERROR "zkpack failed: ${packed}")

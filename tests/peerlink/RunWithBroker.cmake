@@ -5,17 +5,8 @@
 # before the script starts, so that the script never starts a broker
 # program of its own; PATH names an empty folder for the same reason.
 #   -DZKAPP= -DZKPACK= -DBROKER= -DSCRIPT=path/NAME.zk -DWORK=folder
-get_filename_component(name ${SCRIPT} NAME_WE)
-get_filename_component(folder ${SCRIPT} DIRECTORY)
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK}/windows ${WORK}/run ${WORK}/nothing)
-file(CHMOD ${WORK}/run PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-configure_file(${SCRIPT} ${WORK}/${name}.zlk COPYONLY)
-unset(ENV{DISPLAY})
-set(ENV{ZELK_WINDIR} ${WORK}/windows)
-set(ENV{ZELK_RUNTIME_DIR} ${WORK}/run)
-set(ENV{ZELK_PROCESS_WINDOWS} 1)
-set(ENV{ZELK_DISPLAY} headless)
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptWorkFolder.cmake)
+file(MAKE_DIRECTORY ${WORK}/nothing)
 execute_process(COMMAND ${ZKPACK} project ${name}.prj ${name}.zlk WORKING_DIRECTORY ${WORK} RESULT_VARIABLE packed)
 if(NOT packed EQUAL 0)
   message(FATAL_ERROR "zkpack failed: ${packed}")
