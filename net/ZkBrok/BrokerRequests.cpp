@@ -9,24 +9,22 @@ namespace zkbrok {
 
 namespace {
 
-// The text of an element: a String without an inner zero byte, else empty.
-std::string TextOf(const Variable& element) {
-  Variable& e = const_cast<Variable&>(element);
-  if (e.GetType() != ZV_STRING) return std::string();
-  const char* data = e.GetData();
-  const int32_t n = e.GetLen();
-  if (!data || n <= 0) return std::string();
-  if (memchr(data, 0, (size_t)n)) return std::string();
-  return std::string(data, (size_t)n);
-}
-
-// Whether an element is a text TextOf reads as it stands.
+// Whether an element is plain text: a String (possibly empty) without an
+// inner zero byte.
 bool IsText(const Variable& element) {
   Variable& e = const_cast<Variable&>(element);
   if (e.GetType() != ZV_STRING) return false;
   const char* data = e.GetData();
   const int32_t n = e.GetLen();
   return n <= 0 || (data && !memchr(data, 0, (size_t)n));
+}
+
+// The text of an element when it is plain text, else empty.
+std::string TextOf(const Variable& element) {
+  if (!IsText(element)) return std::string();
+  Variable& e = const_cast<Variable&>(element);
+  const int32_t n = e.GetLen();
+  return n > 0 ? std::string(e.GetData(), (size_t)n) : std::string();
 }
 
 // The readers stand without the connector (the fuzz target compiles them

@@ -14,14 +14,9 @@ const char kListName[] = "ServiceListShare";
 
 enum Field { kWindow = 0, kServiceHash = 1, kTopicHash = 2 };
 
-// Other processes write the words at any time: every access is one aligned
-// 32-bit access, and the writes are full barriers.
-uint32_t Load(const uint32_t* word) { return *reinterpret_cast<const volatile uint32_t*>(word); }
-void Store(uint32_t* word, uint32_t value) { InterlockedExchange(reinterpret_cast<LONG volatile*>(word), (LONG)value); }
-bool Swap(uint32_t* word, uint32_t expected, uint32_t value) {
-  return InterlockedCompareExchange(reinterpret_cast<LONG volatile*>(word), (LONG)value, (LONG)expected) ==
-         (LONG)expected;
-}
+using shared_list::Load;
+using shared_list::Store;
+using shared_list::Swap;
 
 void ReportListFailure(const char* step, DWORD error) {
   char text[128];

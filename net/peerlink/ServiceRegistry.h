@@ -38,6 +38,20 @@ uint32_t ServiceHash(const char* text);
 // and its error. A mapping of another size under the name is a failure.
 uint32_t* OpenSharedList(const char* name, DWORD size, HANDLE& mapping, void (*report)(const char* step, DWORD error));
 
+// The words of such a list: other processes write them at any time, so
+// every access is one aligned 32-bit access and the writes are full
+// barriers.
+namespace shared_list {
+inline uint32_t Load(const uint32_t* word) { return *reinterpret_cast<const volatile uint32_t*>(word); }
+inline void Store(uint32_t* word, uint32_t value) {
+  InterlockedExchange(reinterpret_cast<LONG volatile*>(word), (LONG)value);
+}
+inline bool Swap(uint32_t* word, uint32_t expected, uint32_t value) {
+  return InterlockedCompareExchange(reinterpret_cast<LONG volatile*>(word), (LONG)value, (LONG)expected) ==
+         (LONG)expected;
+}
+}  // namespace shared_list
+
 class ServiceRegistry {
  public:
   enum : int32_t {
