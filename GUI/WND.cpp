@@ -18,6 +18,32 @@ const char kDefaultTemplate[] = "GUI_DEFAULT_WINDOW";
 // The thread's main window, as a CWnd, or null.
 CWnd* ThreadMainWindow() { return GuiThreadMainWindow(); }
 
+// The error word of the processor, set aside while a window initialises,
+// as an event handler's call sets it aside: an error its opener left
+// pending would otherwise keep the window's own hooks from running and
+// make it close itself at once. The opener's word comes back afterwards;
+// when the opener had no error pending, one the initialisation reported
+// stays pending for it, as the first error of the call.
+class ErrorWordAside {
+ public:
+  ErrorWordAside() : m_processor(GUIProcessor()) {
+    if (!m_processor) return;
+    m_saved = m_processor->GetErrorStatus();
+    m_processor->ClearErrorStatus();
+  }
+  ~ErrorWordAside() {
+    if (!m_processor) return;
+    const uint32_t initialisation = m_processor->GetErrorStatus();
+    m_processor->SetErrorStatus((m_saved & kErrorPending) ? m_saved : (m_saved | initialisation));
+  }
+  ErrorWordAside(const ErrorWordAside&) = delete;
+  ErrorWordAside& operator=(const ErrorWordAside&) = delete;
+
+ private:
+  Processor* m_processor;  // the processor the window's scripts run on; null without one
+  uint32_t m_saved = 0;    // its error word when the initialisation began
+};
+
 }  // namespace
 
 GWnd::GWnd(const std::string& templateName, CWnd* parent, const std::string& libName, bool modal)
@@ -189,6 +215,16 @@ void GWnd::CollapsePending(UINT message) {
 }
 
 BOOL GWnd::OnInitDialog() {
+  BOOL answer;
+  {
+    ErrorWordAside aside;
+    answer = Initialise();
+  }
+  if (m_modal && !m_placementLoaded) LoadPlacement(true);
+  return answer;
+}
+
+BOOL GWnd::Initialise() {
   m_focusSet = false;
   // The first size: a fixed border becomes a sizing frame of the same
   // client size, whose sizing is refused by the hit test.
@@ -226,7 +262,6 @@ BOOL GWnd::OnInitDialog() {
   VarRegister ignored;
   RunHook("Setup", nullptr, 0, ignored);
   if (GetErrorStatus()) PostMessage(zk::gui::kCloseSelf);
-  if (m_modal && !m_placementLoaded) LoadPlacement(true);
   return m_focusSet ? FALSE : TRUE;
 }
 

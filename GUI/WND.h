@@ -268,6 +268,9 @@ class GWnd : public GFrmWnd, public ZelkAss, public GuiHookWindow, public GuiToo
   // the run time's answer (0: it ran).
   int RunHook(const char* name, VarRegister* args, int count, VarRegister& result, bool remembered = false);
   bool CanOpen();
+  // The initialisation proper of OnInitDialog, with the processor's error
+  // word set aside; answers OnInitDialog's answer.
+  BOOL Initialise();
   void LoadPlacement(bool show);
   void SavePlacement(bool show);
   int32_t PlacementMode();

@@ -19,6 +19,7 @@
 #include "GUICORE.h"
 #include "PrivateIni.h"
 #include "ProcessorHarness.h"
+#include "WND.h"
 #include "ZVConnect.h"
 #include "platform/testhooks.h"
 
@@ -177,6 +178,55 @@ TEST_F(ScriptWindowTest, AllowedMouseMessagesReachTheScriptWithClientPoints) {
   ASSERT_EQ(Run("w->SendEvent(513, -3, 7);"), 0);
   EXPECT_EQ(P->Out, "click -3,7 ");
   ZkResetInput();
+}
+
+// A window opened while its opener has an error word set: the word is
+// set just before the window's own initialisation, and read just after it.
+class OpenedInErrorState : public GWnd {
+ public:
+  OpenedInErrorState(Processor* processor, uint32_t word)
+      : GWnd("", nullptr, "", false), m_processor(processor), m_word(word) {}
+  BOOL OnInitDialog() override {
+    m_processor->SetErrorStatus(m_word);
+    const BOOL answer = GWnd::OnInitDialog();
+    After = m_processor->GetErrorStatus();
+    m_processor->ClearErrorStatus();
+    return answer;
+  }
+  uint32_t After = 0;  // the error word when the initialisation was over
+
+ private:
+  Processor* m_processor;
+  uint32_t m_word;
+};
+
+TEST_F(ScriptWindowTest, TheInitialisationRunsWithTheErrorWordSetAsideAndGivesItBack) {
+  ASSERT_EQ(Run("class E : GWnd {};\n"
+                "new E::E(void) = <| |>;\n"
+                "new E::CanOpen(void) = <| return TRUE; |>;\n"
+                "new E::Setup(void) = <| trace \"Setup \", self->GetCaption(), \" \"; |>;\n"
+                "global e = instance E();"),
+            0)
+      << P->Err;
+  // A pending error, the parser's recovery mark, and both.
+  for (uint32_t word : {uint32_t(kErrorPending), uint32_t(kRecoveryMode), uint32_t(kErrorPending | kRecoveryMode)}) {
+    P->ClearOutput();
+    auto* wnd = new OpenedInErrorState(P, word);
+    wnd->JoinScript(*P->GetGlobalVar("e"));
+    // Called before the window is open, so run at its initialisation.
+    ASSERT_EQ(Run("e->SetCaption(\"queued\");"), 0) << P->Err;
+    wnd->Open();
+    ZkPumpMessages();
+    // The deferred call and Setup ran, and the window did not close
+    // itself for an error of its opener.
+    EXPECT_EQ(P->Out, "Setup queued ") << word;
+    EXPECT_TRUE(wnd->m_hWnd && IsWindow(wnd->m_hWnd)) << word;
+    EXPECT_EQ(wnd->After, word);
+    P->ClearErrorStatus();
+    wnd->DeleteFromScript();
+    ZkPumpMessages();
+  }
+  Run("e = 0;");
 }
 
 TEST_F(ScriptWindowTest, ADestructorInsideItsOwnHandlerWaitsForTheHandler) {
