@@ -17,12 +17,12 @@
 #include "Engine.h"
 #include "FrameHeader.h"
 #include "Object.h"
+#include "ReportedLookup.h"
 #include "Token.h"
 #include "VarClass.h"
 #include "VarRegister.h"
 #include "Variable.h"
 #include "Vector.h"
-#include "ReportedLookup.h"
 #include "ZObject.h"
 #include "ZelkError.h"
 
