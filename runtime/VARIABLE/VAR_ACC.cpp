@@ -183,6 +183,10 @@ Variable& Variable::oSQ(const Variable& index) {
       return AccessSink();
     }
     reply.Clear();
+    // The look-up has reported the missing `[]`; an object without a vector
+    // part has no element either. The one failure is not reported twice,
+    // and what a handler lets go on writes into the sink, not the object.
+    if (!target->Payload.o->IsVector()) return AccessSink();
   }
   int32_t n = index.GetLongNumb();
   if (target->Type == ZV_VECTOR) return static_cast<VVector*>(target->Payload.o)->GetVector()[n];

@@ -251,10 +251,11 @@ int Variable::_Compare(const Variable& other) const {
     case kScript: {
       if (b.Type == a.Type) return TextOrder(a, b);
       if (b.Type == ZV_EMPTY) return 1;
+      // Without a method the look-up has reported it: once is enough.
       VarRegister reply;
       if (a._OverloadBOperator(kOpCompare, reply, b)) return OrderReply(reply);
       reply.Clear();
-      break;
+      return 0;
     }
     case kCFunc:
       if (b.Type == ZV_CFUNC) return HandlerOrder(a, b);
@@ -283,7 +284,6 @@ int Variable::Compare(const Variable& other) const {
     VarRegister reply;
     if (a._OverloadBOperator(kOpCompare, reply, b)) return OrderReply(reply);
     reply.Clear();
-    OperatorNotFound(kOpCompare, &a, &b);
     return 0;
   }
   return a._Compare(b);

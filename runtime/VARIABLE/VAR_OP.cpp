@@ -18,6 +18,7 @@
 
 #include "Object.h"
 #include "Owner.h"
+#include "ReportedLookup.h"
 #include "ValueServices.h"
 #include "VarRegister.h"
 #include "Variable.h"
@@ -52,8 +53,6 @@ enum : uint16_t {
   kOpBitXorAs = 36,
   kOpConjugate = 63,
 };
-
-bool ErrorPending() { return (GetErrorStatus() & kErrorPending) != 0; }
 
 template <class Op> unsigned char OnChar(unsigned char a, unsigned char b) { return Op()(a, b); }
 template <class Op> int32_t OnInt(int32_t a, int32_t b) { return Op()(a, b); }
@@ -135,16 +134,11 @@ void TakeReply(Variable& result, VarRegister& reply) {
   else result = reply.GetVar();
 }
 
-// Up to two runs of an operator method with the report of a missing one
-// between them: a script handler that clears the report earns the second.
+// An operator method run, with the report of a missing one: a script
+// handler that takes the report earns one more attempt.
 template <class Run>
 int RunReported(Run run, uint16_t nameID, const Variable* left, const Variable* right) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (run()) return 1;
-    OperatorNotFound(nameID, left, right);
-    if (ErrorPending()) return 0;
-  }
-  return 0;
+  return FindReportedOnce(run, [&] { OperatorNotFound(nameID, left, right); }) ? 1 : 0;
 }
 
 // The method of the value's class (the designated object's for a pointer

@@ -113,7 +113,7 @@ int EngineServices::RunMethodOf(Engine& engine, VarClass* cls, uint16_t nameID, 
   if (!method) return 0;
   engine.EnterCriticalSection();
   VarRegister saved;
-  engine.SaveAccumulator(saved);
+  owner = engine.SaveAccumulator(saved, owner);
   int ran = engine.CallMethod(*method, object, owner, VarRegister::kPlace, args, count);
   if (ran) {
     result.Clear();

@@ -710,6 +710,13 @@ class Engine : public CodeGenerator {
   int _ConstructObject(VarClass* cls, Object* object, VarRegister* args, int32_t n);
   // The accumulator set aside (left empty) and put back.
   void SaveAccumulator(VarRegister& saved);
+  // The same for a call made on a value: when that value is the
+  // accumulator's own (a temporary that an instruction works on, such as a
+  // call's result being indexed), it moves into `saved` and its object's
+  // owner link follows it, so the answer is where the value now lies; any
+  // other place is answered unchanged. The method then finds its object
+  // through the register below its frame.
+  Variable* SaveAccumulator(VarRegister& saved, Variable* place);
   void RestoreAccumulator(VarRegister& saved);
   // Pushes a register designating the place in the mode (no depth test).
   VarRegister* PushPlace(Variable* place, uint16_t mode);

@@ -13,6 +13,7 @@
 #include "Engine.h"
 #include "Func.h"
 #include "Owner.h"
+#include "ReportedLookup.h"
 #include "Token.h"
 #include "VarClass.h"
 #include "ZObject.h"
@@ -52,6 +53,12 @@ VarClass* ClassOf(Object* object) { return object ? object->GetClass() : nullptr
 void Engine::SaveAccumulator(VarRegister& saved) {
   saved.Move(Accumulator);
   Accumulator.ClearVar();
+}
+
+Variable* Engine::SaveAccumulator(VarRegister& saved, Variable* place) {
+  const bool own = Accumulator.GetType() == VarRegister::kOwnValue && place == &Accumulator.GetVar();
+  SaveAccumulator(saved);
+  return own ? &saved.GetVar() : place;
 }
 
 void Engine::RestoreAccumulator(VarRegister& saved) {
@@ -273,7 +280,7 @@ int Engine::OverloadUOperator(uint16_t id, VarRegister& result, Object* object) 
 void Engine::CallMethodInto(VarRegister& result, Variable& method, Object* object, Variable* owner,
                             VarRegister* args, int32_t n) {
   VarRegister saved;
-  SaveAccumulator(saved);
+  owner = SaveAccumulator(saved, owner);
   CallMethod(method, object, owner, VarRegister::kPlace, args, n);
   result.Clear();
   result.ClearVar();
@@ -287,20 +294,19 @@ int Engine::_OverloadOperator(uint16_t id, Object* object, Variable& argument) {
     ZelkError(ERR_STACK_OVERFLOW);
     return 0;
   }
+  if (!object || (ErrorStatus & kErrorPending)) return 0;
   VarRegister* start = Top;
   PushPlace(&argument, VarRegister::kPlace);
-  for (int attempt = 0; attempt < 2 && object && !(ErrorStatus & kErrorPending); ++attempt) {
-    Variable* owner = object->GetSelf();
-    if (OverloadOperator(id, object)) {
-      PopTo(start);
-      return 1;
-    }
-    OperatorNotFound(id, owner, &argument);
-    // A script handler may have given the owning value another object.
-    object = owner ? owner->GetObject() : nullptr;
-  }
+  Variable* owner = object->GetSelf();
+  int ran = FindReportedOnce(
+      [&] {
+        // A script handler may have given the owning value another object.
+        Object* current = owner ? owner->GetObject() : object;
+        return current ? OverloadOperator(id, current) : 0;
+      },
+      [&] { OperatorNotFound(id, owner, &argument); });
   PopTo(start);
-  return 0;
+  return ran;
 }
 
 // ---------------------------------------------------------------- operator methods on the accumulator
@@ -398,11 +404,9 @@ int Engine::OverloadUOperator(uint16_t id) {
 }
 
 int Engine::_OverloadUOperator(uint16_t id) {
-  for (int attempt = 0; attempt < 2 && !(ErrorStatus & kErrorPending); ++attempt) {
-    if (OverloadUOperator(id)) return 1;
-    OperatorNotFound(id, nullptr, Followed(&Accumulator.GetVar()));
-  }
-  return 0;
+  if (ErrorStatus & kErrorPending) return 0;
+  return FindReportedOnce([&] { return OverloadUOperator(id); },
+                          [&] { OperatorNotFound(id, nullptr, Followed(&Accumulator.GetVar())); });
 }
 
 // ---------------------------------------------------------------- conversions

@@ -17,6 +17,7 @@
 #include "Engine.h"
 #include "FrameHeader.h"
 #include "Object.h"
+#include "ReportedLookup.h"
 #include "Token.h"
 #include "VarClass.h"
 #include "VarRegister.h"
@@ -361,21 +362,18 @@ void Engine::Message(int32_t count, int32_t classID, int32_t methodID) {
       return;
     }
   }
-  for (int attempt = 0; attempt < 2; attempt++) {
-    VarClass* cls = object->GetClass();
-    Variable* method = nullptr;
-    if (cls) {
-      method = classID ? cls->GetMethod((uint16_t)classID, (uint16_t)methodID, args, n)
+  VarClass* cls = nullptr;
+  Variable* method = FindReportedOnce(
+      [&]() -> Variable* {
+        cls = object->GetClass();
+        if (!cls) return nullptr;
+        return classID ? cls->GetMethod((uint16_t)classID, (uint16_t)methodID, args, n)
                        : cls->GetMethod((uint16_t)methodID, args, n);
-    }
-    if (method) {
-      if (keyed) SentMethods.Keep(cls, (uint16_t)methodID, (uint16_t)classID, n, types, method);
-      RunOnObject(*method, object, n, run);
-      break;
-    }
-    MessageError(cls, object, args, n, (uint16_t)classID, (uint16_t)methodID);
-    // A script handler that cleared the report may have defined the method.
-    if (ErrorPending(GetErrorStatus())) break;
+      },
+      [&] { MessageError(cls, object, args, n, (uint16_t)classID, (uint16_t)methodID); });
+  if (method) {
+    if (keyed) SentMethods.Keep(cls, (uint16_t)methodID, (uint16_t)classID, n, types, method);
+    RunOnObject(*method, object, n, run);
   }
   DropArguments(count);
   vector.Clear();

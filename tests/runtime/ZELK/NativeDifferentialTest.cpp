@@ -572,6 +572,14 @@ const char* const kCallScripts[] = {
     "global e1 = <| new l; return l; |>; global e2 = <| return; |>; trace typeof(e1()), typeof(e2());",
     "class C { a; }; new C::C(int) = <| param x; .a = x; |>; new C::get(void) = <| return .a; |>; "
     "global mk = <| param v; new o = instance C(v); return o->get(); |>; trace mk(4), mk(5);",
+    // a call's result of a class derived from Vector is indexed by the `[]`
+    // it inherits, the result of a class with its own conversion converted
+    "class R : Vector { t; }; global g = <| new r = instance R(); r->Vector(2); r[1] = 4; return r; |>; "
+    "class B { n; }; new B::Integer(void) = <| return 6; |>; global b = <| return instance B(); |>; "
+    "trace g()[1], typeof(g()[0]), int(b()), g()[2];",
+    // one failed look-up asks the handler once, and the script goes on
+    "class A { }; global k = 0; global h = <| param c, t; k += 1; |>; handler ERR_METHOD_NOT_FOUND, h; "
+    "new a = instance A(); a->No(1); new s = a + 1; new c = a <> 1; new i = a[0]; -a; trace k;",
 };
 
 class NativeCallTest : public ::testing::TestWithParam<const char*> {};
