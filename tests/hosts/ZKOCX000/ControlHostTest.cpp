@@ -584,6 +584,36 @@ TEST_F(GaugeControlTest, TheModuleStaysWhileAControlLives) {
   EXPECT_EQ(Export("DllCanUnloadNow"), S_OK);
 }
 
+// A second module without a project, loaded while the Gauge runs, joins
+// the Gauge's run time but has no control of its own: it registers and
+// removes nothing, and its factory creates nothing.
+TEST_F(GaugeControlTest, ASecondModuleWithoutAProjectServesNoControl) {
+  const std::string server = "CLSID\\" + GuidText(clsid_) + "\\InprocServer32";
+  folder_.Write("bare.so", ReadFile(ZKOCX_MODULE));
+  HMODULE bare = LoadLibraryA((folder_ / "bare.so").c_str());
+  ASSERT_NE(bare, (HMODULE)0);
+  auto entry = [&](const char* name) {
+    auto call = reinterpret_cast<HRESULT (*)()>(GetProcAddress(bare, name));
+    return call ? call() : E_FAIL;
+  };
+  EXPECT_EQ(entry("DllRegisterServer"), SELFREG_E_CLASS);
+  EXPECT_EQ(folder_.Read("bare.TLB"), "");
+  EXPECT_EQ(ReadKey(server), module_path_);
+  EXPECT_EQ(entry("DllUnregisterServer"), SELFREG_E_CLASS);
+  EXPECT_EQ(ReadKey("GaugeLIB.Gauge\\CLSID"), GuidText(clsid_));
+  auto getClassObject =
+      reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void**)>(GetProcAddress(bare, "DllGetClassObject"));
+  ASSERT_NE(getClassObject, nullptr);
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(getClassObject(clsid_, IID_IClassFactory, (void**)&factory), S_OK);
+  void* object = (void*)1;
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &object), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(object, nullptr);
+  factory->Release();
+  FreeLibrary(bare);
+  EXPECT_NE(NewGauge(), nullptr);
+}
+
 // The control host without a project: nothing to register and nothing to
 // create, each said as a failure.
 TEST(BareControlHost, AnswersFailuresNotSuccesses) {
