@@ -20,6 +20,7 @@
 #include "ZVConnect.h"
 #include "platform/afxwin.h"
 #include "platform/winconsole.h"
+#include "platform/windir.h"
 #include "platform/winfile.h"
 #include "platform/winlibrary.h"
 #include "platform/zkpresent.h"
@@ -405,6 +406,15 @@ bool HostApp::OfferComServer() {
   return true;
 }
 
+void HostApp::EnterProjectFolder() {
+  // COM starts a server in a folder of its own choosing (the client's): the
+  // files that a project names relative to itself are found from its
+  // folder. Registration names the project by its full path.
+  const std::string project = ZkNativePath(m_szProjectFile);
+  if (project.empty() || project[0] != '/') return;
+  SetCurrentDirectoryA(FolderOf(project).c_str());
+}
+
 void HostApp::StopComSupport() {
   // Callers still waiting for the main thread are answered now: it will not
   // serve them any more.
@@ -484,6 +494,7 @@ void HostApp::ApplyMainHostSwitches(const HostCommandLine& line) {
 }
 
 LoadOutcome HostApp::LoadMainApplication(const HostCommandLine& line) {
+  if (StartedByCom(m_lpCmdLine)) EnterProjectFolder();
   if (LoadOwnResources() || LoadProjectFile()) return LoadOutcome::Loaded;
   LoadIniSettings();
   char project[MAX_PATH + 1] = {0};

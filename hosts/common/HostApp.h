@@ -132,6 +132,8 @@ class HostApp {
   // Registers, unregisters or offers the application's server; false when
   // none of the three happened.
   bool OfferComServer();
+  // Makes the project's folder the current one.
+  void EnterProjectFolder();
   void StopComSupport();
   ComServerFactory* ServerFactory() const { return m_pServerFactory; }
 

@@ -590,8 +590,11 @@ TEST_F(ComServer, ZelkClientScriptInASecondHost) {
 }
 
 // Registered from its own folder by a relative path, the server is found
-// and started from anywhere: the keys name the project by its full path.
+// and started from anywhere: the keys name the project by its full path,
+// and the server started by COM finds the files its project names relative
+// to itself.
 TEST_F(ComServer, ARelativeProjectIsRegisteredByItsFullPath) {
+  ASSERT_EQ(0, Run({ZKPACK_PATH, "project", "Sales.prj", "Sales.zlk"}));
   ASSERT_EQ(0, Run({ZKAPP_PATH, "/pSales.prj", "/register"}));
   const std::string c = ClassGuid();
   ASSERT_EQ(38u, c.size());
