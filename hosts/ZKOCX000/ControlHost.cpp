@@ -15,6 +15,7 @@
 #include "ControlVersion.h"
 #include "HostFunctions.h"
 #include "Processor.h"
+#include "PropertyPage.h"
 #include "Token.h"
 #include "VarRegister.h"
 #include "ZVConnect.h"
@@ -171,6 +172,7 @@ int ControlHostApp::ExitInstance() {
     zkhost::g_pfnGUIPreTranslate = nullptr;
     zkhost::g_pfnZMMPreTranslate = nullptr;
   }
+  WithdrawPropertyPageClass();
   delete g_pControlFactory;
   g_pControlFactory = nullptr;
   delete zkhost::g_pTaskWindow;
@@ -246,15 +248,20 @@ struct ModuleLife {
 
 #define ZKOCX_EXPORT extern "C" __attribute__((visibility("default")))
 
-ZKOCX_EXPORT HRESULT DllGetClassObject(REFCLSID, REFIID riid, LPVOID* ppv) {
+// Any class other than the property page's is the control's.
+ZKOCX_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
+  if (IsEqualGUID(clsid, zkocx::CLSID_ZProperyPage)) return zkocx::PropertyPageFactory()->QueryInterface(riid, ppv);
   zkocx::ControlHostApp* host = zkocx::StartedControlHost();
   if (!host) return CLASS_E_CLASSNOTAVAILABLE;
   // A module whose run time runs another module's control makes a factory
   // without a processor, which creates nothing.
-  if (!zkocx::g_pControlFactory)
+  if (!zkocx::g_pControlFactory) {
     new zkocx::ControlFactory(host->ServesControl() ? host->MainProcessor() : nullptr, host->ModuleFile().c_str());
+    // The control's pages are found by the container's CoCreateInstance.
+    if (host->ServesControl()) zkocx::OfferPropertyPageClass();
+  }
   return zkocx::g_pControlFactory->QueryInterface(riid, ppv);
 }
 
@@ -262,6 +269,8 @@ ZKOCX_EXPORT HRESULT DllCanUnloadNow(void) {
   zkocx::ExposedControls* list = zkocx::Exposed();
   if (zkocx::g_pControlFactory && (zkocx::g_pControlFactory->ClientCount() > 0 || (list && !list->Live.empty())))
     return S_FALSE;
+  if (zkocx::ZProperyPage::InUse()) return S_FALSE;
+  zkocx::WithdrawPropertyPageClass();
   delete zkocx::g_pControlFactory;
   zkocx::g_pControlFactory = nullptr;
   return S_OK;
