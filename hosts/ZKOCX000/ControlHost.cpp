@@ -15,7 +15,9 @@
 #include "ControlVersion.h"
 #include "HostFunctions.h"
 #include "Processor.h"
+#include "PropertyPage.h"
 #include "Token.h"
+#include "VarRegister.h"
 #include "ZVConnect.h"
 #include "platform/winlibrary.h"
 #include "platform/winprofile.h"
@@ -50,6 +52,11 @@ zkhost::HostConfig ControlConfig() {
 }
 
 const char kBaseModule[] = "basemod.dll";
+const char kControlClass[] = "ZelkCOMControl";
+// The run time's record of the module whose project defined the control
+// class: the module's file.
+const char kControlModuleGlobal[] = "___ZelkCOMControlModule___";
+const char kClaimStatement[] = "param a; global ___ZelkCOMControlModule___; ___ZelkCOMControlModule___ = a;";
 
 }  // namespace
 
@@ -123,19 +130,41 @@ void ControlHostApp::LoadApplication() {
     stack.SetBool(0);
     DefineConstant("LogStackOnError", stack);
   }
-  // A host keeps the classes of a project it ran once: a module loaded
-  // again after it was unloaded finds its control class there already,
-  // and running the project again would only redefine its classes.
-  if (!m_bOwnRegistry && m_pMain->IsClass("ZelkCOMControl")) return;
-  if (m_pMain->LoadZelkLib((HMODULE)m_hInstance) || !m_bOwnRegistry) return;
-  // A module without a project of its own runs the one its section of
-  // zelk.ini names, as the main host does (it has no /p).
-  LoadIniSettings();
-  char ini[MAX_PATH + 1] = {0};
-  char project[MAX_PATH + 1] = {0};
-  m_pInterpreter->GetIniFileName(ini);
-  GetPrivateProfileStringA(AppName(), "Project", "", project, MAX_PATH, ini);
-  if (project[0]) m_pInterpreter->DoProject(project);
+  // A run time that already has a control class keeps it: a module loaded
+  // again after it was unloaded finds its own class there, and any other
+  // module's project would only redefine the class under the controls
+  // that live.
+  if (m_pMain->IsClass(kControlClass)) {
+    m_bServesControl = ControlClassIsOurs();
+    return;
+  }
+  if (!m_pMain->LoadZelkLib((HMODULE)m_hInstance) && m_bOwnRegistry) {
+    // A module without a project of its own runs the one its section of
+    // zelk.ini names, as the main host does (it has no /p).
+    LoadIniSettings();
+    char ini[MAX_PATH + 1] = {0};
+    char project[MAX_PATH + 1] = {0};
+    m_pInterpreter->GetIniFileName(ini);
+    GetPrivateProfileStringA(AppName(), "Project", "", project, MAX_PATH, ini);
+    if (project[0]) m_pInterpreter->DoProject(project);
+  }
+  if (m_pMain->IsClass(kControlClass)) ClaimControlClass();
+}
+
+bool ControlHostApp::ControlClassIsOurs() {
+  Variable* owner = m_pMain->GetGlobalVar(kControlModuleGlobal);
+  Variable* text = owner ? owner->FollowIndirect() : nullptr;
+  return text && text->IsString() && text->GetData() && m_szExePath == text->GetData();
+}
+
+void ControlHostApp::ClaimControlClass() {
+  VarRegister result;
+  VarRegister file;
+  file.GetTemp() = m_szExePath.c_str();
+  m_pMain->RunFunction(result, kClaimStatement, &file, 1);
+  result.Clear();
+  file.Clear();
+  m_bServesControl = ControlClassIsOurs();
 }
 
 int ControlHostApp::ExitInstance() {
@@ -143,6 +172,7 @@ int ControlHostApp::ExitInstance() {
     zkhost::g_pfnGUIPreTranslate = nullptr;
     zkhost::g_pfnZMMPreTranslate = nullptr;
   }
+  WithdrawPropertyPageClass();
   delete g_pControlFactory;
   g_pControlFactory = nullptr;
   delete zkhost::g_pTaskWindow;
@@ -174,8 +204,8 @@ int ControlHostApp::ExitInstance() {
 }
 
 bool ControlHostApp::RegistrationCommand(const std::string& text) {
-  if (text.empty() || !m_pMain || !m_pMain->IsClass("ZelkCOMControl") ||
-      !m_pMain->GetClassMember("ZelkCOMControl", "Server"))
+  if (text.empty() || !m_pMain || !m_bServesControl || !m_pMain->IsClass(kControlClass) ||
+      !m_pMain->GetClassMember(kControlClass, "Server"))
     return false;
   if (text.find("/register") != std::string::npos) return RegisterControl(m_pMain, m_szExePath);
   if (text.find("/unregister") != std::string::npos) {
@@ -218,12 +248,20 @@ struct ModuleLife {
 
 #define ZKOCX_EXPORT extern "C" __attribute__((visibility("default")))
 
-ZKOCX_EXPORT HRESULT DllGetClassObject(REFCLSID, REFIID riid, LPVOID* ppv) {
+// Any class other than the property page's is the control's.
+ZKOCX_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
+  if (IsEqualGUID(clsid, zkocx::CLSID_ZProperyPage)) return zkocx::PropertyPageFactory()->QueryInterface(riid, ppv);
   zkocx::ControlHostApp* host = zkocx::StartedControlHost();
   if (!host) return CLASS_E_CLASSNOTAVAILABLE;
-  if (!zkocx::g_pControlFactory) new zkocx::ControlFactory(host->MainProcessor(), host->ModuleFile().c_str());
+  // A module whose run time runs another module's control makes a factory
+  // without a processor, which creates nothing.
+  if (!zkocx::g_pControlFactory) {
+    new zkocx::ControlFactory(host->ServesControl() ? host->MainProcessor() : nullptr, host->ModuleFile().c_str());
+    // The control's pages are found by the container's CoCreateInstance.
+    if (host->ServesControl()) zkocx::OfferPropertyPageClass();
+  }
   return zkocx::g_pControlFactory->QueryInterface(riid, ppv);
 }
 
@@ -231,6 +269,8 @@ ZKOCX_EXPORT HRESULT DllCanUnloadNow(void) {
   zkocx::ExposedControls* list = zkocx::Exposed();
   if (zkocx::g_pControlFactory && (zkocx::g_pControlFactory->ClientCount() > 0 || (list && !list->Live.empty())))
     return S_FALSE;
+  if (zkocx::ZProperyPage::InUse()) return S_FALSE;
+  zkocx::WithdrawPropertyPageClass();
   delete zkocx::g_pControlFactory;
   zkocx::g_pControlFactory = nullptr;
   return S_OK;

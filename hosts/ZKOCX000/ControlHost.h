@@ -11,6 +11,14 @@
 // threads. The start waits for the first entry point because the module's
 // handle, which its resources are read through, exists only once the
 // loader has returned.
+//
+// A process runs one control class (`ZelkCOMControl` is one class of the
+// shared run time), and it belongs to the module whose project defined it.
+// The classes outlive that module in a run time it joined, and the module
+// loaded again must find its class there, so the run time keeps the
+// defining module's file in a hidden global. Any other module (one without
+// a project, or with a project of its own that would redefine the class)
+// serves no control: it registers nothing and creates nothing.
 #pragma once
 
 #include <string>
@@ -35,13 +43,20 @@ class ControlHostApp : public zkhost::HostApp {
   bool RegistrationCommand(const std::string& text);
 
   Processor* MainProcessor() const { return m_pMain; }
+  // Whether the control class of the run time is this module's.
+  bool ServesControl() const { return m_bServesControl; }
   const std::string& ModuleFile() const { return m_szExePath; }
   bool OwnsRegistry() const { return m_bOwnRegistry != 0; }
 
  private:
   void LoadApplication();
+  // Whether the run time's control class was defined by this module's
+  // project; ClaimControlClass records that it was.
+  bool ControlClassIsOurs();
+  void ClaimControlClass();
 
   int m_bOwnRegistry = 0;
+  bool m_bServesControl = false;
   Processor* m_pMain = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "Processor.h"
+#include "PropertyPage.h"
 #include "VarRegister.h"
 #include "ZVConnect.h"
 #include "platform/afxwin.h"
@@ -283,10 +284,15 @@ class PropertyPagesPart : public ISpecifyPropertyPages, public ControlPart {
   explicit PropertyPagesPart(ControlObject* control)
       : ControlPart(control, kSelectorPropertyPages, IID_ISpecifyPropertyPages) {}
   ZKOCX_PART_UNKNOWN
+  // The one page of every control: a container that asks for the pages
+  // must find the page the module offers.
   HRESULT GetPages(CAUUID* pages) override {
     if (!pages) return E_POINTER;
     pages->cElems = 0;
-    pages->pElems = nullptr;
+    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+    if (!pages->pElems) return E_OUTOFMEMORY;
+    pages->pElems[0] = CLSID_ZProperyPage;
+    pages->cElems = 1;
     return S_OK;
   }
 };

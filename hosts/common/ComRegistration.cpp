@@ -9,6 +9,7 @@
 #include "CommandWords.h"
 #include "ComServer.h"
 #include "TypeLibGenerator.h"
+#include "platform/windir.h"
 #include "platform/winfile.h"
 #include "platform/winfileio.h"
 #include "platform/winreg.h"
@@ -82,8 +83,8 @@ bool WriteKey(const std::string& path, const char* value) {
 }
 
 // The project word of the command line as it was written ("/p..." or a
-// quoted word that holds it); empty when there is none.
-std::string ProjectWord(const std::string& commandLine) {
+// quoted word that holds it) and where it begins; empty when there is none.
+std::string ProjectWord(const std::string& commandLine, size_t* start = nullptr) {
   for (const CommandWord& word : SplitCommandWords(commandLine.c_str())) {
     const std::string& text = word.Text;
     if (text.size() < 2 || text[0] != '/' || (text[1] != 'p' && text[1] != 'P')) continue;
@@ -93,9 +94,38 @@ std::string ProjectWord(const std::string& commandLine) {
       if (commandLine[end] == '"') quoted = !quoted;
       end++;
     }
+    if (start) *start = word.Start;
     return commandLine.substr(word.Start, end - word.Start);
   }
   return std::string();
+}
+
+bool IsFullPath(const std::string& path) {
+  return !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() >= 2 && path[1] == ':'));
+}
+
+}  // namespace
+
+std::string WithFullProjectPath(const std::string& commandLine, const std::string& folder) {
+  size_t start = 0;
+  const std::string word = ProjectWord(commandLine, &start);
+  std::string path;
+  for (char c : word)
+    if (c != '"') path += c;
+  path.erase(0, 2);
+  if (path.empty() || IsFullPath(path) || folder.empty()) return commandLine;
+  std::string full = ZkNativePath((folder + (folder.back() == '/' ? "" : "/") + path).c_str());
+  std::string replacement = "/p" + full;
+  if (full.find_first_of(" \t") != std::string::npos) replacement = "\"" + replacement + "\"";
+  return commandLine.substr(0, start) + replacement + commandLine.substr(start + word.size());
+}
+
+namespace {
+
+std::string CurrentFolder() {
+  char folder[MAX_PATH + 1] = {0};
+  DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
+  return length > 0 && length < sizeof folder ? std::string(folder, length) : std::string();
 }
 
 }  // namespace
@@ -129,7 +159,10 @@ LONG DeleteKeyTree(HKEY parent, const char* name) {
   return RegDeleteKeyA(parent, name);
 }
 
-int RegisterServer(Processor* processor, const std::string& commandLine, const std::string& exePath) {
+int RegisterServer(Processor* processor, const std::string& typedLine, const std::string& exePath) {
+  // COM starts the server in a folder of its own choosing: a project given
+  // relative to this run's folder is registered by its full path.
+  const std::string commandLine = WithFullProjectPath(typedLine, CurrentFolder());
   const std::string path = TypeLibraryPath(commandLine, exePath);
   std::string previous;
   if (FileExists(path)) {

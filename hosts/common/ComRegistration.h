@@ -12,7 +12,10 @@
 // The start command names the executable in quotes, so that a path with
 // blanks cannot be read as another program, followed by the project
 // switch alone: a switch given only for the registering run (a log file,
-// batch mode) does not become part of every start by COM.
+// batch mode) does not become part of every start by COM. COM starts the
+// server in a folder of its own choosing, so a project path given relative
+// to the registering run's folder is registered (command and library) by
+// its full path.
 #pragma once
 
 #include <string>
@@ -30,6 +33,11 @@ namespace zkhost {
 // registered, 0 otherwise.
 int RegisterServer(Processor* processor, const std::string& commandLine, const std::string& exePath);
 void UnregisterServer(const std::string& commandLine, const std::string& exePath);
+
+// The command line with a project path that is relative made full against
+// the folder (a native path); the line unchanged when it names no project,
+// a full path, or the folder is empty.
+std::string WithFullProjectPath(const std::string& commandLine, const std::string& folder);
 
 // The LocalServer32 text for a registering command line.
 std::string ServerCommand(const std::string& commandLine, const std::string& exePath);

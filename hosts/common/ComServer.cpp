@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "CommandWords.h"
 #include "ComMarshal.h"
 #include "HostApp.h"
 #include "Processor.h"
@@ -130,6 +131,14 @@ ComServerObject* CurrentComServer() { return g_pCurrentServer; }
 
 bool NamesProject(const std::string& commandLine) {
   return commandLine.find("/p") != std::string::npos || commandLine.find("/P") != std::string::npos;
+}
+
+bool StartedByCom(const std::string& commandLine) {
+  for (const std::string& word : SplitCommandLine(commandLine.c_str())) {
+    size_t start = !word.empty() && (word[0] == '-' || word[0] == '/') ? 1 : 0;
+    if (word.compare(start, std::string::npos, "Embedding") == 0) return true;
+  }
+  return false;
 }
 
 // The rule for a name with an extension: its last three characters become
@@ -469,7 +478,9 @@ HRESULT ScriptDispatch::DirectInvoke(DISPID id, WORD, DISPPARAMS* params, VARIAN
 ComServerObject::ComServerObject(Processor* processor, ComServerFactory* factory, const std::string& commandLine,
                                  const std::string& exePath)
     : m_pProcessor(processor), m_pFactory(factory) {
-  m_bEmbedded = commandLine.find("Embedding") != std::string::npos;
+  // A word, not any text: a project in a folder named "Embedding" is not
+  // a start by COM.
+  m_bEmbedded = StartedByCom(commandLine);
   std::string path = TypeLibraryPath(commandLine, exePath);
   OLECHAR widePath[MAX_PATH] = {0};
   MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, path.c_str(), -1, widePath, MAX_PATH);

@@ -56,6 +56,9 @@ struct IZelkApplication : public IDispatch {
 std::string TypeLibraryPath(const std::string& commandLine, const std::string& exePath);
 // Whether the command line names a project ("/p" or "/P").
 bool NamesProject(const std::string& commandLine);
+// Whether COM started the program: a word of the line is "Embedding" after
+// its switch character ("-Embedding" as COM adds it, "/Embedding").
+bool StartedByCom(const std::string& commandLine);
 
 // ---- the exposed-object list (main thread only)
 

@@ -20,6 +20,7 @@
 #include "ZVConnect.h"
 #include "platform/afxwin.h"
 #include "platform/winconsole.h"
+#include "platform/windir.h"
 #include "platform/winfile.h"
 #include "platform/winlibrary.h"
 #include "platform/zkpresent.h"
@@ -366,30 +367,52 @@ void HostApp::StartComSupport() {
 }
 
 void HostApp::StartComServer() {
-  if (!m_pInterpreter || !m_pInterpreter->IsClass("ZelkCOMServer")) return;
-  if (!m_pInterpreter->GetClassMember("ZelkCOMServer", "Server")) return;
+  if (OfferComServer() || !StartedByCom(m_lpCmdLine)) return;
+  // COM started this program for a class object that it does not
+  // register: its client waits for nothing, and no user can end a program
+  // that COM started. An application that ended while it loaded keeps its
+  // own end.
+  if (m_pInterpreter && m_pInterpreter->GetEndFlagStatus()) return;
+  if (m_pInterpreter) m_pInterpreter->ErrorOutput("Started by COM, but the application serves no COM class\r\n");
+  g_nExitCode = kExitLoadFailed;
+  m_bQuit = 1;
+}
+
+bool HostApp::OfferComServer() {
+  if (!m_pInterpreter || !m_pInterpreter->IsClass("ZelkCOMServer")) return false;
+  if (!m_pInterpreter->GetClassMember("ZelkCOMServer", "Server")) return false;
   HRESULT ole = OleInitialize(nullptr);
-  if (ole == OLE_E_WRONGCOMPOBJ) return;
+  if (ole == OLE_E_WRONGCOMPOBJ) return false;
   if (m_lpCmdLine.find("/register") != std::string::npos) {
     // A registration that did not happen is the program's failure.
     if (!RegisterServer(m_pInterpreter, m_lpCmdLine, m_szExePath)) g_nExitCode = kExitLoadFailed;
     OleUninitialize();
     PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0);
-    return;
+    return true;
   }
   if (m_lpCmdLine.find("/unregister") != std::string::npos) {
     UnregisterServer(m_lpCmdLine, m_szExePath);
     OleUninitialize();
     PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0);
-    return;
+    return true;
   }
   // The factory's shut-down uninitialises OLE for this start.
   auto* factory = new ComServerFactory(m_pInterpreter, m_lpCmdLine, m_szExePath);
   if (!factory->Loaded() || FAILED(factory->RegisterClassObject())) {
     delete factory;
-    return;
+    return false;
   }
   m_pServerFactory = factory;
+  return true;
+}
+
+void HostApp::EnterProjectFolder() {
+  // COM starts a server in a folder of its own choosing (the client's): the
+  // files that a project names relative to itself are found from its
+  // folder. Registration names the project by its full path.
+  const std::string project = ZkNativePath(m_szProjectFile);
+  if (project.empty() || project[0] != '/') return;
+  SetCurrentDirectoryA(FolderOf(project).c_str());
 }
 
 void HostApp::StopComSupport() {
@@ -471,6 +494,7 @@ void HostApp::ApplyMainHostSwitches(const HostCommandLine& line) {
 }
 
 LoadOutcome HostApp::LoadMainApplication(const HostCommandLine& line) {
+  if (StartedByCom(m_lpCmdLine)) EnterProjectFolder();
   if (LoadOwnResources() || LoadProjectFile()) return LoadOutcome::Loaded;
   LoadIniSettings();
   char project[MAX_PATH + 1] = {0};

@@ -129,6 +129,11 @@ class HostApp {
   // The two stages of COM support and its shut-down.
   void StartComSupport();
   void StartComServer();
+  // Registers, unregisters or offers the application's server; false when
+  // none of the three happened.
+  bool OfferComServer();
+  // Makes the project's folder the current one.
+  void EnterProjectFolder();
   void StopComSupport();
   ComServerFactory* ServerFactory() const { return m_pServerFactory; }
 

@@ -44,4 +44,26 @@ TEST(ComRegistration, ServerCommand) {
   for (const Case& c : cases) EXPECT_EQ(c.command, zkhost::ServerCommand(c.line, "/opt/my zk/zkapp")) << c.line;
 }
 
+// COM starts the server in a folder of its own choosing: a relative project
+// path is registered by its full path, in every form the word may take.
+TEST(ComRegistration, WithFullProjectPath) {
+  struct Case {
+    const char* line;
+    const char* folder;
+    const char* full;
+  } const cases[] = {
+      {"/pSales.prj /register", "/srv/app", "/p/srv/app/Sales.prj /register"},
+      {"/BATCH /psub/Sales.prj /register", "/srv/app/", "/BATCH /p/srv/app/sub/Sales.prj /register"},
+      {"\"/pmy dir/Sales.prj\" /register", "/srv", "\"/p/srv/my dir/Sales.prj\" /register"},
+      {"/p\"my dir\\Sales.prj\" /register", "/srv", "\"/p/srv/my dir/Sales.prj\" /register"},
+      {"/pSales.prj /register", "/my srv", "\"/p/my srv/Sales.prj\" /register"},
+      // Full paths, no project and no folder leave the line as it is.
+      {"/p/srv/Sales.prj /register", "/elsewhere", "/p/srv/Sales.prj /register"},
+      {"/pC:\\App\\Sales.prj /register", "/elsewhere", "/pC:\\App\\Sales.prj /register"},
+      {"/register", "/srv", "/register"},
+      {"/pSales.prj", "", "/pSales.prj"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.full, zkhost::WithFullProjectPath(c.line, c.folder)) << c.line;
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include "platform/wincomauto.h"
 #include "platform/wincomctl.h"
 #include "platform/wincomole.h"
+#include "platform/wincomprop.h"
+#include "platform/winres_templates.h"
 #include "platform/winreg.h"
 #include "platform/winuser.h"
 
@@ -582,6 +584,150 @@ TEST_F(GaugeControlTest, TheModuleStaysWhileAControlLives) {
   EXPECT_EQ(GuidText(clsid), GuidText(clsid_));
   ole->Release();
   EXPECT_EQ(Export("DllCanUnloadNow"), S_OK);
+}
+
+// A page site that records the page's status reports.
+struct PageSite : IPropertyPageSite {
+  LONG Refs = 1;
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IPropertyPageSite)) {
+      *out = this;
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++Refs; }
+  ULONG Release() override { return --Refs; }
+  HRESULT OnStatusChange(DWORD) override { return S_OK; }
+  HRESULT GetLocaleID(LCID* id) override {
+    *id = 0;
+    return S_OK;
+  }
+  HRESULT GetPageContainer(IUnknown** out) override {
+    *out = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT TranslateAccelerator(MSG*) override { return S_FALSE; }
+};
+
+// The module's dialog template 200 as the page uses it: a child window of
+// 372 x 240 dialog units in 8-point "MS Sans Serif" without controls.
+TEST_F(GaugeControlTest, ThePropertyPagesDialogIsTemplate200) {
+  HRSRC found = FindResourceA(module_, MAKEINTRESOURCEA(200), MAKEINTRESOURCEA(5));
+  ASSERT_NE(found, (HRSRC)0);
+  const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(module_, found)));
+  ASSERT_NE(bytes, nullptr);
+  ASSERT_GE(SizeofResource(module_, found), 18u + 6u + 2u + 28u);
+  auto word = [&](size_t at) { return (uint16_t)(bytes[at] | bytes[at + 1] << 8); };
+  const uint32_t style = word(0) | (uint32_t)word(2) << 16;
+  EXPECT_EQ(style, (uint32_t)(WS_CHILD | DS_SETFONT));
+  EXPECT_EQ(word(8), 0);    // no controls
+  EXPECT_EQ(word(14), 372);
+  EXPECT_EQ(word(16), 240);
+  EXPECT_EQ(word(18), 0);   // no menu
+  EXPECT_EQ(word(20), 0);   // the dialog class
+  EXPECT_EQ(word(22), 0);   // no caption
+  EXPECT_EQ(word(24), 8);   // points
+  std::string face;
+  for (size_t at = 26; word(at); at += 2) face += (char)word(at);
+  EXPECT_EQ(face, "MS Sans Serif");
+}
+
+// A container asks the control for its pages, creates each by its class
+// and shows it in its frame; the module stays while a page lives.
+TEST_F(GaugeControlTest, AContainerReachesThePropertyPageThroughTheControlsPages) {
+  IDispatch* gauge = NewGauge();
+  ASSERT_NE(gauge, nullptr);
+  auto* specify = Query<ISpecifyPropertyPages>(gauge, IID_ISpecifyPropertyPages);
+  ASSERT_NE(specify, nullptr);
+  CAUUID pages = {};
+  ASSERT_EQ(specify->GetPages(&pages), S_OK);
+  ASSERT_EQ(pages.cElems, 1u);
+  const CLSID pageClass = pages.pElems[0];
+  CoTaskMemFree(pages.pElems);
+  EXPECT_NE(GuidText(pageClass), GuidText(clsid_));
+
+  IPropertyPage* page = nullptr;
+  ASSERT_EQ(CoCreateInstance(pageClass, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage, (void**)&page), S_OK);
+  ASSERT_NE(page, nullptr);
+  // The module answers the page's class itself as well.
+  auto getClassObject =
+      reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void**)>(GetProcAddress(module_, "DllGetClassObject"));
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(getClassObject(pageClass, IID_IClassFactory, (void**)&factory), S_OK);
+  IPropertyPage* second = nullptr;
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, (void**)&second), S_OK);
+  if (second) second->Release();
+  factory->Release();
+
+  PageSite site;
+  ASSERT_EQ(page->SetPageSite(&site), S_OK);
+  IUnknown* objects[] = {gauge};
+  ASSERT_EQ(page->SetObjects(1, objects), S_OK);
+  PROPPAGEINFO info = {};
+  info.cb = sizeof info;
+  ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+  EXPECT_EQ(Narrow(info.pszTitle), "");
+  CoTaskMemFree(info.pszTitle);
+
+  HWND frame = CreateWindowExA(0, "STATIC", "frame", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, 0, 0, 0, nullptr);
+  ASSERT_NE(frame, (HWND)0);
+  RECT place = {5, 5, 5 + info.size.cx, 5 + info.size.cy};
+  ASSERT_EQ(page->Activate(frame, &place, FALSE), S_OK);
+  HWND shown = GetWindow(frame, GW_CHILD);
+  ASSERT_NE(shown, (HWND)0);
+  EXPECT_EQ(GetParent(shown), frame);
+  EXPECT_EQ(GetWindow(shown, GW_CHILD), (HWND)0);  // no controls
+  RECT outer;
+  GetWindowRect(shown, &outer);
+  EXPECT_EQ(outer.right - outer.left, info.size.cx);
+  EXPECT_EQ(outer.bottom - outer.top, info.size.cy);
+  EXPECT_GT(info.size.cx, info.size.cy);
+  EXPECT_EQ(page->Apply(), S_OK);
+  EXPECT_EQ(page->Deactivate(), S_OK);
+  EXPECT_EQ(GetWindow(frame, GW_CHILD), (HWND)0);
+  DestroyWindow(frame);
+  page->SetObjects(0, nullptr);
+  page->SetPageSite(nullptr);
+  EXPECT_EQ(site.Refs, 1);
+
+  for (IUnknown* held : held_) held->Release();
+  held_.clear();
+  EXPECT_EQ(Export("DllCanUnloadNow"), S_FALSE);
+  page->Release();
+  EXPECT_EQ(Export("DllCanUnloadNow"), S_OK);
+}
+
+// A second module without a project, loaded while the Gauge runs, joins
+// the Gauge's run time but has no control of its own: it registers and
+// removes nothing, and its factory creates nothing.
+TEST_F(GaugeControlTest, ASecondModuleWithoutAProjectServesNoControl) {
+  const std::string server = "CLSID\\" + GuidText(clsid_) + "\\InprocServer32";
+  folder_.Write("bare.so", ReadFile(ZKOCX_MODULE));
+  HMODULE bare = LoadLibraryA((folder_ / "bare.so").c_str());
+  ASSERT_NE(bare, (HMODULE)0);
+  auto entry = [&](const char* name) {
+    auto call = reinterpret_cast<HRESULT (*)()>(GetProcAddress(bare, name));
+    return call ? call() : E_FAIL;
+  };
+  EXPECT_EQ(entry("DllRegisterServer"), SELFREG_E_CLASS);
+  EXPECT_EQ(folder_.Read("bare.TLB"), "");
+  EXPECT_EQ(ReadKey(server), module_path_);
+  EXPECT_EQ(entry("DllUnregisterServer"), SELFREG_E_CLASS);
+  EXPECT_EQ(ReadKey("GaugeLIB.Gauge\\CLSID"), GuidText(clsid_));
+  auto getClassObject =
+      reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void**)>(GetProcAddress(bare, "DllGetClassObject"));
+  ASSERT_NE(getClassObject, nullptr);
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(getClassObject(clsid_, IID_IClassFactory, (void**)&factory), S_OK);
+  void* object = (void*)1;
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &object), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(object, nullptr);
+  factory->Release();
+  FreeLibrary(bare);
+  EXPECT_NE(NewGauge(), nullptr);
 }
 
 // The control host without a project: nothing to register and nothing to

@@ -77,6 +77,20 @@ int Wait(pid_t pid, int limitMs = 20000) {
 
 bool Gone(pid_t pid) { return kill(pid, 0) != 0; }
 
+// Ends the processes whose command line names the folder: servers that COM
+// started for a test and that did not end by themselves would otherwise
+// keep the test's output open after it.
+void EndProcessesNaming(const fs::path& folder) {
+  std::error_code failed;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", failed)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(atoi(name.c_str()));
+    if (pid == getpid()) continue;
+    if (ReadFile(entry.path() / "cmdline").find(folder.string()) != std::string::npos) kill(pid, SIGKILL);
+  }
+}
+
 // The default value of a key; "<missing>" when the key is not there.
 std::string KeyValue(HKEY root, const std::string& path) {
   HKEY key = 0;
@@ -214,14 +228,16 @@ class ComServer : public ::testing::Test {
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
   }
   void TearDown() override {
+    EndProcessesNaming(Folder);
     OleUninitialize();
     std::error_code ignored;
     fs::remove_all(Folder, ignored);
   }
 
-  int Run(const std::vector<std::string>& args, std::string* output = nullptr) {
+  int Run(const std::vector<std::string>& args, std::string* output = nullptr) { return RunIn(Folder, args, output); }
+  int RunIn(const fs::path& folder, const std::vector<std::string>& args, std::string* output = nullptr) {
     fs::path log = Folder / "run.txt";
-    int code = Wait(Start(args, Folder, log));
+    int code = Wait(Start(args, folder, log));
     if (output) *output = ReadFile(log);
     return code;
   }
@@ -571,6 +587,55 @@ TEST_F(ComServer, ZelkClientScriptInASecondHost) {
   std::string output;
   EXPECT_EQ(0, Run({ZKAPP_PATH, "/BATCH", "/p" + client}, &output));
   EXPECT_EQ(ReadFile(CLIENT_EXPECTED), ClientLines(output)) << output;
+}
+
+// Registered from its own folder by a relative path, the server is found
+// and started from anywhere: the keys name the project by its full path,
+// and the server started by COM finds the files its project names relative
+// to itself.
+TEST_F(ComServer, ARelativeProjectIsRegisteredByItsFullPath) {
+  ASSERT_EQ(0, Run({ZKPACK_PATH, "project", "Sales.prj", "Sales.zlk"}));
+  ASSERT_EQ(0, Run({ZKAPP_PATH, "/pSales.prj", "/register"}));
+  const std::string c = ClassGuid();
+  ASSERT_EQ(38u, c.size());
+  EXPECT_EQ(std::string("\"") + ZKAPP_PATH + "\" /p" + Project + " ",
+            KeyValue(HKEY_CLASSES_ROOT, "CLSID\\" + c + "\\LocalServer32"));
+  fs::create_directory(Folder / "elsewhere");
+  fs::copy_file(CLIENT_SOURCE, Folder / "elsewhere" / "client.zlk");
+  const std::string client = (Folder / "elsewhere" / "client.prj").string();
+  ASSERT_EQ(0, Run({ZKPACK_PATH, "project", client, (Folder / "elsewhere" / "client.zlk").string()}));
+  std::string output;
+  EXPECT_EQ(0, RunIn(Folder / "elsewhere", {ZKAPP_PATH, "/BATCH", "/p" + client}, &output));
+  EXPECT_EQ(ReadFile(CLIENT_EXPECTED), ClientLines(output)) << output;
+}
+
+// A server that COM starts and that registers no class object (its project
+// is gone) ends at once with a failure; the client hears of it at once,
+// not when its wait runs out.
+TEST_F(ComServer, AStartedServerWithoutItsApplicationEndsAtOnce) {
+  ASSERT_EQ(0, Register());
+  fs::rename(Folder / "Sales.prj", Folder / "Moved.prj");
+  CLSID clsid = {};
+  ASSERT_EQ(S_OK, CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(u"Sales.Application"), &clsid));
+  IDispatch* application = nullptr;
+  const auto started = Clock::now();
+  EXPECT_EQ(CO_E_SERVER_EXEC_FAILURE, CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                                       reinterpret_cast<void**>(&application)));
+  EXPECT_EQ(nullptr, application);
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
+}
+
+// The same for an application that loads but serves nothing, and for one
+// whose project cannot be read: started by COM, they end with code 1
+// instead of waiting for clients that cannot come.
+TEST_F(ComServer, AnEmbeddingStartThatServesNothingEndsWithCode1) {
+  std::ofstream(Folder / "Plain.zlk") << "trace \"plain\\n\";\n";
+  const std::string plain = (Folder / "Plain.prj").string();
+  ASSERT_EQ(0, Run({ZKPACK_PATH, "project", plain, (Folder / "Plain.zlk").string()}));
+  for (const std::string& project : {plain, (Folder / "Missing.prj").string()}) {
+    std::string output;
+    EXPECT_EQ(1, Run({ZKAPP_PATH, "/p" + project, "-Embedding"}, &output)) << project << "\n" << output;
+  }
 }
 
 TEST_F(ComServer, UnregisterRemovesEveryKey) {
