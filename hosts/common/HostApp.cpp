@@ -11,6 +11,7 @@
 #include "ComModule.h"
 #include "ComRegistration.h"
 #include "ComServer.h"
+#include "CommandSwitches.h"
 #include "MemBuffer.h"
 #include "platform/afxwin.h"
 #include "Processor.h"
@@ -129,6 +130,10 @@ std::string UsageText(const char* name) {
       "  /TRACELOADTIME  the time each file takes to load\n"
       "  /DEBUG          a debugger attaches\n"
       "  /STOP           the application starts stopped, for the debugger\n"
+      "  --              ends the switches: every word after it reaches CmdLine as it is\n"
+      "Every switch may begin with - as well (-p<file>, -BATCH), in any case. /p and /l take\n"
+      "the rest of their word, so a path like /proc/x or /lib/x before -- is taken for one;\n"
+      "/t takes a code without / or \\, so /tmp/x is a word. Give paths behind --.\n"
       "Other words reach the application in CmdLine.\n";
   return text;
 }
@@ -198,7 +203,8 @@ int HostApp::InitInstance() {
   // A registered server's start names its project first ("/p... -Embedding"),
   // and blanking that would start the server without its application: then
   // the switch character of the "Embedding" word is blanked instead.
-  size_t embedding = packaged ? std::string::npos : m_lpCmdLine.find("Embedding");
+  // Words behind "--" are the application's, whatever they say.
+  size_t embedding = packaged ? std::string::npos : SwitchPart().find("Embedding");
   if (embedding != std::string::npos) {
     bool projectFirst = m_lpCmdLine.size() > 1 && m_lpCmdLine[0] == '/' && (m_lpCmdLine[1] == 'p' || m_lpCmdLine[1] == 'P');
     if (!projectFirst) m_lpCmdLine[0] = ' ';
@@ -257,6 +263,8 @@ int HostApp::DecideAfterLoading() {
   }
   return 1;
 }
+
+std::string HostApp::SwitchPart() const { return m_lpCmdLine.substr(0, zkswitch::SwitchesEnd(m_lpCmdLine)); }
 
 bool HostApp::HasWorkSources() const {
   if (Processor::GetRunningThreads() > 0) return true;
@@ -370,21 +378,24 @@ void HostApp::StartComServer() {
   if (!m_pInterpreter->GetClassMember("ZelkCOMServer", "Server")) return;
   HRESULT ole = OleInitialize(nullptr);
   if (ole == OLE_E_WRONGCOMPOBJ) return;
-  if (m_lpCmdLine.find("/register") != std::string::npos) {
+  // COM's words are switches too: the application's words behind "--"
+  // neither register nor name the server's project.
+  const std::string switches = SwitchPart();
+  if (switches.find("/register") != std::string::npos) {
     // A registration that did not happen is the program's failure.
-    if (!RegisterServer(m_pInterpreter, m_lpCmdLine, m_szExePath)) g_nExitCode = kExitLoadFailed;
+    if (!RegisterServer(m_pInterpreter, switches, m_szExePath)) g_nExitCode = kExitLoadFailed;
     OleUninitialize();
     PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0);
     return;
   }
-  if (m_lpCmdLine.find("/unregister") != std::string::npos) {
-    UnregisterServer(m_lpCmdLine, m_szExePath);
+  if (switches.find("/unregister") != std::string::npos) {
+    UnregisterServer(switches, m_szExePath);
     OleUninitialize();
     PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0);
     return;
   }
   // The factory's shut-down uninitialises OLE for this start.
-  auto* factory = new ComServerFactory(m_pInterpreter, m_lpCmdLine, m_szExePath);
+  auto* factory = new ComServerFactory(m_pInterpreter, switches, m_szExePath);
   if (!factory->Loaded() || FAILED(factory->RegisterClassObject())) {
     delete factory;
     return;

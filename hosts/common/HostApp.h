@@ -151,6 +151,8 @@ class HostApp {
   LoadOutcome LoadMainApplication(const HostCommandLine& line);
   // After the start: 1 to run the message loop, 0 to end with g_nExitCode.
   int DecideAfterLoading();
+  // The command line up to its "--": the words that may be switches.
+  std::string SwitchPart() const;
   void ReleaseRunTime();
 
   HostConfig m_Config;

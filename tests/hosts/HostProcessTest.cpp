@@ -212,11 +212,51 @@ TEST_F(HostProcess, TheBaseModuleReplacesTextForDirNames) {
   EXPECT_EQ(WithoutLoadNotes(r.Err), "");
 }
 
+// Every switch also begins with '-', and "--" hands the script the words
+// behind it as they are: absolute paths, and words that look like switches.
+TEST_F(HostProcess, PathsAndSwitchLikeWordsReachTheScript) {
+  ScriptProject("app",
+                "for (new i = 0; i < CmdLine->Len(); i += 1) trace CmdLine[i], \"|\";\n"
+                "trace \"\\n\";\nend;\n");
+  const struct {
+    std::vector<std::string> Args;
+    const char* Out;
+  } cases[] = {
+      {{"/BATCH", "/papp.prj", "/tmp/data.txt"}, "/tmp/data.txt|\n"},
+      {{"-batch", "-Papp.prj", "--", "/lfoo", "-BATCH", "/tmp/x", "--", "two words"},
+       "/lfoo|-BATCH|/tmp/x|--|two words|\n"},
+      {{"--", "/BATCH", "/papp.prj"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.KillAfterMs = 5000;
+    Outcome r = Host(c.Args, options);
+    EXPECT_FALSE(r.TimedOut) << c.Args[0];
+    if (!c.Out) {
+      // Nothing named a project: the usage.
+      EXPECT_EQ(r.Code, 2);
+      continue;
+    }
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    // The trace reached standard output: no log file was named.
+    EXPECT_EQ(r.Out, c.Out);
+    EXPECT_FALSE(fs::exists(Folder / "foo"));
+    EXPECT_EQ(WithoutLoadNotes(r.Err), "");
+  }
+}
+
 TEST_F(HostProcess, AnEmbeddingLineLosesItsFirstCharacter) {
   ScriptProject("app", "for (new i = 0; i < CmdLine->Len(); i += 1) trace CmdLine[i], \"|\";\nend;\n");
   Outcome r = Host({"/Automation", "-Embedding", "/BATCH", "/papp.prj"});
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out, "Automation|-Embedding|");
+  // Behind "--" the word is the script's: COM did not start the host.
+  RunOptions options;
+  options.KillAfterMs = 5000;
+  Outcome own = Host({"/BATCH", "/papp.prj", "--", "-Embedding"}, options);
+  EXPECT_FALSE(own.TimedOut);
+  EXPECT_EQ(own.Code, 0);
+  EXPECT_EQ(own.Out, "-Embedding|");
 }
 
 TEST_F(HostProcess, FilesOfTheProjectRunInOrderAndAFailingOneDoesNotStopTheNext) {
@@ -401,7 +441,8 @@ TEST_F(HostProcess, TheUsageNamesTheProgramAndItsSwitches) {
             "usage: other [switches] [words...]\n"
             "Runs a Zelk application: the modules of the program's own image, else the project file\n");
   for (const char* word : {"[other] of zelk.ini", "/p<file>", "/BATCH", "/HIDE", "/l[<file>]", "/STACK", "/NOSILENT",
-                           "/t<code>", "/TRACELOADTIME", "/DEBUG", "/STOP", "CmdLine"})
+                           "/t<code>", "/TRACELOADTIME", "/DEBUG", "/STOP", "CmdLine", "\n  --  ", "-p<file>",
+                           "-BATCH"})
     EXPECT_NE(err.find(word), std::string::npos) << word;
 }
 
@@ -639,11 +680,11 @@ TEST_F(HostProcess, PackagedHostsRunTheirOwnApplication) {
 TEST_F(HostProcess, TheReportsUsageNamesItsProgram) {
   Outcome packaged = RunProgram(ZELKAPPL_PATH, {"/BATCH"}, Folder);
   EXPECT_EQ(packaged.Code, 2);
-  EXPECT_EQ(packaged.Out, std::string("usage: ") + ZELKAPPL_PATH + " [/BATCH] FILE...\n");
+  EXPECT_EQ(packaged.Out, std::string("usage: ") + ZELKAPPL_PATH + " [/BATCH] [--] FILE...\n");
   Outcome main = Host({"/BATCH", "/p" ZELK_REPORT_PROJECT});
   EXPECT_EQ(main.Code, 2);
   EXPECT_EQ(main.Out.rfind(std::string("usage: ") + ZKAPP_PATH + " /BATCH /p", 0), 0u) << main.Out;
-  EXPECT_NE(main.Out.find("report.prj FILE...\n"), std::string::npos) << main.Out;
+  EXPECT_NE(main.Out.find("report.prj -- FILE...\n"), std::string::npos) << main.Out;
 }
 
 TEST_F(HostProcess, ThePackagedHostsNameTheirBuildWhenTheVersionIsWrong) {
