@@ -253,7 +253,16 @@ int HostApp::DecideAfterLoading() {
     g_nExitCode = kExitUsage;
     return 0;
   }
-  if (!m_bBatch) return 1;
+  if (!m_bBatch) {
+    // A project that could not be loaded leaves nothing but the main
+    // window, which only a user who sees it can close: without one the
+    // host would wait for ever, so it ends as a batch run does.
+    if (m_LoadOutcome == LoadOutcome::Failed && !UserCanCloseMainWindow()) {
+      g_nExitCode = kExitLoadFailed;
+      return 0;
+    }
+    return 1;
+  }
   // An application that ended while it loaded ends with its own code; the
   // loop takes its end message.
   if (m_pInterpreter->GetEndFlagStatus()) return 1;
@@ -262,6 +271,11 @@ int HostApp::DecideAfterLoading() {
     return 0;
   }
   return 1;
+}
+
+bool HostApp::UserCanCloseMainWindow() const {
+  if (!m_pMainWnd || !ZkIsPresenting()) return false;
+  return IsWindowVisible(GetMainWindowHandle(m_pMainWnd)) != FALSE;
 }
 
 std::string HostApp::SwitchPart() const { return m_lpCmdLine.substr(0, zkswitch::SwitchesEnd(m_lpCmdLine)); }

@@ -373,17 +373,34 @@ TEST_F(HostProcess, TerminationEndsARunningScriptCleanly) {
   EXPECT_EQ(r.Out, "spinning\n");
 }
 
-// Outside batch mode the user ends the program: a project that cannot be
-// read is reported, and the host waits for the end.
-TEST_F(HostProcess, AMissingProjectOutsideBatchModeIsReportedAndWaitsForTheEnd) {
-  RunOptions options;
-  options.TermAfterMs = 1000;
-  Outcome r = Host({"/pnothere.prj"}, options);
-  EXPECT_FALSE(r.TimedOut);
-  EXPECT_GE(r.Seconds, 0.9);
-  EXPECT_EQ(r.Code, 0);
-  EXPECT_EQ(r.Out, "");
-  EXPECT_EQ(WithoutLoadNotes(r.Err), "Can't open project file nothere.prj\r\n");
+// Outside batch mode the user ends the program by closing its main window.
+// Without a user who could (no display, or the window hidden), a project
+// that cannot be loaded is reported and the host ends as a batch run does.
+// (On a display it waits for the user: tests/x11/smoke.sh.)
+TEST_F(HostProcess, AFailedProjectWithoutAUserEndsWithTheFailureCode) {
+  Write("empty.prj", "");
+  const struct {
+    std::vector<std::string> Args;
+    std::vector<std::string> Environment;
+    const char* Err;
+  } cases[] = {
+      {{"/pnothere.prj"}, {}, "Can't open project file nothere.prj\r\n"},
+      {{"/HIDE", "/pnothere.prj"}, {}, "Can't open project file nothere.prj\r\n"},
+      {{"/pempty.prj"}, {}, "Project is empty\r\n"},
+      // A display that names no reachable server leaves the host headless.
+      {{"/pnothere.prj"}, {"ZELK_DISPLAY=x11", "DISPLAY=:4093"},
+       "zelk: windows stay headless: cannot open display :4093\nCan't open project file nothere.prj\r\n"},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.KillAfterMs = 5000;
+    options.Environment = c.Environment;
+    Outcome r = Host(c.Args, options);
+    EXPECT_FALSE(r.TimedOut) << c.Args.back();
+    EXPECT_EQ(r.Code, 1) << c.Args.back();
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(WithoutLoadNotes(r.Err), c.Err);
+  }
 }
 
 // How a batch run ends: when the application's files have run and nothing
