@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ComMarshal.h"
+#include "CommandSwitches.h"
+#include "CommandWords.h"
 #include "HostApp.h"
 #include "Processor.h"
 #include "Token.h"
@@ -128,9 +130,25 @@ ComServerObject* CurrentComServer() { return g_pCurrentServer; }
 
 // ---------------------------------------------------------------- the type library's path
 
-bool NamesProject(const std::string& commandLine) {
-  return commandLine.find("/p") != std::string::npos || commandLine.find("/P") != std::string::npos;
+namespace {
+
+const zkswitch::SwitchSpec kProjectSwitch[] = {{"p", zkswitch::ValueForm::Path, 0}};
+
+// Where the project switch's word begins in the line, behind the quote
+// that may open it; npos when there is none.
+size_t ProjectSwitchAt(const std::string& commandLine) {
+  for (const CommandWord& word : SplitCommandWords(commandLine.c_str())) {
+    if (zkswitch::EndsSwitches(word.Text)) break;
+    if (IsProjectWord(word.Text)) return commandLine[word.Start] == '"' ? word.Start + 1 : word.Start;
+  }
+  return std::string::npos;
 }
+
+}  // namespace
+
+bool IsProjectWord(const std::string& word) { return zkswitch::MatchSwitch(word, kProjectSwitch) != nullptr; }
+
+bool NamesProject(const std::string& commandLine) { return ProjectSwitchAt(commandLine) != std::string::npos; }
 
 // The rule for a name with an extension: its last three characters become
 // "TLB" (an extension shorter than three takes part of the name with it).
@@ -140,8 +158,7 @@ static void ReplaceLastThree(std::string& path) {
 
 std::string TypeLibraryPath(const std::string& commandLine, const std::string& exePath) {
   std::string path;
-  size_t at = commandLine.find("/p");
-  if (at == std::string::npos) at = commandLine.find("/P");
+  size_t at = ProjectSwitchAt(commandLine);
   if (at != std::string::npos) {
     path = commandLine.substr(at + 2);
     if (!path.empty() && path[0] == '"') path.erase(0, 1);
