@@ -6,12 +6,14 @@
 
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "ComMarshal.h"
 #include "ComModule.h"
 #include "ComRegistration.h"
 #include "ComServer.h"
 #include "CommandSwitches.h"
+#include "CommandWords.h"
 #include "MemBuffer.h"
 #include "platform/afxwin.h"
 #include "Processor.h"
@@ -200,13 +202,15 @@ int HostApp::InitInstance() {
   AfxSetPreTranslateHook(OfferToHost);
   // COM activation passes "Embedding"; the rest of start-up must not take
   // the word for a switch.
-  // A registered server's start names its project first ("/p... -Embedding"),
-  // and blanking that would start the server without its application: then
-  // the switch character of the "Embedding" word is blanked instead.
+  // A registered server's start names its project first ("/p... -Embedding",
+  // or "-p..."), and blanking that would start the server without its
+  // application: then the switch character of the "Embedding" word is
+  // blanked instead.
   // Words behind "--" are the application's, whatever they say.
   size_t embedding = packaged ? std::string::npos : SwitchPart().find("Embedding");
   if (embedding != std::string::npos) {
-    bool projectFirst = m_lpCmdLine.size() > 1 && m_lpCmdLine[0] == '/' && (m_lpCmdLine[1] == 'p' || m_lpCmdLine[1] == 'P');
+    const std::vector<std::string> words = SplitCommandLine(m_lpCmdLine.c_str());
+    bool projectFirst = !words.empty() && IsProjectWord(words[0]);
     if (!projectFirst) m_lpCmdLine[0] = ' ';
     else if (embedding > 0 && (m_lpCmdLine[embedding - 1] == '-' || m_lpCmdLine[embedding - 1] == '/'))
       m_lpCmdLine[embedding - 1] = ' ';

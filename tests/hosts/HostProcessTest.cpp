@@ -250,6 +250,11 @@ TEST_F(HostProcess, AnEmbeddingLineLosesItsFirstCharacter) {
   Outcome r = Host({"/Automation", "-Embedding", "/BATCH", "/papp.prj"});
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out, "Automation|-Embedding|");
+  // A server registered with its project ("-p..." as well) keeps it: the
+  // Embedding word loses its switch character instead.
+  Outcome served = Host({"-papp.prj", "-Embedding", "/BATCH"});
+  EXPECT_EQ(served.Code, 0);
+  EXPECT_EQ(served.Out, "Embedding|");
   // Behind "--" the word is the script's: COM did not start the host.
   RunOptions options;
   options.KillAfterMs = 5000;

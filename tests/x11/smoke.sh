@@ -99,7 +99,10 @@ for _ in $(seq 400); do
   [ -n "$missing" ] && break
   sleep 0.1
 done
-[ -n "$missing" ] || fail "no main window appeared for the missing project: $(cat missing.err)"
+if [ -z "$missing" ]; then
+  xwininfo -root >/dev/null 2>&1 || fail "the virtual X server on $DISPLAY went away before the missing project's run"
+  fail "no main window appeared for the missing project: $(cat missing.err)"
+fi
 sleep 1
 kill -0 "$APP_PID" 2>/dev/null || fail "zkapp did not wait on the display: $(cat missing.err)"
 kill -TERM "$APP_PID"
