@@ -104,6 +104,21 @@ std::string Formatted(const char* format, const char* text) {
   return line;
 }
 
+// The registration words of a COM server's start, '/' or '-' before them.
+enum class ComSwitch { Register, Unregister };
+const zkswitch::SwitchSpec kComSwitches[] = {
+    {"register", zkswitch::ValueForm::Whole, int(ComSwitch::Register)},
+    {"unregister", zkswitch::ValueForm::Whole, int(ComSwitch::Unregister)},
+};
+
+bool HasComSwitch(const std::string& switches, ComSwitch which) {
+  for (const std::string& word : SplitCommandLine(switches.c_str())) {
+    const zkswitch::SwitchSpec* found = zkswitch::MatchSwitch(word, kComSwitches);
+    if (found && found->Id == int(which)) return true;
+  }
+  return false;
+}
+
 BOOL WINAPI OnConsoleEvent(DWORD) {
   if (HostApp* app = GetHostApp()) app->RequestEnd();
   return TRUE;
@@ -399,14 +414,14 @@ void HostApp::StartComServer() {
   // COM's words are switches too: the application's words behind "--"
   // neither register nor name the server's project.
   const std::string switches = SwitchPart();
-  if (switches.find("/register") != std::string::npos) {
+  if (HasComSwitch(switches, ComSwitch::Register)) {
     // A registration that did not happen is the program's failure.
     if (!RegisterServer(m_pInterpreter, switches, m_szExePath)) g_nExitCode = kExitLoadFailed;
     OleUninitialize();
     PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0);
     return;
   }
-  if (switches.find("/unregister") != std::string::npos) {
+  if (HasComSwitch(switches, ComSwitch::Unregister)) {
     UnregisterServer(switches, m_szExePath);
     OleUninitialize();
     PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0);
