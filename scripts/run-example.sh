@@ -3,7 +3,7 @@
 # example application (examples/report: a text report over files) with the
 # main host, from the project file that the build wrote:
 #
-#   zkapp /BATCH /p<build>/examples/report.prj FILE...
+#   zkapp /BATCH /p<build>/examples/report.prj -- FILE...
 #
 # The report lists lines, words, bytes and the longest line of each file and
 # the totals; a file that cannot be read is named below the table, and the
@@ -22,7 +22,7 @@ if [ "$#" -eq 0 ]; then
   set -- README.md examples/report/report.zlk examples/report/main.zlk
 fi
 cd "$root"
-echo "\$ zkapp /BATCH /p$project $*"
+echo "\$ zkapp /BATCH /p$project -- $*"
 status=0
-"$host" /BATCH "/p$project" "$@" || status=$?
+"$host" /BATCH "/p$project" -- "$@" || status=$?
 echo "(exit code $status)"

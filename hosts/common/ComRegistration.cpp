@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "CommandSwitches.h"
 #include "CommandWords.h"
 #include "ComServer.h"
 #include "TypeLibGenerator.h"
@@ -87,7 +88,8 @@ bool WriteKey(const std::string& path, const char* value) {
 std::string ProjectWord(const std::string& commandLine, size_t* start = nullptr) {
   for (const CommandWord& word : SplitCommandWords(commandLine.c_str())) {
     const std::string& text = word.Text;
-    if (text.size() < 2 || text[0] != '/' || (text[1] != 'p' && text[1] != 'P')) continue;
+    if (zkswitch::EndsSwitches(text)) break;
+    if (!IsProjectWord(text)) continue;
     size_t end = word.Start;
     bool quoted = false;
     while (end < commandLine.size() && (quoted || (commandLine[end] != ' ' && commandLine[end] != '\t'))) {

@@ -9,8 +9,9 @@
 #include <set>
 #include <vector>
 
-#include "CommandWords.h"
 #include "ComMarshal.h"
+#include "CommandSwitches.h"
+#include "CommandWords.h"
 #include "HostApp.h"
 #include "Processor.h"
 #include "Token.h"
@@ -129,12 +130,29 @@ ComServerObject* CurrentComServer() { return g_pCurrentServer; }
 
 // ---------------------------------------------------------------- the type library's path
 
-bool NamesProject(const std::string& commandLine) {
-  return commandLine.find("/p") != std::string::npos || commandLine.find("/P") != std::string::npos;
+namespace {
+
+const zkswitch::SwitchSpec kProjectSwitch[] = {{"p", zkswitch::ValueForm::Path, 0}};
+
+// Where the project switch's word begins in the line, behind the quote
+// that may open it; npos when there is none.
+size_t ProjectSwitchAt(const std::string& commandLine) {
+  for (const CommandWord& word : SplitCommandWords(commandLine.c_str())) {
+    if (zkswitch::EndsSwitches(word.Text)) break;
+    if (IsProjectWord(word.Text)) return commandLine[word.Start] == '"' ? word.Start + 1 : word.Start;
+  }
+  return std::string::npos;
 }
+
+}  // namespace
+
+bool IsProjectWord(const std::string& word) { return zkswitch::MatchSwitch(word, kProjectSwitch) != nullptr; }
+
+bool NamesProject(const std::string& commandLine) { return ProjectSwitchAt(commandLine) != std::string::npos; }
 
 bool StartedByCom(const std::string& commandLine) {
   for (const std::string& word : SplitCommandLine(commandLine.c_str())) {
+    if (zkswitch::EndsSwitches(word)) break;
     size_t start = !word.empty() && (word[0] == '-' || word[0] == '/') ? 1 : 0;
     if (word.compare(start, std::string::npos, "Embedding") == 0) return true;
   }
@@ -149,8 +167,7 @@ static void ReplaceLastThree(std::string& path) {
 
 std::string TypeLibraryPath(const std::string& commandLine, const std::string& exePath) {
   std::string path;
-  size_t at = commandLine.find("/p");
-  if (at == std::string::npos) at = commandLine.find("/P");
+  size_t at = ProjectSwitchAt(commandLine);
   if (at != std::string::npos) {
     path = commandLine.substr(at + 2);
     if (!path.empty() && path[0] == '"') path.erase(0, 1);

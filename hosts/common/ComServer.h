@@ -50,15 +50,19 @@ struct IZelkApplication : public IDispatch {
 
 // ---- the type library's path
 
-// The project named by "/p" (else "/P") with its extension replaced by
-// "TLB", else the executable's path so treated. A name without an extension
-// gets ".TLB" added.
+// The project is the one the main host reads: the first word before "--"
+// that is its project switch ("/p...", "-P...", CommandSwitches.h).
+//
+// The project with its extension replaced by "TLB", else the executable's
+// path so treated. A name without an extension gets ".TLB" added.
 std::string TypeLibraryPath(const std::string& commandLine, const std::string& exePath);
-// Whether the command line names a project ("/p" or "/P").
+// Whether the command line names a project.
 bool NamesProject(const std::string& commandLine);
 // Whether COM started the program: a word of the line is "Embedding" after
 // its switch character ("-Embedding" as COM adds it, "/Embedding").
 bool StartedByCom(const std::string& commandLine);
+// Whether the word is the project switch.
+bool IsProjectWord(const std::string& word);
 
 // ---- the exposed-object list (main thread only)
 

@@ -1,20 +1,11 @@
 // The command line of the hosts: words, switches and the log path.
 #include "CommandLine.h"
 
-#include <string.h>
-#include <strings.h>
-
+#include "CommandSwitches.h"
 #include "platform/winfile.h"
 
 namespace zkhost {
 namespace {
-
-bool EqualsNoCase(const std::string& word, const char* text) { return strcasecmp(word.c_str(), text) == 0; }
-
-// "/x" or "/X" at the start of the word.
-bool HasPrefix(const std::string& word, char letter) {
-  return word.size() >= 2 && word[0] == '/' && (word[1] == letter || word[1] == letter - 'a' + 'A');
-}
 
 std::string Cut(const std::string& text, size_t limit) { return text.size() > limit ? text.substr(0, limit) : text; }
 
@@ -22,25 +13,24 @@ enum class Switch { Batch, Debug, Stop, Hide, Project, Log, Stack, NoSilent, Tra
 
 // The switches in the order the words are tested against them; the first
 // that matches decides.
-struct SwitchTest {
-  Switch Kind;
-  const char* Name;  // the whole word, any case; null for a prefix test
-  char Prefix;       // the letter after '/' for a prefix test
-};
-const SwitchTest kSwitchTests[] = {
-    {Switch::Batch, "/BATCH", 0},      {Switch::Debug, "/DEBUG", 0},
-    {Switch::Stop, "/STOP", 0},        {Switch::Hide, "/HIDE", 0},
-    {Switch::Project, nullptr, 'p'},   {Switch::Log, nullptr, 'l'},
-    {Switch::Stack, "/STACK", 0},      {Switch::NoSilent, "/NOSILENT", 0},
-    {Switch::TraceLoadTime, "/TRACELOADTIME", 0}, {Switch::Locale, nullptr, 't'},
+using zkswitch::ValueForm;
+constexpr int Id(Switch kind) { return static_cast<int>(kind); }
+const zkswitch::SwitchSpec kSwitchTable[] = {
+    {"BATCH", ValueForm::Whole, Id(Switch::Batch)},
+    {"DEBUG", ValueForm::Whole, Id(Switch::Debug)},
+    {"STOP", ValueForm::Whole, Id(Switch::Stop)},
+    {"HIDE", ValueForm::Whole, Id(Switch::Hide)},
+    {"p", ValueForm::Path, Id(Switch::Project)},
+    {"l", ValueForm::Path, Id(Switch::Log)},
+    {"STACK", ValueForm::Whole, Id(Switch::Stack)},
+    {"NOSILENT", ValueForm::Whole, Id(Switch::NoSilent)},
+    {"TRACELOADTIME", ValueForm::Whole, Id(Switch::TraceLoadTime)},
+    {"t", ValueForm::Name, Id(Switch::Locale)},
 };
 
 Switch Classify(const std::string& word) {
-  for (const SwitchTest& test : kSwitchTests) {
-    bool match = test.Name ? EqualsNoCase(word, test.Name) : HasPrefix(word, test.Prefix);
-    if (match) return test.Kind;
-  }
-  return Switch::Word;
+  const zkswitch::SwitchSpec* found = zkswitch::MatchSwitch(word, kSwitchTable);
+  return found ? static_cast<Switch>(found->Id) : Switch::Word;
 }
 
 // The value of a /p or /l word. A quoted value that the word does not close
@@ -67,6 +57,10 @@ HostCommandLine ParseCommandLine(const std::string& line, HostKind kind) {
   size_t i = 0;
   while (i < words.size()) {
     const std::string& word = words[i].Text;
+    if (zkswitch::EndsSwitches(word)) {
+      for (i++; i < words.size(); i++) result.Words.push_back(words[i].Text);
+      break;
+    }
     Switch kindOfWord = Classify(word);
     // The packaged host has no load-time trace: the word is an argument.
     if (kindOfWord == Switch::TraceLoadTime && kind == HostKind::Packaged) kindOfWord = Switch::Word;

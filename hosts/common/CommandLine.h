@@ -2,8 +2,10 @@
 //
 // The line is cut into words by the run time's SplitCommandWords (blanks and
 // tabs separate, a word opened by a double quote runs on to the word that
-// closes it), and each word is tested against the switches in a fixed order;
-// a word that is no switch goes to the script constant `CmdLine`. The parsing is
+// closes it), and each word is tested against the switches in a fixed order
+// (as CommandSwitches.h tells switches from words: '/' or '-' before the
+// name, and "--" ending the switches); a word that is no switch goes to the
+// script constant `CmdLine`, and so does every word after "--". The parsing is
 // kept apart from applying the switches, so that the exact reading of a line
 // can be checked without a run time.
 //

@@ -6,11 +6,14 @@
 
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "ComMarshal.h"
 #include "ComModule.h"
 #include "ComRegistration.h"
 #include "ComServer.h"
+#include "CommandSwitches.h"
+#include "CommandWords.h"
 #include "MemBuffer.h"
 #include "platform/afxwin.h"
 #include "Processor.h"
@@ -102,6 +105,21 @@ std::string Formatted(const char* format, const char* text) {
   return line;
 }
 
+// The registration words of a COM server's start, '/' or '-' before them.
+enum class ComSwitch { Register, Unregister };
+const zkswitch::SwitchSpec kComSwitches[] = {
+    {"register", zkswitch::ValueForm::Whole, int(ComSwitch::Register)},
+    {"unregister", zkswitch::ValueForm::Whole, int(ComSwitch::Unregister)},
+};
+
+bool HasComSwitch(const std::string& switches, ComSwitch which) {
+  for (const std::string& word : SplitCommandLine(switches.c_str())) {
+    const zkswitch::SwitchSpec* found = zkswitch::MatchSwitch(word, kComSwitches);
+    if (found && found->Id == int(which)) return true;
+  }
+  return false;
+}
+
 BOOL WINAPI OnConsoleEvent(DWORD) {
   if (HostApp* app = GetHostApp()) app->RequestEnd();
   return TRUE;
@@ -130,6 +148,10 @@ std::string UsageText(const char* name) {
       "  /TRACELOADTIME  the time each file takes to load\n"
       "  /DEBUG          a debugger attaches\n"
       "  /STOP           the application starts stopped, for the debugger\n"
+      "  --              ends the switches: every word after it reaches CmdLine as it is\n"
+      "Every switch may begin with - as well (-p<file>, -BATCH), in any case. /p and /l take\n"
+      "the rest of their word, so a path like /proc/x or /lib/x before -- is taken for one;\n"
+      "/t takes a code without / or \\, so /tmp/x is a word. Give paths behind --.\n"
       "Other words reach the application in CmdLine.\n";
   return text;
 }
@@ -196,12 +218,15 @@ int HostApp::InitInstance() {
   AfxSetPreTranslateHook(OfferToHost);
   // COM activation passes "Embedding"; the rest of start-up must not take
   // the word for a switch.
-  // A registered server's start names its project first ("/p... -Embedding"),
-  // and blanking that would start the server without its application: then
-  // the switch character of the "Embedding" word is blanked instead.
-  size_t embedding = packaged ? std::string::npos : m_lpCmdLine.find("Embedding");
+  // A registered server's start names its project first ("/p... -Embedding",
+  // or "-p..."), and blanking that would start the server without its
+  // application: then the switch character of the "Embedding" word is
+  // blanked instead.
+  // Words behind "--" are the application's, whatever they say.
+  size_t embedding = packaged ? std::string::npos : SwitchPart().find("Embedding");
   if (embedding != std::string::npos) {
-    bool projectFirst = m_lpCmdLine.size() > 1 && m_lpCmdLine[0] == '/' && (m_lpCmdLine[1] == 'p' || m_lpCmdLine[1] == 'P');
+    const std::vector<std::string> words = SplitCommandLine(m_lpCmdLine.c_str());
+    bool projectFirst = !words.empty() && IsProjectWord(words[0]);
     if (!projectFirst) m_lpCmdLine[0] = ' ';
     else if (embedding > 0 && (m_lpCmdLine[embedding - 1] == '-' || m_lpCmdLine[embedding - 1] == '/'))
       m_lpCmdLine[embedding - 1] = ' ';
@@ -248,7 +273,16 @@ int HostApp::DecideAfterLoading() {
     g_nExitCode = kExitUsage;
     return 0;
   }
-  if (!m_bBatch) return 1;
+  if (!m_bBatch) {
+    // A project that could not be loaded leaves nothing but the main
+    // window, which only a user who sees it can close: without one the
+    // host would wait for ever, so it ends as a batch run does.
+    if (m_LoadOutcome == LoadOutcome::Failed && !UserCanCloseMainWindow()) {
+      g_nExitCode = kExitLoadFailed;
+      return 0;
+    }
+    return 1;
+  }
   // An application that ended while it loaded ends with its own code; the
   // loop takes its end message.
   if (m_pInterpreter->GetEndFlagStatus()) return 1;
@@ -258,6 +292,13 @@ int HostApp::DecideAfterLoading() {
   }
   return 1;
 }
+
+bool HostApp::UserCanCloseMainWindow() const {
+  if (!m_pMainWnd || !ZkIsPresenting()) return false;
+  return IsWindowVisible(GetMainWindowHandle(m_pMainWnd)) != FALSE;
+}
+
+std::string HostApp::SwitchPart() const { return m_lpCmdLine.substr(0, zkswitch::SwitchesEnd(m_lpCmdLine)); }
 
 bool HostApp::HasWorkSources() const {
   if (Processor::GetRunningThreads() > 0) return true;
@@ -383,21 +424,24 @@ bool HostApp::OfferComServer() {
   if (!m_pInterpreter->GetClassMember("ZelkCOMServer", "Server")) return false;
   HRESULT ole = OleInitialize(nullptr);
   if (ole == OLE_E_WRONGCOMPOBJ) return false;
-  if (m_lpCmdLine.find("/register") != std::string::npos) {
+  // COM's words are switches too: the application's words behind "--"
+  // neither register nor name the server's project.
+  const std::string switches = SwitchPart();
+  if (HasComSwitch(switches, ComSwitch::Register)) {
     // A registration that did not happen is the program's failure.
-    if (!RegisterServer(m_pInterpreter, m_lpCmdLine, m_szExePath)) g_nExitCode = kExitLoadFailed;
+    if (!RegisterServer(m_pInterpreter, switches, m_szExePath)) g_nExitCode = kExitLoadFailed;
     OleUninitialize();
     PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0);
     return true;
   }
-  if (m_lpCmdLine.find("/unregister") != std::string::npos) {
-    UnregisterServer(m_lpCmdLine, m_szExePath);
+  if (HasComSwitch(switches, ComSwitch::Unregister)) {
+    UnregisterServer(switches, m_szExePath);
     OleUninitialize();
     PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0);
     return true;
   }
   // The factory's shut-down uninitialises OLE for this start.
-  auto* factory = new ComServerFactory(m_pInterpreter, m_lpCmdLine, m_szExePath);
+  auto* factory = new ComServerFactory(m_pInterpreter, switches, m_szExePath);
   if (!factory->Loaded() || FAILED(factory->RegisterClassObject())) {
     delete factory;
     return false;

@@ -21,7 +21,10 @@
 // that could bring it work: no script thread, no connector, no library with
 // windows of its own. Without any application to load (no modules of its
 // own, no project, no `Project` key in zelk.ini) the main host prints its
-// usage on standard error and ends with exit code 2, in any mode.
+// usage on standard error and ends with exit code 2, in any mode. Outside
+// batch mode a project that cannot be loaded is reported and the host waits
+// for the user to close its main window; when no user can (no display, or
+// the window hidden), it ends with exit code 1 as in batch mode.
 //
 // COM support joins the start-up in two stages: once the main window
 // exists, the hidden task window (which runs COM calls of other threads on
@@ -156,6 +159,11 @@ class HostApp {
   LoadOutcome LoadMainApplication(const HostCommandLine& line);
   // After the start: 1 to run the message loop, 0 to end with g_nExitCode.
   int DecideAfterLoading();
+  // Whether a user sees the main window and so can close it: it is shown,
+  // and a presenter puts it on a display.
+  bool UserCanCloseMainWindow() const;
+  // The command line up to its "--": the words that may be switches.
+  std::string SwitchPart() const;
   void ReleaseRunTime();
 
   HostConfig m_Config;

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "CommandLine.h"
+#include "CommandSwitches.h"
 #include "HostInterpreter.h"
 #include "Processor.h"
 #include "Token.h"
@@ -412,7 +413,9 @@ int32_t ServiceHost::StartProgram(Variable& entryValue) {
   } else {
     return 0;
   }
-  std::string line = command + " /BATCH";
+  // The switch goes among the program's switches: behind a "--" the
+  // program would take it for a word of its own.
+  std::string line = zkswitch::WithSwitch(command, "/BATCH");
   m_pInterpreter->ErrorOutput((line + "\r\n").c_str());
   int32_t pid;
   if (systemAccount && systemAccount->GetType() == ZV_BOOLEAN && systemAccount->IsTrue()) {

@@ -4,13 +4,13 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
-#include <strings.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "BrokerAccess.h"
 #include "BrokerConnector.h"
 #include "BrokerLog.h"
+#include "CommandSwitches.h"
 #include "Interpreter.h"
 #include "PortHolder.h"
 #include "Token.h"
@@ -64,15 +64,32 @@ std::string ProgramPath() {
 
 }  // namespace
 
+namespace {
+
+enum class BrokerSwitch { System, Window };
+using zkswitch::ValueForm;
+const zkswitch::SwitchSpec kBrokerSwitches[] = {
+    {"SYSTEM", ValueForm::Whole, int(BrokerSwitch::System)},
+    // The window is hidden in any case.
+    {"BATCH", ValueForm::Whole, int(BrokerSwitch::Window)},
+    {"HIDE", ValueForm::Whole, int(BrokerSwitch::Window)},
+};
+
+}  // namespace
+
 BrokerCommandLine ReadCommandLine(const std::vector<std::string>& tokens) {
   BrokerCommandLine line;
   bool hostTaken = false;
+  bool switches = true;
   for (const std::string& token : tokens) {
     if (token.empty()) continue;
-    if (strcasecmp(token.c_str(), "/SYSTEM") == 0) {
-      line.SystemLogon = true;
-    } else if (strcasecmp(token.c_str(), "/BATCH") == 0 || strcasecmp(token.c_str(), "/HIDE") == 0) {
-      // The window is hidden in any case.
+    if (switches && zkswitch::EndsSwitches(token)) {
+      switches = false;
+      continue;
+    }
+    const zkswitch::SwitchSpec* found = switches ? zkswitch::MatchSwitch(token, kBrokerSwitches) : nullptr;
+    if (found) {
+      if (found->Id == int(BrokerSwitch::System)) line.SystemLogon = true;
     } else if (!hostTaken) {
       line.ListenHost = token;
       hostTaken = true;

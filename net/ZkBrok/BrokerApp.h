@@ -29,7 +29,8 @@ struct BrokerCommandLine {
   std::string ListenHost;    // the first other token
 };
 
-// Tokens separated by blanks and tabs; switches in any case.
+// Tokens separated by blanks and tabs; switches in any case, with '/' or
+// '-' before them, up to a token "--" (CommandSwitches.h).
 BrokerCommandLine ReadCommandLine(const std::vector<std::string>& tokens);
 
 // The five lines of the recovery script, joined by CR LF.

@@ -140,6 +140,10 @@ TEST(BrokerProgram, CommandLineSwitchesInAnyCaseAndTheFirstWordListens) {
       {{"/system", "127.0.0.2", "other"}, true, "127.0.0.2"},
       {{"far", "/SYSTEM"}, true, "far"},
       {{}, false, ""},
+      // The Linux forms: '-' before a switch, and "--" ending them.
+      {{"-system", "-BATCH", "-Hide", "127.0.0.2"}, true, "127.0.0.2"},
+      {{"-BATCH", "--", "-SYSTEM"}, false, "-SYSTEM"},
+      {{"--", "--", "/SYSTEM"}, false, "--"},
   };
   for (const Case& c : cases) {
     const BrokerCommandLine line = ReadCommandLine(c.Tokens);

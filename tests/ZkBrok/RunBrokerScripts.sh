@@ -63,7 +63,7 @@ pack broker_remote "$work/target.zk" "$scripts/broker_remote.zk"
 pack broker_autostart "$scripts/broker_autostart.zk"
 pack broker_system "$work/target.zk" "$scripts/broker_system.zk"
 
-(cd "$work" && on far "$zkapp" /BATCH /pwrite_far_list.prj "$work/far/data/zkacclst.dat") > "$work/write.txt" 2>&1
+(cd "$work" && on far "$zkapp" /BATCH /pwrite_far_list.prj -- "$work/far/data/zkacclst.dat") > "$work/write.txt" 2>&1
 grep -q "written TRUE" "$work/write.txt" || fail "the access list was not written: $(cat "$work/write.txt")"
 
 on far "$zkbrok" /BATCH 127.0.0.2 > "$work/far.txt" 2>&1 &

@@ -26,6 +26,10 @@ TEST(ComRegistration, TypeLibraryPath) {
       {"\"/p/srv/my app/Sales.prj\" /register", "/opt/zk/zkapp", "/srv/my app/Sales.TLB"},
       // The extension is cut after three characters.
       {"/pC:\\App\\Sales.project", "/opt/zk/zkapp", "C:\\App\\Sales.TLB"},
+      // The project is the word the host reads as one: "-p" too, and no
+      // "/p" inside another word.
+      {"-BATCH -p/srv/Sales.prj /register", "/opt/zk/zkapp", "/srv/Sales.TLB"},
+      {"/register /tmp/prog/x", "/opt/zk/zkapp", "/opt/zk/zkapp.TLB"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.path, zkhost::TypeLibraryPath(c.line, c.exe)) << c.line;
 }
@@ -40,6 +44,8 @@ TEST(ComRegistration, ServerCommand) {
       // Switches of the registering run only stay behind.
       {"/BATCH /l /pC:\\App\\Sales.prj /register /STACK", "\"/opt/my zk/zkapp\" /pC:\\App\\Sales.prj "},
       {"\"/p/srv/my app/Sales.prj\" /register", "\"/opt/my zk/zkapp\" \"/p/srv/my app/Sales.prj\" "},
+      {"-p/srv/Sales.prj /register", "\"/opt/my zk/zkapp\" -p/srv/Sales.prj "},
+      {"/register /tmp/prog/x", "\"/opt/my zk/zkapp\" /Automation"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.command, zkhost::ServerCommand(c.line, "/opt/my zk/zkapp")) << c.line;
 }

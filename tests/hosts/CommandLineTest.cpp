@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "CommandSwitches.h"
 #include "HostVersion.h"
 
 using zkhost::HostKind;
@@ -98,6 +99,24 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"LogAloneAndWords", "/l one two", M, "", nullptr, "", nullptr, {"one", "two"}},
         ParseCase{"LocaleUnchanged", "/tde\"u x", M, "", nullptr, nullptr, "de\"u", {"x"}},
         ParseCase{"EmbeddingIsAWord", "-Embedding", M, "", nullptr, nullptr, nullptr, {"-Embedding"}},
+        // Every switch with '-' as well, in any case.
+        ParseCase{"DashSwitchesAnyCase", "-batch -Debug -STOP -hide -stack -NoSilent -TraceLoadTime", M, "BDSHKNT",
+                  nullptr, nullptr, nullptr, {}},
+        ParseCase{"DashValues", "-p/work/a.prj -lrun.log -Teng", M, "", "/work/a.prj", "run.log", "eng", {}},
+        ParseCase{"DashQuotedProject", "-p\"/My Dir/a b.prj\" -BATCH", M, "B", "/My Dir/a b.prj", nullptr, nullptr,
+                  {}},
+        // A locale code holds no path separator: an absolute path is a word.
+        ParseCase{"SlashPathsAreWords", "/papp.prj /tmp/data.txt -t/x /t\\y", M, "", "app.prj", nullptr, nullptr,
+                  {"/tmp/data.txt", "-t/x", "/t\\y"}},
+        // "--" ends the switches; a second one is a word.
+        ParseCase{"EndOfSwitches", "/papp.prj -- /lfoo -BATCH /pother -- x", M, "", "app.prj", nullptr, nullptr,
+                  {"/lfoo", "-BATCH", "/pother", "--", "x"}},
+        ParseCase{"EndOfSwitchesFirst", "-- /BATCH", M, "", nullptr, nullptr, nullptr, {"/BATCH"}},
+        ParseCase{"DashWordsThatAreNoSwitches", "- --x ---", M, "", nullptr, nullptr, nullptr, {"-", "--x", "---"}},
+        // A quoted value runs over a "--" inside its quotes.
+        ParseCase{"EndInsideAQuotedValue", "/l\"a -- b\" -- /STOP", M, "", nullptr, "a -- b", nullptr, {"/STOP"}},
+        ParseCase{"PackagedEndOfSwitches", "-pC:\\x.prj -- -TRACELOADTIME /HIDE", P, "", "C:\\x.prj", nullptr,
+                  nullptr, {"-TRACELOADTIME", "/HIDE"}},
         // The packaged host: /p without quote handling and no load-time trace.
         ParseCase{"PackagedProjectIsAName", "/pC:\\x.prj /TRACELOADTIME", P, "", "C:\\x.prj", nullptr, nullptr,
                   {"/TRACELOADTIME"}},
@@ -109,6 +128,33 @@ TEST(ParseLine, OverlongValuesAreCut) {
   zkhost::HostCommandLine line = zkhost::ParseCommandLine("/p" + path + " /t" + path, HostKind::Main);
   EXPECT_EQ(line.ProjectPath.size(), (size_t)zkhost::kMaxProjectPath);
   EXPECT_EQ(line.Locale.size(), (size_t)zkhost::kMaxLocale);
+}
+
+// ---------------------------------------------------------------- the shared switch reading
+
+TEST(Switches, WhereTheSwitchesEnd) {
+  const struct {
+    const char* Line;
+    size_t End;
+  } cases[] = {
+      {"", 0}, {"/BATCH /pa.prj", 14}, {"/pa.prj -- x", 8}, {"-- x", 0}, {"a\t--", 2}, {"a --x", 5},
+      // A word inside quotes is no "--" of its own.
+      {"\"a -- b\" c", 10},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zkswitch::SwitchesEnd(c.Line), c.End) << c.Line;
+}
+
+TEST(Switches, AnAddedSwitchComesBeforeTheEnd) {
+  const struct {
+    const char* Line;
+    const char* Expected;
+  } cases[] = {
+      {"zkapp /pa.prj x", "zkapp /pa.prj x /BATCH"},
+      {"zkapp /pa.prj -- /tmp/x", "zkapp /pa.prj /BATCH -- /tmp/x"},
+      {"zkapp /pa.prj --", "zkapp /pa.prj /BATCH --"},
+      {"", " /BATCH"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zkswitch::WithSwitch(c.Line, "/BATCH"), c.Expected) << c.Line;
 }
 
 struct LogCase {

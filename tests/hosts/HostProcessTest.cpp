@@ -212,11 +212,56 @@ TEST_F(HostProcess, TheBaseModuleReplacesTextForDirNames) {
   EXPECT_EQ(WithoutLoadNotes(r.Err), "");
 }
 
+// Every switch also begins with '-', and "--" hands the script the words
+// behind it as they are: absolute paths, and words that look like switches.
+TEST_F(HostProcess, PathsAndSwitchLikeWordsReachTheScript) {
+  ScriptProject("app",
+                "for (new i = 0; i < CmdLine->Len(); i += 1) trace CmdLine[i], \"|\";\n"
+                "trace \"\\n\";\nend;\n");
+  const struct {
+    std::vector<std::string> Args;
+    const char* Out;
+  } cases[] = {
+      {{"/BATCH", "/papp.prj", "/tmp/data.txt"}, "/tmp/data.txt|\n"},
+      {{"-batch", "-Papp.prj", "--", "/lfoo", "-BATCH", "/tmp/x", "--", "two words"},
+       "/lfoo|-BATCH|/tmp/x|--|two words|\n"},
+      {{"--", "/BATCH", "/papp.prj"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.KillAfterMs = 5000;
+    Outcome r = Host(c.Args, options);
+    EXPECT_FALSE(r.TimedOut) << c.Args[0];
+    if (!c.Out) {
+      // Nothing named a project: the usage.
+      EXPECT_EQ(r.Code, 2);
+      continue;
+    }
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    // The trace reached standard output: no log file was named.
+    EXPECT_EQ(r.Out, c.Out);
+    EXPECT_FALSE(fs::exists(Folder / "foo"));
+    EXPECT_EQ(WithoutLoadNotes(r.Err), "");
+  }
+}
+
 TEST_F(HostProcess, AnEmbeddingLineLosesItsFirstCharacter) {
   ScriptProject("app", "for (new i = 0; i < CmdLine->Len(); i += 1) trace CmdLine[i], \"|\";\nend;\n");
   Outcome r = Host({"/Automation", "-Embedding", "/BATCH", "/papp.prj"});
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out, "Automation|-Embedding|");
+  // A server registered with its project ("-p..." as well) keeps it: the
+  // Embedding word loses its switch character instead.
+  Outcome served = Host({"-papp.prj", "-Embedding", "/BATCH"});
+  EXPECT_EQ(served.Code, 0);
+  EXPECT_EQ(served.Out, "Embedding|");
+  // Behind "--" the word is the script's: COM did not start the host.
+  RunOptions options;
+  options.KillAfterMs = 5000;
+  Outcome own = Host({"/BATCH", "/papp.prj", "--", "-Embedding"}, options);
+  EXPECT_FALSE(own.TimedOut);
+  EXPECT_EQ(own.Code, 0);
+  EXPECT_EQ(own.Out, "-Embedding|");
 }
 
 TEST_F(HostProcess, FilesOfTheProjectRunInOrderAndAFailingOneDoesNotStopTheNext) {
@@ -333,17 +378,34 @@ TEST_F(HostProcess, TerminationEndsARunningScriptCleanly) {
   EXPECT_EQ(r.Out, "spinning\n");
 }
 
-// Outside batch mode the user ends the program: a project that cannot be
-// read is reported, and the host waits for the end.
-TEST_F(HostProcess, AMissingProjectOutsideBatchModeIsReportedAndWaitsForTheEnd) {
-  RunOptions options;
-  options.TermAfterMs = 1000;
-  Outcome r = Host({"/pnothere.prj"}, options);
-  EXPECT_FALSE(r.TimedOut);
-  EXPECT_GE(r.Seconds, 0.9);
-  EXPECT_EQ(r.Code, 0);
-  EXPECT_EQ(r.Out, "");
-  EXPECT_EQ(WithoutLoadNotes(r.Err), "Can't open project file nothere.prj\r\n");
+// Outside batch mode the user ends the program by closing its main window.
+// Without a user who could (no display, or the window hidden), a project
+// that cannot be loaded is reported and the host ends as a batch run does.
+// (On a display it waits for the user: tests/x11/smoke.sh.)
+TEST_F(HostProcess, AFailedProjectWithoutAUserEndsWithTheFailureCode) {
+  Write("empty.prj", "");
+  const struct {
+    std::vector<std::string> Args;
+    std::vector<std::string> Environment;
+    const char* Err;
+  } cases[] = {
+      {{"/pnothere.prj"}, {}, "Can't open project file nothere.prj\r\n"},
+      {{"/HIDE", "/pnothere.prj"}, {}, "Can't open project file nothere.prj\r\n"},
+      {{"/pempty.prj"}, {}, "Project is empty\r\n"},
+      // A display that names no reachable server leaves the host headless.
+      {{"/pnothere.prj"}, {"ZELK_DISPLAY=x11", "DISPLAY=:4093"},
+       "zelk: windows stay headless: cannot open display :4093\nCan't open project file nothere.prj\r\n"},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.KillAfterMs = 5000;
+    options.Environment = c.Environment;
+    Outcome r = Host(c.Args, options);
+    EXPECT_FALSE(r.TimedOut) << c.Args.back();
+    EXPECT_EQ(r.Code, 1) << c.Args.back();
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(WithoutLoadNotes(r.Err), c.Err);
+  }
 }
 
 // How a batch run ends: when the application's files have run and nothing
@@ -401,7 +463,8 @@ TEST_F(HostProcess, TheUsageNamesTheProgramAndItsSwitches) {
             "usage: other [switches] [words...]\n"
             "Runs a Zelk application: the modules of the program's own image, else the project file\n");
   for (const char* word : {"[other] of zelk.ini", "/p<file>", "/BATCH", "/HIDE", "/l[<file>]", "/STACK", "/NOSILENT",
-                           "/t<code>", "/TRACELOADTIME", "/DEBUG", "/STOP", "CmdLine"})
+                           "/t<code>", "/TRACELOADTIME", "/DEBUG", "/STOP", "CmdLine", "\n  --  ", "-p<file>",
+                           "-BATCH"})
     EXPECT_NE(err.find(word), std::string::npos) << word;
 }
 
@@ -639,11 +702,11 @@ TEST_F(HostProcess, PackagedHostsRunTheirOwnApplication) {
 TEST_F(HostProcess, TheReportsUsageNamesItsProgram) {
   Outcome packaged = RunProgram(ZELKAPPL_PATH, {"/BATCH"}, Folder);
   EXPECT_EQ(packaged.Code, 2);
-  EXPECT_EQ(packaged.Out, std::string("usage: ") + ZELKAPPL_PATH + " [/BATCH] FILE...\n");
+  EXPECT_EQ(packaged.Out, std::string("usage: ") + ZELKAPPL_PATH + " [/BATCH] [--] FILE...\n");
   Outcome main = Host({"/BATCH", "/p" ZELK_REPORT_PROJECT});
   EXPECT_EQ(main.Code, 2);
   EXPECT_EQ(main.Out.rfind(std::string("usage: ") + ZKAPP_PATH + " /BATCH /p", 0), 0u) << main.Out;
-  EXPECT_NE(main.Out.find("report.prj FILE...\n"), std::string::npos) << main.Out;
+  EXPECT_NE(main.Out.find("report.prj -- FILE...\n"), std::string::npos) << main.Out;
 }
 
 TEST_F(HostProcess, ThePackagedHostsNameTheirBuildWhenTheVersionIsWrong) {

@@ -31,10 +31,10 @@ if(BESIDE)
     set(code "${codes}")
   endif()
 elseif(NOT DEBUGGEE)
-  execute_process(COMMAND ${ZKAPP} /BATCH /p${name}.prj ${PROGRAM}
+  execute_process(COMMAND ${ZKAPP} /BATCH /p${name}.prj -- ${PROGRAM}
                   WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE code TIMEOUT 60)
 else()
-  execute_process(COMMAND ${ZKAPP} /BATCH /p${name}.prj ${ZKAPP} ${debuggee}.prj
+  execute_process(COMMAND ${ZKAPP} /BATCH /p${name}.prj -- ${ZKAPP} ${debuggee}.prj
                   WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE code TIMEOUT 60)
 endif()
 file(READ ${folder}/${name}.out expected)

@@ -9,6 +9,8 @@
 # 2. The same project runs on a virtual X server: the X window's pixels
 #    (xwd, xwdtopnm) must equal that dump, and a click on the close box
 #    (xdotool) must end zkapp with code 0.
+# 3. A project that cannot be loaded leaves the main window on the display,
+#    and zkapp waits for its user (here SIGTERM) instead of ending.
 # Exits 77 (skipped) when the X tools are missing.
 set -u
 
@@ -86,5 +88,32 @@ APP_PID=
 # display that could not be used.
 others=$(grep -v '^Load DLL: ' x11.err)
 [ -z "$others" ] || fail "zkapp on the display reported: $others"
+
+# ---- 3. a project that cannot be loaded, on the display: the user sees the
+# main window and closes it, so the host waits for that instead of ending
+env -u ZELK_DISPLAY "$ZKAPP" /pnothere.prj >missing.out 2>missing.err &
+APP_PID=$!
+missing=
+for _ in $(seq 400); do
+  missing=$(xdotool search --class ZELKWINDOWMAIN 2>/dev/null | head -n 1)
+  [ -n "$missing" ] && break
+  sleep 0.1
+done
+if [ -z "$missing" ]; then
+  xwininfo -root >/dev/null 2>&1 || fail "the virtual X server on $DISPLAY went away before the missing project's run"
+  fail "no main window appeared for the missing project: $(cat missing.err)"
+fi
+sleep 1
+kill -0 "$APP_PID" 2>/dev/null || fail "zkapp did not wait on the display: $(cat missing.err)"
+kill -TERM "$APP_PID"
+for _ in $(seq 100); do
+  kill -0 "$APP_PID" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$APP_PID" 2>/dev/null && fail "zkapp did not end on SIGTERM"
+wait "$APP_PID"
+APP_PID=
+grep -q "^Can't open project file nothere.prj" missing.err || fail "no report of the missing project: $(cat missing.err)"
+
 echo "x11 smoke test passed: display $DISPLAY, window $window"
 exit 0

@@ -21,7 +21,7 @@ set(ENV{ZELK_DISPLAY} headless)
 set(ENV{ZELK_WINDIR} ${WORK}/windows)
 set(ENV{ZELK_UI_SCRIPT} ${UI})
 set(ENV{ZELK_UI_LOG} ${WORK}/ui.log)
-execute_process(COMMAND ${ZKAPP} /HIDE /p${PROJECT} saved.txt WORKING_DIRECTORY ${WORK}
+execute_process(COMMAND ${ZKAPP} /HIDE /p${PROJECT} -- saved.txt WORKING_DIRECTORY ${WORK}
   OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE code TIMEOUT 60)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "the sketch pad ended with ${code}\n${output}\n${errors}")

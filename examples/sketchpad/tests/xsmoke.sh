@@ -25,7 +25,7 @@ cd "$WORK" || fail "cannot enter $WORK"
 
 start_xvfb
 
-env -u ZELK_DISPLAY ZELK_WINDIR="$WORK/windows" "$ZKAPP" /HIDE "/p$PROJECT" sketch.txt >app.out 2>app.err &
+env -u ZELK_DISPLAY ZELK_WINDIR="$WORK/windows" "$ZKAPP" /HIDE "/p$PROJECT" -- sketch.txt >app.out 2>app.err &
 APP_PID=$!
 
 window=

@@ -297,6 +297,19 @@ TEST_F(ComServer, RegisterWritesTheKeysAndTheLibraryBesideTheProject) {
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "TypeLib\\" + l));
 }
 
+// The dash forms register and unregister too, and the server is started
+// with the project word as it was written.
+TEST_F(ComServer, TheDashFormsRegisterAndUnregister) {
+  ASSERT_EQ(0, Run({ZKAPP_PATH, "-p" + Project, "-register"}));
+  const std::string c = ClassGuid();
+  ASSERT_EQ(38u, c.size());
+  EXPECT_EQ(std::string("\"") + ZKAPP_PATH + "\" -p" + Project + " ",
+            KeyValue(HKEY_CLASSES_ROOT, "CLSID\\" + c + "\\LocalServer32"));
+  EXPECT_TRUE(fs::exists(Folder / "Sales.TLB"));
+  ASSERT_EQ(0, Run({ZKAPP_PATH, "-p" + Project, "-unregister"}));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + c));
+}
+
 TEST_F(ComServer, RegisteringAgainKeepsEveryGuid) {
   ASSERT_EQ(0, Register());
   const fs::path library = Folder / "Sales.TLB";

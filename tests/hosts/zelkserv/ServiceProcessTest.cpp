@@ -174,13 +174,15 @@ TEST_F(ServiceHostProcess, RunDirectlyTheDispatcherFails) {
 }
 
 TEST_F(ServiceHostProcess, RunsTheListAndStopsItsPrograms) {
-  const std::string zelkProgram =
-      std::string(ZKAPP_PATH) + " /p" + (Folder / "marker.prj").string();
+  // A Zelk program takes its marker's path behind "--": the host's /BATCH
+  // must come before it to stay a switch.
+  const std::string zelkProgram = std::string(ZKAPP_PATH) + " /p" + (Folder / "marker.prj").string();
+  const std::string zelkWords = " -- " + Marker("zelk.marker").string();
   {
     Outcome made = RunScript("marker", "");  // the project file; its script is written below
     ASSERT_EQ(made.Code, 0) << made.Err;
   }
-  WriteFile(Folder / "marker.zlk", "Zelk->SerializeToFile(\"ran\", \"" + Marker("zelk.marker").string() + "\");\n");
+  WriteFile(Folder / "marker.zlk", "Zelk->SerializeToFile(\"ran\", CmdLine[0]);\n");
   WriteList(Folder / "bin" / "zksrvlst.dat",
             "  new extra = instance ZelkServiceSpec(\"" + Sh("close.sh", "extra") + "\");\n"
             "  ZelkServ->StartService(extra);\n"
@@ -192,7 +194,8 @@ TEST_F(ServiceHostProcess, RunsTheListAndStopsItsPrograms) {
             "  new c = instance ZelkServiceSpec(\"" + Sh("close.sh", "c") + "\");\n"
             "  c.IsAutoStart = 0;\n"
             "  return << a, b, c, instance ZelkServiceSpec(\"" + Sh("obstinate.sh") + "\"),\n"
-            "    instance ZelkServiceSpec(\"" + Sh("quick.sh") + "\"), instance ZelkServiceSpec(\"" + zelkProgram + "\"),\n"
+            "    instance ZelkServiceSpec(\"" + Sh("quick.sh") + "\"),\n"
+            "    instance ZelkServiceSpec(\"" + zelkProgram + zelkWords + "\"),\n"
             "    << \"" + Sh("close.sh", "old") + "\", \"\", \"\", TRUE >> >>;\n");
   InstallAndStart("Broker");
 
@@ -204,7 +207,7 @@ TEST_F(ServiceHostProcess, RunsTheListAndStopsItsPrograms) {
   const std::vector<std::string> expected = {
       Sh("close.sh", "extra") + " /BATCH\r", Sh("close.sh", "Broker") + " /BATCH\r",
       Sh("close.sh", "b") + " /BATCH\r",     Sh("obstinate.sh") + " /BATCH\r",
-      Sh("quick.sh") + " /BATCH\r",          zelkProgram + " /BATCH\r",
+      Sh("quick.sh") + " /BATCH\r",          zelkProgram + " /BATCH" + zelkWords + "\r",
       Sh("close.sh", "old") + " /BATCH\r"};
   EXPECT_EQ(LoggedCommands(), expected) << ReadFile(Folder / "bin" / "zelkserv.log") << ServiceOutput();
 
