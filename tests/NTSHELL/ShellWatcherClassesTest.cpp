@@ -162,21 +162,21 @@ TEST_F(SinkTest, HandlerSinkCallsItsJoinedObject) {
 // The watcher's records close the table, in this order.
 TEST(WatcherBindings, ThirteenRecordsAtTheEndOfTheTable) {
   const char* expected[] = {
-      "DirectoryChangeWatcher::DirectoryChangeWatcher(void)",
-      "DirectoryChangeWatcher::DirectoryChangeWatcher(refer any)",
-      "DirectoryChangeWatcher::~DirectoryChangeWatcher(void)",
-      "DirectoryChangeWatcher::WatchDirectory(refer object BaseString, int)",
-      "DirectoryChangeWatcher::WatchDirectory(refer object BaseString, int, boolean, refer object BaseString, "
-      "refer object BaseString)",
-      "DirectoryChangeWatcher::WatchDirectory(refer object BaseString, int, boolean, refer object BaseString, "
-      "refer object BaseString, refer object DirectoryChangeHandler)",
-      "DirectoryChangeWatcher::IsWatchingDirectory(refer object BaseString)",
-      "DirectoryChangeWatcher::UnwatchDirectory(refer object BaseString)",
-      "DirectoryChangeWatcher::UnwatchAllDirectories(void)",
-      "DirectoryChangeWatcher::SetFilterFlags(int)",
-      "DirectoryChangeWatcher::GetFilterFlags(void)",
-      "DirectoryChangeHandler::DirectoryChangeHandler(void)",
-      "DirectoryChangeHandler::~DirectoryChangeHandler(void)",
+      "DirectoryChangeWatcher::DirectoryChangeWatcher( void )",
+      "DirectoryChangeWatcher::DirectoryChangeWatcher( refer any )",
+      "DirectoryChangeWatcher::~DirectoryChangeWatcher( void )",
+      "DirectoryChangeWatcher::WatchDirectory( refer object BaseString, int )",
+      "DirectoryChangeWatcher::WatchDirectory( refer object BaseString, int, boolean, refer object BaseString, "
+      "refer object BaseString )",
+      "DirectoryChangeWatcher::WatchDirectory( refer object BaseString, int, boolean, refer object BaseString, "
+      "refer object BaseString, refer object DirectoryChangeHandler )",
+      "DirectoryChangeWatcher::IsWatchingDirectory( refer object BaseString )",
+      "DirectoryChangeWatcher::UnwatchDirectory( refer object BaseString )",
+      "DirectoryChangeWatcher::UnwatchAllDirectories( void )",
+      "DirectoryChangeWatcher::SetFilterFlags( int )",
+      "DirectoryChangeWatcher::GetFilterFlags( void )",
+      "DirectoryChangeHandler::DirectoryChangeHandler( void )",
+      "DirectoryChangeHandler::~DirectoryChangeHandler( void )",
   };
   ASSERT_NE(Module::Library(), HMODULE(0));
   const CFuncDef* table = Module::Table();
@@ -192,10 +192,10 @@ TEST(WatcherBindings, ThirteenRecordsAtTheEndOfTheTable) {
 // partner 43.
 TEST_F(SinkTest, HandlersWithoutTheirPartnerReport40Or43) {
   const char* signatures[] = {
-      "DirectoryChangeWatcher::~DirectoryChangeWatcher(void)",
-      "DirectoryChangeWatcher::UnwatchAllDirectories(void)",
-      "DirectoryChangeWatcher::GetFilterFlags(void)",
-      "DirectoryChangeHandler::~DirectoryChangeHandler(void)",
+      "DirectoryChangeWatcher::~DirectoryChangeWatcher( void )",
+      "DirectoryChangeWatcher::UnwatchAllDirectories( void )",
+      "DirectoryChangeWatcher::GetFilterFlags( void )",
+      "DirectoryChangeHandler::~DirectoryChangeHandler( void )",
   };
   for (const char* signature : signatures) {
     const CFuncDef& record = Module::Binding(signature);
