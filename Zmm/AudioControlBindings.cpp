@@ -30,8 +30,10 @@ class AudioControlObject;
 // that a mixer stays open past its object only until the next AudioControl
 // is made.
 std::vector<AudioControlObject*>& LiveControls() {
-  static std::vector<AudioControlObject*> controls;
-  return controls;
+  // Never destroyed: the controls still listed at the end of the process
+  // stay reachable through it.
+  static std::vector<AudioControlObject*>* controls = new std::vector<AudioControlObject*>;
+  return *controls;
 }
 
 class AudioControlObject : public ZelkAss {
