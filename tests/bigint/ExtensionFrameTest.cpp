@@ -3,7 +3,6 @@
 // handler look-up of the script object (errors 40 and 43).
 #include <gtest/gtest.h>
 #include <math.h>
-#include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
@@ -182,30 +181,28 @@ TEST_F(BigintHandlerTest, UnSerializeReplacesTheHeldValue) {
 
 namespace {
 
-// A number of so many limbs that its hexadecimal text (nine characters a
-// limb) is longer than a String may be. The limbs are never touched, so the
-// block costs address space only.
+// A number that claims so many limbs that its hexadecimal text (nine
+// characters a limb) is longer than a String may be. Its limbs are one
+// word: Print16 must refuse the text before it reads a limb or allocates
+// anything (a reader would run past the word, which the sanitizer build
+// reports).
 class WideMagnitude {
  public:
   explicit WideMagnitude(UnsignedInteger& number) : Number(number), Count(number.Count), Word(number.Word) {
-    Limbs = static_cast<uint32_t*>(malloc(static_cast<size_t>(kLimbs) * 4));
-    if (!Limbs) return;
     Number.Count = kLimbs;
-    Number.Limbs = Limbs;
+    Number.Limbs = &Limb;
   }
   ~WideMagnitude() {
     Number.Count = Count;
     Number.Word = Word;
-    free(Limbs);
   }
-  bool Made() const { return Limbs != nullptr; }
   static constexpr int32_t kLimbs = 240000000;
 
  private:
   UnsignedInteger& Number;
   const int32_t Count;
   const uint32_t Word;
-  uint32_t* Limbs = nullptr;
+  uint32_t Limb = 1;
 };
 
 // Print16 of every class builds its text in one work area of the library's
@@ -239,7 +236,6 @@ TEST_F(BigintHandlerTest, TooWideATextIsTheMemoryErrorOfEveryPrint16) {
     const ZelkHandler print = Module::Binding(c.Signature).Handler;
     {
       WideMagnitude wide(c.Magnitude(native));
-      ASSERT_TRUE(wide.Made());
       P->ClearErrorStatus();
       VarRegister self(&number), result;
       print(result, &self, 1, static_cast<Engine*>(P));
