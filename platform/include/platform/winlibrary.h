@@ -73,7 +73,8 @@ BOOL ZkModuleContainsAddress(HMODULE hModule, const void* address);
 // only way it is offered): the handle of the library LoadLibraryA loaded
 // whose image holds the address given as lpModuleName. FALSE with
 // ERROR_MOD_NOT_FOUND for an address of no such library (the executable's,
-// or a library's whose LoadLibraryA has not returned yet).
+// or that of a library still inside dlopen, before it has a handle; its
+// entry point already finds it).
 #define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
 BOOL GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule);
