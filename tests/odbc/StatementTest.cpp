@@ -25,6 +25,29 @@ class Statements : public SqlFixture {
   }
 };
 
+// Disconnect with statements alive, one of them after a query: the
+// connection is closed (a new statement is refused with 08003), and the
+// statements left end without a report, also the one the script keeps to
+// its end.
+TEST_F(Statements, DisconnectClosesAConnectionWhoseStatementsLive) {
+  RunOutcome o = Script(Open() + R"zk(
+    st->Exec("drop table if exists dz");
+    st->Exec("create table dz (a integer)");
+    trace st->Exec("select a from dz")->Len(), "\n";
+    new other = instance OdbcStmt(ds);
+    handler ERR_SQL_OPEN_STMT, onError;
+    trace ds->Disconnect(), "\n";
+    new late = instance OdbcStmt(ds);
+    trace ds->GetSQLStateText(), "\n";
+    other = 0;
+    trace "gone\n";
+  )zk");
+  EXPECT_EQ(o.Out, "0\nTRUE\nerror 8 '[unixODBC][Driver Manager]Connection not open'\n08003\ngone\n") << o.Err;
+  EXPECT_EQ(o.Code, Base + 8) << o.Err;  // the statement made after the close
+  EXPECT_EQ(o.Err.find("Close Statement"), std::string::npos) << o.Err;
+  EXPECT_EQ(o.Err.find("Disconnect"), std::string::npos) << o.Err;
+}
+
 // One row of every column type the driver has, and one of NULLs, read back
 // by Exec, by Fetch, by ExtendedFetch with status and by GetData.
 TEST_F(Statements, EveryTypeReadsBackByEveryPath) {
