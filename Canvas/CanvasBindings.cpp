@@ -414,6 +414,7 @@ void ArcFigure(VarRegister&, VarRegister* args, int count, void*) {
 // else vectors whose first two elements are x and y. False when nothing is
 // to be drawn (no vector, an empty one, or an error while reading).
 bool ReadPoints(VarRegister& reg, std::vector<POINT>& points) {
+  const ErrorMark mark;
   Variable& list = Designated(reg);
   if (!list.IsVector()) return false;
   Variable* items = list.GetArray();
@@ -423,7 +424,7 @@ bool ReadPoints(VarRegister& reg, std::vector<POINT>& points) {
   if (items[0].GetType() == ZV_OBJECT && strcmp(items[0].GetClassName(), "POINT") == 0) {
     for (int32_t i = 0; i < n; ++i) {
       points.push_back(PointFromObject(items[i]));
-      if (GetErrorStatus()) return false;
+      if (mark.Failed()) return false;
     }
     return true;
   }
@@ -452,7 +453,7 @@ bool ReadPoints(VarRegister& reg, std::vector<POINT>& points) {
     }
     points.push_back(p);
   }
-  return !bad && !GetErrorStatus();
+  return !bad && !mark.Failed();
 }
 
 void FillPolygon(VarRegister&, VarRegister* args, int count, void*) {
@@ -469,6 +470,7 @@ void PolyLine(VarRegister&, VarRegister* args, int count, void*) {
 
 // One point of a gradient polyline: [x, y, ColorRef] or [x, y, r, g, b].
 bool GradientPoint(Variable& item, int32_t& x, int32_t& y, COLORREF& color) {
+  const ErrorMark mark;
   int32_t n = item.IsVector() ? item.GetDim() : 0;
   if (n != 3 && n != 5) {
     ZelkError(ERR_WRONG_PARAMETERS);
@@ -485,17 +487,18 @@ bool GradientPoint(Variable& item, int32_t& x, int32_t& y, COLORREF& color) {
     color = ColorFromObject(e[2]) & ~kPaletteRelative;
   else
     color = Component(e[2]) | Component(e[3]) << 8 | Component(e[4]) << 16;
-  return !GetErrorStatus();
+  return !mark.Failed();
 }
 
 void PolyLine5D(VarRegister&, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Canvas* c = ContextUnchecked(args, count);
   if (!c) return;
   Variable& list = Designated(args[0]);
   if (!list.IsVector()) return;
   int32_t n = list.GetDim();
   for (int32_t i = 1; i < n; ++i) {
-    if (GetErrorStatus()) return;
+    if (mark.Failed()) return;
     Variable* items = list.GetArray();  // re-read: a conversion may run script code
     if (!items) return;
     int32_t x1, y1, x2, y2;
@@ -559,6 +562,7 @@ bool IsRectArgument(VarRegister& reg) {
 // The source rectangle of a Show or Stretch: read, narrowed in place by the
 // context, and written back into the caller's RECT.
 struct SourceRect {
+  ErrorMark mark;  // an error since the handler began keeps the caller's RECT
   VarRegister* reg = nullptr;
   RECT rect = {0, 0, 0, 0};
   RECT* Pointer() { return reg ? &rect : nullptr; }
@@ -567,7 +571,7 @@ struct SourceRect {
     rect = Rect(r);
   }
   void WriteBack() {
-    if (!reg || GetErrorStatus()) return;
+    if (!reg || mark.Failed()) return;
     Variable& target = Designated(*reg);
     target("RECT", "left") = static_cast<int>(rect.left);
     target("RECT", "top") = static_cast<int>(rect.top);

@@ -16,11 +16,12 @@ Canvas* ContextAt(VarRegister* args, int count, int line) {
 
 // The canvas and the metafile argument, or false after error 40 or 43.
 bool Targets(VarRegister* args, int count, int line, Canvas*& c, MMetaFile*& metafile) {
+  const ErrorMark mark;
   c = ContextAt(args, count, line);
   if (!c) return false;
   metafile = DrawArgument<MMetaFile>(args[0]);
   if (!metafile) {
-    if (!GetErrorStatus()) ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, line, __FILE__, nullptr);
+    if (!mark.Failed()) ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, line, __FILE__, nullptr);
     return false;
   }
   return true;

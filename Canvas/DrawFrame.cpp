@@ -82,13 +82,14 @@ int32_t GetBgPatternCount() {
 }
 
 const unsigned char* GetBgPattern(int32_t index) {
+  const ErrorMark mark;
   Variable* slot = PatternSlot();
   if (!slot || !slot->IsVector()) {
     ZelkError(ERR_MUST_BE_VECTOR);
     return nullptr;
   }
   Variable& element = (*slot)[index];
-  if (GetErrorStatus() || element.GetLen() < 8) return nullptr;
+  if (mark.Failed() || element.GetLen() < 8) return nullptr;
   return reinterpret_cast<const unsigned char*>(element.GetData());
 }
 

@@ -114,9 +114,10 @@ struct IconImageHandlers {
     Native* native = Of(args, count);
     if (!native) return;
     MBmp* images[2];
+    const ErrorMark mark;
     for (int i = 0; i < 2; ++i) {
       images[i] = DrawArgument<MBmp>(args[i]);
-      if (GetErrorStatus()) return;
+      if (mark.Failed()) return;
       if (!images[i]) {
         ZelkError(ERR_ABSENT_ASSOCIATED_OBJECT, "MBmp");
         return;

@@ -165,6 +165,7 @@ void MBmpCopyFrom(VarRegister&, VarRegister* args, int count, void*) {
 // The window is a handle given as a number, or an object asked for its
 // handle through its GetID method.
 void MBmpCopyWinRect(VarRegister& result, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   MBmp* bitmap = BitmapOf(args, count);
   if (!bitmap) return;
   Variable& window = Designated(args[0]);
@@ -176,7 +177,7 @@ void MBmpCopyWinRect(VarRegister& result, VarRegister* args, int count, void* co
     processor->RunMethodAsIs(answer, "GetID", nullptr, 0, window);
     handle = static_cast<uint32_t>(answer.GetVar().GetLongNumb());
     answer.Clear();
-    if (GetErrorStatus()) return;
+    if (mark.Failed()) return;
   } else {
     handle = static_cast<uint32_t>(window.GetLongNumb());
   }
@@ -381,9 +382,10 @@ void MBmpSetBitmapBits(VarRegister& result, VarRegister* args, int count, void*)
 
 // The GetDIBits pixels of the bitmap, false without them.
 bool PicturePixels(MBmp* bitmap, std::vector<BYTE>* pixels) {
+  const ErrorMark mark;
   if (!bitmap || !bitmap->HasPicture()) return false;
   if (!drawlib::PackedRgbPixels(*bitmap, pixels)) return false;
-  return !GetErrorStatus();
+  return !mark.Failed();
 }
 
 // The method's bitmap (errors 40 and 43 without one) and its pixels.
@@ -392,11 +394,12 @@ bool SourcePixels(VarRegister* args, int count, MBmp** bitmap, std::vector<BYTE>
   return PicturePixels(*bitmap, pixels);
 }
 
-// A new MBmp object in the result holding the block.
-void AnswerBlock(VarRegister& result, const drawlib::PixelBlock& block, void* context) {
-  if (GetErrorStatus() || block.width <= 0 || block.height <= 0) return;
+// A new MBmp object in the result holding the block, unless the method
+// reported since its mark (also an error that a script handler took).
+void AnswerBlock(VarRegister& result, const drawlib::PixelBlock& block, void* context, const ErrorMark& mark) {
+  if (mark.Failed() || block.width <= 0 || block.height <= 0) return;
   auto* made = new MBmp();
-  if (!made->LoadRGBBmp(block.bytes.data(), block.width, block.height, nullptr) && GetErrorStatus()) {
+  if (!made->LoadRGBBmp(block.bytes.data(), block.width, block.height, nullptr) && mark.Failed()) {
     delete made;
     return;
   }
@@ -404,27 +407,29 @@ void AnswerBlock(VarRegister& result, const drawlib::PixelBlock& block, void* co
 }
 
 void MBmpRotate(VarRegister& result, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   MBmp* bitmap;
   std::vector<BYTE> pixels;
   if (!SourcePixels(args, count, &bitmap, &pixels)) return;
   const double angle = args[0].GetVar().GetDoubleNumb();
   AnswerBlock(result, drawlib::RotateInPlace(pixels.data(), bitmap->GetWidth(), bitmap->GetHeight(), angle),
-              context);
+              context, mark);
 }
 
 // Turned about (x, y) into the frame that holds the turned picture's
 // corners; error 1 when that frame is larger than any picture may be.
 void Turn(VarRegister& result, const drawlib::PixelBlock& source, int32_t x, int32_t y, double angle,
-          void* context) {
+          void* context, const ErrorMark& mark) {
   drawlib::PixelBlock turned;
   if (!drawlib::RotateAbout(source.bytes.data(), source.width, source.height, x, y, angle, &turned)) {
     ZelkError(ERR_OUT_OF_MEMORY);
     return;
   }
-  AnswerBlock(result, turned, context);
+  AnswerBlock(result, turned, context, mark);
 }
 
 void MBmpRotateAbout(VarRegister& result, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   MBmp* bitmap;
   drawlib::PixelBlock source;
   if (!SourcePixels(args, count, &bitmap, &source.bytes)) return;
@@ -432,29 +437,31 @@ void MBmpRotateAbout(VarRegister& result, VarRegister* args, int count, void* co
   const int32_t x = Number(args[1]), y = Number(args[2]);
   source.width = bitmap->GetWidth();
   source.height = bitmap->GetHeight();
-  Turn(result, source, x, y, angle, context);
+  Turn(result, source, x, y, angle, context, mark);
 }
 
 // A rectangle outside the picture would have the cut-out read past the
 // pixels: it is refused with error 3 and no bitmap is answered.
 void MBmpRotatePart(VarRegister& result, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   MBmp* bitmap;
   std::vector<BYTE> pixels;
   if (!SourcePixels(args, count, &bitmap, &pixels)) return;
   const double angle = args[0].GetVar().GetDoubleNumb();
   const RECT rect = RectFromObject(Designated(args[1]));
   const int32_t x = Number(args[2]), y = Number(args[3]);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   if (!drawlib::RectInside(rect, bitmap->GetWidth(), bitmap->GetHeight())) {
     ZelkError(ERR_WRONG_PARAMETERS);
     return;
   }
-  Turn(result, drawlib::CutOut(pixels.data(), bitmap->GetWidth(), rect), x, y, angle, context);
+  Turn(result, drawlib::CutOut(pixels.data(), bitmap->GetWidth(), rect), x, y, angle, context, mark);
 }
 
 // An object without a native bitmap is left alone without a report (a
 // value that is no object still reports 40).
 void MBmpFlip(VarRegister& result, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   std::vector<BYTE> pixels;
   MBmp* bitmap = DrawArgument<MBmp>(Self(args, count));
   if (!PicturePixels(bitmap, &pixels)) return;
@@ -465,7 +472,7 @@ void MBmpFlip(VarRegister& result, VarRegister* args, int count, void* context) 
     ZelkError(ERR_DIVIDE_BY_ZERO);
     return;
   }
-  AnswerBlock(result, flipped, context);
+  AnswerBlock(result, flipped, context, mark);
 }
 
 const CFuncDef kRecords[] = {

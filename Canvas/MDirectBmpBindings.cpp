@@ -54,9 +54,10 @@ bool BufferSource(VarRegister& reg, Source* source, int32_t line) {
 // The part of the source from `offset`, `length` bytes long; false after
 // error 9 when it does not lie within the source.
 bool Part(Source* source, VarRegister& offsetArg, VarRegister& lengthArg, int32_t line) {
+  const ErrorMark mark;
   const int32_t offset = offsetArg.GetVar().GetLongNumb();
   const int32_t length = lengthArg.GetVar().GetLongNumb();
-  if (GetErrorStatus()) return false;
+  if (mark.Failed()) return false;
   if (offset < 0 || length < 0 || int64_t(offset) + length > source->length) {
     ZelkError(ERR_OUT_OF_BUFFER, line, kFile, nullptr);
     return false;

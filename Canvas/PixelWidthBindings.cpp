@@ -16,9 +16,10 @@ const char kFile[] = "CONVERT";
 
 // A channel outside -1..2, or an error while reading it, answers nothing.
 void Byte3ToByte(VarRegister& result, VarRegister* args, int, void*) {
+  const ErrorMark mark;
   PixelBuffer source = BufferOf(args[0]);
   const int32_t channel = args[1].GetVar().GetLongNumb();
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   Bytes out;
   if (drawlib::Byte3ToByte(source.bytes, source.length, channel, &out)) BytesToResult(result, out);
 }

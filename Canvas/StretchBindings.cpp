@@ -27,8 +27,9 @@ using Halving = PixelOutcome (*)(uint8_t*, int32_t, int32_t, int32_t, int32_t);
 // (destination, its width, its height, source, its width, its height).
 template <Resampling Resample, int32_t ElementSize, int32_t Line>
 void Resampler(VarRegister&, VarRegister* args, int, void*) {
+  const ErrorMark mark;
   const int32_t dw = Size(args[1]), dh = Size(args[2]), sw = Size(args[4]), sh = Size(args[5]);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   PixelBuffer destination = BufferOf(args[0]);
   PixelBuffer source = BufferOf(args[3]);
   Report(Resample(destination.bytes, destination.length, dw, dh, source.bytes, source.length, sw, sh, ElementSize),
@@ -38,8 +39,9 @@ void Resampler(VarRegister&, VarRegister* args, int, void*) {
 // (buffer, width, height).
 template <Halving Halve, int32_t ElementSize, int32_t Line>
 void Halver(VarRegister&, VarRegister* args, int, void*) {
+  const ErrorMark mark;
   const int32_t w = Size(args[1]), h = Size(args[2]);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   PixelBuffer buffer = BufferOf(args[0]);
   Report(Halve(buffer.bytes, buffer.length, w, h, ElementSize), Line);
 }

@@ -74,12 +74,13 @@ void SunkenFrame(HDC dc, const RECT& f) {
 
 // Runs a script method of the image; false when it failed.
 bool Ask(Variable& object, const char* name, VarRegister& result) {
+  const ErrorMark mark;
   Processor* processor = GUIProcessor();
   if (!processor) return false;
   processor->SaveRegister();
   const int answer = processor->RunMethod(result, name, nullptr, 0, object);
   processor->RestoreRegister();
-  return answer == 0 && !GetErrorStatus();
+  return answer == 0 && !mark.Failed();
 }
 
 int32_t AskNumber(Variable& object, const char* name, bool& ok) {

@@ -133,6 +133,7 @@ Variable* GExpandEdit::Component(int i) {
 }
 
 void GExpandEdit::InitFromRsc(Variable& description) {
+  const ErrorMark mark;
   if (!m_hWnd) return;
   Variable& windowDescription = WindowDescriptionOf(GetParent());
   Variable none;
@@ -146,7 +147,7 @@ void GExpandEdit::InitFromRsc(Variable& description) {
     editPart->GetWnd()->DestroyWindow();
     GUIErrorWrongItemType(__LINE__, __FILE__, kEditId);
   }
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   Variable* buttonDescription = Component(1);
   if (!buttonDescription) buttonDescription = &none;
   if (Variable* id = GUIMember(*buttonDescription, "ID")) *id = static_cast<int32_t>(kButtonId);
@@ -156,7 +157,7 @@ void GExpandEdit::InitFromRsc(Variable& description) {
     buttonPart->GetWnd()->DestroyWindow();
     GUIErrorWrongItemType(__LINE__, __FILE__, kButtonId);
   }
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
 
   // The arrow, in the face colour the button shows. Without the image the
   // button keeps the text of its description.
@@ -168,7 +169,7 @@ void GExpandEdit::InitFromRsc(Variable& description) {
     value.GetArray()[1].Move(image);
     if (GButton* arrow = Button()) arrow->SetValue(value);
   }
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
 
   // The editing window shows the font of the window unless its
   // description names one.
@@ -252,6 +253,7 @@ void GExpandEdit::SetValue(Variable& value) {
 // ---------------------------------------------------------------- the editing window
 
 void GExpandEdit::OpenExpandWindow() {
+  const ErrorMark mark;
   GEdit* inner = InnerEdit();
   if (!inner) return;
   GFrmWnd* frame = dynamic_cast<GFrmWnd*>(CWnd::FromHandlePermanent(::GetParent(m_hWnd)));
@@ -281,7 +283,7 @@ void GExpandEdit::OpenExpandWindow() {
   VarRegister answer;
   processor->SaveRegister();
   processor->MakeInstance(window, "FrmExpandWnd", args, 5);
-  if (window.GetType() == ZV_OBJECT && !GetErrorStatus()) processor->RunMethod(answer, "Open", nullptr, 0, window);
+  if (window.GetType() == ZV_OBJECT && !mark.Failed()) processor->RunMethod(answer, "Open", nullptr, 0, window);
   processor->RestoreRegister();
   // The window's script object goes before the text it refers to.
   window.Clear();

@@ -80,9 +80,10 @@ void Count(Variable& count, int32_t step) {
 
 // The index of the entry of the handle, -1 when none.
 int32_t FindEntry(Variable& table, HFONT font) {
+  const ErrorMark mark;
   for (int32_t i = 0; i < table.GetDim(); ++i) {
     if (EntryHandle(table.GetArray()[i]) == font) return i;
-    if (GetErrorStatus()) return -1;
+    if (mark.Failed()) return -1;
   }
   return -1;
 }
@@ -107,9 +108,12 @@ HFONT GFontTable::AddRefFont(Variable& value) {
   std::vector<VarRegister> args(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) args[static_cast<size_t>(i)].GetVar() = value.GetArray()[i];
   Variable font;
+  // A construction that reported leaves the table as it was, also when a
+  // script handler took the error: its object would be half made.
+  const ErrorMark mark;
   processor->MakeInstance(font, "MFont", n ? args.data() : nullptr, n);
   for (VarRegister& arg : args) arg.Clear();
-  if (GetErrorStatus() || font.GetType() != ZV_OBJECT) {
+  if (mark.Failed() || font.GetType() != ZV_OBJECT) {
     font.Clear();
     return 0;
   }

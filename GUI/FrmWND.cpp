@@ -162,6 +162,7 @@ void GFrmWnd::SetWndFont(Variable& font) {
 }
 
 void GFrmWnd::InitItems() {
+  const ErrorMark mark;
   // Pairs and custom controls of an earlier opening belong to windows that
   // are gone: the custom controls' objects go now rather than piling up
   // with every opening.
@@ -182,9 +183,9 @@ void GFrmWnd::InitItems() {
     }
     // Items and glue pairs only when the window's own members read well;
     // an item that fails stops the items after it, not the pairs.
-    if (!GetErrorStatus()) {
+    if (!mark.Failed()) {
       const int32_t count = d.IsVector() ? d.GetDim() : 0;
-      for (int32_t i = 0; i < count && !GetErrorStatus(); ++i) CreateItem(*this, d[i], kAfterLastItem);
+      for (int32_t i = 0; i < count && !mark.Failed(); ++i) CreateItem(*this, d[i], kAfterLastItem);
       Variable& pairs = d("GluePairs");
       if (pairs.IsVector()) {
         for (int32_t i = 0; i < pairs.GetDim(); ++i) {
@@ -308,6 +309,7 @@ bool GFrmWnd::RegisterWndClass() {
 }
 
 bool GFrmWnd::BuildTemplate(std::string& bytes) {
+  const ErrorMark mark;
   if (!HasDescription()) return false;
   Variable& d = m_description;
   zk::gui::WndTemplateFlags f;
@@ -333,7 +335,7 @@ bool GFrmWnd::BuildTemplate(std::string& bytes) {
   f.HasHScroll = DescriptionFlag(d, "HasHScroll");
   f.ToClipChildren = DescriptionFlag(d, "ToClipChildren");
   f.ToClipSiblings = clipSiblings;
-  if (GetErrorStatus()) return false;
+  if (mark.Failed()) return false;
   zk::gui::SetDefaultFontIniSource(RunTimeIniFile);
   // The size first: a file without the section gets it written in this
   // order.

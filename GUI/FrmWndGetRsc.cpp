@@ -36,6 +36,7 @@ void SetColour(Variable& description, const char* name, COLORREF colour) {
 }  // namespace
 
 void GFrmWnd::GetRsc(Variable& value) {
+  const ErrorMark mark;
   Variable& description = *value.FollowIndirect();
   if (!m_hWnd) return;
   WINDOWPLACEMENT placement{};
@@ -94,20 +95,21 @@ void GFrmWnd::GetRsc(Variable& value) {
     CWnd* object = CWnd::FromHandlePermanent(child);
     if (dynamic_cast<GFrmWnd*>(object)) continue;
     Variable item;
-    if (GetItemDescription(*this, item, CWnd::FromHandle(child)) && !GetErrorStatus()) {
+    if (GetItemDescription(*this, item, CWnd::FromHandle(child)) && !mark.Failed()) {
       description.vMoveAppend(item);
-    } else if (GetErrorStatus()) {
+    } else if (mark.Failed()) {
       break;
     }
   }
 }
 
 bool NewWndDescription(GFrmWnd& window, Variable& out) {
+  const ErrorMark mark;
   out.Clear();
   Processor* processor = GUIProcessor();
   if (!processor) return false;
   processor->MakeInstance(out, "FrmWnd", nullptr, 0);
-  if (out.GetType() == ZV_EMPTY || GetErrorStatus()) return false;
+  if (out.GetType() == ZV_EMPTY || mark.Failed()) return false;
   window.GetRsc(out);
-  return !GetErrorStatus();
+  return !mark.Failed();
 }

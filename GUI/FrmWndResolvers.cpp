@@ -16,12 +16,13 @@ namespace {
 // Runs a method of a description with the registers set aside; true
 // when it ran without error.
 bool RunDescriptionMethod(Variable& object, const char* name, VarRegister* args, int count, VarRegister& result) {
+  const ErrorMark mark;
   Processor* processor = GUIProcessor();
   if (!processor) return false;
   processor->SaveRegister();
   const int answer = processor->RunMethod(result, name, args, count, object);
   processor->RestoreRegister();
-  return answer == 0 && !GetErrorStatus();
+  return answer == 0 && !mark.Failed();
 }
 
 // The handle a description answers through `method` and then GetID; 0
@@ -52,10 +53,11 @@ void BytesValue(Variable& out, const std::string& bytes) {
 }  // namespace
 
 bool BuildAccelEntries(Variable& description, std::vector<ACCEL>& entries) {
+  const ErrorMark mark;
   entries.clear();
   Variable& list = *description.FollowIndirect();
-  if (!list.IsVector()) return !GetErrorStatus();
-  for (int32_t i = 0; i < list.GetDim() && !GetErrorStatus(); ++i) {
+  if (!list.IsVector()) return !mark.Failed();
+  for (int32_t i = 0; i < list.GetDim() && !mark.Failed(); ++i) {
     Variable& item = list[i];
     ACCEL entry{};
     entry.key = static_cast<WORD>(GetNumberArg(item("Key")));
@@ -72,13 +74,14 @@ bool BuildAccelEntries(Variable& description, std::vector<ACCEL>& entries) {
       }
     }
     entry.cmd = static_cast<WORD>(GetIDArg(item("ID")));
-    if (GetErrorStatus()) break;
+    if (mark.Failed()) break;
     entries.push_back(entry);
   }
-  return !GetErrorStatus();
+  return !mark.Failed();
 }
 
 bool GetBmpFromList(Variable& out, const std::string& name, const std::string& libName, COLORREF background) {
+  const ErrorMark mark;
   out.Clear();
   Processor* processor = GUIProcessor();
   if (!processor) return false;
@@ -103,7 +106,7 @@ bool GetBmpFromList(Variable& out, const std::string& name, const std::string& l
   args[1] = width;
   args[2] = height;
   processor->MakeInstance(out, "MBmp", args, 3);
-  return !GetErrorStatus();
+  return !mark.Failed();
 }
 
 HICON GetIconFromList(const std::string& name, const std::string& libName) {

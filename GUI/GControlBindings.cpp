@@ -37,13 +37,14 @@ void GetParentHandler(VarRegister& result, VarRegister* args, int count, void*) 
 // The script object's own handler of message (id + 0x10000) with the three
 // arguments; -1 when there is none or it failed.
 void OnCommandHandler(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   GControl* control = Self(args, count);
   Processor* processor = GUIProcessor();
   if (!control || !processor || count < 4) return;
   const int32_t message = args[1].GetVar().GetLongNumb() + 0x10000;
   VarRegister answer;
   const int outcome = processor->RunMessage(answer, message, args, 3, args[count - 1].GetVar());
-  if (outcome == kMessageHandled && !GetErrorStatus()) {
+  if (outcome == kMessageHandled && !mark.Failed()) {
     result.GetTemp() = answer.GetVar();
   } else {
     result = -1;

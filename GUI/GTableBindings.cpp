@@ -190,16 +190,19 @@ void SetColumns(VarRegister&, VarRegister* args, int count, void*) {
   if (GTable* table = Self(args, count)) table->SetRuns(Int(args[0]), Int(args[1]), args[2].GetVar(), false);
 }
 
-void StoreLine(VarRegister& result, int32_t line) {
-  if (line >= 0 && !GetErrorStatus()) result = line;
+// The line found, unless the search reported since the mark.
+void StoreLine(VarRegister& result, const ErrorMark& mark, int32_t line) {
+  if (line >= 0 && !mark.Failed()) result = line;
 }
 
 void FindLineInColumn(VarRegister& result, VarRegister* args, int count, void*) {
-  if (GTable* table = Self(args, count)) StoreLine(result, table->FindLine(Int(args[0]), args[1].GetVar()));
+  const ErrorMark mark;
+  if (GTable* table = Self(args, count)) StoreLine(result, mark, table->FindLine(Int(args[0]), args[1].GetVar()));
 }
 
 void FindLineByCriteria(VarRegister& result, VarRegister* args, int count, void*) {
-  if (GTable* table = Self(args, count)) StoreLine(result, table->FindLine(args[0].GetVar()));
+  const ErrorMark mark;
+  if (GTable* table = Self(args, count)) StoreLine(result, mark, table->FindLine(args[0].GetVar()));
 }
 
 // What a colour argument stands for: the clrf of a ColorRef, or empty for

@@ -175,6 +175,7 @@ const char* BaseBoxSource(bool asking) {
 }
 
 bool StorePlacementModes(Variable& table, int32_t mode, VarRegister* names, int count) {
+  const ErrorMark mark;
   if (!table.IsVector() || table.GetDim() == 0) {
     table.Clear();
     table.Init(ZV_VECTOR, 1);
@@ -185,7 +186,7 @@ bool StorePlacementModes(Variable& table, int32_t mode, VarRegister* names, int 
     table[0] = static_cast<int>(mode);
     return true;
   }
-  for (int i = 0; i < count && !GetErrorStatus(); ++i) {
+  for (int i = 0; i < count && !mark.Failed(); ++i) {
     const Variable& name = GUIDesignated(names[i].GetVar());
     if (!name.IsString()) {
       ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, nullptr);
@@ -233,6 +234,7 @@ HWND ProcessMainWindow(DWORD processId) {
 // ---------------------------------------------------------------- boxes
 
 void MessageBoxHandler(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   if (count != 3 && count != 4) {
     ZelkError(ERR_WRONG_PARAMETER_NUMBER);
     return;
@@ -240,7 +242,7 @@ void MessageBoxHandler(VarRegister& result, VarRegister* args, int count, void*)
   string_t<char> caption, text;
   const char* captionText = GetStrArg(caption, args[0].GetVar());
   const char* bodyText = GetStrArg(text, args[1].GetVar());
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   const UINT style = static_cast<UINT>(args[2].GetVar().GetLongNumb());
   HWND given = 0;
   if (count == 4) {
@@ -342,6 +344,7 @@ void StoreWndPlacementHandler(VarRegister&, VarRegister* args, int count, void*)
 }
 
 void BmpFromResourceHandler(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   if (count < 1) return;
   COLORREF background = ::GetSysColor(COLOR_BTNFACE);
   int rest = count - 1;
@@ -367,7 +370,7 @@ void BmpFromResourceHandler(VarRegister& result, VarRegister* args, int count, v
   const std::string name = nameValue.IsString() && nameValue.GetData() ? nameValue.GetData() : "";
   Variable made;
   if (!GetBmpFromList(made, name, library, background) || made.GetType() == ZV_EMPTY) {
-    if (!GetErrorStatus()) GUI_ERROR(GUI_CANT_LOAD_RES, name.c_str());
+    if (!mark.Failed()) GUI_ERROR(GUI_CANT_LOAD_RES, name.c_str());
     return;
   }
   result.GetTemp().Move(made);

@@ -69,6 +69,7 @@ void GetItemOf(VarRegister& result, VarRegister* args, int count, void*) {
 // Element i of the result is the value of item i of the argument; the
 // elements from the first error on stay empty.
 void GetItems(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   GWnd* wnd = OpenGWndOf(args[count - 1]);
   if (!wnd) return;
   Variable& ids = VectorArg(args[0]);
@@ -79,7 +80,7 @@ void GetItems(VarRegister& result, VarRegister* args, int count, void*) {
   Variable values;
   values.Init(ZV_VECTOR, static_cast<int32_t>(0));
   values.SetDim(ids.GetDim());
-  for (int32_t i = 0; i < ids.GetDim() && !GetErrorStatus(); ++i) {
+  for (int32_t i = 0; i < ids.GetDim() && !mark.Failed(); ++i) {
     const Variable& id = GUIDesignated(ids.GetArray()[i]);
     if (id.GetType() != ZV_INT) {
       ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, nullptr);
@@ -191,6 +192,7 @@ void EnableItem(VarRegister&, VarRegister* args, int count, void*) {
 }
 
 void EnableItems(VarRegister&, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   GWnd* wnd = QueuedGWndOf(args, count, "EnableItems");
   if (!wnd) return;
   Variable& list = VectorArg(args[0]);
@@ -199,7 +201,7 @@ void EnableItems(VarRegister&, VarRegister* args, int count, void*) {
     return;
   }
   const bool enable = GWndBoolArg(args[1]);
-  for (int32_t i = 0; i < list.GetDim() && !GetErrorStatus(); ++i) {
+  for (int32_t i = 0; i < list.GetDim() && !mark.Failed(); ++i) {
     const Variable& id = GUIDesignated(list.GetArray()[i]);
     if (id.GetType() != ZV_INT) {
       ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, nullptr);

@@ -135,11 +135,12 @@ void WndOnCommand(VarRegister& result, VarRegister* args, int count, void*) {
 
 // SendEvent and PostEvent: the code, then the event's arguments.
 bool PackEvent(GWnd* wnd, VarRegister* args, int count, UINT& message, WPARAM& wParam, LPARAM& lParam) {
+  const ErrorMark mark;
   const uint32_t code = static_cast<uint32_t>(args[0].GetVar().GetLongNumb());
   wParam = 0;
   lParam = 0;
   message = wnd->EncodeEvent(code, args + 1, count - 2, wParam, lParam);
-  return !GetErrorStatus() && message != 0;
+  return !mark.Failed() && message != 0;
 }
 
 void WndSendEvent(VarRegister& result, VarRegister* args, int count, void*) {

@@ -282,6 +282,7 @@ void WndInvalidateRect(VarRegister&, VarRegister* args, int count, void*) {
 // The region's handle is what the drawing extension's Region answers to
 // GetID.
 void WndInvalidateRegion(VarRegister&, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   GWnd* wnd = OpenGWndOf(args[count - 1]);
   Processor* processor = GUIProcessor();
   if (!wnd || !processor) return;
@@ -289,7 +290,7 @@ void WndInvalidateRegion(VarRegister&, VarRegister* args, int count, void*) {
   processor->RunMethod(answer, "GetID", nullptr, 0, GUIDesignated(args[0].GetVar()));
   const HRGN region = static_cast<HRGN>(static_cast<uint32_t>(answer.GetVar().GetLongNumb()));
   answer.Clear();
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   ::InvalidateRgn(wnd->m_hWnd, region, EraseArg(args[1]));
 }
 

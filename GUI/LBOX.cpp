@@ -207,6 +207,7 @@ void GListControl::AddText(Variable& text) {
 }
 
 void GListControl::Add(Variable& value) {
+  const ErrorMark mark;
   Variable& target = GUIDesignated(value);
   if (target.GetType() != ZV_VECTOR) {
     AddText(value);
@@ -214,7 +215,7 @@ void GListControl::Add(Variable& value) {
   }
   const int32_t n = target.GetDim();
   for (int32_t i = 0; i < n; ++i) {
-    if (GetErrorStatus()) break;
+    if (mark.Failed()) break;
     Variable& element = target.GetArray()[i];
     if (!IsTextArg(GUIDesignated(element))) {
       ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, nullptr);

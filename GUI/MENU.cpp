@@ -110,11 +110,12 @@ bool ReadItem(HMENU menu, int position, ItemInfo& item, int textLimit) {
 
 // A new description object of the class; false when it cannot be made.
 bool NewDescription(Variable& out, const char* className) {
+  const ErrorMark mark;
   out.Clear();
   Processor* processor = GUIProcessor();
   if (!processor) return false;
   processor->MakeInstance(out, className, nullptr, 0);
-  return out.GetType() != ZV_EMPTY && !GetErrorStatus();
+  return out.GetType() != ZV_EMPTY && !mark.Failed();
 }
 
 void SetField(Variable& description, const char* name, int32_t value) {
@@ -152,6 +153,7 @@ bool DescribeItems(HMENU menu, Variable& out, bool wide, int depth) {
 // A menu from a menu-list description: a script GMenu on this library's
 // one-item menu, emptied, filled by its Create, and its handle taken over.
 HMENU MenuFromDescription(Variable& description) {
+  const ErrorMark mark;
   Processor* processor = GUIProcessor();
   if (!processor) return 0;
   VarRegister names[2];
@@ -159,7 +161,7 @@ HMENU MenuFromDescription(Variable& description) {
   names[1] = "winkit.dll";
   Variable made;
   processor->MakeInstance(made, "GMenu", names, 2);
-  if (made.GetType() == ZV_EMPTY || GetErrorStatus()) return 0;
+  if (made.GetType() == ZV_EMPTY || mark.Failed()) return 0;
   VarRegister result;
   VarRegister first;
   first = 0;
@@ -170,7 +172,7 @@ HMENU MenuFromDescription(Variable& description) {
     failed = processor->RunMethod(result, "Create", &byReference, 1, made);
   }
   processor->RestoreRegister();
-  if (failed || GetErrorStatus()) return 0;
+  if (failed || mark.Failed()) return 0;
   ZObject* object = made.GetZObject();
   GMenu* native = dynamic_cast<GMenu*>(ZkPartnerOfObject(object));
   return native ? native->TakeHandle() : HMENU(0);
@@ -603,8 +605,9 @@ int32_t GMenu::Track(HMENU menu, UINT flags, int32_t x, int32_t y, HWND owner) {
 }
 
 bool GMenu::GetRsc(Variable& out) const {
+  const ErrorMark mark;
   if (!NewDescription(out, "FrmMenu")) return false;
-  return DescribeItems(m_hMenu, out, m_wideMode, 0) && !GetErrorStatus();
+  return DescribeItems(m_hMenu, out, m_wideMode, 0) && !mark.Failed();
 }
 
 // ---------------------------------------------------------------- GContextMenu

@@ -15,8 +15,6 @@ void OutOfTable(int line) { GUIError(GUI_OUT_OF_TABLE, line, GTable::kSourceName
 
 void WrongParameters(int line) { ZelkError(ERR_WRONG_PARAMETERS, line, GTable::kSourceName, nullptr); }
 
-bool ErrorPending() { return GetErrorStatus() != 0; }
-
 void EmptyVector(Variable& out) {
   out.Clear();
   out.Init(ZV_VECTOR, 0);
@@ -211,13 +209,14 @@ void GTable::Reset() {
 }
 
 void GTable::SetAllLines(Variable& lines) {
+  const ErrorMark mark;
   std::vector<int32_t> widths;
   for (int32_t c = 0; c < ColumnCount(); ++c) widths.push_back(Header.ItemWidth(c));
   Reset();
   const Variable& all = GUIDesignated(lines);
   const int32_t n = all.GetType() == ZV_VECTOR ? all.GetDim() : 0;
   InsertLines(-1, n);
-  for (int32_t l = 0; l < n && !ErrorPending(); ++l) {
+  for (int32_t l = 0; l < n && !mark.Failed(); ++l) {
     Variable& line = GUIDesignated(all.GetArray()[l]);
     const int32_t k = line.GetType() == ZV_VECTOR ? line.GetDim() : 0;
     if (k > ColumnCount()) InsertColumns(-1, k - ColumnCount());
@@ -272,6 +271,7 @@ void GTable::SetRun(int32_t line, int32_t column, Variable& run, bool lines) {
 }
 
 void GTable::SetRuns(int32_t line, int32_t column, Variable& values, bool lines) {
+  const ErrorMark mark;
   Variable& v = GUIDesignated(values);
   if (v.GetType() != ZV_VECTOR) {
     WrongParameters(__LINE__);
@@ -282,7 +282,7 @@ void GTable::SetRuns(int32_t line, int32_t column, Variable& values, bool lines)
     SetRun(line, column, v, lines);
     return;
   }
-  for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
+  for (int32_t i = 0; i < n && !mark.Failed(); ++i) {
     Variable& run = GUIDesignated(v.GetArray()[i]);
     if (run.GetType() != ZV_VECTOR) {
       WrongParameters(__LINE__);
@@ -396,9 +396,10 @@ void GTable::SetColumnState(int32_t column, int32_t state) {
 }
 
 void GTable::SetColumnProps(Variable& props) {
+  const ErrorMark mark;
   const Variable& all = GUIDesignated(props);
   const int32_t n = all.GetType() == ZV_VECTOR ? all.GetDim() : 0;
-  for (int32_t i = 0; i < n && !ErrorPending(); ++i) {
+  for (int32_t i = 0; i < n && !mark.Failed(); ++i) {
     Variable& prop = GUIDesignated(all.GetArray()[i]);
     if (prop.GetType() != ZV_VECTOR) {
       WrongParameters(__LINE__);
@@ -415,16 +416,16 @@ void GTable::SetColumnProps(Variable& props) {
       }
       SetColumnTitle(i, part[0]);
     }
-    if (given(1) && !ErrorPending()) {
+    if (given(1) && !mark.Failed()) {
       if (!GUIDesignated(part[1]).IsNumber()) {
         WrongParameters(__LINE__);
         continue;
       }
       SetColumnWidth(i, GUIDesignated(part[1]).GetLongNumb());
     }
-    if (given(2) && !ErrorPending()) {
+    if (given(2) && !mark.Failed()) {
       const int32_t state = GetNumberArg(part[2]);
-      if (!ErrorPending()) SetColumnState(i, state);
+      if (!mark.Failed()) SetColumnState(i, state);
     }
   }
 }

@@ -322,6 +322,7 @@ void GTable::OnSize() {
 }
 
 void GTable::NormalizeColumns(VarRegister* args, int count) {
+  const ErrorMark mark;
   const int32_t n = ColumnCount();
   std::vector<bool> isFree(static_cast<size_t>(n), true);
   int64_t fixed = 0;
@@ -333,7 +334,7 @@ void GTable::NormalizeColumns(VarRegister* args, int count) {
     }
     const int32_t column = arg.GetLongNumb();
     const int32_t width = GetColumnWidth(column);
-    if (GetErrorStatus()) return;
+    if (mark.Failed()) return;
     if (isFree[static_cast<size_t>(column)]) {
       isFree[static_cast<size_t>(column)] = false;
       fixed += width;

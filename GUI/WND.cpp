@@ -165,6 +165,7 @@ int GWnd::OnCreate(LPCREATESTRUCTA lpCreateStruct) {
 }
 
 void GWnd::PlaceFromDescription() {
+  const ErrorMark mark;
   if (!HasDescription()) return;
   Variable& d = Description();
   const char* names[4] = {"left", "top", "right", "bottom"};
@@ -174,7 +175,7 @@ void GWnd::PlaceFromDescription() {
     if (!v.IsNumber()) return;
     edge[i] = v.GetLongNumb();
   }
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   RECT r = {edge[0], edge[1], edge[2], edge[3]};
   if ((GetStyle() & WS_POPUP) && dynamic_cast<GFrmWnd*>(m_parent) && m_parent->m_hWnd) {
     POINT origin = {0, 0};

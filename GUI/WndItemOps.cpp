@@ -64,6 +64,7 @@ int32_t DescribedID(Variable& description) {
 }  // namespace
 
 bool GetItemRsc(GWnd& window, Variable& out, int32_t id) {
+  const ErrorMark mark;
   out.Clear();
   if (!IsOpen(window)) return false;
   if (IsWindowBarItem(id)) {
@@ -73,7 +74,7 @@ bool GetItemRsc(GWnd& window, Variable& out, int32_t id) {
     processor->MakeInstance(out, bar.GetFrmClassName(), nullptr, 0);
     if (out.GetType() == ZV_EMPTY) return false;
     bar.GetRsc(out);
-    return GetErrorStatus() == 0;
+    return !mark.Failed();
   }
   HWND child = ItemWindow(window, id);
   if (!child) return false;
@@ -81,20 +82,22 @@ bool GetItemRsc(GWnd& window, Variable& out, int32_t id) {
 }
 
 bool GetItem(GWnd& window, Variable& out, int32_t id) {
+  const ErrorMark mark;
   out.Clear();
   if (!IsOpen(window)) return false;
   if (IsWindowBarItem(id)) {
     GWndScrollBar bar(window, WindowBarOf(id));
     bar.GetValue(out);
-    return GetErrorStatus() == 0;
+    return !mark.Failed();
   }
   GControl* part = ItemPart(window, id);
   if (!part) return false;
   part->GetValue(out);
-  return GetErrorStatus() == 0;
+  return !mark.Failed();
 }
 
 bool SetItem(GWnd& window, Variable& value) {
+  const ErrorMark mark;
   Variable& items = const_cast<Variable&>(GUIDesignated(value));
   if (items.GetType() != ZV_VECTOR || items.GetDim() < 2 ||
       GUIDesignated(items.GetArray()[0]).GetType() != ZV_INT) {
@@ -106,14 +109,14 @@ bool SetItem(GWnd& window, Variable& value) {
   if (IsWindowBarItem(id)) {
     GWndScrollBar bar(window, WindowBarOf(id));
     bar.SetValue(value);
-    return GetErrorStatus() == 0;
+    return !mark.Failed();
   }
   GControl* part = ItemPart(window, id);
   if (!part) return false;
   // The part may go with its window while it takes the value (a template
   // button given an image is built again): nothing of it is touched after.
   part->SetValue(value);
-  return GetErrorStatus() == 0;
+  return !mark.Failed();
 }
 
 bool RemoveItem(GWnd& window, int32_t id) {
@@ -125,9 +128,10 @@ bool RemoveItem(GWnd& window, int32_t id) {
 }
 
 bool ReplaceItem(GWnd& window, Variable& description) {
+  const ErrorMark mark;
   if (!IsOpen(window)) return false;
   const int32_t id = DescribedID(description);
-  if (GetErrorStatus()) return false;
+  if (mark.Failed()) return false;
   HWND old = ::GetDlgItem(window.m_hWnd, id);
   if (!old) {
     GUIErrorUndefinedItem(__LINE__, __FILE__, id);
@@ -168,6 +172,6 @@ bool ReplaceItem(GWnd& window, Variable& description) {
   // A child that was no GUI control is reported once the new control is
   // there: reported before, the pending error would keep it from being
   // made, and the item would be lost.
-  if (noControl && !GetErrorStatus()) GUIErrorWrongItemType(__LINE__, __FILE__, id);
-  return now != 0 && GetErrorStatus() == 0;
+  if (noControl && !mark.Failed()) GUIErrorWrongItemType(__LINE__, __FILE__, id);
+  return now != 0 && !mark.Failed();
 }

@@ -181,6 +181,7 @@ void ShowText(GControl& part, Variable& description) {
 }
 
 GControl* CreateStandardItem(CWnd& window, Variable& windowDescription, Variable& description, CWnd* after) {
+  const ErrorMark mark;
   GControl* part = MakeItemPart(description);
   if (!part) return nullptr;
   part->SetRsc(description);
@@ -197,7 +198,7 @@ GControl* CreateStandardItem(CWnd& window, Variable& windowDescription, Variable
   const int32_t id = ItemID(description);
   part->SetRscColors(description, windowDescription);
   CWnd* wnd = part->GetWnd();
-  if (!GetErrorStatus()) {
+  if (!mark.Failed()) {
     if (!wnd || !wnd->CreateEx(exStyle, className, "", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
                                window.m_hWnd, static_cast<HMENU>(static_cast<intptr_t>(id)))) {
       GUIErrorCantAddItem(__LINE__, __FILE__, id);
@@ -210,7 +211,7 @@ GControl* CreateStandardItem(CWnd& window, Variable& windowDescription, Variable
     part->InitFromRsc(description);
     part->SetRscToolTip(description);
   }
-  if (GetErrorStatus()) {
+  if (mark.Failed()) {
     DeletePart(part);
     return nullptr;
   }
@@ -218,6 +219,7 @@ GControl* CreateStandardItem(CWnd& window, Variable& windowDescription, Variable
 }
 
 GControl* CreateCustomItem(GFrmWnd& window, Variable& description, CWnd* after) {
+  const ErrorMark mark;
   Processor* processor = GUIProcessor();
   if (!processor) return nullptr;
   GCustomControlPart* part = new GCustomControlPart;
@@ -227,7 +229,7 @@ GControl* CreateCustomItem(GFrmWnd& window, Variable& description, CWnd* after) 
   part->GetRscRect(r, description);
   const int32_t id = ItemID(description);
   part->SetRscColors(description, window.Description());
-  if (GetErrorStatus()) {
+  if (mark.Failed()) {
     delete part;
     return nullptr;
   }
@@ -239,14 +241,14 @@ GControl* CreateCustomItem(GFrmWnd& window, Variable& description, CWnd* after) 
     CallMethod(ignored, "CheckClass", nullptr, 0, description);
     Variable* owner = window.ItemScriptObject();
     Variable* className = GUIMember(description, "ClassName");
-    if (!GetErrorStatus() && owner && className && IsTextArg(*className)) {
+    if (!mark.Failed() && owner && className && IsTextArg(*className)) {
       string_t<char> name;
       const char* text = GetStrArg(name, *className);
       VarRegister argument;
       ReferTo(argument.GetVar(), *owner);
       if (text) processor->MakeInstance(object, text, &argument, 1);
     }
-    if (GetErrorStatus() || object.GetType() == ZV_EMPTY) {
+    if (mark.Failed() || object.GetType() == ZV_EMPTY) {
       // The constructor's own error has been shown; what the window
       // reports is the item it could not add.
       if (GetErrorStatus()) ClearErrorStatus();
@@ -294,7 +296,7 @@ GControl* CreateCustomItem(GFrmWnd& window, Variable& description, CWnd* after) 
   ApplyItemFont(window, *part, description);
   part->InitFromRsc(description);
   part->SetRscToolTip(description);
-  if (GetErrorStatus()) {
+  if (mark.Failed()) {
     delete part;
     return nullptr;
   }
@@ -430,6 +432,7 @@ GControl* GetControlPartChecked(GFrmWnd& window, CWnd* child) {
 }
 
 bool GetItemDescription(GFrmWnd& window, Variable& out, CWnd* child) {
+  const ErrorMark mark;
   Processor* processor = GUIProcessor();
   if (!processor || !child) return false;
   out.Clear();
@@ -442,7 +445,7 @@ bool GetItemDescription(GFrmWnd& window, Variable& out, CWnd* child) {
     processor->MakeInstance(out, cls, nullptr, 0);
     if (out.GetType() == ZV_EMPTY) return false;
     part->GetRsc(out);
-    return GetErrorStatus() == 0;
+    return !mark.Failed();
   }
   // A window the extension did not make: read as a custom control through
   // a part that is lent to it for the read.
@@ -451,7 +454,7 @@ bool GetItemDescription(GFrmWnd& window, Variable& out, CWnd* child) {
   processor->MakeInstance(out, kCustomControlClass, nullptr, 0);
   if (out.GetType() != ZV_EMPTY) lent.GetRsc(out);
   lent.SetWnd(nullptr);
-  return out.GetType() != ZV_EMPTY && GetErrorStatus() == 0;
+  return out.GetType() != ZV_EMPTY && !mark.Failed();
 }
 
 bool GetItemID(GFrmWnd& window, Variable& out, int32_t id) {
@@ -468,12 +471,13 @@ bool GetItemID(GFrmWnd& window, Variable& out, int32_t id) {
 // ---------------------------------------------------------------- filters
 
 void CreateControlFilters(GFrmWnd& window, Variable* scriptObject) {
+  const ErrorMark mark;
   if (!scriptObject || !window.HasDescription()) return;
   Variable& d = window.Description();
   Variable& items = const_cast<Variable&>(GUIDesignated(d));
   if (!items.IsVector()) return;
   for (int32_t i = 0; i < items.GetDim(); ++i) {
-    if (GetErrorStatus()) break;
+    if (mark.Failed()) break;
     VarRegister args[2];
     ReferTo(args[0].GetVar(), *scriptObject);
     VarRegister answer;

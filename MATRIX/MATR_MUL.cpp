@@ -138,6 +138,7 @@ bool MulNumberMatrices(Variable& target, Variable& a, Variable& b, Processor* pr
 }
 
 void MatrixMul(Variable& target, Variable& a, Variable& b, Processor* processor) {
+  const ErrorMark mark;
   MatrixShape sa, sb;
   if (!CheckMatrix(b, &sb) || !CheckMatrix(a, &sa)) return;
   if (IsNumberMatrix(a) && IsNumberMatrix(b)) {
@@ -150,7 +151,7 @@ void MatrixMul(Variable& target, Variable& a, Variable& b, Processor* processor)
   }
   if (!MakeMatrix(processor, target, sa.R, sb.C)) return;
   for (int32_t i = 0; i < sa.R; ++i) {
-    if (Stopped(processor)) return;
+    if (Stopped(processor, mark)) return;
     for (int32_t j = 0; j < sb.C; ++j) {
       Variable* ai = RowOf(a, i, sa.C);
       Variable* b0 = RowOf(b, 0, sb.C);
@@ -171,6 +172,7 @@ void MatrixMul(Variable& target, Variable& a, Variable& b, Processor* processor)
 }
 
 void MatrixMulVector(Variable& target, Variable& a, Variable& v, Processor* processor) {
+  const ErrorMark mark;
   MatrixShape sa;
   if (!CheckMatrix(a, &sa)) return;
   if (!IsVectorLike(v)) {
@@ -188,7 +190,7 @@ void MatrixMulVector(Variable& target, Variable& a, Variable& v, Processor* proc
   }
   if (!MakeMVector(processor, target, sa.R)) return;
   for (int32_t i = 0; i < sa.R; ++i) {
-    if (Stopped(processor)) return;
+    if (Stopped(processor, mark)) return;
     Variable* ai = RowOf(a, i, sa.C);
     e = ElementsOf(v);
     if (!ai || e.Count < sa.C) return;
@@ -207,6 +209,7 @@ void MatrixMulVector(Variable& target, Variable& a, Variable& v, Processor* proc
 }
 
 void MatrixMulNumbAs(Variable& m, const Variable& x) {
+  const ErrorMark mark;
   Elements rows = ElementsOf(m);
   if (!rows.At) {
     MatrixError(WRONG_MATRIX_DIMENSION);
@@ -215,7 +218,7 @@ void MatrixMulNumbAs(Variable& m, const Variable& x) {
   int32_t columns = ElementsOf(rows.At[0]).Count;
   Variable factor(x);
   for (int32_t i = 0; i < rows.Count; ++i) {
-    if (Stopped(nullptr)) return;
+    if (Stopped(nullptr, mark)) return;
     rows = ElementsOf(m);
     if (i >= rows.Count) return;
     if (!IsVectorLike(rows.At[i])) continue;
@@ -232,6 +235,7 @@ void MatrixMulNumbAs(Variable& m, const Variable& x) {
 namespace {
 
 void Product(VarRegister& result, VarRegister* args, int count, void* context, bool compound) {
+  const ErrorMark mark;
   Processor* processor = HandlerProcessor(context);
   Variable& object = Followed(ObjectValue(args, count));
   Variable& operand = args[0].GetVar();
@@ -246,7 +250,7 @@ void Product(VarRegister& result, VarRegister* args, int count, void* context, b
     if (!compound) return;
     // No product (an error, also one a script handler has taken): the
     // object keeps its value.
-    if (processor ? processor->GetErrorStatus() != 0 : ErrorPending()) return;
+    if (mark.Failed()) return;
     if (matrix ? !IsMatrix(target) : !IsMVector(target)) return;
     object.Move(target);
     ReturnObject(result, object);

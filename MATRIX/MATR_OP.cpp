@@ -13,11 +13,12 @@ void SetZero(Variable& v) { v = 0.0; }
 // with the operand matrix's element (i, j); the stop check of the calling
 // thread before each row.
 void InPlace(Variable& target, const Variable& operand, ElementOp op) {
+  const ErrorMark mark;
   MatrixShape t;
   if (!CheckMatrix(target, &t)) return;
   if (!IsMatrix(operand)) {
     for (int32_t i = 0; i < t.R; ++i) {
-      if (Stopped(nullptr)) return;
+      if (Stopped(nullptr, mark)) return;
       for (int32_t j = 0; j < t.C; ++j) {
         // Read again for every element: the operator of a script class may
         // have changed the matrix.
@@ -35,7 +36,7 @@ void InPlace(Variable& target, const Variable& operand, ElementOp op) {
     return;
   }
   for (int32_t i = 0; i < t.R; ++i) {
-    if (Stopped(nullptr)) return;
+    if (Stopped(nullptr, mark)) return;
     for (int32_t j = 0; j < t.C; ++j) {
       Variable* row = RowOf(target, i, t.C);
       Variable* other = RowOf(operand, i, t.C);
@@ -98,6 +99,7 @@ void ReturnIndex(VarRegister& result, int32_t row, int32_t column) {
 // ---- construction
 
 MATRIX_HANDLER(MatrixSized) {
+  const ErrorMark mark;
   (void)result;
   (void)context;
   Variable& object = Followed(ObjectValue(args, count));
@@ -106,7 +108,7 @@ MATRIX_HANDLER(MatrixSized) {
   object.SetDim(rows);
   Elements r = ElementsOf(object);
   // A refused row (out of memory) ends the construction.
-  for (int32_t i = 0; i < r.Count && !ErrorPending(); ++i) MakeZeroRow(r.At[i], columns);
+  for (int32_t i = 0; i < r.Count && !mark.Failed(); ++i) MakeZeroRow(r.At[i], columns);
 }
 
 MATRIX_HANDLER(MatrixCopied) {

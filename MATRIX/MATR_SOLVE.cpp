@@ -77,6 +77,7 @@ struct NoCompanion {
 }  // namespace
 
 MATRIX_HANDLER(MatrixDet) {
+  const ErrorMark mark;
   Processor* processor = HandlerProcessor(context);
   Variable& a = ObjectValue(args, count);
   // The zero of the element type, also the answer for a singular matrix; a
@@ -115,7 +116,7 @@ MATRIX_HANDLER(MatrixDet) {
   if (!IsSquareOf(w, n)) return;
   int sign = 1;
   for (int32_t k = 0; k < n; ++k) {
-    if (Stopped(processor)) break;
+    if (Stopped(processor, mark)) break;
     if (SearchPivot(w, n, k, NoCompanion()) % 2) sign = -sign;
     FloatRule(At(w, k, k));
     if (At(w, k, k).IsZero()) {
@@ -128,7 +129,7 @@ MATRIX_HANDLER(MatrixDet) {
     }
   }
   Variable d(At(w, 0, 0));
-  for (int32_t i = 1; i < n && !(processor ? processor->GetErrorStatus() : ErrorPending()); ++i) d *= At(w, i, i);
+  for (int32_t i = 1; i < n && !mark.Failed(); ++i) d *= At(w, i, i);
   if (sign < 0) {
     Variable negated = -d;
     d.Move(negated);
@@ -137,6 +138,7 @@ MATRIX_HANDLER(MatrixDet) {
 }
 
 MATRIX_HANDLER(MatrixInverse) {
+  const ErrorMark mark;
   Processor* processor = HandlerProcessor(context);
   Variable& a = ObjectValue(args, count);
   MatrixShape s;
@@ -160,13 +162,13 @@ MATRIX_HANDLER(MatrixInverse) {
     return;
   }
   Variable one = row0[j0] / row0[j0], zero = row0[j0] - row0[j0];
-  for (int32_t i = 0; i < n && !ErrorPending(); ++i)
+  for (int32_t i = 0; i < n && !mark.Failed(); ++i)
     for (int32_t j = 0; j < n; ++j) At(identity, i, j) = i == j ? one : zero;
   Variable w;
   w = a;
   if (!IsSquareOf(w, n) || !IsSquareOf(identity, n)) return;
   for (int32_t k = 0; k < n; ++k) {
-    if (Stopped(processor)) break;
+    if (Stopped(processor, mark)) break;
     SearchPivot(w, n, k, [&](int32_t i, int32_t r) {
       Elements rows = ElementsOf(identity);
       SwapValues(rows.At[i], rows.At[r]);
@@ -180,6 +182,9 @@ MATRIX_HANDLER(MatrixInverse) {
       for (int32_t j = 0; j < n; ++j) to[j] -= from[j] * f;
     }
   }
+  // An elimination that failed (also by an error a handler took) answers
+  // no matrix, as a first row of zeros does.
+  if (mark.Failed()) return;
   if (!MakeMatrix(processor, target, n, n)) return;
   // The rows of the three matrices, read once: none of them is reachable by
   // scripts while the substitution runs.
@@ -199,7 +204,7 @@ MATRIX_HANDLER(MatrixInverse) {
     if (!wr[i] || !ir[i] || !xr[i]) return;
   }
   for (int32_t c = 0; c < n; ++c) {
-    if (Stopped(processor)) break;
+    if (Stopped(processor, mark)) break;
     IdleHook(processor);
     for (int32_t i = n - 1; i >= 0; --i) {
       Variable sum(ir[i][c]);
@@ -208,9 +213,11 @@ MATRIX_HANDLER(MatrixInverse) {
       xr[i][c].Move(x);
     }
   }
+  if (mark.Failed()) target.Clear();
 }
 
 MATRIX_HANDLER(MatrixSolveSystem) {
+  const ErrorMark mark;
   Processor* processor = HandlerProcessor(context);
   Variable& a = ObjectValue(args, count);
   Variable& b = Followed(args[0].GetVar());
@@ -234,7 +241,7 @@ MATRIX_HANDLER(MatrixSolveSystem) {
   w = a;
   if (!IsSquareOf(w, n) || ElementsOf(y).Count != n) return;
   for (int32_t k = 0; k < n; ++k) {
-    if (Stopped(processor)) break;
+    if (Stopped(processor, mark)) break;
     SearchPivot(w, n, k, [&](int32_t i, int32_t r) {
       Elements e = ElementsOf(y);
       SwapValues(e.At[i], e.At[r]);
@@ -252,7 +259,7 @@ MATRIX_HANDLER(MatrixSolveSystem) {
   Variable* x = ElementsOf(target).At;
   Variable* rhs = ElementsOf(y).At;
   for (int32_t i = n - 1; i >= 0; --i) {
-    if (Stopped(processor)) break;
+    if (Stopped(processor, mark)) break;
     Variable* row = ElementsOf(ElementsOf(w).At[i]).At;
     Variable sum(rhs[i]);
     for (int32_t j = n - 1; j > i; --j) sum -= row[j] * x[j];

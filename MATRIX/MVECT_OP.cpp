@@ -19,6 +19,7 @@ Variable& ObjectOf(VarRegister* args, int count) { return Followed(ObjectValue(a
 Elements Fresh(const Variable& v) { return ElementsOf(v); }
 
 void VectorOpAs(Variable& target, const Variable& operand, ElementOp op) {
+  const ErrorMark mark;
   int32_t n = Fresh(target).Count;
   if (IsMVector(operand)) {
     if (Fresh(operand).Count != n) {
@@ -26,7 +27,7 @@ void VectorOpAs(Variable& target, const Variable& operand, ElementOp op) {
       return;
     }
     for (int32_t i = 0; i < n; ++i) {
-      if (Stopped(nullptr)) return;
+      if (Stopped(nullptr, mark)) return;
       Elements t = Fresh(target), v = Fresh(operand);
       if (i >= t.Count || i >= v.Count) return;
       (t.At[i].*op)(v.At[i]);
@@ -34,7 +35,7 @@ void VectorOpAs(Variable& target, const Variable& operand, ElementOp op) {
     return;
   }
   for (int32_t i = 0; i < n; ++i) {
-    if (Stopped(nullptr)) return;
+    if (Stopped(nullptr, mark)) return;
     Elements t = Fresh(target);
     if (i >= t.Count) return;
     (t.At[i].*op)(operand);
@@ -72,9 +73,10 @@ Variable Inner(const Variable& a, const Variable& b, bool conjugate) {
 }
 
 void VectorMulNumbAs(Variable& v, const Variable& x) {
+  const ErrorMark mark;
   Variable factor(x);
   for (int32_t i = 0;; ++i) {
-    if (Stopped(nullptr)) return;
+    if (Stopped(nullptr, mark)) return;
     Elements e = Fresh(v);
     if (i >= e.Count) return;
     e.At[i] *= factor;
@@ -82,6 +84,7 @@ void VectorMulNumbAs(Variable& v, const Variable& x) {
 }
 
 void VectorMul(Variable& target, Variable& a, Variable& b, Processor* processor) {
+  const ErrorMark mark;
   int32_t ca = IsColumnOf(a), cb = IsColumnOf(b);
   int32_t na = Fresh(a).Count, nb = Fresh(b).Count;
   if (ca == 0 && cb == 1) {
@@ -94,7 +97,7 @@ void VectorMul(Variable& target, Variable& a, Variable& b, Processor* processor)
       return;
     }
     Variable sum = Fresh(a).At[0] * Fresh(b).At[0];
-    for (int32_t i = 1; i < na && !ErrorPending(); ++i) {
+    for (int32_t i = 1; i < na && !mark.Failed(); ++i) {
       Elements ea = Fresh(a), eb = Fresh(b);
       if (i >= ea.Count || i >= eb.Count) break;
       sum += ea.At[i] * eb.At[i];
@@ -108,9 +111,9 @@ void VectorMul(Variable& target, Variable& a, Variable& b, Processor* processor)
   }
   if (!MakeMatrix(processor, target, na, nb)) return;
   for (int32_t i = 0; i < na; ++i) {
-    if (Stopped(nullptr)) return;
+    if (Stopped(nullptr, mark)) return;
     for (int32_t j = 0; j < nb; ++j) {
-      if (ErrorPending()) return;
+      if (mark.Failed()) return;
       Elements ea = Fresh(a), eb = Fresh(b);
       Variable* row = RowOf(target, i, nb);
       if (i >= ea.Count || j >= eb.Count || !row) return;
@@ -121,6 +124,7 @@ void VectorMul(Variable& target, Variable& a, Variable& b, Processor* processor)
 }
 
 void VectorMulMatrix(Variable& target, Variable& v, Variable& m, Processor* processor) {
+  const ErrorMark mark;
   MatrixShape s;
   if (!CheckMatrix(m, &s)) return;
   if (IsColumnOf(v) == 1) {
@@ -134,7 +138,7 @@ void VectorMulMatrix(Variable& target, Variable& v, Variable& m, Processor* proc
   if (!MakeMVector(processor, target, s.C)) return;
   SetIsColumn(target, IsColumnOf(target) ^ 1);
   for (int32_t j = 0; j < s.C; ++j) {
-    if (Stopped(processor)) return;
+    if (Stopped(processor, mark)) return;
     Elements e = Fresh(v);
     Variable* m0 = RowOf(m, 0, s.C);
     if (e.Count < s.R || !m0) return;
@@ -273,6 +277,7 @@ MATRIX_HANDLER(MVectorXor) { (void)context; Plain(result, args, count, &Variable
 // ---- products and scaling
 
 MATRIX_HANDLER(MVectorMulAs) {
+  const ErrorMark mark;
   Processor* processor = HandlerProcessor(context);
   Variable& object = ObjectOf(args, count);
   Variable& operand = Followed(args[0].GetVar());
@@ -291,7 +296,7 @@ MATRIX_HANDLER(MVectorMulAs) {
   }
   // No product (an error, also one a script handler has taken): the object
   // keeps its value.
-  if (ErrorPending() || target.GetType() == ZV_EMPTY) return;
+  if (mark.Failed() || target.GetType() == ZV_EMPTY) return;
   object.Move(target);
   ReturnObject(result, object);
 }
@@ -331,6 +336,7 @@ MATRIX_HANDLER(MVectorDiv) {
 namespace {
 
 void ByItem(VarRegister* args, int count, void* context, ElementOp op) {
+  const ErrorMark mark;
   Processor* processor = HandlerProcessor(context);
   Variable& object = ObjectOf(args, count);
   Variable& w = Followed(args[0].GetVar());
@@ -340,7 +346,7 @@ void ByItem(VarRegister* args, int count, void* context, ElementOp op) {
     return;
   }
   for (int32_t i = 0; i < n; ++i) {
-    if (Stopped(processor)) return;
+    if (Stopped(processor, mark)) return;
     Elements v = Fresh(object), e = Fresh(w);
     if (i >= v.Count || i >= e.Count) return;
     (v.At[i].*op)(e.At[i]);

@@ -147,12 +147,10 @@ void SetIsColumn(Variable& v, int32_t value) {
   object("IsColumn") = static_cast<int>(value);
 }
 
-bool Stopped(Processor* processor) {
-  if (processor) return processor->GetErrorStatus() != 0 || processor->GetBreakStatus() != 0;
-  return GetErrorStatus() != 0 || GetBreakStatus() != 0;
+bool Stopped(Processor* processor, const ErrorMark& mark) {
+  if (mark.Failed()) return true;
+  return (processor ? processor->GetBreakStatus() : GetBreakStatus()) != 0;
 }
-
-bool ErrorPending() { return GetErrorStatus() != 0; }
 
 void IdleHook(Processor* processor) {
   if (processor && processor->HasIdle()) processor->Idle();

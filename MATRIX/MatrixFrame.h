@@ -116,11 +116,10 @@ void SetIsColumn(Variable& v, int32_t value);
 
 // ---- the long loops
 
-// The stop check: the error or break word of the processor (the calling
+// The stop check: an error was reported since the mark (also one that a
+// script handler took), or the break word of the processor (the calling
 // thread's when null) is set.
-bool Stopped(Processor* processor);
-// The calling thread's error word alone.
-bool ErrorPending();
+bool Stopped(Processor* processor, const ErrorMark& mark);
 // The engine's idle call, when its idle switch is on.
 void IdleHook(Processor* processor);
 

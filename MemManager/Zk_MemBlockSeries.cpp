@@ -18,6 +18,7 @@ void CreateEmpty(VarRegister&, VarRegister* args, int count, Processor*) {
 }
 
 void CreateFromFile(VarRegister&, VarRegister* args, int count, Processor* processor) {
+  const ErrorMark mark;
   Variable& object = RequireObject(MethodObject(args, count));
   string_t<char> name = FileNameText(args[0].GetVar());
   pwMemBlockSeries* series =
@@ -29,7 +30,7 @@ void CreateFromFile(VarRegister&, VarRegister* args, int count, Processor* proce
   for (int32_t i = 0; i < series->FrameCount(); ++i) {
     Variable& element = blocks.GetArray()[i];
     processor->MakeInstance(element, "LMemCBlock", nullptr, 0);
-    if (GetErrorStatus()) return;
+    if (mark.Failed()) return;
     if (ZObject* members = element.GetZObject())
       if (Variable* link = (*members)("Series")) *link = &object;
     element.SetAssID(static_cast<int32_t>(reinterpret_cast<uintptr_t>(series->FrameAt(i))));
@@ -50,10 +51,11 @@ void Destroy(VarRegister&, VarRegister* args, int count, Processor*) {
 }
 
 void InsertBlock(VarRegister& result, VarRegister* args, int count, Processor* processor) {
+  const ErrorMark mark;
   pwMemBlockSeries* series = ResolveSeries(MethodObject(args, count));
   pwMemFrame* frame = series->AddBlock(args[0].GetVar().GetLongNumb(), args[1].GetVar().GetLongNumb());
   processor->MakeInstance(result.GetVar(), "LMemCBlock", nullptr, 0);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   result.GetVar().FollowIndirect()->SetAssID(static_cast<int32_t>(reinterpret_cast<uintptr_t>(frame)));
 }
 

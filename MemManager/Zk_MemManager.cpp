@@ -204,8 +204,9 @@ void Present(pwMemFrame& frame, int32_t offset, int32_t count, bool write) {
 }
 
 int32_t Index(pwMemFrame& frame, Variable& index) {
+  const ErrorMark mark;
   int32_t i = index.GetLongNumb();
-  if (GetErrorStatus()) throw BadParameters("index must be a number");
+  if (mark.Failed()) throw BadParameters("index must be a number");
   RequireConnected(frame);
   if (i < 0 || i >= frame.RequestedSize()) throw BadParameters("out of range LMemCBlock");
   return i;
@@ -228,9 +229,10 @@ void FrameGetByte(pwMemFrame& frame, VarRegister& result, Variable& index) {
 }
 
 void FramePutByte(pwMemFrame& frame, Variable& index, Variable& value) {
+  const ErrorMark mark;
   int32_t i = Index(frame, index);
   unsigned char byte = static_cast<unsigned char>(value.GetLongNumb() & 0xFF);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   Present(frame, i, 1, true);
   frame.Start()[i] = static_cast<char>(byte);
 }
@@ -255,9 +257,10 @@ void FrameCopyPart(pwMemFrame& frame, Variable& source, int32_t position, int32_
 }
 
 void FrameFill(pwMemFrame& frame, Variable& value) {
+  const ErrorMark mark;
   if (frame.RequestedSize() <= 0) return;
   unsigned char byte = static_cast<unsigned char>(value.GetLongNumb() & 0xFF);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   RequireConnected(frame);
   Present(frame, 0, frame.RequestedSize(), true);
   memset(frame.Start(), byte, static_cast<size_t>(frame.RequestedSize()));

@@ -260,6 +260,7 @@ class Password {
 // the domain its account look-up names, and an unknown one is simply not
 // logged on.
 void CheckUser(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   SetBoolean(result, false);
   const DWORD type = count - 1 > 2 ? static_cast<DWORD>(args[2].GetVar().GetLongNumb()) : LOGON32_LOGON_INTERACTIVE;
   Variable userScratch;
@@ -267,7 +268,7 @@ void CheckUser(VarRegister& result, VarRegister* args, int count, void*) {
   const char16_t* user = ConvertParamToWString(userScratch, args[0], userLength, 0);
   const Password secret(args[1]);
   const char16_t* password = secret.Text();
-  if (GetErrorStatus() || !user || !password) {
+  if (mark.Failed() || !user || !password) {
     userScratch.Clear();
     return;
   }

@@ -64,9 +64,10 @@ bool MovePath(const std::string& from, const std::string& to, bool delay) {
 
 // File::Move(new path[, delay]): the object is the last argument.
 void FileMove(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Variable& object = Designated(args[count - 1]);
   Variable& field = object("FileName");
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   const std::string from = NormalisedPath(TextOf(field));
   if (from.empty()) {
     ZelkError(ERR_FILE_OPEN_ERROR);
@@ -90,9 +91,10 @@ void FileMove(VarRegister& result, VarRegister* args, int count, void*) {
 // The attributes of the path a member names, -1 unless the path is a
 // directory exactly when `directory` says so.
 void AttributesOf(VarRegister& result, VarRegister& self, const char* member, bool directory) {
+  const ErrorMark mark;
   Variable& object = Designated(self);
   Variable& field = object(member);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   const DWORD attributes = GetFileAttributesA(TextOf(field).c_str());
   const bool isDirectory = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   const bool fits = attributes != INVALID_FILE_ATTRIBUTES && isDirectory == directory;

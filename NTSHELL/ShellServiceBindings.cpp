@@ -211,6 +211,7 @@ void EditService(VarRegister&, VarRegister* args, int count, void*) {
 }
 
 void EditServiceDependencies(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Arguments in(args, count);
   std::string name, machine;
   if (!in.Name(0, &name) || !in.Present(1) || !in.Optional(2, &machine)) return WrongParameters();
@@ -232,7 +233,7 @@ void EditServiceDependencies(VarRegister& result, VarRegister* args, int count, 
   // for none.
   const int32_t shown = n ? static_cast<int32_t>(list.size()) : 1;
   SetText(result, list.data(), shown);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
 
   Opened opened;
   if (!opened.OpenManager(machine, kManagerLockAccess) || !opened.LockDatabase() ||
@@ -374,6 +375,7 @@ void AppendPair(Variable& list, const char* name, const char* shown) {
 }
 
 void GetServiceList(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Arguments in(args, count);
   bool drivers = false;
   std::string machine;
@@ -391,7 +393,7 @@ void GetServiceList(VarRegister& result, VarRegister* args, int count, void*) {
                                           &resume);
     if (!done && GetLastError() != ERROR_MORE_DATA) return (void)Opened::SystemFailure();
     for (DWORD i = 0; i < got; ++i) AppendPair(list, entries[i].lpServiceName, entries[i].lpDisplayName);
-    if (GetErrorStatus()) return;
+    if (mark.Failed()) return;
     if (!needed) break;
     // A batch that holds not even the next entry would never end the
     // listing; the buffer grows to what the rest needs.

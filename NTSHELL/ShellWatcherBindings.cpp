@@ -111,6 +111,7 @@ void DestroyWatcher(VarRegister&, VarRegister* args, int count, void*) {
 
 // WatchDirectory( directory, mask [, subtree, include, exclude [, handler]] ).
 void WatchDirectory(VarRegister&, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   ScriptDirectoryWatcher* watcher = WATCHER_PARTNER(ScriptDirectoryWatcher);
   if (!watcher) return;
   const int given = count - 1;
@@ -124,7 +125,7 @@ void WatchDirectory(VarRegister&, VarRegister* args, int count, void*) {
     include = TextOf(args[3]);
     exclude = TextOf(args[4]);
   }
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   ChangeSink* sink = watcher->DefaultSink();
   if (given >= 6) {
     if (ZObject* handler = ObjectIn(args[5].GetVar()))
@@ -157,10 +158,11 @@ void UnwatchAllDirectories(VarRegister& result, VarRegister* args, int count, vo
 }
 
 void SetFilterFlags(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   ScriptDirectoryWatcher* watcher = WATCHER_PARTNER(ScriptDirectoryWatcher);
   if (!watcher) return;
   const DWORD flags = static_cast<DWORD>(Designated(args[0]).GetLongNumb());
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   SetInt(result, static_cast<int32_t>(watcher->Engine().SetFilterFlags(flags)));
 }
 

@@ -56,12 +56,13 @@ Variable& ResultTarget(VarRegister& result) {
 }
 
 void* MakeResultObject(void* context, Variable& target, const char* className) {
+  const ErrorMark mark;
   Processor* processor = HandlerProcessor(context);
   if (!processor) return nullptr;
   VarRegister argument;
   argument.GetVar() = 0;
   processor->MakeInstance(target, className, &argument, 1);
-  if (GetErrorStatus() || target.GetType() != ZV_OBJECT) return nullptr;
+  if (mark.Failed() || target.GetType() != ZV_OBJECT) return nullptr;
   ZObject* object = target.GetZObject();
   if (!object) return nullptr;
   return reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(object->GetAssID())));
@@ -74,9 +75,10 @@ void SetBoolean(VarRegister& result, bool value) {
 }
 
 void SetString(VarRegister& result, const char* text, int32_t length) {
+  const ErrorMark mark;
   Variable& target = ResultTarget(result);
   target.Init(ZV_STRING, length);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   if (char* data = target.GetData()) memcpy(data, text, static_cast<size_t>(length));
 }
 

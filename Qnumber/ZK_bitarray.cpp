@@ -49,8 +49,9 @@ UnsignedInteger Intersection(const UnsignedInteger& a, const UnsignedInteger& b)
 }
 
 void BitsFromInt(VarRegister&, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   int32_t v = args[0].GetVar().GetLongNumb();
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   IntegerFrame(18, kFile, [&] {
     ZObject* object = HandlerObject(This(args, count));
     if (object) Attach(object, NewNode(UnsignedInteger(static_cast<uint32_t>(v))));
@@ -82,12 +83,13 @@ void BitsSize(VarRegister& result, VarRegister* args, int count, void*) {
 }
 
 void BitsSerialize(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   IntegerFrame(228, kFile, [&] {
     UnsignedInteger* node = NodeOf(This(args, count));
     if (!node) return;
     Variable& target = ResultTarget(result);
     target.Init(ZV_STRING, static_cast<int32_t>(node->ImageSize()));
-    if (GetErrorStatus()) return;
+    if (mark.Failed()) return;
     if (char* bytes = target.GetData()) node->WriteImage(reinterpret_cast<unsigned char*>(bytes));
   });
 }
@@ -96,9 +98,10 @@ void BitsSerialize(VarRegister& result, VarRegister* args, int count, void*) {
 // node; a node it held is replaced (released, not leaked). Zero top words
 // are kept: they are the array's width.
 void BitsUnSerialize(VarRegister&, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   const unsigned char* bytes;
   uint32_t length;
-  if (!StringArgument(args[0], bytes, length) || GetErrorStatus()) return;
+  if (!StringArgument(args[0], bytes, length) || mark.Failed()) return;
   ZObject* object = HandlerObject(This(args, count));
   if (!object) return;
   IntegerFrame(__LINE__, kFile, [&] {

@@ -89,8 +89,9 @@ bool CompareDouble(char op, double a, double b) {
 
 // Stores the value into a new Integer made in the target.
 void StoreResult(void* context, Variable& target, Integer&& value) {
+  const ErrorMark mark;
   Integer* r = static_cast<Integer*>(MakeResultObject(context, target, kClass));
-  if (!r || GetErrorStatus()) return;
+  if (!r || mark.Failed()) return;
   *r = std::move(value);
 }
 
@@ -103,8 +104,9 @@ Variable& Designated(VarRegister& reg) {
 // --- life cycle ------------------------------------------------------------------
 
 void IntFromInt(VarRegister&, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   int32_t v = args[0].GetVar().GetLongNumb();
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   IntegerFrame(__LINE__, kFile, [&] {
     if (ZObject* object = HandlerObject(This(args, count))) Attach(object, NewValue(Integer(v)));
   });
@@ -208,12 +210,13 @@ void IntSize(VarRegister& result, VarRegister* args, int count, void*) {
 }
 
 void IntSerialize(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   IntegerFrame(__LINE__, kFile, [&] {
     Integer* self = ValueOf(This(args, count));
     if (!self) return;
     Variable& target = ResultTarget(result);
     target.Init(ZV_STRING, static_cast<int32_t>(IntegerImageSize(*self)));
-    if (GetErrorStatus()) return;
+    if (mark.Failed()) return;
     if (char* bytes = target.GetData()) WriteIntegerImage(*self, reinterpret_cast<unsigned char*>(bytes));
   });
 }
@@ -222,9 +225,10 @@ void IntSerialize(VarRegister& result, VarRegister* args, int count, void*) {
 // with the library's error 1 and leave the object as it was; a value the
 // object held takes the image in place (nothing is leaked).
 void IntUnSerialize(VarRegister&, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   const unsigned char* bytes;
   uint32_t length;
-  if (!StringArgument(args[0], bytes, length) || GetErrorStatus()) return;
+  if (!StringArgument(args[0], bytes, length) || mark.Failed()) return;
   ZObject* object = HandlerObject(This(args, count));
   if (!object) return;
   IntegerFrame(__LINE__, kFile, [&] {
@@ -268,13 +272,14 @@ void IntNumberBinary(VarRegister& result, VarRegister* args, int count, void* co
 
 template <char Op>
 void IntNumberAssign(VarRegister&, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   IntegerFrame(__LINE__, kFile, [&] {
     Integer* self = ValueOf(This(args, count));
     if (!self) return;
     Variable& n = args[0].GetVar();
     if (RoadOf(n) == kWhole) {
       Integer operand(n.GetLongNumb());
-      if (GetErrorStatus()) return;
+      if (mark.Failed()) return;
       *self = Apply(Op, *self, operand);
     } else {
       // The variable that holds the object becomes the double.
@@ -316,13 +321,14 @@ void ZelkIntBinary(VarRegister& result, VarRegister* args, int, void* context) {
 // (floating road); on a failure it keeps its value.
 template <char Op>
 void ZelkIntAssign(VarRegister&, VarRegister* args, int, void* context) {
+  const ErrorMark mark;
   IntegerFrame(__LINE__, kFile, [&] {
     Integer* value = ValueOf(args[1]);
     if (!value) return;
     Variable& variable = Designated(args[0]);
     if (RoadOf(variable) == kWhole) {
       Integer operand(variable.GetLongNumb());
-      if (GetErrorStatus()) return;
+      if (mark.Failed()) return;
       Integer answer = Apply(Op, operand, *value);
       StoreResult(context, variable, std::move(answer));
     } else {

@@ -58,10 +58,11 @@ bool Compare(char op, const Q& a, const Q& b) {
 // Joins a new Q to the object of the register; a register without an object
 // joins nothing.
 void JoinNew(VarRegister& object, void* context, const Q& value) {
+  const ErrorMark mark;
   if (!HandlerObject(object)) return;
   Q* q = new Q(value);
   q->Join(&object.GetVar(), context);
-  if (GetErrorStatus()) delete q;
+  if (mark.Failed()) delete q;
 }
 
 // A new Qnumber in the target holding the value; false when it could not be
@@ -71,26 +72,30 @@ Q* NewResult(void* context, Variable& target) { return static_cast<Q*>(MakeResul
 // --- construction and release ------------------------------------------------
 
 void QFromInt(VarRegister&, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   int32_t v = args[0].GetVar().GetLongNumb();
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   QnumberFrame(29, kFile, [&] { JoinNew(This(args, count), context, Q(v)); });
 }
 
 void QFromDouble(VarRegister&, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   double d = args[0].GetVar().GetDoubleNumb();
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   QnumberFrame(43, kFile, [&] { JoinNew(This(args, count), context, Q(d, kDigits)); });
 }
 
 void QFromInteger(VarRegister&, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   Integer* value = NativeOf<Integer>(args[0], "Integer");
-  if (!value || GetErrorStatus()) return;
+  if (!value || mark.Failed()) return;
   QnumberFrame(57, kFile, [&] { JoinNew(This(args, count), context, Q(*value)); });
 }
 
 void QCopy(VarRegister&, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   Q* source = QOf(args[0]);
-  if (!source || GetErrorStatus()) return;
+  if (!source || mark.Failed()) return;
   QnumberFrame(70, kFile, [&] { JoinNew(This(args, count), context, *source); });
 }
 
@@ -113,12 +118,13 @@ void QSize(VarRegister& result, VarRegister* args, int count, void*) {
 }
 
 void QSerialize(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   UnmappedFrame([&] {
     Q* q = QOf(This(args, count));
     if (!q) return;
     Variable& target = ResultTarget(result);
     target.Init(ZV_STRING, static_cast<int32_t>(QImageSize(*q)));
-    if (GetErrorStatus()) return;
+    if (mark.Failed()) return;
     if (char* bytes = target.GetData()) WriteQImage(*q, reinterpret_cast<unsigned char*>(bytes));
   });
 }
@@ -128,9 +134,10 @@ void QSerialize(VarRegister& result, VarRegister* args, int count, void*) {
 // denominator are refused with the library's error 1 and leave the object as
 // it was. A Q the object already holds takes the value (and keeps its join).
 void QUnSerialize(VarRegister&, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   const unsigned char* bytes;
   uint32_t length;
-  if (!StringArgument(args[0], bytes, length) || GetErrorStatus()) return;
+  if (!StringArgument(args[0], bytes, length) || mark.Failed()) return;
   ZObject* object = HandlerObject(This(args, count));
   if (!object) return;
   QnumberFrame(__LINE__, kFile, [&] {
@@ -148,29 +155,32 @@ void QUnSerialize(VarRegister&, VarRegister* args, int count, void* context) {
 
 template <char Op, int Line>
 void QBinary(VarRegister& result, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   Q* self = QOf(This(args, count));
   Q* operand = QOf(args[0]);
   if (!self || !operand) return;
   Q a(*self), b(*operand);
   Q* r = NewResult(context, ResultTarget(result));
-  if (!r || GetErrorStatus()) return;
+  if (!r || mark.Failed()) return;
   QnumberFrame(Line, kFile, [&] { r->SetValue(Apply(Op, a, b)); });
 }
 
 template <char Op, int Line>
 void QAssign(VarRegister&, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Q* self = QOf(This(args, count));
   Q* operand = QOf(args[0]);
-  if (!self || !operand || GetErrorStatus()) return;
+  if (!self || !operand || mark.Failed()) return;
   QnumberFrame(Line, kFile, [&] { ApplyInPlace(Op, *self, *operand); });
 }
 
 void QNegate(VarRegister& result, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   Q* self = QOf(This(args, count));
   if (!self) return;
   Q value = -*self;
   Q* r = NewResult(context, ResultTarget(result));
-  if (!r || GetErrorStatus()) return;
+  if (!r || mark.Failed()) return;
   QnumberFrame(382, kFile, [&] { r->SetValue(value); });
 }
 
@@ -185,13 +195,14 @@ void QCompare(VarRegister& result, VarRegister* args, int count, void*) {
 }
 
 void QNorm(VarRegister& result, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   UnmappedFrame([&] {
     Q* self = QOf(This(args, count));
     if (!self) return;
     // A negative zero keeps its flag: only a value below zero is negated.
     Q value = self->Numerator.Negative && !self->Numerator.Magnitude.IsZero() ? -*self : *self;
     Q* r = NewResult(context, ResultTarget(result));
-    if (!r || GetErrorStatus()) return;
+    if (!r || mark.Failed()) return;
     r->SetValue(value);
   });
 }
@@ -241,12 +252,13 @@ void QDouble(VarRegister& result, VarRegister* args, int count, void*) {
 
 template <bool Numerator>
 void QPart(VarRegister& result, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   UnmappedFrame([&] {
     Q* self = QOf(This(args, count));
     if (!self) return;
     Integer value = Numerator ? self->Numerator : Integer(self->Denominator);
     Integer* r = static_cast<Integer*>(MakeResultObject(context, ResultTarget(result), "Integer"));
-    if (!r || GetErrorStatus()) return;
+    if (!r || mark.Failed()) return;
     *r = std::move(value);
   });
 }
@@ -279,23 +291,26 @@ bool NumberOperand(VarRegister& reg, Q& operand, int32_t line) {
 
 template <char Op, int Line1, int Line2>
 void QNumberBinary(VarRegister& result, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   Q* self = QOf(This(args, count));
   if (!self) return;
   Q operand;
   NumberOperand(args[0], operand, Line1);
+  if (mark.Failed()) return;  // a refused operand makes no result
   Q a(*self);
   Q* r = NewResult(context, ResultTarget(result));
-  if (!r || GetErrorStatus()) return;
+  if (!r || mark.Failed()) return;
   QnumberFrame(Line2, kFile, [&] { r->SetValue(Apply(Op, a, operand)); });
 }
 
 template <char Op, int Line1, int Line2>
 void QNumberAssign(VarRegister&, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Q* self = QOf(This(args, count));
   if (!self) return;
   Q operand;
   NumberOperand(args[0], operand, Line1);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   QnumberFrame(Line2, kFile, [&] { ApplyInPlace(Op, *self, operand); });
 }
 
@@ -312,13 +327,15 @@ void QNumberCompare(VarRegister& result, VarRegister* args, int count, void*) {
 
 template <char Op, int Line1, int Line2>
 void ZelkNumberBinary(VarRegister& result, VarRegister* args, int, void* context) {
+  const ErrorMark mark;
   Q* q = QOf(args[1]);
   if (!q) return;
   Q operand;
   NumberOperand(args[0], operand, Line1);
+  if (mark.Failed()) return;  // a refused operand makes no result
   Q b(*q);
   Q* r = NewResult(context, ResultTarget(result));
-  if (!r || GetErrorStatus()) return;
+  if (!r || mark.Failed()) return;
   QnumberFrame(Line2, kFile, [&] { r->SetValue(Apply(Op, operand, b)); });
 }
 
@@ -326,11 +343,12 @@ void ZelkNumberBinary(VarRegister& result, VarRegister* args, int, void* context
 // failed division leaves the variable as it was.
 template <char Op, int Line1, int Line2>
 void ZelkNumberAssign(VarRegister&, VarRegister* args, int, void* context) {
+  const ErrorMark mark;
   Q* q = QOf(args[1]);
   if (!q) return;
   Q operand;
   NumberOperand(args[0], operand, Line1);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   Q value;
   bool computed = false;
   QnumberFrame(Line2, kFile, [&] {
@@ -341,7 +359,7 @@ void ZelkNumberAssign(VarRegister&, VarRegister* args, int, void* context) {
   Variable* target = &args[0].GetVar();
   if (target->GetType() & (ZV_POINTER | ZV_REFER)) target = target->GetPointer();
   Q* r = NewResult(context, *target);
-  if (!r || GetErrorStatus()) return;
+  if (!r || mark.Failed()) return;
   QnumberFrame(Line2, kFile, [&] { r->SetValue(value); });
 }
 

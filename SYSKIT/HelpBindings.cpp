@@ -149,10 +149,11 @@ void HtmlTopic(VarRegister&, VarRegister* args, int count, void*) {
 }
 
 void HtmlContext(VarRegister&, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   std::string name;
   if (!HelpName(args, count, name)) return;
   const int32_t context = Designated(args[0]).GetLongNumb();
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   AskHtmlHelp(args, count, 1, name, HH_HELP_CONTEXT, static_cast<DWORD_PTR>(static_cast<uint32_t>(context)));
 }
 
@@ -199,10 +200,11 @@ void WinContents(VarRegister&, VarRegister* args, int count, void*) {
 }
 
 void WinContext(VarRegister&, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   std::string name;
   if (!HelpName(args, count, name)) return;
   const int32_t context = Designated(args[0]).GetLongNumb();
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   AskWinHelp(name, HELP_CONTEXT, static_cast<ULONG_PTR>(static_cast<uint32_t>(context)));
 }
 

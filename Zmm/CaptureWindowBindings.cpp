@@ -165,13 +165,14 @@ bool InMemoryForm(const BITMAPINFOHEADER& format) {
 // shorter than the size asked VIDEO_REG_ERROR; another depth fails quietly.
 bool ConvertInto(Processor* processor, Variable& object, const uint8_t* frame, size_t length, int32_t bytesPerPixel,
                  uint8_t* out, size_t outSize) {
+  const ErrorMark mark;
   int32_t width = 0, height = 0;
   if (bytesPerPixel != 2 && bytesPerPixel != 3) return false;
   if (!FrameSizeOf(processor, object, width, height)) return false;
   const CaptureRectangle rect = RectangleOf(object("CaptureRect"));
   switch (ConvertCaptureFrame(frame, length, bytesPerPixel, width, height, rect, out, outSize)) {
     case FrameConversion::kDone:
-      return !GetErrorStatus();
+      return !mark.Failed();
     case FrameConversion::kSmallOutput:
       ZMM_ERROR(ZMM_SMALL_BUFFER);
       return false;
@@ -259,6 +260,7 @@ bool CaptureOver(Variable& object) {
 }
 
 LRESULT CALLBACK CaptureControl(HWND window, int state) {
+  const ErrorMark mark;
   Variable* object = ScriptObjectOf(window);
   Processor* processor = ProcessorOf(window);
   if (!object) return FALSE;
@@ -270,7 +272,7 @@ LRESULT CALLBACK CaptureControl(HWND window, int state) {
   VarRegister arg;
   arg.GetVar() = static_cast<int>(IntField(*object, "StreamNum"));
   RunCallback(processor, *object, "OnPreCaptureFrame", &arg, 1);
-  if (GetErrorStatus()) SetFlagField(*object, "IsCapture", false);
+  if (mark.Failed()) SetFlagField(*object, "IsCapture", false);
   return TRUE;
 }
 
@@ -279,6 +281,7 @@ LRESULT CALLBACK CaptureControl(HWND window, int state) {
 void IncrementStreamNum(Variable& object) { ++Designated(object("StreamNum")); }
 
 LRESULT CALLBACK VideoStream(HWND window, LPVIDEOHDR header) {
+  const ErrorMark mark;
   Variable* object = ScriptObjectOf(window);
   Processor* processor = ProcessorOf(window);
   if (!object || !header) return FALSE;
@@ -295,7 +298,7 @@ LRESULT CALLBACK VideoStream(HWND window, LPVIDEOHDR header) {
   arg.GetVar() = static_cast<int>(IntField(*object, "StreamNum"));
   RunCallback(processor, *object, "OnPostCaptureFrame", &arg, 1);
   IncrementStreamNum(*object);
-  if (GetErrorStatus()) SetFlagField(*object, "IsCapture", false);
+  if (mark.Failed()) SetFlagField(*object, "IsCapture", false);
   return TRUE;
 }
 
@@ -558,9 +561,10 @@ void SetScrollPos(VarRegister& result, VarRegister* args, int count, void* conte
 }
 
 void SetDisplayMode(VarRegister& result, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   CAPTURE_WINDOW(window);
   BaseCall(result, "SetDisplayMode", args, count, context);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   CAPSTATUS status = {};
   SendMessageA(window, WM_CAP_GET_STATUS, sizeof status, reinterpret_cast<LPARAM>(&status));
   Variable& self = Designated(Self(args, count));
@@ -617,6 +621,7 @@ void SetStreamRate(VarRegister& result, VarRegister* args, int count, void* cont
 // The current frame and its bytes per pixel: grabbed in memory for the
 // forms the conversion takes, else through a bitmap file read by MBmp.
 bool GrabStill(HWND window, Processor* processor, Variable& self, std::string& frame, int32_t& bytesPerPixel) {
+  const ErrorMark mark;
   const BITMAPINFOHEADER format = VideoFormat(window);
   if (InMemoryForm(format)) {
     SendMessageA(window, WM_CAP_SET_CALLBACK_FRAME, 0, reinterpret_cast<LPARAM>(SingleFrameCopier));
@@ -648,7 +653,7 @@ bool GrabStill(HWND window, Processor* processor, Variable& self, std::string& f
   answer.GetVar().Clear();
   arg.GetVar().Clear();
   bytesPerPixel = 3;
-  return !GetErrorStatus();
+  return !mark.Failed();
 }
 
 void CaptureFrame(VarRegister&, VarRegister* args, int count, void* context) {

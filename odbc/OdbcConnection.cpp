@@ -7,8 +7,10 @@
 #include <new>
 
 #include "OdbcEnvironment.h"
+#include "OdbcStatement.h"
 #include "SqlFrame.h"
 #include "SqlStates.h"
+#include "ZelkErrorMark.h"
 #include "ZelkHeap.h"
 
 namespace {
@@ -131,7 +133,20 @@ void OdbcConnection::RequestDelete() {
     deletePending = 1;
 }
 
-void OdbcConnection::Release() {
+void OdbcConnection::AddStatement(OdbcStatement* statement) {
+  ++busyCount;
+  if (!statement) return;
+  statement->nextOnConnection = statements;
+  statements = statement;
+}
+
+void OdbcConnection::Release(OdbcStatement* statement) {
+  for (OdbcStatement** link = &statements; statement && *link; link = &(*link)->nextOnConnection)
+    if (*link == statement) {
+      *link = statement->nextOnConnection;
+      statement->nextOnConnection = nullptr;
+      break;
+    }
   if (busyCount > 0) --busyCount;
   if (busyCount == 0 && deletePending) Destroy(this);
 }
@@ -165,6 +180,7 @@ int OdbcConnection::CheckRetCode(SQLRETURN code, SQLHSTMT statement) {
 
 void OdbcConnection::CollectErrors(SQLHSTMT statement) {
   SetText(lastError, "");
+  stateGathered = false;
   if (!allocated) return;
   for (;;) {
     SQLCHAR state[6] = {0};
@@ -174,19 +190,25 @@ void OdbcConnection::CollectErrors(SQLHSTMT statement) {
     SQLRETURN got = SQLError(henv, hdbc, statement, state, &native, message, sizeof message - 1, &length);
     if (got != SQL_SUCCESS && got != SQL_SUCCESS_WITH_INFO) break;
     memcpy(sqlState, state, sizeof state);
+    stateGathered = true;
     if (lastError.GetLen() > 0) lastError.sConcat("\r\n");
     message[sizeof message - 1] = 0;
     lastError.sConcat(reinterpret_cast<char*>(message));
   }
 }
 
-void OdbcConnection::ClearLastError() { SetText(lastError, ""); }
+void OdbcConnection::ClearLastError() {
+  SetText(lastError, "");
+  stateGathered = false;
+}
 
 void OdbcConnection::ReportError(int32_t code) {
   if (lastError.GetLen() > 0)
     ReportModuleError(code, lastError.GetData());
-  else
+  else if (stateGathered)
     ReportModuleError(code, SQLStateText(SQLStateIndex(sqlState)));
+  else
+    ReportModuleError(code);  // sqlState is an earlier call's: the error's own text
 }
 
 int OdbcConnection::Connect(const char* text, SQLHWND window) {
@@ -207,9 +229,10 @@ int OdbcConnection::Connect(const char* text, SQLHWND window) {
   connectString = StrDup(reinterpret_cast<char*>(output));
   ReadGetDataExtensions();
   Variable name;
+  const ErrorMark mark;
   if (!GetInfo(name, SQL_DBMS_NAME) || !name.GetData()) {
     name.Clear();
-    ReportError(SQL_ERR_CONNECT);
+    if (!mark.Failed()) ReportError(SQL_ERR_CONNECT);  // GetInfo's own error stands
     return 0;
   }
   // The kind follows the database now connected: a connection that served
@@ -244,6 +267,12 @@ void OdbcConnection::ReadGetDataExtensions() {
 
 int OdbcConnection::Disconnect() {
   if (!allocated) return 1;
+  // A statement waiting in a call of its own must keep its handle.
+  if (pumpGate.Busy()) {
+    ReportModuleError(SQL_ERR_CONNECTION_BUSY);
+    return 0;
+  }
+  for (OdbcStatement* s = statements; s; s = s->nextOnConnection) s->DropHandle();
   for (int attempt = 1; attempt <= kDisconnectAttempts; ++attempt) {
     if (CheckRetCode(SQLDisconnect(hdbc)) == 1) return 1;
     switch (SQLStateIndex(sqlState)) {

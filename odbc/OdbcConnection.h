@@ -23,6 +23,7 @@
 #include "ZelkJoin.h"
 
 class OdbcEnvironment;
+class OdbcStatement;
 
 // dbmsKind: what the module tells apart about the database behind it.
 enum OdbcDbmsKind : int32_t {
@@ -41,8 +42,11 @@ class OdbcConnection : public ZelkAss {
   static void Destroy(OdbcConnection* connection);
 
   void RequestDelete();
-  void AddStatement() { ++busyCount; }
-  void Release();
+  // A statement made on the connection counts in busyCount; a listed one
+  // (all that OdbcStatement makes) also loses its handle when the
+  // connection closes.
+  void AddStatement(OdbcStatement* statement = nullptr);
+  void Release(OdbcStatement* statement = nullptr);
 
   // 1 for success (with or without information), -1 for SQL_NO_DATA, 0
   // for every other code; records the code and the messages.
@@ -60,6 +64,11 @@ class OdbcConnection : public ZelkAss {
   // prompt), else 0.
   int Connect(const char* text, SQLHWND window);
   int Reconnect();
+  // 1 when the connection is closed or counts as closed. The statements
+  // made on it give up their handles first: a driver refuses to close a
+  // connection whose statements still hold prepared work (25000), and the
+  // driver manager frees every statement of a closed connection anyway.
+  // 0 after module error 19 while a call of the connection is waiting.
   int Disconnect();
   int Commit();
   int Rollback();
@@ -73,6 +82,7 @@ class OdbcConnection : public ZelkAss {
   int32_t allocated = 0;                // 1 once a connection handle was asked for
   int32_t odbcVersion = 100;            // driver manager, major * 100 + minor
   char sqlState[10] = {0};              // SQLSTATE of the last message (five characters)
+  bool stateGathered = false;           // sqlState came with the messages now in lastError
   Variable lastError;                   // String: the messages of the last failing or warning call
   int16_t retCode = 0;                  // the last code checked
   OdbcEnvironment* env = nullptr;       // null without a valid environment
@@ -83,6 +93,7 @@ class OdbcConnection : public ZelkAss {
   int32_t unSerializeFlag = 1;          // whether binary columns' serialized values are rebuilt
   int32_t dbmsKind = DBMS_OTHER;
   OdbcPumpGate pumpGate;                // up while a call of the connection serves messages (OdbcAsync.h)
+  OdbcStatement* statements = nullptr;  // the listed statements, chained by nextOnConnection
 
   ~OdbcConnection() override;
 

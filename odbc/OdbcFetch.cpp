@@ -8,6 +8,7 @@
 
 #include "OdbcStatement.h"
 #include "OdbcValues.h"
+#include "ZelkErrorMark.h"
 #include "ZelkHeap.h"
 
 namespace {
@@ -383,8 +384,12 @@ int OdbcStatement::GetData(Variable& value, int32_t index) {
 
 int OdbcStatement::Execute(Variable& result, const char* text, Variable* values, int32_t count,
                            Variable* requestedTypes, Variable* requestedColumnTypes) {
+  // A step that failed has reported; the code of the whole request is
+  // only for one that failed without a report. Reported again, it would
+  // reach a script handler that took the first a second time.
+  const ErrorMark mark;
   if (!ExecuteStatement(text, values, count, requestedTypes) || !BindColumn(result, 1, requestedColumnTypes)) {
-    ReportError(SQL_ERR_PREPARE);
+    if (!mark.Failed()) ReportError(SQL_ERR_PREPARE);
     return 0;
   }
   Variable& rows = *result.FollowIndirect();

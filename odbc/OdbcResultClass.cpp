@@ -60,8 +60,11 @@ bool ReplaceByInstance(Processor* p, Variable& value, const char* className, Var
   VarRegister arg;
   if (argument) arg.PointTo(argument);
   Variable made;
+  const ErrorMark mark;
   p->MakeInstance(made, className, argument ? &arg : nullptr, argument ? 1 : 0);
-  if (made.GetType() != ZV_OBJECT) return false;
+  // A String is made as a plain string value, every other class as an
+  // instance.
+  if (mark.Failed() || made.GetType() == ZV_EMPTY) return false;
   value.Move(made);
   return true;
 }
@@ -113,6 +116,7 @@ void CastNumber(Variable& v, ZVARTYPE target, const char* name) {
 
 // The cast of one value in place to what the SQL type expects.
 void CastToSqlType(int32_t type, Variable& given, Processor* p, int32_t parameterNumber, bool serialize) {
+  const ErrorMark mark;
   Variable& v = *given.FollowIndirect();
   if (v.GetType() != ZV_EMPTY) {
     switch (type) {
@@ -191,7 +195,7 @@ void CastToSqlType(int32_t type, Variable& given, Processor* p, int32_t paramete
         if (IsExactly(v, "TimeDate")) {
           Variable source(v);
           ReplaceByInstance(p, v, "Date", &source);
-        } else if (!IsExactly(v, "Date") && !PendingError()) {
+        } else if (!IsExactly(v, "Date") && !mark.Failed()) {
           ReportCastingError(v, "Date");
         }
         break;
@@ -200,7 +204,7 @@ void CastToSqlType(int32_t type, Variable& given, Processor* p, int32_t paramete
         if (IsExactly(v, "TimeDate")) {
           Variable source(v);
           ReplaceByInstance(p, v, "Time", &source);
-        } else if (!IsExactly(v, "Time") && !PendingError()) {
+        } else if (!IsExactly(v, "Time") && !mark.Failed()) {
           ReportCastingError(v, "Time");
         }
         break;
@@ -209,7 +213,7 @@ void CastToSqlType(int32_t type, Variable& given, Processor* p, int32_t paramete
         if (IsExactly(v, "Date")) {
           Variable source(v);
           ReplaceByInstance(p, v, "TimeDate", &source);
-        } else if (!IsExactly(v, "TimeDate") && !PendingError()) {
+        } else if (!IsExactly(v, "TimeDate") && !mark.Failed()) {
           ReportCastingError(v, "TimeDate");
         }
         break;
@@ -218,7 +222,7 @@ void CastToSqlType(int32_t type, Variable& given, Processor* p, int32_t paramete
         break;
     }
   }
-  if (parameterNumber != -1 && PendingError()) {
+  if (parameterNumber != -1 && mark.Failed()) {
     char text[40];
     snprintf(text, sizeof text, "parameter number %d", static_cast<int>(parameterNumber));
     ZelkWarning(ERR_CASTING_ERROR, text);
@@ -242,8 +246,11 @@ void SQLCastVector(VarRegister&, VarRegister* args, int count, void* context) {
     ReportCoreError(ERR_OUT_OF_VECTOR);
     return;
   }
+  // A cast that failed ends the loop, also when a script handler took its
+  // error.
+  const ErrorMark mark;
   for (int32_t i = 0; i < types.GetDim(); ++i) {
-    if (PendingError()) break;
+    if (mark.Failed()) break;
     CastToSqlType(types.GetArray()[i].GetLongNumb(), values.GetArray()[i], ProcessorOf(context), i + 1, flag);
   }
 }

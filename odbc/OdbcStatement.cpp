@@ -51,6 +51,14 @@ bool WantsDescription(Variable& value) {
   return v.GetType() == ZV_EMPTY || v.GetType() == ZV_STRING || IsWStringInstance(v);
 }
 
+// Whether the value is a String with a zero byte among its bytes: such a
+// String is binary, and a driver that took it as text would keep only the
+// bytes before the first zero.
+bool HoldsZeroByte(Variable& value) {
+  Variable& v = *value.FollowIndirect();
+  return v.GetType() == ZV_STRING && v.GetLen() > 0 && memchr(v.GetData(), 0, v.GetLen()) != nullptr;
+}
+
 }  // namespace
 
 int32_t CountParameterMarkers(const char* text) {
@@ -77,7 +85,7 @@ OdbcStatement::OdbcStatement(OdbcConnection* owner) : connection(owner) {
   henv = connection->henv;
   hdbc = connection->hdbc;
   unSerializeFlag = connection->unSerializeFlag;
-  connection->AddStatement();
+  connection->AddStatement(this);
   if (Check(SQLAllocStmt(hdbc, &hstmt)) == 1 && hstmt != SQL_NULL_HSTMT) {
     allocated = 1;
   } else {
@@ -94,7 +102,7 @@ OdbcStatement::~OdbcStatement() {
     allocated = 0;
     hstmt = SQL_NULL_HSTMT;
   }
-  if (connection) connection->Release();
+  if (connection) connection->Release(this);
   connection = nullptr;
   FreeColumns();
   FreeParameters();
@@ -145,6 +153,16 @@ bool Succeeded(OdbcStatement& statement, SQLRETURN answer, int32_t code) {
 }
 
 }  // namespace
+
+void OdbcStatement::DropHandle() {
+  if (!allocated) return;
+  Check(SQLFreeStmt(hstmt, SQL_UNBIND));
+  Check(SQLFreeStmt(hstmt, SQL_DROP));
+  allocated = 0;
+  hstmt = SQL_NULL_HSTMT;
+  FreeColumns();
+  FreeParameters();
+}
 
 int OdbcStatement::Close() {
   if (!allocated) return 0;
@@ -238,19 +256,32 @@ int OdbcStatement::BindParameters(const char* text, Variable* values, int32_t n,
       return 0;
     }
     SQLSMALLINT sqlType = 0;
+    bool describedType = false;
     if (describe) {
       SQLSMALLINT described = 0, digits = 0, nullable = 0;
       SQLULEN size = 0;
       SQLRETURN answer = CallODBC([&] {
         return SQLDescribeParam(hstmt, static_cast<SQLUSMALLINT>(i + 1), &described, &size, &digits, &nullable);
       });
-      if (Check(answer) == 1) sqlType = described;
-      else describe = false;
+      if (Check(answer) == 1) {
+        sqlType = described;
+        describedType = true;
+      } else {
+        describe = false;
+      }
     }
     if (typed && IsTextSqlType(sqlType)) {
-      if (i < types->GetDim()) sqlType = static_cast<SQLSMALLINT>(types->GetArray()[i].GetLongNumb());
-      else ReportCoreError(77);
+      if (i < types->GetDim()) {
+        sqlType = static_cast<SQLSMALLINT>(types->GetArray()[i].GetLongNumb());
+        describedType = false;
+      } else {
+        ReportCoreError(77);
+      }
     }
+    // The driver describes the marker, not the value: a String holding a
+    // zero byte keeps the binary type it takes by itself, which only a
+    // type the script asked for overrides.
+    if (describedType && IsTextSqlType(sqlType) && HoldsZeroByte(values[i])) sqlType = 0;
     if (typed && DbmsKind() == DBMS_ORACLE && sqlType == SQL_WLONGVARCHAR) sqlType = SQL_WVARCHAR;
     OdbcParameter& p = parameters[i];
     if (!p.SetValue(sqlType, values[i], synchronous, DbmsKind())) {

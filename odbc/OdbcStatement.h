@@ -55,6 +55,9 @@ class OdbcStatement : public ZelkAss {
   void ReportError(int32_t code);
 
   int Close();
+  // The connection closes: the handle is freed now, and every later driver
+  // operation of the statement fails as on a statement without a handle.
+  void DropHandle();
   int SetOption(int32_t option, int32_t value);
   int GetOption(int32_t option, Variable& result);
   // Resets the parameters, prepares the text, binds the values (when
@@ -116,6 +119,7 @@ class OdbcStatement : public ZelkAss {
   int32_t busy = 0;                    // 1 inside an asynchronous call
   int32_t unSerializeFlag = 1;         // whether binary cells' serialized values are rebuilt
   OdbcPumpGate ownGate;                // the gate of a statement without a connection
+  OdbcStatement* nextOnConnection = nullptr;  // the connection's next listed statement
 
  private:
   explicit OdbcStatement(OdbcConnection* connection);

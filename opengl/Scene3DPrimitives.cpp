@@ -2,9 +2,10 @@
 // two that put a colour or a material into the scene's OpenGL state.
 //
 // Each handler reads its vectors once into float lists (VectorReaders.h),
-// stops silently when reading recorded an error, checks the counts of its
-// family (error 8, nothing drawn) and then emits the primitive in
-// immediate mode, only while the scene is open and bound.
+// stops silently when reading reported an error (also one that a script
+// handler took), checks the counts of its family (error 8, nothing drawn)
+// and then emits the primitive in immediate mode, only while the scene is
+// open and bound.
 #include <new>
 
 #include "PrimitiveGeometry.h"
@@ -34,14 +35,15 @@ void Switch(GLenum cap, int32_t on) {
 // colours (the colours against the vertex count). False when reading ran
 // out of memory or recorded an error: the handler then stops.
 bool ReadLists(VarRegister* args, int vectors, FloatTriples* points, FloatTriples* normals, FloatTriples* colours) {
+  const ErrorMark mark;
   try {
     *points = ReadPoints(args[0].GetVar());
-    if (vectors > 1) *normals = ReadPoints(args[1].GetVar());
-    if (vectors > 2) *colours = ReadColours(args[2].GetVar(), points->Count);
+    if (vectors > 1 && !mark.Failed()) *normals = ReadPoints(args[1].GetVar());
+    if (vectors > 2 && !mark.Failed()) *colours = ReadColours(args[2].GetVar(), points->Count);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return !render3d::ErrorRecorded();
+  return !mark.Failed();
 }
 
 // ---- points and lines
@@ -69,13 +71,14 @@ void ColorLines(VarRegister&, VarRegister* args, int count, void*) {
   SceneContext* scene = SceneOf(args, count);
   if (!scene) return;
   FloatTriples points, colours;
+  const ErrorMark mark;
   try {
     points = ReadPoints(args[0].GetVar());
-    colours = ReadColours(args[1].GetVar(), points.Count);
+    if (!mark.Failed()) colours = ReadColours(args[1].GetVar(), points.Count);
   } catch (const std::bad_alloc&) {
     return;
   }
-  if (render3d::ErrorRecorded() || colours.Count != points.Count) return;
+  if (mark.Failed() || colours.Count != points.Count) return;
   if (!render3d::Drawable(*scene)) return;
   Switch(GL_LINE_SMOOTH, scene->smoothLine);
   G().glBegin(GL_LINES);
@@ -242,23 +245,26 @@ void TrianglesEx(VarRegister&, VarRegister* args, int count, void*) {
   Variable& normalGroups = render3d::FollowedValue(args[1].GetVar());
   const int32_t groups = render3d::VectorCount(vertexGroups);
   std::vector<FloatTriples> vertices, normals;
+  const ErrorMark mark;
   try {
     vertices.resize(static_cast<size_t>(groups));
     normals.resize(static_cast<size_t>(groups));
-    for (int32_t g = 0; g < groups; ++g) {
+    for (int32_t g = 0; g < groups && !mark.Failed(); ++g) {
       vertices[g] = ReadPoints(vertexGroups[g]);
-      normals[g] = ReadPoints(normalGroups[g]);
+      if (!mark.Failed()) normals[g] = ReadPoints(normalGroups[g]);
     }
   } catch (const std::bad_alloc&) {
     return;
   }
-  if (render3d::ErrorRecorded()) return;
+  if (mark.Failed()) return;
   std::vector<int32_t> groupVertices;
   for (int32_t g = 0; g < groups; ++g) {
-    if (vertices[g].Count != normals[g].Count || vertices[g].Count % 3 != 0) ZelkError(ERR_OUT_OF_VECTOR);
+    if (vertices[g].Count != normals[g].Count || vertices[g].Count % 3 != 0) {
+      ZelkError(ERR_OUT_OF_VECTOR);
+      return;
+    }
     groupVertices.push_back(vertices[g].Count);
   }
-  if (render3d::ErrorRecorded()) return;
 
   // Every index is checked before the first run begins: an index that
   // names no triangle is error 8 and nothing is drawn.

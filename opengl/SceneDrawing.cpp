@@ -16,6 +16,4 @@ void ReadPosition(Variable& record, float out[3]) {
   for (int k = 0; k < 3; ++k) out[k] = value(ids[k]).GetFloatNumb();
 }
 
-bool ErrorRecorded() { return GetErrorStatus() != 0; }
-
 }  // namespace render3d

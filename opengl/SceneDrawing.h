@@ -28,8 +28,4 @@ void ApplyPolygonMode(const SceneContext& scene);
 // those members), followed through a pointer or reference.
 void ReadPosition(Variable& record, float out[3]);
 
-// Whether the calling thread has an error recorded (a failed element access
-// or member look-up while the arguments were read).
-bool ErrorRecorded();
-
 }  // namespace render3d

@@ -62,6 +62,7 @@ void ZDecompressHandler(VarRegister& result, VarRegister* args, int, void*) {
 }
 
 void ExtractOverlays16Handler(VarRegister& result, VarRegister* args, int, void*) {
+  const ErrorMark mark;
   Variable& samples = Arg(args, 0);
   const bool sign = Arg(args, 1).IsTrue() != 0;
   const int hi = Arg(args, 2).GetLongNumb();
@@ -76,7 +77,7 @@ void ExtractOverlays16Handler(VarRegister& result, VarRegister* args, int, void*
     return;
   }
   for (size_t i = 0; i < bits.size(); ++i) bits[i] = list[static_cast<int32_t>(i)].GetLongNumb();
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   uint8_t* at = reinterpret_cast<uint8_t*>(samples.GetData());
   Variable made;
   ExtractOverlays16(at, at ? samples.GetLen() : 0, sign, hi, lo, bits.data(), count, made);

@@ -57,6 +57,7 @@ struct HeldRecord {
 
 // The day number of the date, from the member julian of a new Date.
 bool DateJulian(int day, int month, int year, float* x, void* context) {
+  const ErrorMark mark;
   Processor* p = static_cast<Processor*>(context);
   if (!p) return false;
   Variable date;
@@ -67,7 +68,7 @@ bool DateJulian(int day, int month, int year, float* x, void* context) {
   p->MakeInstance(date, "Date", args, 3);
   // A date the class refuses has reported its error (a script handler may
   // have taken it) and holds no day number.
-  bool made = date.GetType() == ZV_OBJECT && GetErrorStatus() == 0;
+  bool made = date.GetType() == ZV_OBJECT && !mark.Failed();
   if (made) {
     const Variable* julian = date("julian").FollowRefs();
     made = julian->IsNumber() != 0;
@@ -158,8 +159,9 @@ std::string CommentOf(Variable& object) {
 }  // namespace
 
 bool GimRecordFromObject(Variable& object, GimCurveRecord& r) {
+  const ErrorMark mark;
   const int32_t n = object("TFunc", "Len").GetLongNumb();
-  if (GetErrorStatus() != 0 || n < 1 || n > kGimMaxPoints) return false;
+  if (mark.Failed() || n < 1 || n > kGimMaxPoints) return false;
   Variable& xs = object("TFunc", "X");
   Variable& ys = object("TFunc", "Y");
   const Variable* xv = xs.FollowRefs();
@@ -176,7 +178,7 @@ bool GimRecordFromObject(Variable& object, GimCurveRecord& r) {
     Variable y = yv->GetArray()[i];
     r.Y[i] = y.GetFloatNumb();
   }
-  if (GetErrorStatus() != 0) return false;
+  if (mark.Failed()) return false;
   if (IsOfClass(object, "GimCurve")) {
     SweepsFromObject(object, r);
   } else {

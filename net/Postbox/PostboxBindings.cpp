@@ -56,8 +56,9 @@ Variable& Target(VarRegister& result) {
 void SetText(VarRegister& result, const std::string& text) {
   size_t length = strlen(text.c_str());
   Variable& target = Target(result);
+  const ErrorMark mark;
   target.Init(ZV_STRING, static_cast<int32_t>(length));
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   if (char* data = target.GetData()) memcpy(data, text.data(), length);
 }
 

@@ -20,6 +20,7 @@
 #include "PortCounter.h"
 #include "Processor.h"
 #include "SocketErrorText.h"
+#include "ZelkError.h"
 #include "platform/winsock.h"
 
 namespace {
@@ -325,8 +326,9 @@ void Connector::OnRead() {
   if (calling) calling->SetErrorStatus(0);
   uint32_t command = message->command;
   Variable value;
+  const ErrorMark mark;
   bool rebuilt = NetMessage::Rebuild(&command, message->value, value) != 0;
-  if (calling && calling->GetErrorStatus()) rebuilt = false;
+  if (calling && mark.Failed()) rebuilt = false;
   for (sDataList** at = &inQueue; *at; at = &(*at)->next) {
     if (*at == message) {
       *at = message->next;

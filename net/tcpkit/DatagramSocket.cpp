@@ -60,9 +60,10 @@ void DatagramSocket::Receive(VarRegister& result) {
   const int32_t size = MaxDatagram();
   Variable& text = result.GetVar();
   text.Clear();
+  const ErrorMark mark;
   text.Init(ZV_STRING, size);
   char* buffer = text.GetData();
-  if (GetErrorStatus() || !buffer) {
+  if (mark.Failed() || !buffer) {
     text.Clear();
     return;
   }

@@ -207,9 +207,10 @@ void StreamSocket::Receive(VarRegister& result, int32_t length, int flags, bool 
   }
   Variable& text = result.GetVar();
   text.Clear();
+  const ErrorMark mark;
   text.Init(ZV_STRING, length);
   char* buffer = text.GetData();
-  if (GetErrorStatus() || (!buffer && length > 0)) {
+  if (mark.Failed() || (!buffer && length > 0)) {
     text.Clear();
     return;
   }

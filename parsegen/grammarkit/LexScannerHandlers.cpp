@@ -266,10 +266,11 @@ void GetSource(VarRegister& result, VarRegister* args, int count, void* context)
 }
 
 void Serialize(VarRegister& result, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   LexScannerPartner* s = Scanner(args, count, context);
   if (!s) return;
   int32_t size = s->GetImageSize();
-  if (GetErrorStatus() || size <= 0) return;
+  if (mark.Failed() || size <= 0) return;
   Variable& target = result.GetVar();
   target.Clear();
   target.Init(ZV_STRING, size);

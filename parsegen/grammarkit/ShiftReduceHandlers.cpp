@@ -241,10 +241,11 @@ void GetStackDataPos(VarRegister& result, VarRegister* args, int count, void* co
 }
 
 void Serialize(VarRegister& result, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   ShiftReducePartner* p = Parser(args, count, context);
   if (!p) return;
   uint32_t size = p->ImageSize();
-  if (GetErrorStatus() || size == 0 || size > 0x7FFFFFFF) return;
+  if (mark.Failed() || size == 0 || size > 0x7FFFFFFF) return;
   Variable& target = result.GetVar();
   target.Clear();
   target.Init(ZV_STRING, static_cast<int32_t>(size));

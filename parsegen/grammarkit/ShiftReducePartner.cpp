@@ -110,6 +110,7 @@ void ShiftReducePartner::OnReduce(int32_t production) {
 }
 
 void ShiftReduceEnginePartner::OnReduce(int32_t production) {
+  const ErrorMark mark;
   if (trace) TraceProduction(production);
   Variable children, value;
   if (TakeRightSide(production, children, value)) {
@@ -123,7 +124,7 @@ void ShiftReduceEnginePartner::OnReduce(int32_t production) {
       args[2].GetVar().Move(children);
       VarRegister answer;
       failed = caller->RunMethodAsIs(answer, method.c_str(), args, 3, *on);
-      if (!failed && GetErrorStatus()) failed = 1;
+      if (!failed && mark.Failed()) failed = 1;
       if (!failed) value.Move(Designated(answer));
     }
     if (failed) throw CShiftReduce::class_exception(CShiftReduce::kCallbackFailed);

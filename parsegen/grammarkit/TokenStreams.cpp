@@ -114,6 +114,7 @@ void RunCallback(Processor *processor, const FreeList &list, Variable *self, con
 }
 
 void Tokenize(VarRegister &result, VarRegister *args, int count, void *context) {
+  const ErrorMark mark;
   LexScannerPartner *s = PartnerOf<LexScannerPartner>(This(args, count), kLexScannerWord);
   if (!s) return;
   Processor *processor = HandlerProcessor(context);
@@ -147,7 +148,7 @@ void Tokenize(VarRegister &result, VarRegister *args, int count, void *context) 
     }
     VarRegister answer;
     RunCallback(processor, list, self, token, answer, true);
-    if (GetErrorStatus()) break;
+    if (mark.Failed()) break;
     Variable &value = Designated(answer);
     if (value.GetType() != ZV_EMPTY) out.vAppend(value);
   }
@@ -160,6 +161,7 @@ void FilterInit(VarRegister &, VarRegister *args, int count, void *context) {
 }
 
 void Filter(VarRegister &result, VarRegister *args, int count, void *context) {
+  const ErrorMark mark;
   LexFilterPartner *f = PartnerOf<LexFilterPartner>(This(args, count), kLexFilterWord);
   if (!f) return;
   Processor *processor = HandlerProcessor(context);
@@ -186,7 +188,7 @@ void Filter(VarRegister &result, VarRegister *args, int count, void *context) {
       if (!LexScannerPartner::Selected(list.codes, list.mode, token.id)) continue;
       VarRegister answer;
       RunCallback(processor, list, self, token, answer, false);
-      if (GetErrorStatus()) break;
+      if (mark.Failed()) break;
       Variable &value = Designated(answer);
       if (value.GetType() == ZV_EMPTY) continue;
       if (value.GetType() != ZV_STRING) {

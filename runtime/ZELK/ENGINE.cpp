@@ -143,6 +143,7 @@ int Engine::RunZelkFunction(Variable& function, Object* object, int32_t n) {
 
   int32_t savedReturnStop = ReturnStop;
   ReturnStop = 0;
+  const uint32_t errorCount = ErrorCount;
 
   switch (type) {
     case ZV_SFUNC:
@@ -162,6 +163,10 @@ int Engine::RunZelkFunction(Variable& function, Object* object, int32_t n) {
     default:
       break;
   }
+  // A script that dealt with its errors itself (a handler took them, an
+  // error target caught them) ran to its end: its caller must not take
+  // them for a failure of the call. A native function's errors stay.
+  if ((type == ZV_SFUNC || type == ZV_RFUNC) && !(ErrorStatus & kErrorPending)) ErrorCount = errorCount;
 
   int32_t returnStop = ReturnStop;
   if (returnStop == 0) {

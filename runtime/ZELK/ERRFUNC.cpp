@@ -119,6 +119,11 @@ uint16_t GetErrorStatus() {
   return owner ? (uint16_t)owner->GetErrorStatus() : 0;
 }
 
+uint32_t GetErrorCount() {
+  Owner* owner = GetOwner();
+  return owner ? owner->GetErrorCount() : 0;
+}
+
 void ClearErrorStatus() {
   if (Owner* owner = GetOwner()) owner->ClearErrorStatus();
 }

@@ -148,6 +148,7 @@ void Owner::CopyFields(const Owner& other) {
   ErrorEx.Clear();
   ErrorEx.AddData(other.ErrorEx);
   ErrorExBlock = other.ErrorExBlock;
+  ErrorCount = other.ErrorCount;
   EndFlag = other.EndFlag;
   RequestToInterrupt = other.RequestToInterrupt;
   Silent = other.Silent;
@@ -233,6 +234,7 @@ bool Owner::BeginErrorReport(int32_t code) {
   if (ErrorStatus & kErrorPending) return false;  // the first error wins
   uint32_t before = ErrorStatus;
   ErrorStatus |= kErrorPending;
+  ErrorCount++;
   if ((before & kRecoveryMode) && (uint16_t)code == LastError) return false;
   ErrorStatus = kErrorPending;
   LastError = (uint16_t)code;

@@ -160,6 +160,8 @@ class Owner {
   void ClearErrorStatus() { ErrorStatus = 0; }
   uint16_t GetLastError() const { return LastError; }
   void ClearLastError() { LastError = 0; }
+  // How many errors this processor has recorded, handled ones included.
+  uint32_t GetErrorCount() const { return ErrorCount; }
   // The detail text of the last error or warning (a serialized block whole).
   const char* GetErrorEx() const { return ErrorEx.GetData(); }
   // Whether that detail is a serialized block, and its length in bytes.
@@ -244,6 +246,13 @@ class Owner {
   CrossThreadWord<uint32_t> EndFlag;  // the thread is to end; set by other threads
   CrossThreadWord<int32_t> RequestToInterrupt;  // pending CheckForInterrupt requests
   int32_t Silent;             // while nonzero nothing is printed
+  // Errors recorded (each that set the pending bit). A script handler that
+  // takes an error clears ErrorStatus, so only this count tells a native
+  // caller that a call it made failed. It never falls below a value a
+  // native caller can have seen, except where a call answers for its own
+  // errors: a script function's run gives back the errors its script
+  // dealt with, a call that restores the caller's error word its count.
+  uint32_t ErrorCount = 0;
 
   static CRITICAL_SECTION CriticalSection;  // the global interpreter lock
   // Threads waiting to enter CriticalSection; only a hint for yielding.

@@ -170,12 +170,14 @@ int Processor::RunFunction(VarRegister& result, Variable& function, VarRegister*
   uint16_t lastError = LastError;
   int32_t stopRequest = StopRequest;
   uint32_t breakStatus = BreakStatus;
+  uint32_t errorCount = ErrorCount;
   ErrorStatus = 0;
   LastError = 0;
   StopRequest = 0;
   BreakStatus = 0;
   _RunFunction(result, function, args, count);
   int code = LastError;
+  ErrorCount = errorCount;
   ErrorStatus = errorStatus;
   LastError = lastError;
   StopRequest = stopRequest;
@@ -228,6 +230,7 @@ int Processor::_RunMethod(VarRegister& result, Variable& method, VarRegister* ar
   }
   uint16_t lastError = LastError;
   uint32_t errorStatus = ErrorStatus;
+  uint32_t errorCount = ErrorCount;
   int32_t stopRequest = StopRequest;
   int32_t stepMode = StepMode;
   int32_t idle = IdleEnabled;
@@ -256,6 +259,7 @@ int Processor::_RunMethod(VarRegister& result, Variable& method, VarRegister* ar
     code = ErrorStatus ? LastError : 0;
     LastError = lastError;
     ErrorStatus = errorStatus;
+    ErrorCount = errorCount;
     StopRequest = stopRequest;
     IdleEnabled = idle;
     // A step mode that the debugger set during the call survives it.

@@ -16,6 +16,8 @@
 
 #include <windows.h>
 
+#include "ZelkErrorMark.h"
+
 class Variable;
 enum ZVARTYPE : uint16_t;
 
@@ -145,9 +147,9 @@ void ZelkNonMember(uint16_t classID, uint16_t memberID);
 // Error 31 for an operator that no class defines; either operand may be null.
 void OperatorNotFound(uint16_t operatorID, const Variable* left, const Variable* right);
 
-// The low 16 bits of the calling processor's error and break words; 0
-// without a processor.
-uint16_t GetErrorStatus();
+// The error word is cleared; the low 16 bits of the break word (0 without a
+// processor). The error word itself, the error count and ErrorMark are in
+// ZelkErrorMark.h.
 void ClearErrorStatus();
 uint16_t GetBreakStatus();
 // The text of a code ("ERROR #<code>" in a static buffer without a

@@ -66,7 +66,8 @@ inline void SetDouble(VarRegister& result, double value) {
 inline void SetText(VarRegister& result, const char* text, int32_t length) {
   Variable& target = result.GetVar();
   target.Clear();
+  const ErrorMark mark;
   target.Init(ZV_STRING, length);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   if (char* data = target.GetData()) memcpy(data, text, static_cast<size_t>(length));
 }

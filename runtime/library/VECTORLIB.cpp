@@ -51,8 +51,9 @@ int32_t LongArg(VarRegister& arg) { return ArgValue(arg).GetLongNumb(); }
 // A count: false when it cannot be read, and with the wrong-parameters
 // error when it is negative.
 bool CountArg(VarRegister& arg, int32_t& n) {
+  const ErrorMark mark;
   n = LongArg(arg);
-  if (GetErrorStatus()) return false;
+  if (mark.Failed()) return false;
   if (n >= 0) return true;
   ZelkError(ERR_WRONG_PARAMETERS);
   return false;
@@ -234,31 +235,35 @@ void AnswerRange(VarRegister& result, Variable& object, int64_t first, int64_t n
 }
 
 void VectorMid(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Variable& object = ObjectOf(args, count);
   int32_t pos = LongArg(args[0]);
   int32_t n = LongArg(args[1]);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   AnswerRange(result, object, pos, n);
 }
 
 void VectorTail(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Variable& object = ObjectOf(args, count);
   int32_t pos = LongArg(args[0]);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   AnswerRange(result, object, pos, (int64_t)object.GetDim() - pos);
 }
 
 void VectorLeft(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Variable& object = ObjectOf(args, count);
   int32_t n = LongArg(args[0]);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   AnswerRange(result, object, 0, n);
 }
 
 void VectorRight(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Variable& object = ObjectOf(args, count);
   int32_t n = LongArg(args[0]);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   AnswerRange(result, object, (int64_t)object.GetDim() - n, n);
 }
 
@@ -269,9 +274,10 @@ void VectorRight(VarRegister& result, VarRegister* args, int count, void*) {
 // with the out-of-range element, which would answer a negative position that
 // no element has.
 void VectorFind(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Variable& object = ObjectOf(args, count);
   int32_t start = count > 2 ? LongArg(args[1]) : 0;
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   result = (int)-1;
   if (start < 0) {
     ZelkError(ERR_OUT_OF_VECTOR);
@@ -288,7 +294,7 @@ void VectorFind(VarRegister& result, VarRegister* args, int count, void*) {
     Variable* element = ElementAt(object, i);
     if (!element) break;
     bool equal = FindEqual(*element, *key);
-    if (GetErrorStatus()) return;
+    if (mark.Failed()) return;
     if (equal) {
       result = (int)i;
       return;
@@ -303,29 +309,32 @@ void VectorFind(VarRegister& result, VarRegister* args, int count, void*) {
 // copied.
 template <int32_t (Variable::*Edit)(Variable&, int32_t, int), int kValueArg, int kPositionArg>
 void VectorEditAt(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Variable& object = ObjectOf(args, count);
   int32_t pos = LongArg(args[kPositionArg]);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   bool move = IsTemporary(args[kValueArg]);
   result = (int)(object.*Edit)(EditArg(args[kValueArg]), pos, move);
 }
 
 // Remove(pos, n) and Remove(pos), n = 1.
 void VectorRemove(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Variable& object = ObjectOf(args, count);
   int32_t pos = LongArg(args[0]);
   int32_t n = count > 2 ? LongArg(args[1]) : 1;
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   result = (int)object.vRemove(pos, n);
 }
 
 // ------------------------------------------------ concatenation, appending
 
 void VectorConcatNew(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Variable& object = ObjectOf(args, count);
   Variable& out = result.GetVar();
   out = object;
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   if (IsTemporary(args[0])) out.vMoveConcat(ArgValue(args[0]));
   else out.vConcat(ArgTarget(args[0]));
 }
@@ -373,6 +382,7 @@ void VectorRelation(VarRegister& result, VarRegister* args, int count, void*) {
 // values of one simple type multiply and add in that type (so int products
 // wrap), other pairs with the value model's promotion.
 void VectorNorm(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Variable& object = ObjectOf(args, count);
   Variable sum;
   bool first = true;
@@ -381,15 +391,15 @@ void VectorNorm(VarRegister& result, VarRegister* args, int count, void*) {
     if (!element) break;
     Variable conjugate = element->Conjugate();
     element = ElementAt(object, i);
-    if (!element || GetErrorStatus()) break;
+    if (!element || mark.Failed()) break;
     Variable product = *element * conjugate;
-    if (GetErrorStatus()) break;
+    if (mark.Failed()) break;
     if (first) sum.Move(product);
     else sum += product;
     first = false;
   }
   double norm = 0.0;
-  if (!first && !GetErrorStatus()) norm = sqrt(sum.Module().GetDoubleNumb());
+  if (!first && !mark.Failed()) norm = sqrt(sum.Module().GetDoubleNumb());
   result = norm;
 }
 

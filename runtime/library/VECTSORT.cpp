@@ -187,12 +187,13 @@ class ScriptOrder {
       : Context(static_cast<Engine*>(context)), Function(function), Vec(vector) {}
 
   // f's answer read as an integer; false when the call or the reading left
-  // an error (the operation stops then).
+  // an error, also one that a script handler took (the operation stops
+  // then).
   bool Order(Variable& a, Variable& b, int32_t& answer) {
     Variable out;
     if (!Call(a, b, out)) return false;
     answer = out.GetLongNumb();
-    return GetErrorStatus() == 0;
+    return !Mark.Failed();
   }
 
   // f's answer as a truth value: a boolean, else error 73; false when the
@@ -210,7 +211,7 @@ class ScriptOrder {
 
  private:
   bool Call(Variable& a, Variable& b, Variable& out) {
-    if (!Context || Stopped()) return false;
+    if (!Context || Stopped() || Mark.Failed()) return false;
     VarRegister args[3];
     args[0].PointTo(&a);
     args[1].PointTo(&b);
@@ -222,9 +223,10 @@ class ScriptOrder {
       arg.Clear();
       arg.ClearVar();
     }
-    return !Stopped();
+    return !Stopped() && !Mark.Failed();
   }
 
+  const ErrorMark Mark;  // where the operation began
   Engine* Context;
   Variable& Function;
   Variable& Vec;
@@ -519,6 +521,7 @@ namespace VectorSort {
 
 // QSort(void), QSort(descending) and QSort(lo, hi, descending).
 void QSort(VarRegister&, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Variable& vector = *MethodObject(args, count);
   int32_t dim = vector.GetDim();
   int32_t lo = 0, hi = dim - 1;
@@ -529,7 +532,7 @@ void QSort(VarRegister&, VarRegister* args, int count, void*) {
     lo = ArgValue(args[0]).GetLongNumb();
     hi = ArgValue(args[1]).GetLongNumb();
     dir = ArgBoolean(args[2]) ? 1 : -1;
-    if (GetErrorStatus()) return;
+    if (mark.Failed()) return;
     if (lo < 0 || hi >= dim) {
       ZelkError(ERR_WRONG_PARAMETERS);
       return;
@@ -547,6 +550,7 @@ void QSort(VarRegister&, VarRegister* args, int count, void*) {
 
 // QSort(f) and QSort(lo, hi, f).
 void QSortBy(VarRegister&, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   Variable& vector = *MethodObject(args, count);
   int32_t dim = vector.GetDim();
   int32_t lo = 0, hi = dim - 1;
@@ -555,7 +559,7 @@ void QSortBy(VarRegister&, VarRegister* args, int count, void* context) {
     lo = ArgValue(args[0]).GetLongNumb();
     hi = ArgValue(args[1]).GetLongNumb();
     function = &ArgTarget(args[2]);
-    if (GetErrorStatus()) return;
+    if (mark.Failed()) return;
     if (lo < 0 || hi < 0 || hi < lo || hi > dim - 1) {
       ZelkError(ERR_WRONG_PARAMETERS);
       return;
@@ -572,9 +576,10 @@ void QSortBy(VarRegister&, VarRegister* args, int count, void* context) {
 // Find(key, start, test): the first element from start on that the test
 // passes. Positions below 0 lie outside the vector: error 8 and -1.
 void FindBy(VarRegister& result, VarRegister* args, int count, void* context) {
+  const ErrorMark mark;
   Variable& vector = *MethodObject(args, count);
   int32_t start = ArgValue(args[1]).GetLongNumb();
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   if (start < 0) {
     result = (int)-1;
     ZelkError(ERR_OUT_OF_VECTOR);
@@ -601,11 +606,12 @@ void FindBy(VarRegister& result, VarRegister* args, int count, void* context) {
 }
 
 void BFind(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Variable& vector = *MethodObject(args, count);
   SearchKey key(args[0], vector);
   PlainSearch search(vector, key.Get());
   int32_t found = PlainBFind(search);
-  if (!GetErrorStatus()) result = (int)found;
+  if (!mark.Failed()) result = (int)found;
 }
 
 void BFindBy(VarRegister& result, VarRegister* args, int count, void* context) {
@@ -615,6 +621,7 @@ void BFindBy(VarRegister& result, VarRegister* args, int count, void* context) {
 }
 
 void BInsert(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Variable& vector = *MethodObject(args, count);
   if (!vector.IsVector()) {
     ZelkError(ERR_MUST_BE_VECTOR);
@@ -623,7 +630,7 @@ void BInsert(VarRegister& result, VarRegister* args, int count, void*) {
   SearchKey key(args[0], vector);
   PlainSearch search(vector, key.Get());
   int32_t at = PlainInsertIndex(search);
-  if (GetErrorStatus()) return;
+  if (mark.Failed()) return;
   int32_t dim = vector.GetDim();
   if (at > dim) at = dim;
   int32_t before = dim;
@@ -646,11 +653,12 @@ void BInsertBy(VarRegister& result, VarRegister* args, int count, void* context)
 }
 
 void BFindInsertIndex(VarRegister& result, VarRegister* args, int count, void*) {
+  const ErrorMark mark;
   Variable& vector = *MethodObject(args, count);
   SearchKey key(args[0], vector);
   PlainSearch search(vector, key.Get());
   int32_t at = PlainFindInsertIndex(search);
-  if (!GetErrorStatus()) result = (int)at;
+  if (!mark.Failed()) result = (int)at;
 }
 
 void BFindInsertIndexBy(VarRegister& result, VarRegister* args, int count, void* context) {

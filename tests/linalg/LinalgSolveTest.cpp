@@ -84,7 +84,9 @@ TEST_F(LinalgSolveTest, Inverses) {
   const Case errors[] = {
       {"return instance Matrix(<< << 0, 0 >>, << 1, 2 >> >>)->Inverse();", "empty", ERR_DIVIDE_BY_ZERO},
       {"return instance Matrix(2, 3)->Inverse();", "empty", kNonSquare},
-      {"return instance Matrix(<< << 1.0, 2.0 >>, << 2.0, 4.0 >> >>)->Inverse();", "M[f0 f0.5|0 0]", ERR_DIVIDE_BY_ZERO},
+      // A singular matrix: the elimination ends at the division by zero
+      // although the handler took it, and no matrix is answered.
+      {"return instance Matrix(<< << 1.0, 2.0 >>, << 2.0, 4.0 >> >>)->Inverse();", "empty", ERR_DIVIDE_BY_ZERO},
   };
   CHECK_TABLE(errors);
 }

@@ -89,7 +89,9 @@ TEST_F(LinalgVectorTest, Scaling) {
       {"new v = " COL("6, 8") "; v->DivByItem(<< 2, 4 >>); return v;", "col[3 2]", 0},
       {"new v = " COL("6, 8") "; v->MulByItem(<< 2, 4 >>); return v;", "col[12 32]", 0},
       {"new v = " COL("6, 8") "; v->MulByItem(<< 2 >>); return v;", "col[6 8]", kWrongVector},
-      {"new v = " COL("6, 8") "; v->DivByItem(<< 0, 4 >>); return v;", "col[6 2]", ERR_DIVIDE_BY_ZERO},
+      // The division by zero ends the operation although the handler took
+      // it: the elements after it stay as they were.
+      {"new v = " COL("6, 8") "; v->DivByItem(<< 0, 4 >>); return v;", "col[6 8]", ERR_DIVIDE_BY_ZERO},
   };
   CHECK_TABLE(cases);
 }

@@ -25,6 +25,29 @@ class Statements : public SqlFixture {
   }
 };
 
+// Disconnect with statements alive, one of them after a query: the
+// connection is closed (a new statement is refused with 08003), and the
+// statements left end without a report, also the one the script keeps to
+// its end.
+TEST_F(Statements, DisconnectClosesAConnectionWhoseStatementsLive) {
+  RunOutcome o = Script(Open() + R"zk(
+    st->Exec("drop table if exists dz");
+    st->Exec("create table dz (a integer)");
+    trace st->Exec("select a from dz")->Len(), "\n";
+    new other = instance OdbcStmt(ds);
+    handler ERR_SQL_OPEN_STMT, onError;
+    trace ds->Disconnect(), "\n";
+    new late = instance OdbcStmt(ds);
+    trace ds->GetSQLStateText(), "\n";
+    other = 0;
+    trace "gone\n";
+  )zk");
+  EXPECT_EQ(o.Out, "0\nTRUE\nerror 8 '[unixODBC][Driver Manager]Connection not open'\n08003\ngone\n") << o.Err;
+  EXPECT_EQ(o.Code, Base + 8) << o.Err;  // the statement made after the close
+  EXPECT_EQ(o.Err.find("Close Statement"), std::string::npos) << o.Err;
+  EXPECT_EQ(o.Err.find("Disconnect"), std::string::npos) << o.Err;
+}
+
 // One row of every column type the driver has, and one of NULLs, read back
 // by Exec, by Fetch, by ExtendedFetch with status and by GetData.
 TEST_F(Statements, EveryTypeReadsBackByEveryPath) {
@@ -101,9 +124,9 @@ TEST_F(Statements, MarkersAgainstValues) {
     trace r->Len(), r[0], "\n";
   )zk");
   // Two markers, three values: the third is not used. One value: error 11,
-  // then the Exec's own error 25 (no driver message, no state).
-  EXPECT_EQ(o.Code, Base + 25) << o.Err;
-  EXPECT_EQ(o.Out, "1\nerror 11 ''\nerror 25 'Unknown SQL State'\nEMPTY\n1<< 1, 2 >>\n");
+  // and only that: the handler took it, and the Exec ends there.
+  EXPECT_EQ(o.Code, Base + 11) << o.Err;
+  EXPECT_EQ(o.Out, "1\nerror 11 ''\nEMPTY\n1<< 1, 2 >>\n");
 }
 
 // Long values: a 70000-character text comes back whole through the
@@ -171,7 +194,8 @@ TEST_F(Statements, OptionsAndSynchronousMode) {
   EXPECT_EQ(o.Out.substr(o.Out.size() - 6), "FALSE\n") << o.Out;
 }
 
-// The driver's errors reach the script with their SQLSTATE and text.
+// The driver's errors reach the script with their SQLSTATE and text, each
+// once: the Exec that failed reports no error of its own after it.
 TEST_F(Statements, DriverErrorsWithTheirStates) {
   RunOutcome o = Script(Open() + R"zk(
     st->Exec("drop table if exists u");
@@ -188,10 +212,8 @@ TEST_F(Statements, DriverErrorsWithTheirStates) {
   EXPECT_EQ(o.Code, Base + 18) << o.Err;
   EXPECT_EQ(o.Out,
             "error 12 '[SQLite]near \"selec\": syntax error (1)'\n"
-            "error 25 '[SQLite]near \"selec\": syntax error (1)'\n"
             "General error|[SQLite]near \"selec\": syntax error (1)\n"
             "error 12 '[SQLite]UNIQUE constraint failed: u.k (19)'\n"
-            "error 25 '[SQLite]UNIQUE constraint failed: u.k (19)'\n"
             "General error|[SQLite]UNIQUE constraint failed: u.k (19)\n"
             "error 18 '[unixODBC][Driver Manager]Function sequence error'\n"
             "Function sequence error (DM)|4|S1010\n");

@@ -111,6 +111,35 @@ TEST_F(OwnerTest, HandlerThatClearsTheErrorPrintsNothing) {
   EXPECT_EQ(Processor->GetLastError(), 40);
 }
 
+// A handler that takes the error leaves nothing pending; the mark still
+// tells the native caller that its call failed, and only errors recorded
+// after the mark count.
+TEST_F(OwnerTest, ErrorMarkSeesAnErrorThatAHandlerTook) {
+  struct Case {
+    bool handled;
+    bool dropped;  // a second error while the first is pending
+  };
+  for (Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+    Processor->ClearErrorStatus();
+    Processor->ClearInHandler = c.handled;
+    if (c.dropped) Processor->ZelkError(5, "first");
+    ErrorMark mark;
+    EXPECT_EQ(mark.Failed(), c.dropped);
+    const uint32_t before = GetErrorCount();
+    ZelkError(ERR_OUT_OF_VECTOR);
+    EXPECT_TRUE(mark.Failed());
+    EXPECT_EQ(GetErrorStatus(), c.handled ? 0 : 1);
+    EXPECT_EQ(GetErrorCount(), before + (c.dropped ? 0u : 1u));
+  }
+  Processor->ClearErrorStatus();
+  Processor->ClearInHandler = true;
+  ZelkError(ERR_OUT_OF_VECTOR);
+  ErrorMark later;
+  EXPECT_FALSE(later.Failed());
+  ZelkWarning(3);
+  EXPECT_FALSE(later.Failed());
+}
+
 TEST_F(OwnerTest, SilentRecordsButPrintsNothing) {
   Processor->IncSilent();
   Processor->ZelkError(5, "quiet");
@@ -211,6 +240,8 @@ TEST(OwnerWithoutRegistry, FreeFunctionsDoNothing) {
   ZelkError(5, "lost");
   ZelkWarning(5);
   EXPECT_EQ(GetErrorStatus(), 0);
+  EXPECT_EQ(GetErrorCount(), 0u);
+  EXPECT_FALSE(ErrorMark().Failed());
   EXPECT_EQ(GetBreakStatus(), 0);
   EXPECT_STREQ(GetErrorName(7), "ERROR #7");
   EXPECT_EQ(GetErrorNumber("text"), 0xFFFF);

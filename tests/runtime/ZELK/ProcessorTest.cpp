@@ -146,6 +146,23 @@ TEST_F(ProcessorTest, AHandledErrorStillGivesItsCodeToRunFunction) {
   EXPECT_EQ(0, Error());
 }
 
+// A native caller's mark sees an error that a handler took when its own
+// native call raised it, not one that a script function it ran dealt with
+// before returning, nor one that RunFunction answers with its code.
+TEST_F(ProcessorTest, AnErrorMarkCountsOnlyWhatTheCallDidNotAnswerFor) {
+  ASSERT_EQ(0, Run("global onDiv = <| |>; handler 10, onDiv;"));
+  VarRegister result;
+  const ErrorMark mark;
+  EXPECT_EQ(0, P->RunFunctionAsIs(result, "new z = 0; new q = 1 / z; return 2;", nullptr, 0));
+  EXPECT_EQ(2, result.GetVar().GetLong());
+  EXPECT_FALSE(mark.Failed());
+  EXPECT_EQ(ERR_UNKNOWN_VARIABLE, P->RunFunction(result, "return nowhere;", nullptr, 0));
+  EXPECT_FALSE(mark.Failed());
+  ZelkError(ERR_DIVIDE_BY_ZERO);
+  EXPECT_EQ(0, Error());
+  EXPECT_TRUE(mark.Failed());
+}
+
 TEST_F(ProcessorTest, RunFunctionAsIsDoesNotStartWhileAnErrorIsPending) {
   P->SetError(1, 7);
   VarRegister result;
