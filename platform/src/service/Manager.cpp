@@ -18,6 +18,7 @@ extern char** environ;
 #include <vector>
 
 #include "platform/winreg.h"
+#include "process/FreshSignals.h"
 #include "platform/winsvc.h"
 #include "service/ServiceChannel.h"
 #include "service/ServiceStore.h"
@@ -133,6 +134,7 @@ std::vector<std::string> DaemonEnvironment(const std::string& service, bool inte
     _exit(127);
   if (chdir("/") != 0) _exit(127);
   char* argv[2] = {const_cast<char*>(program), nullptr};
+  zk::ClearSignalState();
   execve(program, argv, environment);
   const char failed = 'X';
   if (write(kReadyFd, &failed, 1) < 0) {}
