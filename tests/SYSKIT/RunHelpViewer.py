@@ -20,10 +20,14 @@ NEEDED = ["Xvfb", "xchm", "chmcmd", "xdotool", "xwininfo", "xmessage"]
 
 
 HOST = []  # the main host while it runs, for what it said when a check fails
+DISPLAY_ENV = []  # the environment naming the test's display
 
 
 def fail(message):
     print(message, file=sys.stderr)
+    if DISPLAY_ENV:
+        alive = subprocess.run(["xwininfo", "-root"], env=DISPLAY_ENV[0], capture_output=True).returncode == 0
+        print("the display %s %s" % (DISPLAY_ENV[0]["DISPLAY"], "answers" if alive else "is gone"), file=sys.stderr)
     for host in HOST:
         if host.poll() is None:
             host.kill()
@@ -69,6 +73,34 @@ def step(path):
     open(path, "w").close()
 
 
+def answers(display):
+    env = dict(os.environ, DISPLAY=":" + display)
+    return subprocess.run(["xwininfo", "-root"], env=env, capture_output=True).returncode == 0
+
+
+def start_display():
+    """An Xvfb on a free display number that answers; a server that reports
+    a number and then does not answer (another server took it meanwhile) is
+    replaced, ten times at most."""
+    said = ""
+    for _ in range(10):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+                                 "tcp"], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        os.close(write_end)
+        number = os.read(read_end, 16).decode().strip()
+        os.close(read_end)
+        end = time.monotonic() + 5
+        while number and xvfb.poll() is None and time.monotonic() < end:
+            if answers(number):
+                return xvfb, number
+            time.sleep(0.1)
+        xvfb.kill()
+        said = xvfb.communicate()[1].decode()
+        time.sleep(0.5)
+    fail("no Xvfb display answers; the last one said:\n" + said)
+
+
 def main():
     zkapp, zkpack, source, work = sys.argv[1:5]
     if any(shutil.which(tool) is None for tool in NEEDED):
@@ -85,16 +117,12 @@ def main():
             fail("chmcmd made no compiled help file")
     subprocess.run([zkpack, "project", "help_viewer.prj", "help_viewer.zlk"], cwd=work, check=True, timeout=60)
 
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = os.read(read_end, 16).decode().strip()
-    os.close(read_end)
+    xvfb, number = start_display()
     env = dict(os.environ)
     env.pop("ZELK_DISPLAY", None)
     env["DISPLAY"] = ":" + number
     env["ZELK_WINDIR"] = os.path.join(work, "windows")
+    DISPLAY_ENV.append(env)
     cover = None
     host = None
     try:
