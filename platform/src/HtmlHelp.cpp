@@ -12,7 +12,9 @@
 // of its own for another program's. A request answers 0, with nothing
 // started, for a file that is no compiled help file, where no display is
 // reached (headless, a batch run) and when the viewer cannot be started or
-// ends at once; HH_CLOSE_ALL ends every viewer that the process started.
+// ends at once. HH_CLOSE_ALL ends every viewer that the process started,
+// and so does the end of the process, as help windows go with the program
+// that opened them.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -133,15 +135,22 @@ Viewer Start(const std::vector<std::string>& argv) {
 
 HWND Handle(const Viewer& viewer) { return HWND(uintptr_t(viewer.pid)); }
 
+void EndAll() {
+  std::lock_guard<std::mutex> hold(ViewersLock());
+  for (auto& entry : Viewers()) End(entry.second);
+  Viewers().clear();
+}
+
 }  // namespace
 
 extern "C" HWND HtmlHelpA(HWND, LPCSTR pszFile, UINT uCommand, DWORD_PTR dwData) {
-  std::lock_guard<std::mutex> hold(ViewersLock());
   if (uCommand == HH_CLOSE_ALL) {
-    for (auto& entry : Viewers()) End(entry.second);
-    Viewers().clear();
+    EndAll();
     return 0;
   }
+  static std::once_flag ending;
+  std::call_once(ending, [] { atexit(EndAll); });
+  std::lock_guard<std::mutex> hold(ViewersLock());
   if (!pszFile) return zk::Fail<HWND>(ERROR_INVALID_PARAMETER, 0);
   const std::string text = pszFile;
   const size_t split = text.find("::");

@@ -3,7 +3,8 @@
 its own and looks at the display between the script's steps: the help
 file's viewer window appears with the file's title, a second request for
 the same page brings that same window above a window that covered it, a
-context number starts the viewer over, and Close ends it. The script's
+context number starts the viewer over, Close ends it, and a viewer still
+open ends with the program. The script's
 output must equal help_viewer.out. Exits 77 (skipped) without Xvfb, the
 viewer, the help compiler or the X tools.
 
@@ -147,9 +148,11 @@ def main():
         until(lambda: any(window_pid(env, w) not in ("", viewer) for w in viewer_windows(env)), 30,
               "the viewer started over")
         step(os.path.join(work, "go3"))
+        until(lambda: not viewer_windows(env), 15, "the viewer ended by Close")
+        step(os.path.join(work, "go4"))
         out, err = host.communicate(timeout=60)
         HOST.clear()
-        until(lambda: not viewer_windows(env), 15, "the viewer ended by Close")
+        until(lambda: not viewer_windows(env), 15, "the viewer ended with the program")
     finally:
         for process in [host, cover]:
             if process and process.poll() is None:
