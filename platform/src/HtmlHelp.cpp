@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "HtmlHelpViewer.h"
 #include "LastError.h"
 #include "process/FreshSignals.h"
 #include "platform/winerror.h"
@@ -80,16 +81,6 @@ bool DisplayReached() {
   const char* mode = getenv("ZELK_DISPLAY");
   if (!display || !*display || (mode && strcmp(mode, "headless") == 0)) return false;
   return !ZkIsUnattended();
-}
-
-std::vector<std::string> ViewerArguments(const std::string& path, const std::string& topic, UINT command,
-                                         DWORD_PTR data) {
-  if (command == HH_HELP_CONTEXT) return {kViewer, "-c", std::to_string(uint32_t(data)), path};
-  if ((command == HH_DISPLAY_TOPIC || command == HH_DISPLAY_TOC) && !topic.empty()) {
-    const size_t start = topic.find_first_not_of("/\\");
-    return {kViewer, "file:" + path + "#xchm:/" + (start == std::string::npos ? "" : topic.substr(start))};
-  }
-  return {kViewer, path};
 }
 
 // With the lock held.
@@ -143,6 +134,21 @@ void EndAll() {
 
 }  // namespace
 
+namespace zk {
+
+std::vector<std::string> HelpViewerArguments(const std::string& path, const std::string& topic, UINT command,
+                                             DWORD_PTR data) {
+  const std::string file = !path.empty() && path[0] == '-' ? "./" + path : path;
+  if (command == HH_HELP_CONTEXT) return {kViewer, "-c", std::to_string(uint32_t(data)), file};
+  if ((command == HH_DISPLAY_TOPIC || command == HH_DISPLAY_TOC) && !topic.empty()) {
+    const size_t start = topic.find_first_not_of("/\\");
+    return {kViewer, "file:" + path + "#xchm:/" + (start == std::string::npos ? "" : topic.substr(start))};
+  }
+  return {kViewer, file};
+}
+
+}  // namespace zk
+
 extern "C" HWND HtmlHelpA(HWND, LPCSTR pszFile, UINT uCommand, DWORD_PTR dwData) {
   if (uCommand == HH_CLOSE_ALL) {
     EndAll();
@@ -158,7 +164,7 @@ extern "C" HWND HtmlHelpA(HWND, LPCSTR pszFile, UINT uCommand, DWORD_PTR dwData)
   const std::string topic = split == std::string::npos ? std::string() : text.substr(split + 2);
   if (!IsCompiledHelp(path)) return zk::Fail<HWND>(ERROR_FILE_NOT_FOUND, 0);
   if (!DisplayReached()) return zk::Fail<HWND>(ERROR_NOT_SUPPORTED, 0);
-  const std::vector<std::string> argv = ViewerArguments(path, topic, uCommand, dwData);
+  const std::vector<std::string> argv = zk::HelpViewerArguments(path, topic, uCommand, dwData);
   auto found = Viewers().find(path);
   if (found != Viewers().end()) {
     Viewer& shown = found->second;

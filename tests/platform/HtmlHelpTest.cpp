@@ -1,16 +1,43 @@
-// The layer's HTML Help control without a desktop: requests for files that
-// are no compiled help file, and for one where no display is reached or
-// where the viewer cannot stay, answer no window with the reason as the
-// last error, and closing answers none.
+// The layer's HTML Help control without a desktop: the viewer's words for
+// each request; requests for files that are no compiled help file, and for
+// one where no display is reached or where the viewer cannot stay, answer
+// no window with the reason as the last error, and closing answers none.
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
 
+#include "HtmlHelpViewer.h"
 #include "TestFiles.h"
 #include "platform/winerror.h"
 #include "platform/winhelp.h"
 
 namespace {
+
+TEST(HtmlHelpViewer, EachRequestBecomesTheViewersWords) {
+  using Words = std::vector<std::string>;
+  const struct {
+    std::string path, topic;
+    UINT command;
+    DWORD_PTR data;
+    Words words;
+  } kCases[] = {
+      {"/h/guide.chm", "", HH_DISPLAY_TOC, 0, {"xchm", "/h/guide.chm"}},
+      {"/h/guide.chm", "toc.htm", HH_DISPLAY_TOC, 0, {"xchm", "file:/h/guide.chm#xchm:/toc.htm"}},
+      {"/h/guide.chm", "intro.htm", HH_DISPLAY_TOPIC, 0, {"xchm", "file:/h/guide.chm#xchm:/intro.htm"}},
+      {"/h/guide.chm", "/sub/intro.htm", HH_DISPLAY_TOPIC, 0, {"xchm", "file:/h/guide.chm#xchm:/sub/intro.htm"}},
+      {"/h/guide.chm", "", HH_HELP_CONTEXT, 42, {"xchm", "-c", "42", "/h/guide.chm"}},
+      {"/h/guide.chm", "", HH_HELP_CONTEXT, 0xFFFFFFFFu, {"xchm", "-c", "4294967295", "/h/guide.chm"}},
+      {"/h/guide.chm", "", HH_DISPLAY_INDEX, 0, {"xchm", "/h/guide.chm"}},
+      {"/h/guide.chm", "", HH_DISPLAY_SEARCH, 0, {"xchm", "/h/guide.chm"}},
+      // A file named like an option stays a file.
+      {"-c.chm", "", HH_DISPLAY_TOC, 0, {"xchm", "./-c.chm"}},
+      {"--help", "", HH_HELP_CONTEXT, 1, {"xchm", "-c", "1", "./--help"}},
+      {"-c.chm", "a.htm", HH_DISPLAY_TOPIC, 0, {"xchm", "file:-c.chm#xchm:/a.htm"}},
+      {"a b; rm -rf x.chm", "", HH_DISPLAY_TOC, 0, {"xchm", "a b; rm -rf x.chm"}},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(zk::HelpViewerArguments(c.path, c.topic, c.command, c.data), c.words) << c.path << " " << c.topic;
+}
 
 class HtmlHelpTest : public ::testing::Test {
  protected:
