@@ -269,7 +269,19 @@ TEST_F(DictationDeviceTest, AUinputMicrophoneIsFoundAndRead) {
   strcpy(setup.name, "zelk test microphone");
   ASSERT_EQ(ioctl(uinput, UI_DEV_SETUP, &setup), 0);
   ASSERT_EQ(ioctl(uinput, UI_DEV_CREATE), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // udev makes the node
+  // The device node comes from udev, which a container may not run.
+  std::string node;
+  for (int tries = 0; tries < 100; ++tries) {
+    node = zk::media::FindEventDevice(0x7a11, 0x0d1c);
+    if (!node.empty() && access(node.c_str(), R_OK) == 0) break;
+    node.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (node.empty()) {
+    ioctl(uinput, UI_DEV_DESTROY);
+    close(uinput);
+    GTEST_SKIP() << "uinput made no device node";
+  }
   Settings("[DictCtrl]\nVendor=7a11\nProduct=0d1c\n");
   MakeWindow();
   const MCIDEVICEID id = Open();
