@@ -37,7 +37,6 @@ const size_t kMacroRoom = 80;
 struct HtmlHelpEntry {
   std::mutex Lock;
   bool Tried = false;
-  bool Failed = false;
   HTMLHELPA_FN Function = nullptr;
 };
 
@@ -61,16 +60,15 @@ HMODULE LoadControl() {
   return LoadLibraryA(kControlFile);
 }
 
-// The control's function, or null once loading it has failed.
+// The control's function, found on the first call.
 HTMLHELPA_FN HtmlHelpFunction() {
   HtmlHelpEntry& entry = Entry();
   std::lock_guard<std::mutex> hold(entry.Lock);
-  if (entry.Failed) return nullptr;
   if (!entry.Tried) {
     entry.Tried = true;
     if (HMODULE library = LoadControl())
       entry.Function = reinterpret_cast<HTMLHELPA_FN>(GetProcAddress(library, ZK_ORDINAL(kControlOrdinal)));
-    if (!entry.Function) entry.Failed = true;
+    if (!entry.Function) entry.Function = HtmlHelpA;
   }
   return entry.Function;
 }

@@ -43,7 +43,7 @@ endfunction()
 # shutdown it asks for (ZELK_SHUTDOWN_RECORD) and a program the shell would
 # open (ZELK_SHELL_RECORD) are only written down.
 function(zelk_add_script_tests prefix)
-  cmake_parse_arguments(S "NO_DISPLAY;WINDIR" "DIRECTORY;DATA" "NEEDS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(S "NO_DISPLAY;WINDIR" "DIRECTORY;DATA;VARIANT" "NEEDS;ENVIRONMENT" ${ARGN})
   foreach(target zkapp zkpack ${S_NEEDS})
     if(NOT TARGET ${target})
       return()
@@ -59,6 +59,13 @@ function(zelk_add_script_tests prefix)
   if(S_WINDIR)
     list(APPEND options -DWINDIR=windows)
   endif()
+  # A second run of the same scripts on other data: a work folder of its
+  # own, and NAME.VARIANT.out where the output differs from NAME.out.
+  set(work script)
+  if(S_VARIANT)
+    list(APPEND options -DVARIANT=${S_VARIANT})
+    set(work script_${S_VARIANT})
+  endif()
   set(environment ZELK_DISPLAY=headless ZELK_SHUTDOWN_RECORD=${CMAKE_BINARY_DIR}/shutdown-requests.log
                   ZELK_PROCESS_WINDOWS=0 ZELK_SHELL_RECORD=${CMAKE_BINARY_DIR}/shell-launches.log ${S_ENVIRONMENT})
   file(GLOB scripts CONFIGURE_DEPENDS ${S_DIRECTORY}/*.zk)
@@ -66,7 +73,7 @@ function(zelk_add_script_tests prefix)
     get_filename_component(name ${script} NAME_WE)
     add_test(NAME ${prefix}_${name}
       COMMAND ${CMAKE_COMMAND} -DZKAPP=$<TARGET_FILE:zkapp> -DZKPACK=$<TARGET_FILE:zkpack>
-              -DSCRIPT=${script} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/script_${name} ${options}
+              -DSCRIPT=${script} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${work}_${name} ${options}
               -P ${PROJECT_SOURCE_DIR}/tests/bigint/RunScript.cmake)
     set_tests_properties(${prefix}_${name} PROPERTIES TIMEOUT 120 ENVIRONMENT "${environment}")
   endforeach()

@@ -44,6 +44,10 @@ PACKAGES=(
   python3-pyftpdlib
   # the MIME types (glob lists and type files) the shell names files by
   shared-mime-info
+  # the viewer that shows compiled HTML help files, and the help compiler
+  # (chmcmd) that its test makes a help file with
+  xchm
+  fp-utils-3.2.2
 )
 # Packages of the i386 architecture (name:i386) go here as the system grows.
 # LAPACK and the BLAS under it serve only as the reference that the numeric

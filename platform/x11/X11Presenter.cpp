@@ -781,8 +781,60 @@ char* FetchClipboardText() {
 }
 void FreeClipboardText(char* text) { free(text); }
 
-const ZkPresenter kPresenter = {WakePresenter, StopPresenter, PresenterRunning, PublishClipboardText,
-                                FetchClipboardText, FreeClipboardText};
+// The windows of the process below `window`, to the depth a window manager
+// nests a client in its frame.
+void WindowsOfProcess(Display* display, Window window, Atom pidAtom, DWORD processId, int depth,
+                      std::vector<Window>* found) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+          Success &&
+      data) {
+    if (type == XA_CARDINAL && format == 32 && count == 1 && DWORD(*reinterpret_cast<unsigned long*>(data)) == processId)
+      found->push_back(window);
+    XFree(data);
+  }
+  if (depth == 0) return;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &n)) return;
+  for (unsigned int i = 0; i < n; ++i) WindowsOfProcess(display, children[i], pidAtom, processId, depth - 1, found);
+  if (children) XFree(children);
+}
+
+// A connection of its own, so that the presenter's thread and its display
+// are not touched from the caller's thread.
+BOOL RaiseProcessWindows(DWORD processId) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return FALSE;
+  const Window root = DefaultRootWindow(display);
+  std::vector<Window> found;
+  WindowsOfProcess(display, root, XInternAtom(display, "_NET_WM_PID", False), processId, 3, &found);
+  const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  for (Window window : found) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) continue;
+    // A window manager moves the window on this request; without one the
+    // raise itself does.
+    XEvent request = {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = active;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = 2;  // from a pager: the manager obeys
+    request.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XRaiseWindow(display, window);
+  }
+  XSync(display, False);
+  XCloseDisplay(display);
+  return found.empty() ? FALSE : TRUE;
+}
+
+const ZkPresenter kPresenter = {WakePresenter,      StopPresenter,     PresenterRunning,   PublishClipboardText,
+                                FetchClipboardText, FreeClipboardText, RaiseProcessWindows};
 
 }  // namespace
 

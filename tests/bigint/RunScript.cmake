@@ -1,7 +1,7 @@
 # Runs one script of tests/bigint/scripts through the main host and compares
 # what it traces (standard output) with NAME.out beside it.
 #   -DZKAPP= -DZKPACK= -DSCRIPT=path/NAME.zk -DWORK=folder [-DRUNS=n] [-DDATA=folder]
-#   [-DNO_DISPLAY=1] [-DWINDIR=name]
+#   [-DNO_DISPLAY=1] [-DWINDIR=name] [-DVARIANT=name]
 # The script is packed as a project in a folder of its own and run RUNS
 # times (default 1) in that folder, so that a run may read what the one
 # before it wrote; every run's output is compared in turn, the expected
@@ -10,7 +10,9 @@
 # the folder first, for scripts that read files of their own. NO_DISPLAY
 # runs the host without DISPLAY, as on a machine without a desktop; WINDIR
 # gives it a Windows folder of its own, a fresh folder of that name in WORK,
-# so that the ini files a run writes stay private to the script.
+# so that the ini files a run writes stay private to the script. VARIANT
+# names a second set of expected texts: NAME.VARIANT.out (NAME.VARIANT.k.out)
+# where it exists, else the plain one.
 get_filename_component(name ${SCRIPT} NAME_WE)
 get_filename_component(folder ${SCRIPT} DIRECTORY)
 if(NOT RUNS)
@@ -38,8 +40,13 @@ foreach(run RANGE 1 ${RUNS})
     OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE code TIMEOUT 60)
   if(run EQUAL 1)
     set(expected_file ${folder}/${name}.out)
+    set(variant_file ${folder}/${name}.${VARIANT}.out)
   else()
     set(expected_file ${folder}/${name}.${run}.out)
+    set(variant_file ${folder}/${name}.${VARIANT}.${run}.out)
+  endif()
+  if(VARIANT AND EXISTS ${variant_file})
+    set(expected_file ${variant_file})
   endif()
   file(READ ${expected_file} expected)
   if(NOT output STREQUAL expected)

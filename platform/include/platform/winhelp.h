@@ -1,12 +1,13 @@
 // Help windows: WinHelpA and what a program exchanges with an HTML Help
 // control.
 //
-// Neither help viewer exists here. WinHelpA answers FALSE (with
+// Old-style help files have no viewer here. WinHelpA answers FALSE (with
 // ERROR_NOT_SUPPORTED) unless a hook is installed: a test, or a host with a
 // viewer of its own, sees every request through it and gives the answer.
-// The HTML Help control is a library a program loads itself; the layer
-// ships none, so only the commands and the published search record of 32
-// bytes are declared here.
+// The HTML Help control is a library a program loads itself; where none is
+// installed, the layer's HtmlHelpA stands for it and shows compiled help
+// files in the desktop's viewer program (platform/src/HtmlHelp.cpp). The
+// commands and the published search record of 32 bytes are declared here.
 #ifndef ZELK_PLATFORM_WINHELP_H
 #define ZELK_PLATFORM_WINHELP_H
 
@@ -51,6 +52,10 @@ extern "C" {
 #endif
 
 BOOL WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData);
+
+// The layer's HTML Help control: "FILE" or "FILE::TOPIC" shown in the
+// viewer program; answers a handle standing for the viewer, or 0.
+HWND HtmlHelpA(HWND hwndCaller, LPCSTR pszFile, UINT uCommand, DWORD_PTR dwData);
 
 // Installs the hook WinHelpA hands every request to (null removes it).
 // Answers the hook it replaces.

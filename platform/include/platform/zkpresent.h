@@ -16,6 +16,9 @@ void ZkSetUnattended(BOOL unattended);
 BOOL ZkIsUnattended(void);
 // Whether a presenter shows the windows on a display now.
 BOOL ZkIsPresenting(void);
+// Brings the windows of another program on the display to the front;
+// FALSE when nothing is shown there (headless, a batch run, no such window).
+BOOL ZkRaiseProcessWindows(DWORD processId);
 
 }  // extern "C"
 

@@ -1,5 +1,5 @@
 // The "DictCtrl" driver: devices, registered windows, the events reader and
-// the light log (see DictationDriver.h).
+// the lights (see DictationDriver.h).
 //
 // The reader keeps the events file open for the whole process, so that a
 // file is read on from where it stopped when a window registers again and
@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "media/DictationInput.h"
 #include "media/SoundDevices.h"
 #include "platform/windictation.h"
 
@@ -37,7 +38,10 @@ struct DictationDevice {
 
 struct EventReader {
   std::string path;
+  bool records = false;  // the path is an input device, else a file of event numbers
   int fd = -1;
+  bool writable = false;  // fd takes the LED records too
+  DictationInput input;
   // The digits of a number not yet ended by a separator.
   uint64_t pending = 0;
   int digits = 0;
@@ -67,6 +71,29 @@ std::string Setting(const char* key) {
   return value;
 }
 
+// A hexadecimal USB id of the settings, or -1 without a valid one.
+int32_t UsbId(const char* key) {
+  const std::string text = Setting(key);
+  char* end = nullptr;
+  const unsigned long id = strtoul(text.c_str(), &end, 16);
+  return !text.empty() && end && *end == '\0' && id <= 0xFFFF ? int32_t(id) : -1;
+}
+
+// Where the events come from: the recorded event numbers of key Events
+// (tests and demonstrations), else the input device that key Device
+// names, else the one of keys Vendor and Product; empty for none.
+std::string EventSource(bool* records) {
+  *records = false;
+  const std::string events = Setting("Events");
+  if (!events.empty()) return ZkNativePath(events.c_str());
+  *records = true;
+  const std::string device = Setting("Device");
+  if (!device.empty()) return ZkNativePath(device.c_str());
+  const int32_t vendor = UsbId("Vendor"), product = UsbId("Product");
+  if (vendor < 0 || product < 0) return std::string();
+  return FindEventDevice(uint16_t(vendor), uint16_t(product));
+}
+
 // With the driver's lock held.
 void Deliver(DWORD event) {
   for (const auto& entry : Devices())
@@ -77,6 +104,10 @@ void Deliver(DWORD event) {
 // With the driver's lock held. A number of more than ten digits, or above
 // 32 bits, is no event and is dropped whole.
 void TakeBytes(EventReader& reader, const char* bytes, size_t count) {
+  if (reader.records) {
+    for (uint32_t event : reader.input.Take(bytes, count)) Deliver(event);
+    return;
+  }
   for (size_t i = 0; i < count; ++i) {
     const char c = bytes[i];
     if (c >= '0' && c <= '9') {
@@ -119,20 +150,35 @@ bool AnyRegistered() {
   return false;
 }
 
+// With the driver's lock held: the source of the settings, open. The
+// file stays open while the settings name it; an input device is opened
+// for writing too where it lets us, for its lights.
+void OpenSource(EventReader& reader) {
+  bool records = false;
+  const std::string path = EventSource(&records);
+  if (path != reader.path || records != reader.records) {
+    if (reader.fd >= 0) close(reader.fd);
+    reader.fd = -1;
+    reader.path = path;
+    reader.records = records;
+    reader.pending = 0;
+    reader.digits = 0;
+    reader.input = DictationInput();
+  }
+  if (reader.fd >= 0 || path.empty()) return;
+  reader.writable = records;
+  if (records) reader.fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (reader.fd < 0) {
+    reader.writable = false;
+    reader.fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  }
+}
+
 // With the driver's lock held: the reader runs while a window is registered.
 void StartReader() {
   EventReader& reader = Reader();
   if (reader.thread.joinable()) return;
-  const std::string path = Setting("Events");
-  if (path != reader.path) {
-    if (reader.fd >= 0) close(reader.fd);
-    reader.fd = -1;
-    reader.path = path;
-    reader.pending = 0;
-    reader.digits = 0;
-  }
-  if (reader.fd < 0 && !path.empty())
-    reader.fd = open(ZkNativePath(path.c_str()).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  OpenSource(reader);
   // What waits already goes to the window at once, so that a file's events
   // are delivered by the registration itself.
   ReadWaiting(reader);
@@ -154,6 +200,23 @@ void StopReaderIfIdle() {
   ended.join();
 }
 
+// With the driver's lock held: the LED records of a light code, written
+// to the input device; nothing to do for a recorded source.
+MCIERROR WriteLight(DWORD code) {
+  EventReader& reader = Reader();
+  OpenSource(reader);
+  if (!reader.records) return 0;
+  if (reader.fd < 0 || !reader.writable) return MCIERR_HARDWARE;
+  for (const input_event& record : LightRecords(code)) {
+    ssize_t written;
+    do {
+      written = write(reader.fd, &record, sizeof record);
+    } while (written < 0 && errno == EINTR);
+    if (written != ssize_t(sizeof record)) return MCIERR_HARDWARE;
+  }
+  return 0;
+}
+
 MCIERROR AppendLight(const std::string& lights, DWORD code) {
   if (lights.empty()) return 0;
   FILE* f = ZkFopen(lights.c_str(), "ab");
@@ -167,7 +230,11 @@ MCIERROR AppendLight(const std::string& lights, DWORD code) {
 bool IsDictationType(const char* type) { return type && strcasecmp(type, kSection) == 0; }
 
 MCIERROR OpenDictation(MCIDEVICEID id) {
-  if (Setting("Events").empty()) return MCIERR_DEVICE_NOT_INSTALLED;
+  bool records = false;
+  const std::string source = EventSource(&records);
+  // A recorded source may come later (a FIFO made after the open); a
+  // microphone must be there.
+  if (source.empty() || (records && access(source.c_str(), R_OK) != 0)) return MCIERR_DEVICE_NOT_INSTALLED;
   DictationDevice device;
   device.lights = Setting("Lights");
   std::lock_guard<std::mutex> hold(DriverLock());
@@ -204,7 +271,8 @@ MCIERROR DictationCommand(MCIDEVICEID id, UINT message, DWORD_PTR flags, DWORD_P
         auto* p = reinterpret_cast<MCI_DICT_LIGHT_PARMS*>(parameters);
         if (!(flags & MCI_DICT_LIGHT)) return MCIERR_MISSING_PARAMETER;
         if (!p) return MCIERR_NULL_PARAMETER_BLOCK;
-        return AppendLight(device.lights, p->dwLight);
+        const MCIERROR lit = WriteLight(p->dwLight);
+        return lit ? lit : AppendLight(device.lights, p->dwLight);
       }
       case MCI_CLOSE:
         Devices().erase(found);

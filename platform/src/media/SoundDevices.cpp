@@ -47,7 +47,8 @@ std::vector<SoundDeviceSettings> ListSoundDevices() {
     if (kind.empty()) break;
     SoundDeviceSettings d;
     d.fileDevice = Same(kind, "file");
-    d.name = Setting(section, "Name", d.fileDevice ? "Zelk file device" : "Zelk null device");
+    if (Same(kind, "alsa")) d.pcm = Setting(section, "Pcm", "default");
+    d.name = Setting(section, "Name", !d.pcm.empty() ? d.pcm.c_str() : d.fileDevice ? "Zelk file device" : "Zelk null device");
     if (d.name.size() > MAXPNAMELEN - 1) d.name.resize(MAXPNAMELEN - 1);
     d.input = Setting(section, "Input", "");
     d.output = Setting(section, "Output", "");

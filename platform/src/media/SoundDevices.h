@@ -33,6 +33,9 @@ struct SoundDeviceSettings {
   UINT lineChannels = 2; // of every mixer line
   bool microphoneControls = true;
   int card = -1;         // the ALSA card number of a sound card; -1 for a test device
+  // The ALSA PCM that a device of kind "alsa" opens by name ("default", a
+  // sound server's PCM, "null", a loopback, ...); empty for the others.
+  std::string pcm;
 };
 
 std::vector<SoundDeviceSettings> ListSoundDevices();

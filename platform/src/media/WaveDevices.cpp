@@ -211,8 +211,9 @@ MMRESULT Open(bool input, HANDLE* phandle, UINT number, LPCWAVEFORMATEX format, 
   WAVEFORMATEX record = *format;
   record.cbSize = 0;
   std::unique_ptr<WaveEndpoint> endpoint;
-  const MMRESULT opened = settings.card >= 0 ? OpenCardEndpoint(input, settings.card, record, &endpoint)
-                                             : OpenTestEndpoint(input, settings, record, &endpoint);
+  const MMRESULT opened = settings.card >= 0     ? OpenCardEndpoint(input, settings.card, record, &endpoint)
+                         : !settings.pcm.empty() ? OpenPcmEndpoint(input, settings.pcm.c_str(), record, &endpoint)
+                                                 : OpenTestEndpoint(input, settings, record, &endpoint);
   if (opened) return opened;
   auto device = std::make_shared<WaveDevice>(input, index, settings, record, std::move(endpoint));
   device->callbackKind_ = kind;

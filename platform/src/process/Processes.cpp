@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HandleTable.h"
+#include "process/FreshSignals.h"
 #include "LastError.h"
 #include "process/CommandLine.h"
 #include "platform/winprocess.h"
@@ -92,7 +93,8 @@ BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPVOID, LPVOI
 
   pid_t pid = -1;
   const bool bare = file.find('/') == std::string::npos;
-  const int failed = (bare ? posix_spawnp : posix_spawn)(&pid, file.c_str(), &actions, nullptr, argv.data(),
+  const zk::FreshSignals signals;
+  const int failed = (bare ? posix_spawnp : posix_spawn)(&pid, file.c_str(), &actions, signals.Attributes(), argv.data(),
                                                          lpEnvironment ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   if (failed) return zk::Fail<BOOL>(ERROR_FILE_NOT_FOUND, FALSE);

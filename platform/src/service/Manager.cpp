@@ -19,6 +19,7 @@ extern char** environ;
 
 #include "platform/winfile.h"
 #include "platform/winreg.h"
+#include "process/FreshSignals.h"
 #include "platform/winsvc.h"
 #include "process/CommandLine.h"
 #include "service/ServiceChannel.h"
@@ -150,6 +151,7 @@ bool ProgramWords(const std::string& imagePath, std::vector<std::string>* words)
                      setuid(user.Uid) != 0))
     _exit(127);
   if (chdir("/") != 0) _exit(127);
+  zk::ClearSignalState();
   execve(argv[0], argv, environment);
   const char failed = 'X';
   if (write(kReadyFd, &failed, 1) < 0) {}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/ShellItems.h"
+#include "process/FreshSignals.h"
 
 extern char** environ;
 
@@ -58,7 +59,8 @@ int LaunchProgram(const std::vector<std::string>& argv) {
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   pid_t child = 0;
-  const int error = posix_spawnp(&child, args[0], nullptr, nullptr, args.data(), environ);
+  const FreshSignals signals;
+  const int error = posix_spawnp(&child, args[0], nullptr, signals.Attributes(), args.data(), environ);
   if (error) return error;
   // The program outlives the call; its end is collected so that it leaves no zombie.
   std::thread([child] {

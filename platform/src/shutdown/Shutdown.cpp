@@ -7,6 +7,7 @@
 // an option or a command of its own.
 #include <windows.h>
 #include "platform/winsecurity.h"
+#include "process/FreshSignals.h"
 #include "platform/winshutdown.h"
 
 #include <errno.h>
@@ -81,7 +82,8 @@ BOOL RunCommand(const ZkShutdownRequest& request) {
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   pid_t child = 0;
-  const int spawned = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+  const zk::FreshSignals signals;
+  const int spawned = posix_spawnp(&child, argv[0], nullptr, signals.Attributes(), argv.data(), environ);
   if (spawned == ENOENT) return zk::Fail(ERROR_NOT_SUPPORTED, FALSE);
   if (spawned != 0) return zk::Fail(zk::Win32ErrorFromErrno(spawned), FALSE);
   int status = 0;

@@ -499,6 +499,12 @@ BOOL ZkIsPresenting(void) {
   return running && !zk::win::gUnattended.load() ? TRUE : FALSE;
 }
 
+BOOL ZkRaiseProcessWindows(DWORD processId) {
+  if (!processId || !zk::win::PresenterShowsWindows()) return FALSE;
+  const ZkPresenter* presenter = zk::win::gPresenter.load();
+  return presenter && presenter->RaiseProcessWindows ? presenter->RaiseProcessWindows(processId) : FALSE;
+}
+
 void ZkSetGlDrawsWindow(HWND hwnd, BOOL draws) {
   if (!hwnd) return;
   std::lock_guard<std::mutex> own(zk::win::P().Lock);

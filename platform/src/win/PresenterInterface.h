@@ -95,6 +95,10 @@ typedef struct ZkPresenter {
   void (*PublishText)(const char* utf8);
   char* (*FetchText)(void);
   void (*FreeText)(char* text);
+  // Brings the top-level windows of another program (by its process id,
+  // as the windows name it) to the front of the display; FALSE when it
+  // shows none. Called on any thread.
+  BOOL (*RaiseProcessWindows)(DWORD processId);
 } ZkPresenter;
 
 // Exported by a presenter module: connects to its display and starts its

@@ -127,3 +127,38 @@ TEST_F(PcmEndpointTest, AStoppedTransferKeepsHowFarItCame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device of kind "alsa" opens the ALSA PCM its section names; here
+// ALSA's "null" PCM, which needs no card, and a name ALSA does not know.
+class NamedPcmTest : public SoundDeviceTest {};
+
+TEST_F(NamedPcmTest, ADeviceOpensThePcmItNames) {
+  Settings("[Device0]\nKind=alsa\nPcm=null\n[Device1]\nKind=alsa\nPcm=zelk_no_such_pcm\nName=Gone\n");
+  WAVEOUTCAPSA caps;
+  ASSERT_EQ(waveOutGetDevCapsA(0, &caps, sizeof caps), MMSYSERR_NOERROR);
+  EXPECT_STREQ(caps.szPname, "null");
+  ASSERT_EQ(waveOutGetDevCapsA(1, &caps, sizeof caps), MMSYSERR_NOERROR);
+  EXPECT_STREQ(caps.szPname, "Gone");
+  const WAVEFORMATEX f = Pcm(1, 8000, 16);
+  HWAVEOUT out = 0;
+  ASSERT_EQ(waveOutOpen(&out, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  std::string samples(1600, '\x22');
+  WAVEHDR h{};
+  h.lpData = &samples[0];
+  h.dwBufferLength = DWORD(samples.size());
+  ASSERT_EQ(waveOutPrepareHeader(out, &h, sizeof h), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutWrite(out, &h, sizeof h), MMSYSERR_NOERROR);
+  for (int spins = 0; !(h.dwFlags & WHDR_DONE) && spins < 500; ++spins) Sleep(10);
+  EXPECT_TRUE(h.dwFlags & WHDR_DONE);
+  EXPECT_EQ(waveOutUnprepareHeader(out, &h, sizeof h), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+  HWAVEIN in = 0;
+  ASSERT_EQ(waveInOpen(&in, 0, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutOpen(&out, 1, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
+  EXPECT_EQ(waveInOpen(&in, 1, &f, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "TestFiles.h"
 #include "platform/windir.h"
@@ -73,6 +74,25 @@ TEST(Processes, ExitCodesAndSignalsComeThroughTheHandle) {
   kill(static_cast<pid_t>(started.dwProcessId), SIGTERM);
   EXPECT_EQ(WaitForSingleObject(started.hProcess, 10000), WAIT_OBJECT_0);
   CloseHandle(started.hProcess);
+}
+
+// A host's console-control watcher keeps SIGINT, SIGHUP and SIGTERM blocked
+// in its threads; a program started from such a thread still begins with
+// nothing blocked and every disposition default, so SIGTERM ends it.
+TEST(Processes, ProgramsStartWithTheSignalStateOfANewProcess) {
+  int64_t code = -1;
+  std::thread([&code] {
+    sigset_t console;
+    sigemptyset(&console);
+    sigaddset(&console, SIGINT);
+    sigaddset(&console, SIGHUP);
+    sigaddset(&console, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &console, nullptr);
+    signal(SIGUSR1, SIG_IGN);
+    code = RunLine(nullptr, "/bin/sh -c \"kill -USR1 $$; kill -TERM $$; exit 3\"");
+    signal(SIGUSR1, SIG_DFL);
+  }).join();
+  EXPECT_EQ(code, 128 + SIGUSR1);
 }
 
 TEST(Processes, ProgramsThatCannotStartAreRefused) {

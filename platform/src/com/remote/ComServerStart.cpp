@@ -1,5 +1,6 @@
 // Splitting and starting a local server's command (ComServerStart.h).
 #include "com/remote/ComServerStart.h"
+#include "process/FreshSignals.h"
 
 #include <spawn.h>
 #include <stdlib.h>
@@ -46,7 +47,8 @@ pid_t StartServerProgram(const std::vector<std::string>& argv) {
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  const FreshSignals signals;
+  if (posix_spawn(&pid, args[0], nullptr, signals.Attributes(), args.data(), environ) != 0) return -1;
   return pid;
 }
 
