@@ -18,15 +18,18 @@
 namespace fstest {
 namespace {
 
-// Pumps (on the real clock) until the condition holds, at most 5 s.
+// Pumps (on the real clock) until the condition holds, at most 15 s.
 template <typename Condition>
 bool PumpUntil(Condition condition) {
-  for (int round = 0; round < 250; ++round) {
+  // Bounded by the clock, not by rounds: on a loaded machine the watcher
+  // threads are late and each round's sleep runs long.
+  const DWORD start = GetTickCount();
+  do {
     ZkPumpMessages();
     if (condition()) return true;
     Sleep(20);
-  }
-  return false;
+  } while (GetTickCount() - start < 15000);
+  return condition();
 }
 
 std::string ReadAll(const std::string& path) {

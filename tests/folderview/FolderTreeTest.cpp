@@ -40,15 +40,18 @@ class RecordingOwner : public FolderTreeOwner {
   std::vector<Choice> choices;
 };
 
-// Pumps until the condition holds, at most five seconds.
+// Pumps until the condition holds, at most fifteen seconds.
 template <typename Condition>
 bool PumpUntil(Condition condition) {
-  for (int round = 0; round < 250; ++round) {
+  // Bounded by the clock, not by rounds: on a loaded machine the watcher
+  // threads are late and each round's sleep runs long.
+  const DWORD start = GetTickCount();
+  do {
     ZkPumpMessages();
     if (condition()) return true;
     Sleep(20);
-  }
-  return false;
+  } while (GetTickCount() - start < 15000);
+  return condition();
 }
 
 // Pumps for a while to let late messages in.
