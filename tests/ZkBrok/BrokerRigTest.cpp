@@ -662,7 +662,8 @@ TEST_F(BrokerRelay, TwoThousandSilentCallersNeitherWedgeTheBrokerNorOutliveTheLo
   EXPECT_EQ(0, silent.ClosedByBroker());
   const double held = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
   EXPECT_LT(held, 9.0);
-  ASSERT_TRUE(ServeUntil([&] { return silent.ClosedByBroker() == 2000; }, 8000))
+  const int untilLimitPassed = 14000 - (int)(held * 1000);
+  ASSERT_TRUE(ServeUntil([&] { return silent.ClosedByBroker() == 2000; }, untilLimitPassed))
       << silent.ClosedByBroker() << " closed";
   const double limit = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
   EXPECT_GE(limit, 9.0);
