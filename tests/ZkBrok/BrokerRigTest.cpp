@@ -213,6 +213,50 @@ TEST(BrokerLife, CallersWithoutALogInAreClosedAfterTheLimitOfTheSetting) {
   EXPECT_EQ(0, broker->Wait(5000));
 }
 
+// A caller whose first bytes find no room for a worker (its thread's stack
+// cannot be mapped) is closed at once with a log line; once there is room
+// again, the next caller gets its worker: accepting never stopped.
+TEST(BrokerLife, ACallerThatFindsNoWorkerIsClosedWithALogLineAndAcceptingGoesOn) {
+  BrokerHost host = MakeBrokerHost(Root(), "noworker");
+  auto broker = StartBroker(host, "127.0.0.13");
+  const std::string status = ReadText("/proc/" + std::to_string(broker->Pid()) + "/status");
+  const size_t at = status.find("VmSize:");
+  ASSERT_NE(std::string::npos, at);
+  const rlim_t size = (rlim_t)strtoul(status.c_str() + at + 7, nullptr, 10) * 1024;
+  const rlimit full = {RLIM_INFINITY, RLIM_INFINITY};
+  const rlimit tight = {size + (64 << 10), RLIM_INFINITY};
+  ASSERT_EQ(0, prlimit(broker->Pid(), RLIMIT_AS, &tight, nullptr));
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(1987);
+  inet_pton(AF_INET, "127.0.0.13", &to.sin_addr);
+  // A command word and the first bytes of a block: enough to want a worker.
+  const char begun[] = {(char)0x5A, 0x02, 0, 0, 'Z', 'K', 'S'};
+  const int refused = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(0, connect(refused, (sockaddr*)&to, sizeof to));
+  ASSERT_EQ((ssize_t)sizeof begun, send(refused, begun, sizeof begun, MSG_NOSIGNAL));
+  pollfd p = {refused, POLLIN, 0};
+  ASSERT_EQ(1, poll(&p, 1, 3000));
+  // Closed with its bytes unread: the end may come as a reset.
+  char byte;
+  const ssize_t got = recv(refused, &byte, 1, 0);
+  EXPECT_TRUE(got == 0 || (got < 0 && errno == ECONNRESET)) << got << " " << errno;
+  close(refused);
+  EXPECT_TRUE(LogShows(host.Log, " by call from 127.0.0.1: no worker thread\r\n", 2000)) << ReadText(host.Log);
+  ASSERT_EQ(0, prlimit(broker->Pid(), RLIMIT_AS, &full, nullptr));
+
+  const int served = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(0, connect(served, (sockaddr*)&to, sizeof to));
+  ASSERT_EQ((ssize_t)sizeof begun, send(served, begun, sizeof begun, MSG_NOSIGNAL));
+  EXPECT_TRUE(LogShows(host.Log, "      Server open Connection #", 3000)) << ReadText(host.Log);
+  pollfd q = {served, POLLIN, 0};
+  EXPECT_EQ(0, poll(&q, 1, 500)) << "the second caller was closed at once";
+  close(served);
+  EXPECT_EQ(-1, broker->Wait(0));
+  broker->Signal(SIGTERM);
+  EXPECT_EQ(0, broker->Wait(5000));
+}
+
 // ---------------------------------------------------------------- relaying
 
 class BrokerRelay : public ::testing::Test {
