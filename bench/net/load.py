@@ -113,12 +113,38 @@ async def caller(host, frames, requests, tally, timeout):
         writer.close()
 
 
-async def hold_idle(host, count, timeout):
+async def bounded(coroutines, limit, tally):
+    """Runs them at once; what has not ended after `limit` seconds is
+    cancelled and counted as a failed caller."""
+    tasks = [asyncio.ensure_future(c) for c in coroutines]
+    if not tasks:
+        return []
+    done, pending = await asyncio.wait(tasks, timeout=limit)
+    for task in pending:
+        task.cancel()
+        tally.fail("whole load timed out")
+    await asyncio.gather(*pending, return_exceptions=True)
+    return [t.result() for t in done if not t.cancelled() and t.exception() is None]
+
+
+async def open_idle(host, timeout):
+    try:
+        return await asyncio.wait_for(asyncio.open_connection(host, 1987), timeout)
+    except (OSError, asyncio.TimeoutError):
+        return None
+
+
+async def hold_idle(host, count, timeout, limit):
+    ignored = Tally()
+    # In batches, so that a broker that accepts slowly is not flooded with
+    # handshakes the backlog drops and retries.
     held = []
-    for _ in range(count):
-        try:
-            held.append(await asyncio.wait_for(asyncio.open_connection(host, 1987), timeout))
-        except (OSError, asyncio.TimeoutError):
+    started = time.perf_counter()
+    while len(held) < count and time.perf_counter() - started < limit:
+        batch = min(200, count - len(held))
+        got = [c for c in await bounded((open_idle(host, timeout) for _ in range(batch)), limit, ignored) if c]
+        held += got
+        if len(got) < batch:
             break
     return held
 
@@ -145,8 +171,7 @@ def row(load, server, shape, idle, tally, seconds, note):
 async def run_logins(host, frames, callers, requests, timeout, limit):
     tally = Tally()
     started = time.perf_counter()
-    await asyncio.wait_for(asyncio.gather(*(caller(host, frames, requests, tally, timeout) for _ in range(callers))),
-                           limit)
+    await bounded((caller(host, frames, requests, tally, timeout) for _ in range(callers)), limit, tally)
     seconds = time.perf_counter() - started
     rate = len(tally.logins) / seconds if seconds > 0 else 0
     note = "log-ins %d/%d, %.0f/s, log-in p50 %.1f ms p99 %.1f ms" % (
@@ -155,17 +180,16 @@ async def run_logins(host, frames, callers, requests, timeout, limit):
 
 
 async def run_idle(host, frames, idle, active, requests, timeout, limit):
-    held = await asyncio.wait_for(hold_idle(host, idle, timeout), limit)
+    held = await hold_idle(host, idle, timeout, limit)
     tally = Tally()
     started = time.perf_counter()
-    await asyncio.wait_for(asyncio.gather(*(caller(host, frames, requests, tally, timeout) for _ in range(active))),
-                           limit)
+    await bounded((caller(host, frames, requests, tally, timeout) for _ in range(active)), limit, tally)
     seconds = time.perf_counter() - started
     open_after = sum(1 for reader, _ in held if not peer_closed(reader))
     for _, writer in held:
         writer.close()
     after = Tally()
-    await asyncio.wait_for(caller(host, frames, 1, after, timeout), limit)
+    await bounded([caller(host, frames, 1, after, timeout)], limit, after)
     if after.errors or not held or len(held) < idle:
         tally.fail("idle %d of %d held, caller after them %s" % (len(held), idle, "failed" if after.errors else "served"))
     note = "idle held %d/%d, open after the load %d, a caller after them %s" % (
