@@ -63,6 +63,7 @@ BrokerSettings& Settings() {
 struct BrokerConnector::WorkerStart {
   BrokerConnector* Listener = nullptr;
   bool Remote = false;
+  bool Detached = false;  // nobody waits: the worker frees the record
   HWND Peer = 0;
   Caller From;  // the TCP caller a remote worker takes over
   std::atomic<int> Done{0};
@@ -99,6 +100,8 @@ BrokerConnector::BrokerConnector(Processor* given, BrokerConnector* listener, ui
 }
 
 BrokerConnector::~BrokerConnector() {
+  // A worker still starting makes its connection a child of this one.
+  if (listening) WaitForStartingWorkers();
   for (Caller& caller : callers) closesocket((SOCKET)caller.Socket);
   callers.clear();
   EndSocket(spareDescriptor);
@@ -206,23 +209,42 @@ void BrokerConnector::InitSockServer(const char* host, void (*recover)(BrokerCon
   ready = 0;
 }
 
-long BrokerConnector::StartWorker(WorkerStart& start) {
-  if (WorkerCount().load() >= (int32_t)MAX_WORKERS) return 0;
-  Owner* owner = GetOwner();
-  const int count = owner ? owner->SysLeaveCriticalSection() : 0;
+bool BrokerConnector::LaunchWorker(WorkerStart* start) {
+  if (++WorkerCount() > (int32_t)MAX_WORKERS) {
+    WorkerCount()--;
+    return false;
+  }
   const HANDLE thread = CreateThread(
       nullptr, WORKER_STACK,
       [](LPVOID given) -> DWORD {
         RunWorker(static_cast<WorkerStart*>(given));
         return 0;
       },
-      &start, 0, nullptr);
-  if (thread) {
-    CloseHandle(thread);
-    while (!start.Done.load(std::memory_order_acquire)) Sleep(kWorkerPollMs);
+      start, 0, nullptr);
+  if (!thread) {
+    WorkerCount()--;
+    return false;
   }
+  CloseHandle(thread);
+  return true;
+}
+
+long BrokerConnector::StartWorker(WorkerStart& start) {
+  Owner* owner = GetOwner();
+  const int count = owner ? owner->SysLeaveCriticalSection() : 0;
+  const bool launched = LaunchWorker(&start);
+  if (launched)
+    while (!start.Done.load(std::memory_order_acquire)) Sleep(kWorkerPollMs);
   if (owner) owner->SysEnterCriticalSection(count);
-  return thread ? start.Result : 0;
+  return launched ? start.Result : 0;
+}
+
+void BrokerConnector::WaitForStartingWorkers() {
+  if (startsPending.load() <= 0) return;
+  Owner* owner = GetOwner();
+  const int count = owner ? owner->SysLeaveCriticalSection() : 0;
+  while (startsPending.load() > 0) Sleep(kWorkerPollMs);
+  if (owner) owner->SysEnterCriticalSection(count);
 }
 
 std::atomic<int32_t>& WorkerCount() {
@@ -230,13 +252,31 @@ std::atomic<int32_t>& WorkerCount() {
   return count;
 }
 
+// A remote start that made no connection closes its caller itself: nobody
+// waits for it.
+static void RefuseFromWorker(const BrokerConnector::WorkerStartView& start, const char* reason) {
+  closesocket((SOCKET)start.Socket);
+  AppendToLog(Settings().LogPath.c_str(), RefusedLine(time(nullptr), start.Address, reason).c_str());
+}
+
+void BrokerConnector::FinishStart(WorkerStart* start) {
+  if (!start->Detached) {
+    // The starter's record is not touched after this.
+    start->Done.store(1, std::memory_order_release);
+    return;
+  }
+  BrokerConnector* listener = start->Listener;
+  delete start;
+  listener->startsPending--;
+}
+
 void BrokerConnector::RunWorker(WorkerStart* start) {
-  WorkerCount()++;
   BrokerConnector* listener = start->Listener;
   Interpreter* main = Settings().Main;
   Processor* own = main ? main->CreateProcessor(0) : nullptr;
   if (!own) {
-    start->Done.store(1, std::memory_order_release);
+    if (start->Remote) RefuseFromWorker({start->From.Socket, start->From.Address}, "no processor");
+    FinishStart(start);
     WorkerCount()--;
     return;
   }
@@ -270,6 +310,7 @@ void BrokerConnector::RunWorker(WorkerStart* start) {
       }
     }
     start->Result = made ? 1 : 0;
+    if (!made) RefuseFromWorker({start->From.Socket, start->From.Address}, "no connection");
   } else {
     made = new (std::nothrow) BrokerConnector(own, listener, 0, false);
     if (!made || !made->GetLocalHandle()) {
@@ -284,8 +325,7 @@ void BrokerConnector::RunWorker(WorkerStart* start) {
     start->Result = made ? (long)(uintptr_t)made->GetLocalHandle() : 0;
   }
   const HWND window = made ? made->GetLocalHandle() : 0;
-  // The starter's record is not touched after this.
-  start->Done.store(1, std::memory_order_release);
+  FinishStart(start);
 
   if (window) {
     UINT_PTR wake = SetTimer(0, 0, 1000, nullptr);
@@ -387,11 +427,21 @@ void BrokerConnector::OnCallerEvent(ConnectorSocket s, unsigned long) {
 }
 
 void BrokerConnector::HandOver(const Caller& caller) {
-  WorkerStart start;
-  start.Listener = this;
-  start.Remote = true;
-  start.From = caller;
-  if (!StartWorker(start)) Refuse(caller.Socket, caller.Address, "no worker thread");
+  // Nothing waits for a remote worker: it has its caller's socket and
+  // refuses the caller itself when it cannot serve it, so the listener
+  // goes on accepting and starting the others meanwhile.
+  WorkerStart* start = new (std::nothrow) WorkerStart;
+  if (start) {
+    start->Listener = this;
+    start->Remote = true;
+    start->Detached = true;
+    start->From = caller;
+    startsPending++;
+    if (LaunchWorker(start)) return;
+    startsPending--;
+    delete start;
+  }
+  Refuse(caller.Socket, caller.Address, "no worker thread");
 }
 
 void BrokerConnector::CloseSilentCallers() {

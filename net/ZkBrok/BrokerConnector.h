@@ -91,6 +91,12 @@ class BrokerConnector : public Connector {
   int CheckContact() override;
   int OwnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
+  // A caller's socket and address, for a worker that refuses it.
+  struct WorkerStartView {
+    ConnectorSocket Socket;
+    uint32_t Address;
+  };
+
   // The listening connector has its sockets and its listening socket.
   int IsReady() const { return ready; }
   bool IsListening() const { return listening; }
@@ -124,9 +130,16 @@ class BrokerConnector : public Connector {
   int OpenListeningSocket(const char* host);
   // A worker thread's whole life: the processor, the connection, its loop.
   static void RunWorker(WorkerStart* start);
+  // Tells the starter the worker is done with the record (or frees a
+  // detached one).
+  static void FinishStart(WorkerStart* start);
+  // Starts a worker's thread within MAX_WORKERS; false when none was made.
+  static bool LaunchWorker(WorkerStart* start);
   // Starts a worker and waits for it with the lock given up; its result
   // (0 when no worker could be made).
   long StartWorker(WorkerStart& start);
+  // Waits, with the lock given up, until no detached worker is starting.
+  void WaitForStartingWorkers();
 
   // ---- TCP callers at the listener
   // Accepts what waits in the backlog (a bounded number per event).
@@ -180,6 +193,7 @@ class BrokerConnector : public Connector {
   // process has no other left.
   std::vector<Caller> callers;
   ConnectorSocket spareDescriptor = NO_SOCKET;
+  std::atomic<int32_t> startsPending{0};  // detached workers not yet past their start
   // Connection for a TCP caller: when it was accepted, and whether its
   // log-in was granted.
   bool fromNetwork = false;
