@@ -226,7 +226,7 @@ def start_broker(args, work):
     with open(grants, "w") as g:
         g.write("alice wonder 0\n")
     env = dict(os.environ, ZELK_RUNTIME_DIR=run, ZELK_WINDIR=win, ZELK_PROCESS_WINDOWS="1", ZELK_DISPLAY="headless",
-               ZKBROK_TEST_GRANTS=grants)
+               ZKBROK_TEST_GRANTS=grants, BROKER_TARGET_CONNECTIONS=str(max(args.logins, args.active) + 16))
     target_out = open(os.path.join(work, "target.out"), "w")
     target = subprocess.Popen([args.target], env=env, stdout=target_out, stderr=subprocess.STDOUT,
                               stdin=subprocess.DEVNULL)
