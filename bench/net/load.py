@@ -69,6 +69,7 @@ class Tally:
     def __init__(self):
         self.trips = []      # seconds per request and answer
         self.logins = []     # seconds per log-in and its answer
+        self.last_login = 0  # perf_counter when the last log-in was answered
         self.errors = 0      # callers that failed (refused, closed, wrong answer, time-out)
         self.sent = 0        # requests sent
         self.answered = 0    # requests answered with their own value
@@ -93,7 +94,8 @@ async def caller(host, frames, requests, tally, timeout):
         if word & CODE_MASK != 604 or block != frames["granted"][4:]:
             tally.fail("log-in not granted: %x %s" % (word, block.hex()))
             return
-        tally.logins.append(time.perf_counter() - started)
+        tally.last_login = time.perf_counter()
+        tally.logins.append(tally.last_login - started)
         for i in range(requests):
             ping = frames["ping%d" % (i % 16)]
             started = time.perf_counter()
@@ -173,7 +175,9 @@ async def run_logins(host, frames, callers, requests, timeout, limit):
     started = time.perf_counter()
     await bounded((caller(host, frames, requests, tally, timeout) for _ in range(callers)), limit, tally)
     seconds = time.perf_counter() - started
-    rate = len(tally.logins) / seconds if seconds > 0 else 0
+    # Log-ins per second until the last one was answered.
+    span = tally.last_login - started
+    rate = len(tally.logins) / span if span > 0 else 0
     note = "log-ins %d/%d, %.0f/s, log-in p50 %.1f ms p99 %.1f ms" % (
         len(tally.logins), callers, rate, 1000 * percentile(tally.logins, 0.5), 1000 * percentile(tally.logins, 0.99))
     return tally, seconds, note
