@@ -297,6 +297,27 @@ TEST_F(SocketEventsTest, AcceptIsPostedAgainOnlyAfterAnAcceptEvenOneThatFailed) 
   }
 }
 
+// A listening socket that was shut down reports a hang-up for as long as
+// it lives; nothing can happen to it any more, and the event thread must
+// not wake for it without end.
+TEST_F(SocketEventsTest, AListenerShutDownLeavesTheEventThreadAtRest) {
+  SOCKET listener = Stream();
+  sockaddr_in address = Loopback(0);
+  ASSERT_EQ(0, bind((int)listener, (sockaddr*)&address, sizeof address));
+  ASSERT_EQ(0, WSAAsyncSelect(listener, window_, kSocketMessage, FD_ACCEPT | FD_CLOSE));
+  ASSERT_EQ(0, listen(listener, SOMAXCONN));
+  ASSERT_EQ(0, shutdown((int)listener, SHUT_RDWR));
+  Take(100);
+  rusage before = {}, after = {};
+  getrusage(RUSAGE_SELF, &before);
+  Sleep(500);
+  getrusage(RUSAGE_SELF, &after);
+  const double busy = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) + (after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
+                      1e-6 * ((after.ru_utime.tv_usec - before.ru_utime.tv_usec) +
+                              (after.ru_stime.tv_usec - before.ru_stime.tv_usec));
+  EXPECT_LT(busy, 0.1) << "seconds of processor time in half a second";
+}
+
 TEST_F(SocketEventsTest, RefusedConnectReportsItsErrorInTheHighWord) {
   // A port that was just free and is listened on by nobody.
   SOCKET probe = Stream();
