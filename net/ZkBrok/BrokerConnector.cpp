@@ -53,6 +53,14 @@ void Log(Processor* processor, const std::string& line) {
   if (processor) processor->DataOutput(line.c_str());
 }
 
+// A remote worker that made no connection closes its caller itself: nobody
+// waits for it. The line goes to the log file directly, as the worker may
+// have no processor.
+void RefuseFromWorker(ConnectorSocket s, uint32_t address, const char* reason) {
+  closesocket((SOCKET)s);
+  AppendToLog(Settings().LogPath.c_str(), RefusedLine(time(nullptr), address, reason).c_str());
+}
+
 }  // namespace
 
 BrokerSettings& Settings() {
@@ -252,13 +260,6 @@ std::atomic<int32_t>& WorkerCount() {
   return count;
 }
 
-// A remote start that made no connection closes its caller itself: nobody
-// waits for it.
-static void RefuseFromWorker(const BrokerConnector::WorkerStartView& start, const char* reason) {
-  closesocket((SOCKET)start.Socket);
-  AppendToLog(Settings().LogPath.c_str(), RefusedLine(time(nullptr), start.Address, reason).c_str());
-}
-
 void BrokerConnector::FinishStart(WorkerStart* start) {
   if (!start->Detached) {
     // The starter's record is not touched after this.
@@ -275,7 +276,7 @@ void BrokerConnector::RunWorker(WorkerStart* start) {
   Interpreter* main = Settings().Main;
   Processor* own = main ? main->CreateProcessor(0) : nullptr;
   if (!own) {
-    if (start->Remote) RefuseFromWorker({start->From.Socket, start->From.Address}, "no processor");
+    if (start->Remote) RefuseFromWorker(start->From.Socket, start->From.Address, "no processor");
     FinishStart(start);
     WorkerCount()--;
     return;
@@ -310,7 +311,7 @@ void BrokerConnector::RunWorker(WorkerStart* start) {
       }
     }
     start->Result = made ? 1 : 0;
-    if (!made) RefuseFromWorker({start->From.Socket, start->From.Address}, "no connection");
+    if (!made) RefuseFromWorker(start->From.Socket, start->From.Address, "no connection");
   } else {
     made = new (std::nothrow) BrokerConnector(own, listener, 0, false);
     if (!made || !made->GetLocalHandle()) {

@@ -65,8 +65,13 @@ class BrokerConnector : public Connector {
   enum : int { TIME_OUT = 30, MAX_CONNECTIONS = 8192, BROKER_PORT = 1987 };
   // A worker's stack: its message loop, a relay step or a served request,
   // never a script; the system's default (8 MiB) would let about 500 of
-  // them fill a 32-bit address space.
+  // them fill a 32-bit address space. The address sanitizer's frames are
+  // several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+  enum : unsigned { WORKER_STACK = 1024u << 10, MAX_WORKERS = 2048 };
+#else
   enum : unsigned { WORKER_STACK = 256u << 10, MAX_WORKERS = 2048 };
+#endif
   enum : int { LOGIN_TIME_OUT = 10 };
   enum : int { LOOKUP_BUFFER = 1024 };
 
@@ -90,12 +95,6 @@ class BrokerConnector : public Connector {
   long MessageProc(unsigned command, unsigned long parameter) override;
   int CheckContact() override;
   int OwnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-
-  // A caller's socket and address, for a worker that refuses it.
-  struct WorkerStartView {
-    ConnectorSocket Socket;
-    uint32_t Address;
-  };
 
   // The listening connector has its sockets and its listening socket.
   int IsReady() const { return ready; }

@@ -217,6 +217,9 @@ TEST(BrokerLife, CallersWithoutALogInAreClosedAfterTheLimitOfTheSetting) {
 // cannot be mapped) is closed at once with a log line; once there is room
 // again, the next caller gets its worker: accepting never stopped.
 TEST(BrokerLife, ACallerThatFindsNoWorkerIsClosedWithALogLineAndAcceptingGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator maps memory of its own beyond any limit set here";
+#endif
   BrokerHost host = MakeBrokerHost(Root(), "noworker");
   auto broker = StartBroker(host, "127.0.0.13");
   const std::string status = ReadText("/proc/" + std::to_string(broker->Pid()) + "/status");
