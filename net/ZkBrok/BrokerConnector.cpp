@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <new>
-#include <thread>
 
 #include "BrokerAccess.h"
 #include "BrokerLog.h"
@@ -28,8 +27,15 @@ namespace {
 const LONG kListenEvents = FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE;
 const LONG kConnectEvents = FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE;
 const LONG kLinkEvents = FD_READ | FD_WRITE | FD_CLOSE;
+const LONG kCallerEvents = FD_READ | FD_CLOSE;
 const uint32_t kPackedByNet = 0x80000000u;
 const DWORD kWorkerPollMs = 20;
+// The listener's own message for its waiting callers' events, whose
+// socket it needs (the connector's socket message tells only the event).
+const UINT kCallerMessage = WM_CONNECTOR_SOCKET + 1;
+// Callers taken from the backlog per accept event: the window goes on
+// serving between batches, and the level-triggered event brings the rest.
+const int kAcceptBatch = 64;
 
 std::atomic<int32_t> gConnectionCounter{0};
 
@@ -47,6 +53,14 @@ void Log(Processor* processor, const std::string& line) {
   if (processor) processor->DataOutput(line.c_str());
 }
 
+// A remote worker that made no connection closes its caller itself: nobody
+// waits for it. The line goes to the log file directly, as the worker may
+// have no processor.
+void RefuseFromWorker(ConnectorSocket s, uint32_t address, const char* reason) {
+  closesocket((SOCKET)s);
+  AppendToLog(Settings().LogPath.c_str(), RefusedLine(time(nullptr), address, reason).c_str());
+}
+
 }  // namespace
 
 BrokerSettings& Settings() {
@@ -57,7 +71,9 @@ BrokerSettings& Settings() {
 struct BrokerConnector::WorkerStart {
   BrokerConnector* Listener = nullptr;
   bool Remote = false;
+  bool Detached = false;  // nobody waits: the worker frees the record
   HWND Peer = 0;
+  Caller From;  // the TCP caller a remote worker takes over
   std::atomic<int> Done{0};
   long Result = 0;
 };
@@ -72,7 +88,13 @@ BrokerConnector::BrokerConnector(Processor* given, const char* listenHost, void 
     return;
   }
   InitSockServer(listenHost, recover);
-  if (ready) freeConnections = MAX_CONNECTIONS;
+  if (!ready) return;
+  freeConnections = MAX_CONNECTIONS;
+  spareDescriptor = (ConnectorSocket)socket(AF_INET, SOCK_STREAM, 0);
+  char ini[MAX_PATH + 1] = "zelk.ini";
+  if (Owner* owner = GetOwner()) owner->GetIniFileName(ini);
+  const int seconds = (int)GetPrivateProfileIntA("ZkBrok", "LoginTimeout", LOGIN_TIME_OUT, ini);
+  Settings().LoginSeconds = seconds > 0 ? seconds : LOGIN_TIME_OUT;
 }
 
 BrokerConnector::BrokerConnector(Processor* given, BrokerConnector* listener, uint32_t caller, bool remote)
@@ -86,6 +108,11 @@ BrokerConnector::BrokerConnector(Processor* given, BrokerConnector* listener, ui
 }
 
 BrokerConnector::~BrokerConnector() {
+  // A worker still starting makes its connection a child of this one.
+  if (listening) WaitForStartingWorkers();
+  for (Caller& caller : callers) closesocket((SOCKET)caller.Socket);
+  callers.clear();
+  EndSocket(spareDescriptor);
   if (asyncRequest) WSACancelAsyncRequest(asyncRequest);
   asyncRequest = 0;
   if (!listening) Log(processor, CloseLine(number, time(nullptr)));
@@ -161,7 +188,7 @@ int BrokerConnector::OpenListeningSocket(const char* host) {
   bindAddress = address.sin_addr.s_addr;
   WSASetLastError(0);
   if (bind((int)s, (const sockaddr*)&address, sizeof address) != 0 ||
-      WSAAsyncSelect(s, GetLocalHandle(), WM_CONNECTOR_SOCKET, kListenEvents) != 0 || listen(s, BACKLOG) != 0) {
+      WSAAsyncSelect(s, GetLocalHandle(), WM_CONNECTOR_SOCKET, kListenEvents) != 0 || listen(s, SOMAXCONN) != 0) {
     const int code = WSAGetLastError();
     EndSocket(listenSocket);
     return code ? code : -1;
@@ -190,18 +217,42 @@ void BrokerConnector::InitSockServer(const char* host, void (*recover)(BrokerCon
   ready = 0;
 }
 
+bool BrokerConnector::LaunchWorker(WorkerStart* start) {
+  if (++WorkerCount() > (int32_t)MAX_WORKERS) {
+    WorkerCount()--;
+    return false;
+  }
+  const HANDLE thread = CreateThread(
+      nullptr, WORKER_STACK,
+      [](LPVOID given) -> DWORD {
+        RunWorker(static_cast<WorkerStart*>(given));
+        return 0;
+      },
+      start, 0, nullptr);
+  if (!thread) {
+    WorkerCount()--;
+    return false;
+  }
+  CloseHandle(thread);
+  return true;
+}
+
 long BrokerConnector::StartWorker(WorkerStart& start) {
   Owner* owner = GetOwner();
   const int count = owner ? owner->SysLeaveCriticalSection() : 0;
-  bool started = true;
-  try {
-    std::thread(RunWorker, &start).detach();
-  } catch (...) {
-    started = false;
-  }
-  while (started && !start.Done.load(std::memory_order_acquire)) Sleep(kWorkerPollMs);
+  const bool launched = LaunchWorker(&start);
+  if (launched)
+    while (!start.Done.load(std::memory_order_acquire)) Sleep(kWorkerPollMs);
   if (owner) owner->SysEnterCriticalSection(count);
-  return started ? start.Result : 0;
+  return launched ? start.Result : 0;
+}
+
+void BrokerConnector::WaitForStartingWorkers() {
+  if (startsPending.load() <= 0) return;
+  Owner* owner = GetOwner();
+  const int count = owner ? owner->SysLeaveCriticalSection() : 0;
+  while (startsPending.load() > 0) Sleep(kWorkerPollMs);
+  if (owner) owner->SysEnterCriticalSection(count);
 }
 
 std::atomic<int32_t>& WorkerCount() {
@@ -209,31 +260,38 @@ std::atomic<int32_t>& WorkerCount() {
   return count;
 }
 
+void BrokerConnector::FinishStart(WorkerStart* start) {
+  if (!start->Detached) {
+    // The starter's record is not touched after this.
+    start->Done.store(1, std::memory_order_release);
+    return;
+  }
+  BrokerConnector* listener = start->Listener;
+  delete start;
+  listener->startsPending--;
+}
+
 void BrokerConnector::RunWorker(WorkerStart* start) {
-  WorkerCount()++;
   BrokerConnector* listener = start->Listener;
   Interpreter* main = Settings().Main;
   Processor* own = main ? main->CreateProcessor(0) : nullptr;
   if (!own) {
-    start->Done.store(1, std::memory_order_release);
+    if (start->Remote) RefuseFromWorker(start->From.Socket, start->From.Address, "no processor");
+    FinishStart(start);
     WorkerCount()--;
     return;
   }
   BrokerConnector* made = nullptr;
   if (start->Remote) {
-    sockaddr_in from = {};
-    socklen_t length = sizeof from;
-    SOCKET s = accept((SOCKET)listener->listenSocket, (sockaddr*)&from, &length);
-    if (s == INVALID_SOCKET) {
-      const int code = WSAGetLastError();
-      if (code != WSAEWOULDBLOCK) listener->ReportSocketError(code, 0, "CreateSockPeer");
-    } else {
-      made = new (std::nothrow) BrokerConnector(own, listener, from.sin_addr.s_addr, true);
+    const SOCKET s = (SOCKET)start->From.Socket;
+    {
+      made = new (std::nothrow) BrokerConnector(own, listener, start->From.Address, true);
       if (!made || !made->GetLocalHandle()) {
-        closesocket(s);
         delete made;
         made = nullptr;
       } else {
+        made->fromNetwork = true;
+        made->acceptedAt = start->From.Since;
         // Every child gives its count back when it goes, so every child
         // takes one: the count of local clients stays true.
         {
@@ -245,12 +303,15 @@ void BrokerConnector::RunWorker(WorkerStart* start) {
         setsockopt((int)s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         if (WSAAsyncSelect(s, made->GetLocalHandle(), WM_CONNECTOR_SOCKET, kLinkEvents) != 0) {
           made->ReportPendingSocketError("CreateSockPeer");
+          // The starter closes the socket it handed over.
+          made->clientSocket = NO_SOCKET;
           delete made;
           made = nullptr;
         }
       }
     }
     start->Result = made ? 1 : 0;
+    if (!made) RefuseFromWorker(start->From.Socket, start->From.Address, "no connection");
   } else {
     made = new (std::nothrow) BrokerConnector(own, listener, 0, false);
     if (!made || !made->GetLocalHandle()) {
@@ -265,8 +326,7 @@ void BrokerConnector::RunWorker(WorkerStart* start) {
     start->Result = made ? (long)(uintptr_t)made->GetLocalHandle() : 0;
   }
   const HWND window = made ? made->GetLocalHandle() : 0;
-  // The starter's record is not touched after this.
-  start->Done.store(1, std::memory_order_release);
+  FinishStart(start);
 
   if (window) {
     UINT_PTR wake = SetTimer(0, 0, 1000, nullptr);
@@ -303,10 +363,117 @@ long BrokerConnector::GetConnection(unsigned peer, const char*, const char*) {
 
 void BrokerConnector::OnAccept() {
   if (!listening || listenSocket == NO_SOCKET) return;
-  WorkerStart start;
-  start.Listener = this;
-  start.Remote = true;
-  StartWorker(start);
+  AcceptCallers();
+}
+
+void BrokerConnector::AcceptCallers() {
+  for (int n = 0; n < kAcceptBatch && listenSocket != NO_SOCKET; n++) {
+    sockaddr_in from = {};
+    socklen_t length = sizeof from;
+    const SOCKET s = accept((SOCKET)listenSocket, (sockaddr*)&from, &length);
+    if (s == INVALID_SOCKET) {
+      const int code = WSAGetLastError();
+      if (code == WSAEWOULDBLOCK) return;
+      if (code == WSAEMFILE && spareDescriptor != NO_SOCKET) {
+        RefuseForLackOfDescriptors();
+        continue;
+      }
+      ReportSocketError(code, 0, "CreateSockPeer");
+      return;
+    }
+    const bool room = (int)callers.size() < freeConnections;
+    if (!room || WSAAsyncSelect(s, GetLocalHandle(), kCallerMessage, kCallerEvents) != 0) {
+      Refuse((ConnectorSocket)s, from.sin_addr.s_addr, room ? "no selection" : "too many connections");
+      continue;
+    }
+    Caller caller;
+    caller.Socket = (ConnectorSocket)s;
+    caller.Address = from.sin_addr.s_addr;
+    caller.Since = GetTickCount();
+    callers.push_back(caller);
+  }
+}
+
+void BrokerConnector::RefuseForLackOfDescriptors() {
+  EndSocket(spareDescriptor);
+  sockaddr_in from = {};
+  socklen_t length = sizeof from;
+  const SOCKET s = accept((SOCKET)listenSocket, (sockaddr*)&from, &length);
+  if (s != INVALID_SOCKET) Refuse((ConnectorSocket)s, from.sin_addr.s_addr, "no descriptor left");
+  spareDescriptor = (ConnectorSocket)socket(AF_INET, SOCK_STREAM, 0);
+}
+
+void BrokerConnector::Refuse(ConnectorSocket s, uint32_t address, const char* reason) {
+  closesocket((SOCKET)s);
+  Log(processor, RefusedLine(time(nullptr), address, reason));
+}
+
+void BrokerConnector::OnCallerEvent(ConnectorSocket s, unsigned long) {
+  auto found = callers.begin();
+  while (found != callers.end() && found->Socket != s) ++found;
+  if (found == callers.end()) return;
+  // An event posted before an earlier socket of the same number was closed
+  // is checked against what the socket holds now.
+  char first;
+  const int peeked = recv((SOCKET)s, &first, 1, MSG_PEEK);
+  if (peeked < 0 && WSAGetLastError() == WSAEWOULDBLOCK) return;
+  const Caller caller = *found;
+  callers.erase(found);
+  WSAAsyncSelect((SOCKET)s, GetLocalHandle(), 0, 0);
+  if (peeked <= 0) {
+    closesocket((SOCKET)s);
+    return;
+  }
+  HandOver(caller);
+}
+
+void BrokerConnector::HandOver(const Caller& caller) {
+  // Nothing waits for a remote worker: it has its caller's socket and
+  // refuses the caller itself when it cannot serve it, so the listener
+  // goes on accepting and starting the others meanwhile.
+  WorkerStart* start = new (std::nothrow) WorkerStart;
+  if (start) {
+    start->Listener = this;
+    start->Remote = true;
+    start->Detached = true;
+    start->From = caller;
+    startsPending++;
+    if (LaunchWorker(start)) return;
+    startsPending--;
+    delete start;
+  }
+  Refuse(caller.Socket, caller.Address, "no worker thread");
+}
+
+void BrokerConnector::CloseSilentCallers() {
+  const uint32_t limit = (uint32_t)Settings().LoginSeconds * 1000u;
+  int32_t closed = 0;
+  for (auto at = callers.begin(); at != callers.end();) {
+    if (Elapsed(at->Since) < limit) {
+      ++at;
+      continue;
+    }
+    closesocket((SOCKET)at->Socket);
+    at = callers.erase(at);
+    closed++;
+  }
+  if (closed) Log(processor, SilentClosedLine(closed, time(nullptr)));
+}
+
+int BrokerConnector::OwnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (!listening) return 0;
+  result = 0;
+  if (message == kCallerMessage) {
+    OnCallerEvent((ConnectorSocket)wParam, (unsigned long)lParam);
+    return 1;
+  }
+  if (message != WM_CONNECTOR_SOCKET) return 0;
+  // Only the listening socket's own events count; an accepted socket's
+  // first events, posted before it was selected for the callers' list,
+  // find nothing here.
+  if (listenSocket != NO_SOCKET && (ConnectorSocket)wParam == listenSocket)
+    result = OnSockEvent((unsigned long)lParam);
+  return 1;
 }
 
 void BrokerConnector::OnClose() {
@@ -336,16 +503,19 @@ long BrokerConnector::MessageProc(unsigned word, unsigned long parameter) {
   const uint32_t code = word & CMD_CODE_MASK;
   const uint32_t flag = word & CMD_SERIALIZED;
   if (listening) {
-    // The listening connector accepts local clients and TCP connections;
-    // it relays nothing itself.
+    // The listening connector confirms its names, accepts local clients
+    // and tells its address; it has no link, so a link's command (a port,
+    // a disconnect, data, a socket event that did not come from its own
+    // socket) finds nothing to act on.
     switch (code) {
-      case CMD_RELAY_CONNECT:
-      case CMD_RELAY_START:
-        return 0;
+      case CMD_SERVICE:
+      case CMD_TOPIC:
+      case CMD_CONNECT:
+        return Connector::MessageProc(word, parameter);
       case CMD_BIND_ADDRESS:
         return (long)Settings().ListenAddress;
       default:
-        return Connector::MessageProc(word, parameter);
+        return 0;
     }
   }
   if (word & CMD_RECREATED) {
@@ -731,7 +901,18 @@ void BrokerConnector::RunStep() {
 
 void BrokerConnector::OnTimer() {
   Connector::OnTimer();
-  if (listening) return;
+  if (listening) {
+    CloseSilentCallers();
+    return;
+  }
+  if (fromNetwork && !loggedIn && Elapsed(acceptedAt) >= (uint32_t)Settings().LoginSeconds * 1000u) {
+    // A caller that began but never finished a log-in, or was refused.
+    fromNetwork = false;
+    CloseLink();
+    Disconnect();
+    deleted = 1;
+    return;
+  }
   RunStep();
   if (busyChannel) return;
   if (peerWnd && !queue.empty()) DeliverQueue();
@@ -806,6 +987,7 @@ void BrokerConnector::Serve(Variable& value, bool connect) {
     WipeText(connectPassword);
   }
   if (code != ANSWER_SUCCESS && calling) calling->ClearErrorStatus();
+  if (code == ANSWER_SUCCESS) loggedIn = true;
   SendAnswerCode(code);
 }
 

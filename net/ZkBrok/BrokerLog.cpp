@@ -89,6 +89,18 @@ std::string CloseLine(int32_t connection, time_t when) {
   return Formatted("      Close Connection #%ld at %s", connection, LocalTime(when)) + "\r\n";
 }
 
+std::string RefusedLine(time_t when, uint32_t callerAddress, const char* reason) {
+  in_addr address;
+  address.s_addr = callerAddress;
+  char dotted[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &address, dotted, sizeof dotted);
+  return "      Refused Connection at " + LocalTime(when) + " by call from " + dotted + ": " + reason + "\r\n";
+}
+
+std::string SilentClosedLine(int32_t count, time_t when) {
+  return Formatted("      Closed %ld Connections without a log-in at %s", count, LocalTime(when)) + "\r\n";
+}
+
 bool AppendToLog(const char* path, const char* text) {
   if (!path || !*path) return false;
   const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);

@@ -28,6 +28,10 @@ std::string SignalLine(int number);
 std::string ServerOpenLine(int32_t connection, time_t when, uint32_t callerAddress);
 std::string ClientOpenLine(int32_t connection, time_t when);
 std::string CloseLine(int32_t connection, time_t when);
+// A caller from another machine accepted and closed at once, and why.
+std::string RefusedLine(time_t when, uint32_t callerAddress, const char* reason);
+// The callers closed at one turn of the timer for sending no log-in in time.
+std::string SilentClosedLine(int32_t count, time_t when);
 
 // Appends the text to the file; false when it does not open. Safe to call
 // from a signal handler (open, write and close only).

@@ -128,6 +128,10 @@ TEST(BrokerLog, LinesAsTheLogHasThem) {
             ServerOpenLine(7, epoch, htonl(0x7F000002)));
   EXPECT_EQ("      Client open Connection #8 at Thu Jan  1 00:00:00 1970\r\n", ClientOpenLine(8, epoch));
   EXPECT_EQ("      Close Connection #8 at Thu Jan  1 00:00:00 1970\r\n", CloseLine(8, epoch));
+  EXPECT_EQ("      Refused Connection at Thu Jan  1 00:00:00 1970 by call from 127.0.0.3: no worker thread\r\n",
+            RefusedLine(epoch, htonl(0x7F000003), "no worker thread"));
+  EXPECT_EQ("      Closed 2000 Connections without a log-in at Thu Jan  1 00:00:00 1970\r\n",
+            SilentClosedLine(2000, epoch));
 }
 
 TEST(BrokerProgram, CommandLineSwitchesInAnyCaseAndTheFirstWordListens) {

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <poll.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <mutex>
@@ -176,6 +177,87 @@ TEST(BrokerLife, TheRecoveryEndsNoBrokerButTheOneHoldingThePort) {
     broker->Signal(SIGTERM);
     EXPECT_EQ(0, broker->Wait(5000));
   }
+}
+
+// The log-in limit is a setting of [ZkBrok]: a caller that says nothing,
+// and one that starts a message and never ends it, are both closed once it
+// has passed.
+TEST(BrokerLife, CallersWithoutALogInAreClosedAfterTheLimitOfTheSetting) {
+  BrokerHost host = MakeBrokerHost(Root(), "limit");
+  WriteText(host.WinDir + "/zelk.ini", "[ZelkInterp]\nZelkDat=" + host.DataDir + "\n[ZkBrok]\nLoginTimeout=2\n");
+  auto broker = StartBroker(host, "127.0.0.12");
+  const auto opened = std::chrono::steady_clock::now();
+  const int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int partial = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at = {};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(1987);
+  inet_pton(AF_INET, "127.0.0.12", &at.sin_addr);
+  ASSERT_EQ(0, connect(silent, (sockaddr*)&at, sizeof at));
+  ASSERT_EQ(0, connect(partial, (sockaddr*)&at, sizeof at));
+  // A command word and the first bytes of a block: a message begun.
+  const char begun[] = {(char)0x5A, 0x02, 0, 0, 'Z', 'K', 'S'};
+  ASSERT_EQ((ssize_t)sizeof begun, send(partial, begun, sizeof begun, MSG_NOSIGNAL));
+  for (int s : {silent, partial}) {
+    pollfd p = {s, POLLIN, 0};
+    ASSERT_EQ(1, poll(&p, 1, 6000));
+    char byte;
+    EXPECT_EQ(0, recv(s, &byte, 1, 0));
+    const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+    EXPECT_GE(after, 1.9);
+    EXPECT_LT(after, 4.5);
+    close(s);
+  }
+  EXPECT_EQ(-1, broker->Wait(0));
+  broker->Signal(SIGTERM);
+  EXPECT_EQ(0, broker->Wait(5000));
+}
+
+// A caller whose first bytes find no room for a worker (its thread's stack
+// cannot be mapped) is closed at once with a log line; once there is room
+// again, the next caller gets its worker: accepting never stopped.
+TEST(BrokerLife, ACallerThatFindsNoWorkerIsClosedWithALogLineAndAcceptingGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator maps memory of its own beyond any limit set here";
+#endif
+  BrokerHost host = MakeBrokerHost(Root(), "noworker");
+  auto broker = StartBroker(host, "127.0.0.13");
+  const std::string status = ReadText("/proc/" + std::to_string(broker->Pid()) + "/status");
+  const size_t at = status.find("VmSize:");
+  ASSERT_NE(std::string::npos, at);
+  const rlim_t size = (rlim_t)strtoul(status.c_str() + at + 7, nullptr, 10) * 1024;
+  const rlimit full = {RLIM_INFINITY, RLIM_INFINITY};
+  const rlimit tight = {size + (64 << 10), RLIM_INFINITY};
+  ASSERT_EQ(0, prlimit(broker->Pid(), RLIMIT_AS, &tight, nullptr));
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(1987);
+  inet_pton(AF_INET, "127.0.0.13", &to.sin_addr);
+  // A command word and the first bytes of a block: enough to want a worker.
+  const char begun[] = {(char)0x5A, 0x02, 0, 0, 'Z', 'K', 'S'};
+  const int refused = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(0, connect(refused, (sockaddr*)&to, sizeof to));
+  ASSERT_EQ((ssize_t)sizeof begun, send(refused, begun, sizeof begun, MSG_NOSIGNAL));
+  pollfd p = {refused, POLLIN, 0};
+  ASSERT_EQ(1, poll(&p, 1, 3000));
+  // Closed with its bytes unread: the end may come as a reset.
+  char byte;
+  const ssize_t got = recv(refused, &byte, 1, 0);
+  EXPECT_TRUE(got == 0 || (got < 0 && errno == ECONNRESET)) << got << " " << errno;
+  close(refused);
+  EXPECT_TRUE(LogShows(host.Log, " by call from 127.0.0.1: no worker thread\r\n", 2000)) << ReadText(host.Log);
+  ASSERT_EQ(0, prlimit(broker->Pid(), RLIMIT_AS, &full, nullptr));
+
+  const int served = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(0, connect(served, (sockaddr*)&to, sizeof to));
+  ASSERT_EQ((ssize_t)sizeof begun, send(served, begun, sizeof begun, MSG_NOSIGNAL));
+  EXPECT_TRUE(LogShows(host.Log, "      Server open Connection #", 3000)) << ReadText(host.Log);
+  pollfd q = {served, POLLIN, 0};
+  EXPECT_EQ(0, poll(&q, 1, 500)) << "the second caller was closed at once";
+  close(served);
+  EXPECT_EQ(-1, broker->Wait(0));
+  broker->Signal(SIGTERM);
+  EXPECT_EQ(0, broker->Wait(5000));
 }
 
 // ---------------------------------------------------------------- relaying
@@ -500,6 +582,178 @@ TEST_F(BrokerRelay, ASilentFarEndIsGivenUpAtThirtySecondsAndAQuietLinkIsKeptAliv
   kept.Disconnect();
 }
 
+// ---------------------------------------------------------------- callers that never log in
+
+// Plain TCP connections to an address's port 1987 that never say a word,
+// made without blocking so that a broker that stops accepting cannot hold
+// the test up.
+class SilentCallers {
+ public:
+  SilentCallers(const char* address, int count) {
+    sockaddr_in at = {};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(1987);
+    inet_pton(AF_INET, address, &at.sin_addr);
+    for (int i = 0; i < count; i++) {
+      const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (s < 0) break;
+      if (connect(s, (sockaddr*)&at, sizeof at) != 0 && errno != EINPROGRESS) {
+        close(s);
+        break;
+      }
+      sockets_.push_back(s);
+    }
+  }
+  ~SilentCallers() { CloseAll(); }
+  void CloseAll() {
+    for (int s : sockets_) close(s);
+    sockets_.clear();
+  }
+  int Made() const { return (int)sockets_.size(); }
+  // How many are connected (the broker took them in) within `ms`.
+  int Connected(int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::vector<bool> done(sockets_.size(), false);
+    int count = 0;
+    while (count < (int)sockets_.size() && std::chrono::steady_clock::now() < until) {
+      for (size_t i = 0; i < sockets_.size(); i++) {
+        if (done[i]) continue;
+        pollfd p = {sockets_[i], POLLOUT, 0};
+        if (poll(&p, 1, 0) != 1) continue;
+        int error = 0;
+        socklen_t length = sizeof error;
+        getsockopt(sockets_[i], SOL_SOCKET, SO_ERROR, &error, &length);
+        done[i] = true;
+        if (!error) count++;
+      }
+      usleep(10000);
+    }
+    return count;
+  }
+  // How many the broker has closed by now (their end arrived).
+  int ClosedByBroker() {
+    int count = 0;
+    for (int s : sockets_) {
+      char byte;
+      const ssize_t got = recv(s, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) count++;
+    }
+    return count;
+  }
+
+ private:
+  std::vector<int> sockets_;
+};
+
+// The connections the socket listening on the address's port 1987 has
+// taken in (established on its side, /proc/net/tcp), and the accept queue
+// of that socket (those of them not accepted yet).
+struct ListenerSide {
+  long Established = 0, Waiting = -1;
+};
+ListenerSide ListenerSideOf(const char* address) {
+  in_addr at;
+  inet_pton(AF_INET, address, &at);
+  char local[32];
+  snprintf(local, sizeof local, "%08X:07C3 ", (unsigned)at.s_addr);
+  const std::string table = ReadText("/proc/net/tcp");
+  ListenerSide side;
+  for (size_t line = table.find(local); line != std::string::npos; line = table.find(local, line + 1)) {
+    const std::string rest = table.substr(line + strlen(local), 40);
+    unsigned state = 0;
+    long sent = 0, waiting = 0;
+    if (sscanf(rest.c_str(), "%*x:%*x %x %lx:%lx", &state, &sent, &waiting) != 3) continue;
+    if (state == 0x01) side.Established++;
+    if (state == 0x0A) side.Waiting = waiting;
+  }
+  return side;
+}
+
+// A connect through the near broker to the far one's echo service, and one
+// request there and back; the answer code, or -1 when none came.
+int ConnectAndEcho(const char* text) {
+  RigClient client(gProcessor);
+  if (!client.FindBroker()) return -1;
+  Variable request = Request({"127.0.0.2", "alice", "wonder", "EchoService", "EchoTopic"});
+  Variable code;
+  if (!client.Ask(602, request, code, 20000) || code.GetType() != ZV_INT) return -1;
+  if (code.GetLongNumb() != 1) return (int)code.GetLongNumb();
+  Variable ping;
+  ping = text;
+  Variable echoed;
+  const bool back = client.Ask(504, ping, echoed, 10000) && echoed.GetType() == ZV_STRING &&
+                    strcmp(echoed.GetData(), text) == 0;
+  client.Disconnect();
+  return back ? 1 : -2;
+}
+
+// Two thousand callers that never log in: the broker takes them all in at
+// once, keeps serving a real caller beside them, closes them after its
+// log-in limit (10 s unless set) and serves again after them.
+TEST_F(BrokerRelay, TwoThousandSilentCallersNeitherWedgeTheBrokerNorOutliveTheLogInLimit) {
+  const auto opened = std::chrono::steady_clock::now();
+  SilentCallers silent("127.0.0.2", 2000);
+  ASSERT_EQ(2000, silent.Made());
+  EXPECT_EQ(2000, silent.Connected(5000));
+  // The backlog takes them all in (a short one leaves handshakes half
+  // done), and the broker accepts them at once.
+  EXPECT_TRUE(ServeUntil(
+      [] {
+        const ListenerSide side = ListenerSideOf("127.0.0.2");
+        return side.Established >= 2000 && side.Waiting == 0;
+      },
+      3000))
+      << ListenerSideOf("127.0.0.2").Established << " established, " << ListenerSideOf("127.0.0.2").Waiting
+      << " not accepted";
+  EXPECT_EQ(1, ConnectAndEcho("beside the silent ones"));
+  EXPECT_EQ(0, silent.ClosedByBroker());
+  const double held = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+  EXPECT_LT(held, 9.0);
+  const int untilLimitPassed = 14000 - (int)(held * 1000);
+  ASSERT_TRUE(ServeUntil([&] { return silent.ClosedByBroker() == 2000; }, untilLimitPassed))
+      << silent.ClosedByBroker() << " closed";
+  const double limit = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+  EXPECT_GE(limit, 9.0);
+  silent.CloseAll();
+  EXPECT_EQ(1, ConnectAndEcho("after the silent ones"));
+}
+
+// Every command of the connector protocol sent to the listening window
+// finds nothing to act on there: the window stays and port 1987 listens on.
+TEST_F(BrokerRelay, TheListeningWindowTakesNoneOfALinksCommands) {
+  const HWND listener = FindWindowA("ZELKCOMMWINDOW", "ZkBroker");
+  ASSERT_TRUE(listener);
+  const unsigned short codes[] = {CMD_WAKE,         CMD_DISCONNECT,   CMD_REQUEST,       CMD_REQUEST_LATER,
+                                  CMD_DATA_NOW,     CMD_DATA,         CMD_ANSWER,        CMD_CONNECT_BACK,
+                                  CMD_ANSWER_LATER, CMD_FINISH_REQUEST, CMD_FINISH_REQUEST_LATER,
+                                  CMD_FINISH_DATA,  Connector::CMD_BROKER_CONNECT, Connector::CMD_BROKER_START,
+                                  604,              605,              CMD_REMOTE_ADDRESS, CMD_PORT,
+                                  CMD_DROP_LINK,    CMD_FINISH_PORT,  CMD_SOCKET_EVENT,  CMD_LOOKUP_REPLY};
+  RigClient client(gProcessor);
+  for (unsigned short code : codes) {
+    Variable value;
+    value = "forged";
+    EXPECT_EQ(0, client.SendTo(listener, code, value)) << code;
+    ASSERT_TRUE(IsWindow(listener)) << code;
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at = {};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(1987);
+    inet_pton(AF_INET, "127.0.0.1", &at.sin_addr);
+    EXPECT_EQ(0, connect(probe, (sockaddr*)&at, sizeof at)) << "port 1987 after " << code;
+    close(probe);
+  }
+  // A forged socket event of each kind (read, write, out-of-band, accept,
+  // connect, close) is no event of the listening socket.
+  for (unsigned event : {0x01u, 0x02u, 0x04u, 0x08u, 0x10u, 0x20u}) {
+    EXPECT_EQ(0, SendMessageA(listener, WM_CONNECTOR, CMD_SOCKET_EVENT, (LPARAM)event)) << event;
+  }
+  // What it answers still works.
+  Variable empty;
+  EXPECT_EQ((long)0x0100007F, client.SendTo(listener, CMD_BIND_ADDRESS, empty));
+  EXPECT_EQ(1, ConnectAndEcho("after the forged commands"));
+}
+
 int RunTests(int argc, char** argv) {
   gRoot = getenv("ZKBROK_RIG_ROOT");
   const std::string own = gRoot + "/client";
@@ -508,6 +762,13 @@ int RunTests(int argc, char** argv) {
   setenv("ZELK_PROCESS_WINDOWS", "1", 1);
   setenv("ZELK_DISPLAY", "headless", 1);
   ::testing::InitGoogleTest(&argc, argv);
+  // Thousands of callers at once need as many descriptors, here and in the
+  // brokers the test starts.
+  rlimit files = {};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   AbsentIniFile ini;
   ZVConnect* registry = new ZVConnect;
   gProcessor = new ConnectorProcessor(registry);

@@ -5,8 +5,10 @@
 // "got N" for each request command N, "data TEXT", "lost") and serves its
 // windows until it is killed. Started with "/DEBUG" first (as a program is
 // started for another machine), its connector is the program's debug
-// connector instead: "??Debug??" with the topic "broker_target".
+// connector instead: "??Debug??" with the topic "broker_target". It takes
+// 16 connections at a time, or as many as BROKER_TARGET_CONNECTIONS says.
 #include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
@@ -69,7 +71,9 @@ int main(int argc, char** argv) {
   const bool debug = argc > 1 && std::string(argv[1]) == "/DEBUG";
   EchoServer* server =
       debug ? new EchoServer("??Debug??", "broker_target", p) : new EchoServer("EchoService", "EchoTopic", p);
-  server->Listen(16);
+  // The load bench keeps hundreds of callers at once.
+  const char* room = getenv("BROKER_TARGET_CONNECTIONS");
+  server->Listen(room && atoi(room) > 0 ? atoi(room) : 16);
   Say("ready");
   for (;;) {
     MSG message;

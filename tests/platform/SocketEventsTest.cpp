@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
@@ -254,6 +255,67 @@ TEST_F(SocketEventsTest, AcceptAndConnectOfSocketsSelectedFirst) {
   // The accepted socket has the listener's selection: it hears the client.
   ASSERT_EQ(2, send(client, "hi", 2, 0));
   EXPECT_TRUE(Await(accepted, FD_READ));
+}
+
+// FD_ACCEPT comes once and again only after an accept, a failed one too
+// (no descriptor left): a listener whose owner stops accepting hears no
+// more, one that accepts on hears each caller that waits.
+TEST_F(SocketEventsTest, AcceptIsPostedAgainOnlyAfterAnAcceptEvenOneThatFailed) {
+  SOCKET listener = Stream();
+  sockaddr_in address = Loopback(0);
+  ASSERT_EQ(0, bind((int)listener, (sockaddr*)&address, sizeof address));
+  ASSERT_EQ(0, WSAAsyncSelect(listener, window_, kSocketMessage, FD_ACCEPT));
+  ASSERT_EQ(0, listen(listener, SOMAXCONN));
+  address = Loopback(PortOf(listener));
+  for (int i = 0; i < 3; i++) {
+    SOCKET client = Stream();
+    ASSERT_EQ(0, connect(client, (sockaddr*)&address, sizeof address));
+  }
+  EXPECT_EQ(1, Count(Take(300), listener, FD_ACCEPT));
+
+  // An accept that finds no descriptor fails, and re-arms all the same.
+  const int lowestFree = dup(0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit files = {};
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &files));
+  const rlimit few = {(rlim_t)lowestFree, files.rlim_max};
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &few));
+  const SOCKET refused = accept(listener, nullptr, nullptr);
+  const int code = WSAGetLastError();
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &files));
+  EXPECT_EQ(INVALID_SOCKET, refused);
+  EXPECT_EQ(WSAEMFILE, code);
+  EXPECT_EQ(1, Count(Take(300), listener, FD_ACCEPT));
+
+  for (int accepted = 0; accepted < 3; accepted++) {
+    SOCKET s = accept(listener, nullptr, nullptr);
+    ASSERT_NE(INVALID_SOCKET, s) << accepted;
+    sockets_.push_back(s);
+    // Another caller waits: the accept brings its event; the last one none.
+    EXPECT_EQ(accepted < 2 ? 1 : 0, Count(Take(300), listener, FD_ACCEPT)) << accepted;
+  }
+}
+
+// A listening socket that was shut down reports a hang-up for as long as
+// it lives; nothing can happen to it any more, and the event thread must
+// not wake for it without end.
+TEST_F(SocketEventsTest, AListenerShutDownLeavesTheEventThreadAtRest) {
+  SOCKET listener = Stream();
+  sockaddr_in address = Loopback(0);
+  ASSERT_EQ(0, bind((int)listener, (sockaddr*)&address, sizeof address));
+  ASSERT_EQ(0, WSAAsyncSelect(listener, window_, kSocketMessage, FD_ACCEPT | FD_CLOSE));
+  ASSERT_EQ(0, listen(listener, SOMAXCONN));
+  ASSERT_EQ(0, shutdown((int)listener, SHUT_RDWR));
+  Take(100);
+  rusage before = {}, after = {};
+  getrusage(RUSAGE_SELF, &before);
+  Sleep(500);
+  getrusage(RUSAGE_SELF, &after);
+  const double busy = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) + (after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
+                      1e-6 * ((after.ru_utime.tv_usec - before.ru_utime.tv_usec) +
+                              (after.ru_stime.tv_usec - before.ru_stime.tv_usec));
+  EXPECT_LT(busy, 0.1) << "seconds of processor time in half a second";
 }
 
 TEST_F(SocketEventsTest, RefusedConnectReportsItsErrorInTheHighWord) {

@@ -6,8 +6,9 @@
 // lasts (data nobody received yet, a writable socket) is posted once and
 // then left alone until its re-enabling call arms it again. A stream
 // socket joins the set only once it listens, connects or is connected: an
-// idle one reports a hang-up the whole time. After FD_CLOSE, or a failed
-// connect, it leaves the set; nothing more can happen to it.
+// idle one reports a hang-up the whole time. After FD_CLOSE, a failed
+// connect, or a listener's shutdown, it leaves the set; nothing more can
+// happen to it.
 //
 // Messages are posted after the table's lock is released, so a window
 // procedure that runs at once on another thread never waits for it.
@@ -161,6 +162,12 @@ void Happened(Table& table, int fd, uint32_t what, std::vector<Post>& posts) {
       break;
     }
     case Stage::Listening:
+      if (what & (EPOLLHUP | EPOLLERR)) {
+        // Shut down: no caller can come any more, and the set would report
+        // the hang-up without end whatever the interest.
+        s.At = Stage::Done;
+        break;
+      }
       if ((what & EPOLLIN) && s.AcceptArmed) {
         s.AcceptArmed = false;
         Queue(posts, fd, s, FD_ACCEPT, 0);
