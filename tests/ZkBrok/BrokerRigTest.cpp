@@ -244,8 +244,13 @@ TEST_F(BrokerRelay, ConnectThenRequestsAndThePortQueryTravelThroughBothBrokers) 
 
   Variable none, port;
   ASSERT_TRUE(client.Ask(607, none, port, 10000));
-  ASSERT_EQ(ZV_INT, port.GetType());
-  EXPECT_EQ(2431, port.GetLongNumb());  // 32521 on the wire
+  // [port, the one-time secret that opens the link], as the target said it.
+  ASSERT_EQ(ZV_VECTOR, port.GetType());
+  ASSERT_EQ(2, port.GetDim());
+  ASSERT_EQ(ZV_INT, port[0].GetType());
+  EXPECT_EQ(2431, port[0].GetLongNumb());  // 32521 on the wire
+  ASSERT_EQ(ZV_STRING, port[1].GetType());
+  EXPECT_TRUE(std::regex_match(std::string(port[1].GetData(), (size_t)port[1].GetLen()), std::regex("[0-9a-f]{64}")));
 
   const std::string farLog = ReadText(far_->Log);
   std::smatch opened;
