@@ -5,10 +5,14 @@ loopback, in a network namespace of its own.
 
 The servers: a Zelk echo server (echo_server.zk in the main host, TCPStream
 objects by events) and, as the anchor, a plain Python asyncio echo server.
-For each server and each load it reports round trips per second, the p50
-and p99 of the round-trip time, the errors (connections refused, reset or
-failed) and the messages lost (sent, but no whole and equal echo within the
-time limit). Bounded in count and time: every wait has a limit.
+Each client first joins: it connects and waits up to 60 s for the echo of
+one message, which tells that the server has accepted it; then it makes
+its M round trips, each within 10 s. For each server and each load it
+reports round trips per second over the whole run, the p50 and p99 of the
+round-trip time, the errors (connections refused, reset or failed), the
+messages lost (not echoed whole and equal in time), the seconds, and how
+many joins took longer than 1 s and the longest. Bounded in count and
+time: every wait has a limit.
 
   bench/net/sockets.py [--build DIR] [--loads 50x200,500x100] [--limit S] [--short]
 
@@ -32,6 +36,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 MESSAGE_BYTES = 64
 ROUND_TRIP_LIMIT_S = 10.0   # a message whose echo takes longer is lost
 CONNECT_LIMIT_S = 10.0
+JOIN_LIMIT_S = 60.0         # from the connect to the first echo
 SERVER_START_LIMIT_S = 20.0
 
 
@@ -71,7 +76,7 @@ async def asyncio_echo(reader, writer):
 
 def run_asyncio_server(port):
     async def main():
-        server = await asyncio.start_server(asyncio_echo, "127.0.0.1", port, backlog=4096)
+        server = await asyncio.start_server(asyncio_echo, "127.0.0.1", port)
         print("listening", flush=True)
         async with server:
             await server.serve_forever()
@@ -132,6 +137,17 @@ async def client(number, port, messages, times, counts):
         counts["kinds"]["connect " + type(failure).__name__] += 1
         return
     try:
+        # The first echo tells that the server has taken the connection: a
+        # server that listens with a small backlog (the extension takes 5
+        # at most) leaves the rest of a crowd to the kernel's SYN retries,
+        # which can take many seconds. That wait is measured on its own.
+        hello = f"{number}:join:".encode().ljust(MESSAGE_BYTES - 1, b"x") + b"\n"
+        start = time.perf_counter()
+        writer.write(hello)
+        await writer.drain()
+        if await asyncio.wait_for(reader.readexactly(MESSAGE_BYTES), JOIN_LIMIT_S) != hello:
+            raise ConnectionError("a wrong echo of the first message")
+        counts["joins"].append(time.perf_counter() - start)
         for n in range(messages):
             message = f"{number}:{n}:".encode().ljust(MESSAGE_BYTES - 1, b"x") + b"\n"
             start = time.perf_counter()
@@ -149,7 +165,7 @@ async def client(number, port, messages, times, counts):
 
 
 async def drive(port, clients, messages, limit):
-    counts = {"errors": 0}
+    counts = {"errors": 0, "joins": []}
     per_client = [[] for _ in range(clients)]
     start = time.perf_counter()
     tasks = [asyncio.ensure_future(client(i, port, messages, per_client[i], counts)) for i in range(clients)]
@@ -177,6 +193,8 @@ def measure(port, clients, messages, limit):
         "lost": clients * messages - done,
         "seconds": elapsed,
         "kinds": counts.get("kinds", {}),
+        "join_max": max(counts["joins"], default=float("nan")),
+        "slow_joins": sum(1 for j in counts["joins"] if j > 1.0),
     }
 
 
@@ -201,12 +219,13 @@ def main_inside(args):
                 if row["kinds"]:
                     print(f"{kind} {clients}x{messages}: failures {row['kinds']}", file=sys.stderr)
                 failed |= row["errors"] > 0 or row["lost"] > 0
-    print("| server | clients x messages | round trips/s | p50 ms | p99 ms | errors | lost | s |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|")
+    print("| server | clients x messages | round trips/s | p50 ms | p99 ms | errors | lost | s | joins over 1 s | longest join s |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows:
         name = "Zelk TCPStream (events)" if r["server"] == "zelk" else "Python asyncio"
         print(f"| {name} | {r['clients']} x {r['messages']} | {r['per_second']:.0f} | {r['p50']:.3f} | "
-              f"{r['p99']:.3f} | {r['errors']} | {r['lost']} | {r['seconds']:.1f} |")
+              f"{r['p99']:.3f} | {r['errors']} | {r['lost']} | {r['seconds']:.1f} | {r['slow_joins']} | "
+              f"{r['join_max']:.1f} |")
     return 1 if (failed and args.short) else 0
 
 
