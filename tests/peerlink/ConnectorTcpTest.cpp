@@ -352,7 +352,8 @@ TEST_F(ConnectorTcpTest, AProcessSpinningOnThePortIsRefusedAndTheRealClientTakes
     kill(spinner, SIGKILL);
     waitpid(spinner, nullptr, 0);
     if (linked != 1 || sent != 2) return Fail("the real client got no link");
-    if (server.Lines != std::vector<std::string>{"received string 5 hello"}) return Fail("lines " + Joined(server.Lines));
+    if (server.Lines != std::vector<std::string>{"received string 5 hello"})
+      return Fail("lines " + Joined(server.Lines) + " client " + Joined(client.Lines) + " reported " + P->Err);
     if (late >= 0) return Fail("a late peer was let in");
     if (server.LinkSecret().size() != 0) return Fail("the secret is kept");
     return 0;
