@@ -647,9 +647,17 @@ void BrokerConnector::ProcessNetMessage(long command, Variable& value) {
     case CMD_ANSWER_CODE: {
       if (step != Step::AnswerPending) break;
       answerPending = 0;
-      answerCode = ReadArrivedAnswer(value);
+      std::string text;
+      answerCode = ReadArrivedAnswer(value, &text);
       step = Step::None;
-      AnswerClient(answerCode);
+      if (text.empty()) {
+        AnswerClient(answerCode);
+        break;
+      }
+      Variable answer(ZV_VECTOR, 2);
+      answer.GetArray()[0] = answerCode;
+      answer.GetArray()[1] = text.c_str();
+      AnswerClient(answer);
       break;
     }
     case CMD_KEEP_ALIVE:
@@ -949,6 +957,7 @@ void BrokerConnector::Serve(Variable& value, bool connect) {
   WipeRequest(value);
   Processor* calling = CallingProcessor();
   int code;
+  const char* startFailure = nullptr;
   if (!whole) {
     code = connect ? ANSWER_CONNECTION_FAILED : ANSWER_START_FAILED;
   } else {
@@ -978,16 +987,26 @@ void BrokerConnector::Serve(Variable& value, bool connect) {
     } else {
       // Programs start as the broker's own user: the start right of the
       // access list is the grant, its accounts are no system logons.
-      code = HasServeFields(read) && ProgramStarter::StartUp(*this, "", "", "", read.Program().c_str(),
-                                                             read.Project().c_str(), read.Arguments.c_str(), "") > 32
-                 ? ANSWER_SUCCESS
-                 : ANSWER_START_FAILED;
+      const uint32_t started = HasServeFields(read) ? ProgramStarter::StartUp(*this, "", "", "", read.Program().c_str(),
+                                                                               read.Project().c_str(),
+                                                                               read.Arguments.c_str(), "")
+                                                    : 0;
+      code = started > 32 ? ANSWER_SUCCESS : ANSWER_START_FAILED;
+      // The caller hears why the start failed ("File was not found").
+      if (code != ANSWER_SUCCESS && HasServeFields(read)) startFailure = StartResultText(started);
     }
     if (granted && calling) calling->DecSilent();
     WipeText(connectPassword);
   }
   if (code != ANSWER_SUCCESS && calling) calling->ClearErrorStatus();
   if (code == ANSWER_SUCCESS) loggedIn = true;
+  if (startFailure) {
+    Variable answer(ZV_VECTOR, 2);
+    answer.GetArray()[0] = code;
+    answer.GetArray()[1] = startFailure;
+    NetSend(CMD_ANSWER_CODE, answer);
+    return;
+  }
   SendAnswerCode(code);
 }
 

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "Variable.h"
 
 namespace zkbrok {
@@ -99,9 +101,20 @@ bool ReadArrivedRequest(Variable& value, bool connect, BrokerRequest& request) {
   return read;
 }
 
-int32_t ReadArrivedAnswer(Variable& value) {
+int32_t ReadArrivedAnswer(Variable& value, std::string* text) {
   Variable rebuilt;
-  const int32_t code = ReadAnswerCode(Arrived(value, rebuilt));
+  Variable& answer = const_cast<Variable&>(Arrived(value, rebuilt));
+  int32_t code;
+  if (answer.GetType() == ZV_VECTOR && answer.GetDim() == 2 && answer.GetArray() &&
+      answer.GetArray()[1].GetType() == ZV_STRING) {
+    // [code, text]: the far broker's reason for a failure.
+    code = ReadAnswerCode(answer.GetArray()[0]);
+    Variable& said = answer.GetArray()[1];
+    if (text && code && code != ANSWER_SUCCESS)
+      text->assign(said.GetData(), std::min((size_t)said.GetLen(), kMaxAnswerText));
+  } else {
+    code = ReadAnswerCode(answer);
+  }
   rebuilt.Clear();
   return code;
 }

@@ -78,6 +78,10 @@ int32_t ReadAnswerCode(const Variable& value);
 // (a peer that serialized it in its window form); nothing else is
 // converted.
 bool ReadArrivedRequest(Variable& value, bool connect, BrokerRequest& request);
-int32_t ReadArrivedAnswer(Variable& value);
+// The code of an answer that may also come as [code, text], the far
+// broker's reason for a failure; the text (at most kMaxAnswerText bytes) in
+// `text` when it is wanted and the code is a failure's.
+const size_t kMaxAnswerText = 256;
+int32_t ReadArrivedAnswer(Variable& value, std::string* text = nullptr);
 
 }  // namespace zkbrok

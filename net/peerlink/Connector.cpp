@@ -520,6 +520,8 @@ int Connector::Receive(Variable& value) {
 // ---------------------------------------------------------------- rates
 
 void Connector::OnTimer() {
+  // A connection that has not shown the link's secret in time goes.
+  linkGate.Expire(GetTickCount());
   DWORD now = Now();
   if (!IsConnection()) {
     rateStart = now;

@@ -36,6 +36,7 @@
 
 #include <windows.h>
 
+#include "DirectLinkGate.h"
 #include "SharedBuffer.h"
 #include "VarRegister.h"
 #include "Variable.h"
@@ -230,8 +231,15 @@ class Connector : public NetZelkAss {
 
   // ---- the direct TCP link (ConnectorTcp.cpp)
   // The client side: asks the peer window for the server's address (606)
-  // and port (607), then connects; 1 when the link is up.
+  // and port (607), then connects and opens the link with the port
+  // answer's secret; 1 when the link is up.
   int DirectTCP(const char* localHost);
+  // A socket event (WM_CONNECTOR_OPENING) of the listening socket or of a
+  // connection that has not yet shown the secret: the one that has
+  // becomes the link.
+  void OnOpeningEvent(SOCKET s, unsigned long word);
+  // The number of connections that wait to show the secret.
+  int GetOpeningCandidates() const { return linkGate.Candidates(); }
   // Whether the sockets of the platform can be started.
   int CheckTCP();
   // Closes the connected socket and drops the queued messages; 0.
@@ -333,8 +341,16 @@ class Connector : public NetZelkAss {
   // Turns away the peer whose buffer was unreadable.
   void DropDamagedLink();
   // The server side of a direct link: binds the first free counter from
-  // 2431 to 2529 and listens; the counter, 0 on failure.
+  // 2431 to 2529 and listens, the gate open with a new secret; the
+  // counter, 0 on failure.
   int32_t AllocatePort();
+  // The answer to 607: [counter, secret] from AllocatePort, else 0.
+  void PortAnswer(Variable& answer);
+  // Closes the listening socket and the gate's candidates.
+  void EndListening();
+  // The secret that opens the link of the port last allocated; empty
+  // while none listens.
+  const std::string& LinkSecret() const { return linkGate.Secret(); }
   // A message the link cannot carry on from: tells the processor's data
   // output, then the link is lost and closed.
   void DropBrokenLink(const std::string& line);
@@ -374,6 +390,9 @@ class Connector : public NetZelkAss {
 
   ConnectorSocket listenSocket = NO_SOCKET;
   ConnectorSocket clientSocket = NO_SOCKET;
+  // The connections accepted on listenSocket that have not shown the
+  // port answer's secret yet.
+  DirectLinkGate linkGate;
   sDataList* outQueue = nullptr;
   sDataList* inQueue = nullptr;
   int socketState = 1;

@@ -12,6 +12,9 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
+#include <string>
+
 #include "Connector.h"
 #include "NetMessage.h"
 #include "NetReceive.h"
@@ -29,7 +32,9 @@ const WORD kSocketVersion = 0x0101;
 const LONG kListenEvents = FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE;    // 0x2B
 const LONG kConnectEvents = FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE;  // 0x33
 const LONG kLinkEvents = FD_READ | FD_WRITE | FD_CLOSE;                  // 0x23
-const int kListenBacklog = 3;
+// The system's backlog: connections that never show the secret must not
+// keep the real peer's connect waiting.
+const int kListenBacklog = SOMAXCONN;
 const uint32_t CMD_KEEP_ALIVE = 605;
 const uint32_t CMD_LINK_WORKS = 608;
 
@@ -77,7 +82,7 @@ void Connector::InitSocketSystem() {
 
 void Connector::ShutdownSocketSystem() {
   if (socketState != 0) return;
-  EndSocket(listenSocket);
+  EndListening();
   EndSocket(clientSocket);
   NetMessage::DropAll(&inQueue);
   NetMessage::DropAll(&outQueue);
@@ -104,11 +109,14 @@ int32_t Connector::AllocatePort() {
   if (socketState != 0) return 0;
   // One link per connector: a second port is not handed out while it is up.
   if (clientSocket != NO_SOCKET) return 0;
-  EndSocket(listenSocket);
+  EndListening();
   uint32_t address = 0;
+  uint32_t vouched = 0;
   if (peerWnd) {
     Variable empty;
     address = (uint32_t)Send(CMD_BIND_ADDRESS, empty);
+    // The address the brokers saw the peer call from, where they know it.
+    vouched = (uint32_t)Send(CMD_REMOTE_ADDRESS, empty);
   }
   SOCKET s = (SOCKET)socket(AF_INET, SOCK_STREAM, 0);
   if (s == INVALID_SOCKET) return 0;
@@ -117,13 +125,34 @@ int32_t Connector::AllocatePort() {
   int on = 1;
   setsockopt((int)s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   uint16_t counter = PortCounter::Bind(s, address);
-  if (counter && WSAAsyncSelect(s, GetLocalHandle(), WM_CONNECTOR_SOCKET, kListenEvents) == 0 &&
+  // The listening socket's events, and so those of every connection it
+  // accepts until that one is the link, come as WM_CONNECTOR_OPENING with
+  // their socket: an event of a turned-away connection is never taken for
+  // one of the link.
+  if (counter && linkGate.Open(vouched) &&
+      WSAAsyncSelect(s, GetLocalHandle(), DirectLinkGate::WM_CONNECTOR_OPENING, kListenEvents) == 0 &&
       listen(s, kListenBacklog) == 0) {
     counter = PortCounter::BoundCounter(s);
     if (counter) return counter;
   }
-  EndSocket(listenSocket);
+  EndListening();
   return 0;
+}
+
+void Connector::PortAnswer(Variable& answer) {
+  const int32_t counter = AllocatePort();
+  if (!counter) {
+    answer = 0;
+    return;
+  }
+  answer.Init(ZV_VECTOR, 2);
+  answer[0] = (int)counter;
+  answer[1] = linkGate.Secret().c_str();
+}
+
+void Connector::EndListening() {
+  EndSocket(listenSocket);
+  linkGate.Close();
 }
 
 void Connector::OnAccept() {
@@ -137,11 +166,28 @@ void Connector::OnAccept() {
     if (code != WSAEWOULDBLOCK) ReportSocketError(code, 0, "OnAccept");
     return;
   }
+  // Whoever connects first is only a candidate: the port keeps listening
+  // until a connection shows the secret of the port answer.
+  linkGate.Admit(s, from.sin_addr.s_addr, GetLocalHandle(), GetTickCount());
+}
+
+void Connector::OnOpeningEvent(SOCKET candidate, unsigned long word) {
+  idleSeconds = 0;
+  if (listenSocket == NO_SOCKET || clientSocket != NO_SOCKET) return;
+  if (candidate == (SOCKET)listenSocket) {
+    if ((word & 0xFFFF) == FD_ACCEPT) OnAccept();
+    return;
+  }
+  uint32_t address = 0;
+  const SOCKET s = linkGate.Check(candidate, GetTickCount(), &address);
+  if (s == INVALID_SOCKET) return;
   clientSocket = (ConnectorSocket)s;
-  remoteAddress = from.sin_addr.s_addr;
-  EndSocket(listenSocket);  // one connection per allocated port
+  remoteAddress = address;
+  EndListening();  // one connection per allocated port
   int on = 1;
   setsockopt((int)s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  // The new selection posts FD_READ at once for messages that came behind
+  // the secret.
   if (WSAAsyncSelect(s, GetLocalHandle(), WM_CONNECTOR_SOCKET, kLinkEvents) != 0) {
     ReportPendingSocketError("OnAccept");
     closesocket(s);
@@ -167,7 +213,16 @@ int Connector::DirectTCP(const char* localHost) {
       if (!waiting || !peerWnd || !IsWindow(peerWnd) || deleted || !PumpMessage()) break;
     }
   }
-  long port = answerArrived && answer->GetType() == ZV_INT ? answer->GetLongNumb() : 0;
+  // The answer is [port, secret]; anything else opens no link.
+  long port = 0;
+  std::string secret;
+  if (answerArrived && answer->GetType() == ZV_VECTOR && answer->GetDim() == 2 && (*answer)[0].GetType() == ZV_INT &&
+      (*answer)[1].GetType() == ZV_STRING &&
+      DirectLinkGate::IsSecret((*answer)[1].GetData(), (*answer)[1].GetLen())) {
+    port = (*answer)[0].GetLongNumb();
+    secret.assign((*answer)[1].GetData(), (size_t)(*answer)[1].GetLen());
+    WipeText((*answer)[1]);
+  }
   waiting = 0;
   answerArrived = 0;
   answer->Clear();
@@ -200,6 +255,10 @@ int Connector::DirectTCP(const char* localHost) {
   }
   up = up && !connectPending && clientSocket != NO_SOCKET;
   connectPending = 0;
+  // The secret goes first, before any message: the server takes the link
+  // only from the connection that shows it.
+  if (up) up = send(s, secret.data(), secret.size(), 0) == (int)secret.size();
+  std::fill(secret.begin(), secret.end(), '\0');
   if (!up) CloseTCPClient();
   return up ? 1 : 0;
 }

@@ -535,8 +535,10 @@ long Connector::MessageProc(unsigned word, unsigned long parameter) {
       [[fallthrough]];
     case CMD_FINISH_PORT: {
       Variable port;
-      port = (int)AllocatePort();
+      PortAnswer(port);
       Send(CMD_ANSWER, port);
+      // The secret leaves no copy in this process's memory.
+      if (port.GetType() == ZV_VECTOR) WipeText(port[1]);
       result = 2;
       break;
     }

@@ -126,6 +126,9 @@ LRESULT NetWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_CONNECTOR_SOCKET:
       return connector->MessageProc(CMD_SOCKET_EVENT, (unsigned long)lParam);
+    case DirectLinkGate::WM_CONNECTOR_OPENING:
+      connector->OnOpeningEvent((SOCKET)wParam, (unsigned long)lParam);
+      return 0;
     case WM_CONNECTOR_LOOKUP:
       return connector->MessageProc(CMD_LOOKUP_REPLY, (unsigned long)lParam);
     case WM_CONNECTOR_RUN: {

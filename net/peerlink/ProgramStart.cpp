@@ -43,6 +43,30 @@ const StartText kStartTexts[] = {
 
 const uint32_t kFirstSuccess = 33;
 
+// The run time's start answers 0 for every failure and leaves the reason
+// as the last error; the start codes that name those reasons.
+struct StartFailure {
+  DWORD LastError;
+  uint32_t Code;
+};
+const StartFailure kStartFailures[] = {
+    {2, 2},     // ERROR_FILE_NOT_FOUND: "File was not found"
+    {3, 3},     // ERROR_PATH_NOT_FOUND
+    {5, 5},     // ERROR_ACCESS_DENIED
+    {8, 8},     // ERROR_NOT_ENOUGH_MEMORY
+    {193, 11},  // ERROR_BAD_EXE_FORMAT: "Executable file was invalid..."
+};
+
+// The start code of a start that answered `started`: its own when it is
+// not 0, else the code of the reason the start left.
+uint32_t StartCode(int32_t started) {
+  if (started != 0) return (uint32_t)started;
+  const DWORD reason = GetLastError();
+  for (const StartFailure& failure : kStartFailures)
+    if (failure.LastError == reason) return failure.Code;
+  return 0;
+}
+
 // A part of a command line that stays one argument.
 void AppendPart(std::string& line, const char* part) {
   if (part && strchr(part, ' ')) {
@@ -114,12 +138,13 @@ uint32_t ProgramStarter::StartUp(Connector& c, const char* host, const char* acc
   Processor* processor = Starter(c.processor);
   if (!processor) return 0;
   const std::string line = DebugCommandLine(program, project, arguments);
+  SetLastError(0);
   int32_t started;
   if (HasText(account) && password)
     started = processor->CreateProcessA(line.c_str(), 0, account, nullptr, password, nullptr, 0, NORMAL_PRIORITY, 0);
   else
     started = processor->CreateProcessA(line.c_str(), 0, 0, nullptr, 0, NORMAL_PRIORITY, 0);
-  const uint32_t result = (uint32_t)started;
+  const uint32_t result = StartCode(started);
   if (result < kFirstSuccess) {
     NCDLLError(NC_STARTUP_FAILED, StartResultText(result));
     return result;
@@ -191,6 +216,7 @@ uint32_t ProgramStarter::ExecAtConnectAccount(Connector& c, const char* program,
   if (arguments) line += arguments;
   const Variable& account = c.connectAccount;
   const Variable& password = c.connectPassword;
+  SetLastError(0);
   int32_t started;
   if (account.GetType() == ZV_STRING && account.GetLen() > 0) {
     const char* secret = password.GetType() == ZV_STRING ? password.GetData() : nullptr;
@@ -201,7 +227,7 @@ uint32_t ProgramStarter::ExecAtConnectAccount(Connector& c, const char* program,
     // message layer lets only peers of that same user connect.
     started = processor->CreateProcessA(line.c_str(), 0, hidden, nullptr, 0, NORMAL_PRIORITY, waitIdle);
   }
-  const uint32_t result = (uint32_t)started;
+  const uint32_t result = StartCode(started);
   if (result < kFirstSuccess) NCDLLError(NC_STARTUP_FAILED, StartResultText(result));
   return result;
 }

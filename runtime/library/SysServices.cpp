@@ -227,7 +227,8 @@ std::vector<char*> EnvironmentVector(const char* environment) {
 // mask and dispositions (as a new process would elsewhere) and none of the
 // run time's files beyond the standard three; a hidden one has the null
 // device as those three.
-bool Spawn(std::vector<std::string>& words, const char* environment, int hidden, pid_t& pid) {
+bool Spawn(std::vector<std::string>& words, const char* environment, int hidden, pid_t& pid, int* error = nullptr) {
+  if (error) *error = ENOENT;
   if (words.empty()) return false;
   std::vector<char*> argv = ArgumentVector(words);
   std::vector<char*> envp;
@@ -252,6 +253,7 @@ bool Spawn(std::vector<std::string>& words, const char* environment, int hidden,
                             environment ? envp.data() : environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  if (error) *error = failed;
   return failed == 0;
 }
 
@@ -681,8 +683,12 @@ int32_t ExecProcess(const char* commandLine, int wait, int hidden, const char* e
   std::vector<std::string> words = SplitCommandLine(line);
   CollectEnded();
   pid_t pid = 0;
-  if (!Spawn(words, environment, hidden, pid)) {
+  int failure = 0;
+  if (!Spawn(words, environment, hidden, pid, &failure)) {
     ZelkError(ERR_CANT_LOAD_MODULE, line);
+    // The answer stays 0; the last error says why, for the callers that
+    // tell a missing program from other failures.
+    SetLastError((DWORD)LastErrorOfStart(failure));
     return 0;
   }
   ApplyPriority(pid, creationFlags);

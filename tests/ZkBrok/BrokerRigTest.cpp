@@ -326,8 +326,13 @@ TEST_F(BrokerRelay, ConnectThenRequestsAndThePortQueryTravelThroughBothBrokers) 
 
   Variable none, port;
   ASSERT_TRUE(client.Ask(607, none, port, 10000));
-  ASSERT_EQ(ZV_INT, port.GetType());
-  EXPECT_EQ(2431, port.GetLongNumb());  // 32521 on the wire
+  // [port, the one-time secret that opens the link], as the target said it.
+  ASSERT_EQ(ZV_VECTOR, port.GetType());
+  ASSERT_EQ(2, port.GetDim());
+  ASSERT_EQ(ZV_INT, port[0].GetType());
+  EXPECT_EQ(2431, port[0].GetLongNumb());  // 32521 on the wire
+  ASSERT_EQ(ZV_STRING, port[1].GetType());
+  EXPECT_TRUE(std::regex_match(std::string(port[1].GetData(), (size_t)port[1].GetLen()), std::regex("[0-9a-f]{64}")));
 
   const std::string farLog = ReadText(far_->Log);
   std::smatch opened;
@@ -398,6 +403,7 @@ TEST_F(BrokerRelay, RefusalsAndFailuresAnswerTheirCodes) {
     unsigned short Command;
     std::vector<std::string> Fields;
     int Code;
+    const char* Text = nullptr;  // a failed start's reason, answered as [code, text]
   } cases[] = {
       {"wrong password", 602, {"127.0.0.2", "alice", "wrong", "EchoService", "EchoTopic"}, 2},
       {"no password", 602, {"127.0.0.2", "alice", "", "EchoService", "EchoTopic"}, 2},
@@ -406,7 +412,8 @@ TEST_F(BrokerRelay, RefusalsAndFailuresAnswerTheirCodes) {
       {"debug connector with the start right, none there", 602, {"127.0.0.2", "bob", "builder", "??Debug??", "app"}, 6},
       {"no such service", 602, {"127.0.0.2", "alice", "wonder", "NoService", "NoTopic"}, 6},
       {"start without the start right", 603, {"127.0.0.2", "alice", "wonder", "/bin/false", "p", "a"}, 2},
-      {"start of a missing program", 603, {"127.0.0.2", "bob", "builder", "/nonexistent/program", "p", "a"}, 3},
+      {"start of a missing program", 603, {"127.0.0.2", "bob", "builder", "/nonexistent/program", "p", "a"}, 3,
+       "File was not found"},
       {"start without a program", 603, {"127.0.0.2", "bob", "builder", "", "p", "a"}, 3},
       {"unknown host", 602, {"nowhere", "alice", "wonder", "EchoService", "EchoTopic"}, 5},
       {"no host", 602, {"", "alice", "wonder", "EchoService", "EchoTopic"}, 5},
@@ -418,8 +425,16 @@ TEST_F(BrokerRelay, RefusalsAndFailuresAnswerTheirCodes) {
     Variable request = Request(c.Fields);
     Variable code;
     ASSERT_TRUE(client.Ask(c.Command, request, code, 20000)) << c.Name;
-    ASSERT_EQ(ZV_INT, code.GetType()) << c.Name;
-    EXPECT_EQ(c.Code, code.GetLongNumb()) << c.Name;
+    if (c.Text) {
+      ASSERT_EQ(ZV_VECTOR, code.GetType()) << c.Name;
+      ASSERT_EQ(2, code.GetDim()) << c.Name;
+      EXPECT_EQ(c.Code, code[0].GetLongNumb()) << c.Name;
+      ASSERT_EQ(ZV_STRING, code[1].GetType()) << c.Name;
+      EXPECT_STREQ(c.Text, code[1].GetData()) << c.Name;
+    } else {
+      ASSERT_EQ(ZV_INT, code.GetType()) << c.Name;
+      EXPECT_EQ(c.Code, code.GetLongNumb()) << c.Name;
+    }
     client.Disconnect();
   }
   // Failures travel back as codes; the far broker's log has none of them.

@@ -103,10 +103,10 @@ grep -q "^got 607$" "$work/target.txt" || fail "the target got no port message: 
 grep -q "^got 505$" "$work/far.txt" || fail "the started program saw no 505: $(cat "$work/far.txt")"
 farlog=$(tr -d '\r' < "$work/far/data/zkbrok.log")
 nearlog=$(tr -d '\r' < "$work/near/data/zkbrok.log")
-[ "$(echo "$farlog" | grep -c "Server open Connection #[0-9]* at .* by call from 127.0.0.1$")" = 7 ] ||
-  fail "far log: not seven server lines: $farlog"
-[ "$(echo "$farlog" | grep -c "Close Connection #")" = 7 ] || fail "far log: not six close lines"
-[ "$(echo "$nearlog" | grep -c "Client open Connection #")" = 9 ] || fail "near log: not nine client lines: $nearlog"
+[ "$(echo "$farlog" | grep -c "Server open Connection #[0-9]* at .* by call from 127.0.0.1$")" = 8 ] ||
+  fail "far log: not eight server lines: $farlog"
+[ "$(echo "$farlog" | grep -c "Close Connection #")" = 8 ] || fail "far log: not eight close lines"
+[ "$(echo "$nearlog" | grep -c "Client open Connection #")" = 10 ] || fail "near log: not ten client lines: $nearlog"
 # The wrong password is warned about by the account, once; the request
 # without an account is not; the password never shows.
 [ "$(echo "$farlog" | grep -c "Error #87")" = 1 ] || fail "far log: not one warning 87: $farlog"

@@ -8,9 +8,11 @@
 #include <fcntl.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdint.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -55,16 +57,32 @@ std::string Word(uint32_t command) {
   return bytes;
 }
 
-// A plain socket connected to the server's wire port; the server accepts it.
-int ConnectRaw(TcpTestConnector& server, uint16_t wirePort) {
+// A plain socket connected to the wire port from the address (host order).
+int Dial(uint16_t wirePort, uint32_t from = INADDR_LOOPBACK) {
   int s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return -1;
+  sockaddr_in local = {};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(from);
   sockaddr_in to = {};
   to.sin_family = AF_INET;
   to.sin_port = htons(wirePort);
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (s < 0 || connect(s, (sockaddr*)&to, sizeof to) != 0) return -1;
+  if (bind(s, (sockaddr*)&local, sizeof local) != 0 || connect(s, (sockaddr*)&to, sizeof to) != 0) {
+    close(s);
+    return -1;
+  }
   int on = 1;
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return s;
+}
+
+// A plain socket that opens the server's link with its secret, as a client
+// connector does; the server takes it.
+int ConnectRaw(TcpTestConnector& server, uint16_t wirePort) {
+  const std::string secret = server.LinkSecret();
+  int s = Dial(wirePort);
+  if (s < 0 || secret.size() != 64 || write(s, secret.data(), secret.size()) != 64) return -1;
   if (!ConnectorTcpTest::PumpUntil([&] { return server.IsDirectSocket() != 0; })) return -1;
   return s;
 }
@@ -217,8 +235,9 @@ class WrongPortConnector : public TcpTestConnector {
   using TcpTestConnector::TcpTestConnector;
   long MessageProc(unsigned command, unsigned long parameter) override {
     if ((command & CMD_CODE_MASK) != CMD_PORT) return TcpTestConnector::MessageProc(command, parameter);
-    Variable port;
-    port = 2431;
+    Variable port(ZV_VECTOR, 2);
+    port[0] = 2431;
+    port[1] = std::string(64, 'a').c_str();
     Send(CMD_ANSWER, port);
     return 2;
   }
@@ -234,6 +253,109 @@ TEST_F(ConnectorTcpTest, ARefusedConnectEndsTheAttemptWithItsText) {
     if (P->Err.find("[OnConnectError] Connection #0 at ") == std::string::npos ||
         P->Err.find(", The attempt to connect was forcefully rejected.") == std::string::npos)
       return Fail("reported " + P->Err);
+    return 0;
+  });
+  if (code == kNoOwnNetwork) GTEST_SKIP() << "no network namespace of its own";
+  EXPECT_EQ(0, code);
+}
+
+// What a connection shows the server before the secret, and how it ends.
+struct Opening {
+  const char* name;
+  uint32_t from;      // the peer's address, host order
+  std::string bytes;  // sent first
+  bool endsWriting;   // the peer shuts its sending side after them
+  int closedWithinMs;
+};
+
+TEST_F(ConnectorTcpTest, AConnectionWithoutTheSecretIsClosedAndThePortListensOnForTheRealPeer) {
+  Variable hello;
+  hello = "hello";
+  const std::string message = Message(507, hello);
+  const Opening openings[] = {
+      {"a message instead of the secret", INADDR_LOOPBACK, message, false, 3000},
+      {"a wrong secret", INADDR_LOOPBACK, std::string(64, '0'), false, 3000},
+      {"half the secret, then the end", INADDR_LOOPBACK, "", true, 3000},
+      {"nothing, then the end", INADDR_LOOPBACK, "", true, 3000},
+      {"the right secret from an address not vouched for", INADDR_LOOPBACK + 1, "", false, 3000},
+      {"nothing at all", INADDR_LOOPBACK, "", false, 8000},
+  };
+  for (const Opening& o : openings) {
+    SCOPED_TRACE(o.name);
+    const int code = InOwnNetwork([&] {
+      // The window peer answers which address the link's peer calls from.
+      TcpTestConnector server(P, nullptr), peer(P, nullptr);
+      if (peer.ConnectTo((unsigned)server.GetLocalHandle()) != 1) return Fail("no window link");
+      if (server.AllocatePort() != 2431) return Fail("no port");
+      const std::string secret = server.LinkSecret();
+      std::string bytes = o.bytes;
+      if (std::string(o.name).find("half") == 0) bytes = secret.substr(0, 32);
+      if (o.from != INADDR_LOOPBACK) bytes = secret;
+      const int s = Dial(32521, o.from);
+      if (s < 0) return Fail("no connection");
+      if (!bytes.empty() && write(s, bytes.data(), bytes.size()) != (ssize_t)bytes.size()) return Fail("write");
+      if (o.endsWriting) shutdown(s, SHUT_WR);
+      if (!ClosedByPeer(s, o.closedWithinMs)) return Fail("left open");
+      if (server.IsDirectSocket()) return Fail("took the link");
+      if (!server.Lines.empty()) return Fail("lines " + Joined(server.Lines));
+      close(s);
+      // The port still listens: the real peer takes the link.
+      const int real = ConnectRaw(server, 32521);
+      if (real < 0) return Fail("the real peer got no link");
+      if (write(real, message.data(), message.size()) != (ssize_t)message.size()) return Fail("write");
+      PumpUntil([&] { return !server.Lines.empty(); });
+      if (server.Lines != std::vector<std::string>{"received string 5 hello"}) return Fail("lines " + Joined(server.Lines));
+      if (server.GetOpeningCandidates() != 0) return Fail("candidates left");
+      close(real);
+      return 0;
+    });
+    if (code == kNoOwnNetwork) GTEST_SKIP() << "no network namespace of its own";
+    EXPECT_EQ(0, code);
+  }
+}
+
+// Connects to the link's port over and over, as fast as it can, and sends
+// a message of its own on each connection it gets; ends with its parent.
+[[noreturn]] void SpinOnThePort(uint16_t wirePort, const std::string& message) {
+  const pid_t parent = getppid();
+  while (getppid() == parent) {
+    int s = Dial(wirePort);
+    if (s < 0) continue;
+    if (write(s, message.data(), message.size()) < 0) {
+    }
+    close(s);
+  }
+  _exit(0);
+}
+
+TEST_F(ConnectorTcpTest, AProcessSpinningOnThePortIsRefusedAndTheRealClientTakesTheLink) {
+  Variable intruder;
+  intruder = "intruder";
+  const std::string message = Message(507, intruder);
+  const int code = InOwnNetwork([&] {
+    TcpTestConnector server(P, nullptr);
+    TcpTestConnector client(P, nullptr);
+    if (client.ConnectTo((unsigned)server.GetLocalHandle()) != 1) return Fail("no window link");
+    const pid_t spinner = fork();
+    if (spinner < 0) return Fail("fork");
+    if (spinner == 0) SpinOnThePort(32521, message);
+    usleep(100000);
+    const int linked = client.DirectTCP(nullptr);
+    Variable hello;
+    hello = "hello";
+    const int sent = linked ? client.Transmit(hello, 1) : 0;
+    PumpUntil([&] { return !server.Lines.empty(); });
+    Pump(200);
+    // The port is closed once the real client holds the link: a late peer
+    // is refused.
+    const int late = Dial(32521);
+    kill(spinner, SIGKILL);
+    waitpid(spinner, nullptr, 0);
+    if (linked != 1 || sent != 2) return Fail("the real client got no link");
+    if (server.Lines != std::vector<std::string>{"received string 5 hello"})
+      return Fail("lines " + Joined(server.Lines) + " client " + Joined(client.Lines) + " reported " + P->Err);
+    if (late >= 0) return Fail("a late peer was let in");
+    if (server.LinkSecret().size() != 0) return Fail("the secret is kept");
     return 0;
   });
   if (code == kNoOwnNetwork) GTEST_SKIP() << "no network namespace of its own";

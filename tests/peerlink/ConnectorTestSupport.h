@@ -113,6 +113,10 @@ class ConnectorFixture : public ProcessorFixture<ConnectorProcessor> {
     ASSERT_FALSE(folder.Path().empty());
     setenv("ZELK_RUNTIME_DIR", folder.Path().c_str(), 1);
     ProcessorFixture<ConnectorProcessor>::SetUp();
+    // What an earlier test of this thread left posted (a wake-up of its
+    // connector, a late socket event) is handled before this one starts,
+    // so that no test sees another's messages.
+    Pump(20);
   }
 
   // Dispatches the thread's messages until the condition holds or the time

@@ -194,8 +194,9 @@ TEST_F(DebConnectorProcessTest, StartUpFailures) {
   EXPECT_LT(GetTickCount() - start, 5000u);
   EXPECT_EQ(kConnectorErrorBase + NC_CONNECTION_FAILED, Error());
   P->ClearErrorStatus();
-  // A program that cannot start: the run time's own error comes first.
-  EXPECT_EQ(0u, ProgramStarter::StartUp(debugger, "", "", "", "/nonexistent/zelk-program", "", "", ""));
+  // A program that cannot start: the run time's own error comes first, and
+  // the answer is the code of the reason ("File was not found").
+  EXPECT_EQ(2u, ProgramStarter::StartUp(debugger, "", "", "", "/nonexistent/zelk-program", "", "", ""));
   EXPECT_EQ(ERR_CANT_LOAD_MODULE, Error());
   P->ClearErrorStatus();
   EXPECT_FALSE(debugger.IsConnection());

@@ -109,6 +109,36 @@ TEST_F(ProgramStartTest, OutsideOnConnectAProgramStartsAsTheCallersUser) {
   EXPECT_EQ(geteuid(), info.st_uid);
 }
 
+// A start that fails answers the code of its reason, whose text the script
+// reads ("File was not found" for a program that is not there), not 0.
+TEST_F(ProgramStartTest, AFailedStartAnswersTheCodeOfItsReason) {
+  TempFolder folder;
+  const std::string plain = folder.Path() + "/notaprogram";
+  FILE* file = fopen(plain.c_str(), "w");
+  ASSERT_NE(nullptr, file);
+  fputs("no program\n", file);
+  fclose(file);
+  struct Case {
+    std::string program;
+    uint32_t code;
+    const char* text;
+  } cases[] = {
+      {folder.Path() + "/nowhere", 2, "File was not found"},
+      {plain, 5,
+       "Attempt was made to dynamically link to a task, or there was a sharing or network-protection error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    Connector debugger(P, nullptr);
+    EXPECT_EQ(c.code, ProgramStarter::StartUp(debugger, "", "", "", c.program.c_str(), "", "", ""));
+    EXPECT_STREQ(c.text, StartResultText(c.code));
+    P->ClearErrorStatus();
+    Connector server("Starter", "Here", P);
+    EXPECT_EQ(c.code, ProgramStarter::ExecAtConnectAccount(server, c.program.c_str(), "", 1, 0));
+    P->ClearErrorStatus();
+  }
+}
+
 // A connector that tells when it goes, and deletes the victim when a
 // message reaches its window.
 class Watched : public Connector {

@@ -15,6 +15,7 @@ class TcpTestConnector : public RecordingConnector {
  public:
   using RecordingConnector::RecordingConnector;
   using Connector::AllocatePort;
+  using Connector::LinkSecret;
 
   long MessageProc(unsigned command, unsigned long parameter) override {
     const unsigned code = command & CMD_CODE_MASK;

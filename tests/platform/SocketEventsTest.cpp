@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,52 @@ class SocketEventsTest : public ::testing::Test {
   std::vector<SOCKET> sockets_;
   std::vector<Event> aside_;
 };
+
+// A send that fails reports the failure Windows Sockets names, though Linux
+// answers EPIPE to the first three.
+TEST_F(SocketEventsTest, AFailedSendTellsNeverConnectedShutAndResetApart) {
+  SOCKET fresh = Stream();
+  SOCKET refused = Stream();
+  SOCKET closedPort = Stream();
+  sockaddr_in address = Loopback(0);
+  ASSERT_EQ(0, bind((int)closedPort, (sockaddr*)&address, sizeof address));
+  address = Loopback(PortOf(closedPort));
+  closesocket(closedPort);
+  sockets_.pop_back();
+  EXPECT_NE(0, connect(refused, (sockaddr*)&address, sizeof address));
+  SOCKET shutClient, shutServer;
+  Pair(&shutClient, &shutServer);
+  ASSERT_EQ(0, shutdown((int)shutClient, SHUT_WR));
+  SOCKET resetClient, resetServer;
+  Pair(&resetClient, &resetServer);
+  linger abort = {1, 0};
+  setsockopt((int)resetServer, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  closesocket(resetServer);
+  sockets_.erase(std::find(sockets_.begin(), sockets_.end(), resetServer));
+  Sleep(20);
+  SOCKET datagram = (SOCKET)socket(AF_INET, SOCK_DGRAM, 0);
+  sockets_.push_back(datagram);
+  struct Case {
+    const char* What;
+    SOCKET Socket;
+    int Code;
+  } cases[] = {
+      {"never connected", fresh, WSAENOTCONN},
+      {"its connect refused", refused, WSAENOTCONN},
+      {"its sending side shut here", shutClient, WSAESHUTDOWN},
+      {"reset by the peer", resetClient, WSAECONNRESET},
+      {"a datagram socket without an address", datagram, WSAENOTCONN},
+  };
+  for (const Case& c : cases) {
+    WSASetLastError(0);
+    EXPECT_EQ(SOCKET_ERROR, send(c.Socket, "x", 1, 0)) << c.What;
+    EXPECT_EQ(c.Code, WSAGetLastError()) << c.What;
+  }
+  // The address a datagram is sent to is its own matter.
+  WSASetLastError(0);
+  EXPECT_EQ(SOCKET_ERROR, sendto(datagram, "x", 1, 0, nullptr, 0));
+  EXPECT_EQ(WSAEDESTADDRREQ, WSAGetLastError());
+}
 
 TEST(WinSockStartup, GrantsTheVersionAskedForUpTo22) {
   struct Case {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
@@ -48,10 +50,13 @@ class FakeStream : public RedirectionStream {
   RedirectionWindow* window_ = nullptr;
 };
 
+// Reads `expected` (within 10 s) and writes the reply.
 inline bool Answer(SOCKET s, const char* expected, const char* reply) {
   const int fd = (int)s;
   const int flags = fcntl(fd, F_GETFL);
   fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  timeval limit = {10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   std::string got(strlen(expected), 0);
   size_t have = 0;
   while (have < got.size()) {

@@ -6,6 +6,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
@@ -54,12 +55,16 @@ struct Connection {
   }
 };
 
+// Writes `out` and reads the answer, which must come within 10 s: a
+// hand-over that went wrong leaves nobody to answer.
 bool Exchange(int fd, const char* out, const char* expected) {
   const size_t n = strlen(expected);
   if (write(fd, out, strlen(out)) != (ssize_t)strlen(out)) return false;
   std::string got(n, 0);
   size_t have = 0;
   while (have < n) {
+    pollfd ready = {fd, POLLIN, 0};
+    if (poll(&ready, 1, 10000) != 1) return false;
     const ssize_t r = read(fd, &got[have], n - have);
     if (r <= 0) return false;
     have += (size_t)r;
@@ -76,6 +81,9 @@ class RedirectionProcessTest : public RedirectionTest {
     // folder with a window of its own, as every host has.
     source_ = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, 0, 0, 0, nullptr);
     ASSERT_NE(0u, source_);
+    // A window made earlier in this process, before the folder was chosen,
+    // kept its windows to itself: no other process can reach them.
+    if ((((uint32_t)source_ >> 18) & 0xFFF) == 0) GTEST_SKIP() << "windows of this process stay in it";
   }
   void TearDown() override {
     for (pid_t pid : children_) {

@@ -3,6 +3,8 @@
 // what happened. Failures leave their code for WSAGetLastError in errno.
 #include <errno.h>
 #include <fcntl.h>
+#include <netinet/tcp.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "platform/winsock.h"
@@ -15,6 +17,47 @@ int Fd(SOCKET s) { return (int)s; }
 int Failed(int code) {
   WSASetLastError(code);
   return SOCKET_ERROR;
+}
+
+// A failed send leaves its code. Linux answers EPIPE where Windows Sockets
+// tell three failures apart, and the connection's state says which: a
+// socket that never completed a handshake has measured no round trip
+// (WSAENOTCONN), one whose sending side this end shut is still closing
+// (WSAESHUTDOWN), any other was ended by its peer (WSAECONNRESET). A send
+// on a datagram socket without a peer is EDESTADDRREQ here and WSAENOTCONN
+// there; sendto keeps WSAEDESTADDRREQ, which it names itself.
+void LeaveSendFailure(int fd, int err, bool sendTo) {
+  errno = err;
+  if (err == EDESTADDRREQ && !sendTo) {
+    WSASetLastError(WSAENOTCONN);
+    return;
+  }
+  if (err != EPIPE) return;
+  tcp_info info;
+  memset(&info, 0, sizeof info);
+  socklen_t size = sizeof info;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) {
+    errno = err;
+    return;
+  }
+  switch (info.tcpi_state) {
+    case TCP_FIN_WAIT1:
+    case TCP_FIN_WAIT2:
+    case TCP_CLOSING:
+    case TCP_TIME_WAIT:
+    case TCP_LAST_ACK:
+      WSASetLastError(WSAESHUTDOWN);
+      return;
+    case TCP_CLOSE:
+      if (info.tcpi_rtt == 0) {
+        WSASetLastError(WSAENOTCONN);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  errno = err;
 }
 
 }  // namespace
@@ -46,7 +89,7 @@ int send(SOCKET s, const void* buf, size_t len, int flags) {
   if (n >= 0) return (int)n;
   const int saved = errno;
   if (saved == EAGAIN || saved == EWOULDBLOCK) zk::sock::AfterWouldBlockSend(Fd(s));
-  errno = saved;
+  LeaveSendFailure(Fd(s), saved, false);
   return SOCKET_ERROR;
 }
 
@@ -57,7 +100,7 @@ int sendto(SOCKET s, const void* buf, size_t len, int flags, const sockaddr* to,
   if (n >= 0) return (int)n;
   const int saved = errno;
   if (saved == EAGAIN || saved == EWOULDBLOCK) zk::sock::AfterWouldBlockSend(Fd(s));
-  errno = saved;
+  LeaveSendFailure(Fd(s), saved, true);
   return SOCKET_ERROR;
 }
 

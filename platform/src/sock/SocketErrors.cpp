@@ -21,7 +21,8 @@ struct ErrnoCode {
 };
 
 // errno values and the Windows Sockets codes for the same failure. A write
-// to a connection the peer has ended is EPIPE here and a reset there.
+// to a connection the peer has ended is EPIPE here and a reset there; the
+// sends tell EPIPE's other meanings apart themselves (SocketCalls.cpp).
 const ErrnoCode kSocketErrnos[] = {
     {EINTR, WSAEINTR},
     {EBADF, WSAENOTSOCK},
