@@ -19,7 +19,7 @@ time: every wait has a limit.
 Each load has at most --limit seconds (300); clients still running then
 are cut and count as errors, their missing echoes as lost. --short is
 CTest's form (10 x 20, 60 s at most): it fails when anything is lost or
-failed. Prints a Markdown table; bench/results/net-sockets.md holds one.
+failed. Prints a Markdown table; bench/results/net.md holds one (its socket-extension section).
 """
 import argparse
 import asyncio
