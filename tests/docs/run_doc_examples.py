@@ -11,7 +11,7 @@ to run). A `zelk` block without an output block after it is an error, so no
 example stays untested.
 
 A block opened as ```zelk file=NAME.zlk is a source of its own: it is
-written to NAME.zlk and becomes a source of the project of the next example
+written to NAME.zlk (any name but app.zlk, the example's own source) and becomes a source of the project of the next example
 that runs, placed before that example's own source, as `zkpack project`
 lists sources in the order they run. A block opened as ```zelk module=NAME
 is packed into the library-module container NAME.so (zkpack container) in
@@ -119,7 +119,7 @@ def run_example(args, doc_name, number, example):
                                 cwd=folder, capture_output=True, text=True, timeout=TIME_LIMIT)
         if packed.returncode != 0:
             return f"zkpack container failed ({packed.returncode}):\n{packed.stdout}{packed.stderr}"
-    main = f"example{number}.zlk"
+    main = "app.zlk"
     with open(os.path.join(folder, main), "w", encoding="utf-8") as f:
         f.write(example["source"])
     sources.append(main)
