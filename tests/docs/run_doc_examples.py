@@ -16,7 +16,9 @@ that runs, placed before that example's own source, as `zkpack project`
 lists sources in the order they run. A block opened as ```zelk module=NAME
 is packed into the library-module container NAME.so (zkpack container) in
 the Windows folder of the next example that runs, where Zelk->Load("NAME")
-finds it. Neither kind has an output block.
+finds it. A block of any kind opened with windows=NAME (```ini
+windows=zelkmedia.ini) is written to the file NAME in that Windows folder,
+for the settings files an example reads. None of these has an output block.
 
 Every example is packed as a project (zkpack project) in a fresh folder of
 its own and run by the main host (zkapp /BATCH), with DISPLAY unset, a
@@ -68,6 +70,11 @@ def examples(path):
     i = 0
     while i < len(blocks):
         kind, options, text, line = blocks[i]
+        settings_option = re.match(r"windows=(\S+)$", options)
+        if settings_option:
+            extra_sources.append(("windows", settings_option.group(1), text))
+            i += 1
+            continue
         if kind != "zelk":
             i += 1
             continue
@@ -90,7 +97,7 @@ def examples(path):
                       "errors": errors, "sources": extra_sources})
         extra_sources = []
     if extra_sources:
-        failures.append(f"{path}: a zelk file= or module= block that no example after it uses")
+        failures.append(f"{path}: a file=, module= or windows= block that no example after it uses")
     return found, failures
 
 
@@ -108,6 +115,10 @@ def run_example(args, doc_name, number, example):
     os.makedirs(os.path.join(folder, "windows"))
     sources = []
     for kind, name, text in example["sources"]:
+        if kind == "windows":
+            with open(os.path.join(folder, "windows", name), "w", encoding="utf-8") as f:
+                f.write(text)
+            continue
         if kind == "file":
             with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
                 f.write(text)
