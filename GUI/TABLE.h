@@ -273,6 +273,9 @@ class GTable : public GUIControl, public GuiHookKeyOwner {
   // Where an entry's text goes beside its image.
   RECT GetTextRect(int32_t line, int32_t column) const;
   void InvalidateCells(int32_t l1, int32_t c1, int32_t l2, int32_t c2);
+  // The same block with its grid lines: what lines or columns that come
+  // or go leave to paint.
+  void InvalidateCellFrames(int32_t l1, int32_t c1, int32_t l2, int32_t c2);
   void InvalidateBody();
   // The cell at a client point; false when there is none.
   bool HitTest(POINT point, int32_t& line, int32_t& column) const;

@@ -104,7 +104,7 @@ void GTable::InsertLines(int32_t at, int32_t count) {
   OpenGap(Lines, at, count);
   Variable* a = Lines.GetArray();
   for (int32_t l = at; l < at + count; ++l) NewLine(a[l]);
-  InvalidateCells(at, 0, LineCount(), ColumnCount());
+  InvalidateCellFrames(at, 0, LineCount(), ColumnCount());
   AfterLinesChanged(1);
 }
 
@@ -115,7 +115,7 @@ void GTable::RemoveLines(int32_t at, int32_t count) {
     OutOfTable(__LINE__);
     return;
   }
-  InvalidateCells(at, 0, lines, ColumnCount());
+  InvalidateCellFrames(at, 0, lines, ColumnCount());
   Lines.vRemove(at, count);
   if (CaretLine >= at) {
     int32_t line = CaretLine >= at + count ? CaretLine - count : at;
@@ -182,7 +182,7 @@ void GTable::RemoveColumns(int32_t at, int32_t count) {
     OutOfTable(__LINE__);
     return;
   }
-  InvalidateCells(0, at, LineCount(), columns);
+  InvalidateCellFrames(0, at, LineCount(), columns);
   for (int32_t i = 0; i < count && Header.m_hWnd; ++i) Header.DeleteItem(at);
   Columns.vRemove(at, count);
   Header.TitleTips.vRemove(at, count);

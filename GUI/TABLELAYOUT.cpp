@@ -92,6 +92,12 @@ void GTable::InvalidateCells(int32_t l1, int32_t c1, int32_t l2, int32_t c2) {
   ::InvalidateRect(m_hWnd, &r, FALSE);
 }
 
+void GTable::InvalidateCellFrames(int32_t l1, int32_t c1, int32_t l2, int32_t c2) {
+  if (!m_hWnd || l2 <= l1 || c2 <= c1) return;
+  const RECT r = GetCellFrame(l1, c1, l2, c2);
+  ::InvalidateRect(m_hWnd, &r, FALSE);
+}
+
 void GTable::InvalidateBody() {
   if (!m_hWnd) return;
   RECT r;

@@ -29,9 +29,11 @@ std::string RecordName(const BYTE* name, DWORD bytes) {
 }  // namespace
 
 std::string JoinChangePath(const std::string& directory, const std::string& name) {
-  std::string path = directory;
-  if (path.empty() || path.back() != '\\') path.push_back('\\');
-  return path + name;
+  std::string path = ZkNativePath(directory.c_str());
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  // A name below a subfolder of the watch comes with the system's "\\".
+  for (char c : name) path.push_back(c == '\\' ? '/' : c);
+  return path;
 }
 
 DWORD WalkChangeBatch(BYTE* buffer, DWORD batchBytes, const std::string& directory, ChangeSink& sink) {

@@ -23,7 +23,10 @@ constexpr DWORD kChangeBufferSize = 4096;
 // The longest name taken from one record: 260 UTF-16 units.
 constexpr DWORD kMaxChangeNameBytes = 520;
 
-// The directory, a backslash unless it already ends in one, and the name.
+// The native path of the name below the directory: the directory in its
+// native form (a drive letter standing for the root, "/" separators), a "/"
+// unless it already ends in one, and the name with "/" for its separators.
+// Every path the watcher hands out is made here.
 std::string JoinChangePath(const std::string& directory, const std::string& name);
 
 // Delivers the records of buffer[0, batchBytes) to sink as full paths below

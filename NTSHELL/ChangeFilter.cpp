@@ -7,7 +7,13 @@ PatternList ParsePatternList(const char* text) {
   const char* piece = text;
   for (const char* p = text;; ++p) {
     if (*p == ';' || *p == 0) {
-      if (p > piece) list.Patterns.emplace_back(piece, p);
+      if (p > piece) {
+        // Patterns match the native paths handed out; a script may write
+        // their separators either way.
+        list.Patterns.emplace_back(piece, p);
+        for (char& c : list.Patterns.back())
+          if (c == '\\') c = '/';
+      }
       if (*p == 0) break;
       piece = p + 1;
     }

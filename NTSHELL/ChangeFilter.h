@@ -15,7 +15,7 @@
 enum ChangeFilterFlag : unsigned {
   kFilterNoPatterns = 1,    // include and exclude are not applied
   kFilterRelativePath = 4,  // match the path below the watched directory
-  kFilterFileName = 8,      // match the name after the last backslash (wins over 4)
+  kFilterFileName = 8,      // match the name after the last "/" (wins over 4)
   kFilterAskFirst = 16,     // slot 8 is asked before the patterns
   kFilterNeverAsk = 32,     // slot 8 is never asked
   kFilterNoStarted = 64,    // no watch-started notices

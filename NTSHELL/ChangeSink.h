@@ -7,8 +7,8 @@
 // engine at a time, so attaching it to a second engine first ends its
 // watches on the first. The slots keep their order, which is part of the
 // interface: 1 added, 2 removed, 3 renamed, 4 modified, 5 read error,
-// 6 watch started, 7 watch stopped, 8 filter question. Paths are full paths
-// in the ANSI code page, joined by backslashes.
+// 6 watch started, 7 watch stopped, 8 filter question. Paths are full native
+// paths in the ANSI code page, joined by "/" (JoinChangePath).
 //
 // To end a sink that watches may still hold, its owner calls EndWatches()
 // and then Release(); a derived class that wants its own slot 7 to see the

@@ -156,9 +156,9 @@ const char* FromOffset(const char* name, size_t offset) {
   return name + (offset < length ? offset : length);
 }
 
-size_t AfterLastBackslash(const char* name) {
+size_t AfterLastSeparator(const char* name) {
   if (!name) return 0;
-  const char* slash = strrchr(name, '\\');
+  const char* slash = strrchr(name, '/');
   return slash ? static_cast<size_t>(slash - name + 1) : 0;
 }
 
@@ -190,8 +190,10 @@ DelayedChangeSink::~DelayedChangeSink() {
 void DelayedChangeSink::SetPartialPathOffset(const char* directory) {
   Offset = 0;
   if (!(Flags & kFilterRelativePath) || !directory) return;
-  const size_t length = strlen(directory);
-  Offset = static_cast<DWORD>(length && directory[length - 1] == '\\' ? length : length + 1);
+  // The paths handed out begin with the directory's native form.
+  const std::string native = ZkNativePath(directory);
+  const size_t length = native.size();
+  Offset = static_cast<DWORD>(length && native[length - 1] == '/' ? length : length + 1);
 }
 
 ChangeSink* DelayedChangeSink::Sink() const {
@@ -271,12 +273,12 @@ bool DelayedChangeSink::Passes(const ChangeNotice& notice, ChangeSink* sink) con
       !sink->OnFilterNotification(notice.Kind, notice.FirstName, notice.SecondName))
     return false;
   if (!(flags & kFilterNoPatterns)) {
-    // With bit 8 each name is cut at its own last backslash: a rename across
+    // With bit 8 each name is cut at its own last separator: a rename across
     // folders of a subtree has two different ones.
     const auto part = [&](const char* name) {
       size_t offset = 0;
       if (flags & kFilterFileName)
-        offset = AfterLastBackslash(name);
+        offset = AfterLastSeparator(name);
       else if (flags & kFilterRelativePath)
         offset = notice.NameOffset;
       return FromOffset(name, offset);

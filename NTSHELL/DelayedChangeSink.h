@@ -65,8 +65,8 @@ class DelayedChangeSink : public ChangeSink {
   DelayedChangeSink(ChangeSink* sink, BYTE windowDispatch, const char* include, const char* exclude, DWORD filterFlags);
   ~DelayedChangeSink() override;
 
-  // With flag 4 the offset is the directory's length, plus 1 when it does
-  // not end in a backslash; otherwise 0.
+  // With flag 4 the offset is the length of the directory's native form,
+  // plus 1 when that does not end in "/"; otherwise 0.
   void SetPartialPathOffset(const char* directory);
   DWORD PartialPathOffset() const { return Offset; }
   DWORD FilterFlags() const { return Flags; }

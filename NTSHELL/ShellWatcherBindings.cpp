@@ -198,23 +198,23 @@ void DestroyHandler(VarRegister&, VarRegister* args, int count, void*) {
 }
 
 const CFuncDef kRecords[] = {
-    {NewWatcher, "DirectoryChangeWatcher::DirectoryChangeWatcher(void)"},
-    {NewWatcher, "DirectoryChangeWatcher::DirectoryChangeWatcher(refer any)"},
-    {DestroyWatcher, "DirectoryChangeWatcher::~DirectoryChangeWatcher(void)"},
-    {WatchDirectory, "DirectoryChangeWatcher::WatchDirectory(refer object BaseString, int)"},
+    {NewWatcher, "DirectoryChangeWatcher::DirectoryChangeWatcher( void )"},
+    {NewWatcher, "DirectoryChangeWatcher::DirectoryChangeWatcher( refer any )"},
+    {DestroyWatcher, "DirectoryChangeWatcher::~DirectoryChangeWatcher( void )"},
+    {WatchDirectory, "DirectoryChangeWatcher::WatchDirectory( refer object BaseString, int )"},
     {WatchDirectory,
-     "DirectoryChangeWatcher::WatchDirectory(refer object BaseString, int, boolean, refer object BaseString, "
-     "refer object BaseString)"},
+     "DirectoryChangeWatcher::WatchDirectory( refer object BaseString, int, boolean, refer object BaseString, "
+     "refer object BaseString )"},
     {WatchDirectory,
-     "DirectoryChangeWatcher::WatchDirectory(refer object BaseString, int, boolean, refer object BaseString, "
-     "refer object BaseString, refer object DirectoryChangeHandler)"},
-    {IsWatchingDirectory, "DirectoryChangeWatcher::IsWatchingDirectory(refer object BaseString)"},
-    {UnwatchDirectory, "DirectoryChangeWatcher::UnwatchDirectory(refer object BaseString)"},
-    {UnwatchAllDirectories, "DirectoryChangeWatcher::UnwatchAllDirectories(void)"},
-    {SetFilterFlags, "DirectoryChangeWatcher::SetFilterFlags(int)"},
-    {GetFilterFlags, "DirectoryChangeWatcher::GetFilterFlags(void)"},
-    {NewHandler, "DirectoryChangeHandler::DirectoryChangeHandler(void)"},
-    {DestroyHandler, "DirectoryChangeHandler::~DirectoryChangeHandler(void)"},
+     "DirectoryChangeWatcher::WatchDirectory( refer object BaseString, int, boolean, refer object BaseString, "
+     "refer object BaseString, refer object DirectoryChangeHandler )"},
+    {IsWatchingDirectory, "DirectoryChangeWatcher::IsWatchingDirectory( refer object BaseString )"},
+    {UnwatchDirectory, "DirectoryChangeWatcher::UnwatchDirectory( refer object BaseString )"},
+    {UnwatchAllDirectories, "DirectoryChangeWatcher::UnwatchAllDirectories( void )"},
+    {SetFilterFlags, "DirectoryChangeWatcher::SetFilterFlags( int )"},
+    {GetFilterFlags, "DirectoryChangeWatcher::GetFilterFlags( void )"},
+    {NewHandler, "DirectoryChangeHandler::DirectoryChangeHandler( void )"},
+    {DestroyHandler, "DirectoryChangeHandler::~DirectoryChangeHandler( void )"},
 };
 
 }  // namespace

@@ -18,6 +18,18 @@ std::string NormaliseWatchedDirectory(const char* text, size_t length) {
 
 // ---------------------------------------------------------------- events
 
+namespace {
+
+// A watched directory as the system hands it out: native, with its closing
+// "/" (the watch keeps it as it was asked for, a closing "\\" added).
+std::string NativeDirectory(const char* directory) {
+  std::string native = ZkNativePath(directory ? directory : "");
+  if (!native.empty() && native.back() != '/') native += '/';
+  return native;
+}
+
+}  // namespace
+
 bool ScriptEventSink::Call(const char* method, const EventArgument* arguments, int count) {
   if (Retired) return false;
   Processor* processor = EventProcessor();
@@ -78,13 +90,16 @@ void ScriptEventSink::OnReadDirectoryChangesError(DWORD error, const char*) {
 
 // The status is not passed: a watch that failed to start is reported to
 // the caller of WatchDirectory.
+// The directory goes out in its native form, like the paths of the events.
 void ScriptEventSink::OnWatchStarted(DWORD, const char* directory) {
-  const EventArgument arguments[] = {{directory, 0, true}};
+  const std::string native = NativeDirectory(directory);
+  const EventArgument arguments[] = {{native.c_str(), 0, true}};
   Call("OnWatchStarted", arguments, 1);
 }
 
 void ScriptEventSink::OnWatchStopped(const char* directory) {
-  const EventArgument arguments[] = {{directory, 0, true}};
+  const std::string native = NativeDirectory(directory);
+  const EventArgument arguments[] = {{native.c_str(), 0, true}};
   Call("OnWatchStopped", arguments, 1);
 }
 

@@ -92,9 +92,19 @@ void AnswerEntry(VarRegister& result, const WIN32_FIND_DATAA& entry, void* conte
   target.Move(record);
 }
 
+void Release(DirSearch* search) {
+  search->Close();
+  search->BreakJoint();
+  delete search;
+}
+
+// New is an ordinary method, so a script may call it again: the object then
+// starts afresh rather than leaving its earlier partner behind.
 void New(VarRegister&, VarRegister* args, int count, void* context) {
   Variable& self = Self(args, count).GetVar();
-  if (!ZkHandlerObject(Self(args, count), kClass)) return;
+  ZObject* object = ZkHandlerObject(Self(args, count), kClass);
+  if (!object) return;
+  if (DirSearch* earlier = dynamic_cast<DirSearch*>(ZkPartnerOfObject(object))) Release(earlier);
   DirSearch* search = new (std::nothrow) DirSearch();
   if (!search) {
     ZelkError(ERR_OUT_OF_MEMORY);
@@ -104,11 +114,7 @@ void New(VarRegister&, VarRegister* args, int count, void* context) {
 }
 
 void Delete(VarRegister&, VarRegister* args, int count, void*) {
-  DirSearch* search = PartnerOf(args, count);
-  if (!search) return;
-  search->Close();
-  search->BreakJoint();
-  delete search;
+  if (DirSearch* search = PartnerOf(args, count)) Release(search);
 }
 
 void SetDir(VarRegister&, VarRegister* args, int count, void*) {
@@ -158,7 +164,7 @@ void NeedFindFirst(VarRegister& result, VarRegister* args, int count, void*) {
 }
 
 const CFuncDef kRecords[] = {
-    {New, "DirIterator::DirIterator( void )"},
+    {New, "DirIterator::New( void )"},
     {Delete, "DirIterator::~DirIterator( void )"},
     {SetDir, "DirIterator::SetDir( refer object BaseString )"},
     {GetDir, "DirIterator::GetDir( void )"},

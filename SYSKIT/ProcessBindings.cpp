@@ -420,9 +420,9 @@ void GetMemoryUsage(VarRegister&, VarRegister* args, int count, void*) {
 }
 
 const CFuncDef kRecords[] = {
-    {GetProcessList, "Zelk::GetProcessList( void )"},
-    {GetProcessInfo, "ProcessData::GetProcessInfo( void )"},
-    {GetMemoryUsage, "ProcessData::GetMemoryUsage( void )"},
+    {GetProcessList, "Zelk::GetProcessList(void)"},
+    {GetProcessInfo, "ProcessData::GetProcessInfo(void)"},
+    {GetMemoryUsage, "ProcessData::GetMemoryUsage(void)"},
 };
 
 }  // namespace

@@ -456,19 +456,19 @@ void GetFrameCount(VarRegister& result, VarRegister* args, int count, void*) {
 }
 
 const CFuncDef kRecords[] = {
-    {NewReader, "AVIReadFileStream::AVIReadFileStream(refer object BaseString)"},
-    {DestroyReader, "AVIReadFileStream::~AVIReadFileStream(void)"},
-    {ReadNextFrame, "AVIReadFileStream::ReadNextFrame(refer object String, boolean)"},
-    {GetDimensions, "AVIReadFileStream::GetDimensions(void)"},
-    {GetDepth, "AVIReadFileStream::GetDepth(void)"},
-    {GetFrameCount, "AVIReadFileStream::GetFrameCount(void)"},
-    {NewWriter, "AVIWriteFileStream::AVIWriteFileStream(refer object BaseString, int, int, int)"},
-    {DestroyWriter, "AVIWriteFileStream::~AVIWriteFileStream(void)"},
-    {GetCodecList, "AVIWriteFileStream::GetCodecList(void)"},
-    {SetCodec, "AVIWriteFileStream::SetCodec(object String)"},
-    {CodecPropWnd, "AVIWriteFileStream::CodecPropWnd(object String)"},
-    {CodecPropWnd, "AVIWriteFileStream::CodecPropWnd(object String, refer object GWnd)"},
-    {WriteFrame, "AVIWriteFileStream::WriteFrame(refer object String)"},
+    {NewReader, "AVIReadFileStream::AVIReadFileStream( refer object BaseString )"},
+    {DestroyReader, "AVIReadFileStream::~AVIReadFileStream( void )"},
+    {ReadNextFrame, "AVIReadFileStream::ReadNextFrame( refer object String , boolean )"},
+    {GetDimensions, "AVIReadFileStream::GetDimensions( void )"},
+    {GetDepth, "AVIReadFileStream::GetDepth( void )"},
+    {GetFrameCount, "AVIReadFileStream::GetFrameCount( void )"},
+    {NewWriter, "AVIWriteFileStream::AVIWriteFileStream( refer object BaseString, int, int, int )"},
+    {DestroyWriter, "AVIWriteFileStream::~AVIWriteFileStream( void )"},
+    {GetCodecList, "AVIWriteFileStream::GetCodecList( void )"},
+    {SetCodec, "AVIWriteFileStream::SetCodec( object String )"},
+    {CodecPropWnd, "AVIWriteFileStream::CodecPropWnd( object String )"},
+    {CodecPropWnd, "AVIWriteFileStream::CodecPropWnd( object String , refer object GWnd )"},
+    {WriteFrame, "AVIWriteFileStream::WriteFrame( refer object String )"},
 };
 
 }  // namespace

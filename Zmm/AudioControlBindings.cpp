@@ -10,6 +10,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "MediaBindings.h"
@@ -21,10 +22,27 @@ namespace {
 const DWORD kVolume = MIXERCONTROL_CONTROLTYPE_VOLUME;
 const DWORD kPeak = MIXERCONTROL_CONTROLTYPE_PEAKMETER;
 
+class AudioControlObject;
+
+// The class has no destructor record: nothing tells the native object that
+// its script object is gone. The live ones are listed, and each
+// construction first ends those whose script object no longer exists, so
+// that a mixer stays open past its object only until the next AudioControl
+// is made.
+std::vector<AudioControlObject*>& LiveControls() {
+  // Never destroyed: the controls still listed at the end of the process
+  // stay reachable through it.
+  static std::vector<AudioControlObject*>* controls = new std::vector<AudioControlObject*>;
+  return *controls;
+}
+
 class AudioControlObject : public ZelkAss {
  public:
+  AudioControlObject() { LiveControls().push_back(this); }
   ~AudioControlObject() override {
     if (Mixer) mixerClose(Mixer);
+    std::vector<AudioControlObject*>& live = LiveControls();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
   }
 
   bool OpenByWaveHandle(HANDLE wave, bool input) {
@@ -200,7 +218,17 @@ bool OpenThroughMapper(AudioControlObject& control, bool input, void* context) {
   return found;
 }
 
+// Ends the native objects whose script objects are gone (their joins name
+// no live object any more).
+void EndOrphanedControls() {
+  std::vector<AudioControlObject*> orphans;
+  for (AudioControlObject* control : LiveControls())
+    if (!control->GetZelkObject()) orphans.push_back(control);
+  for (AudioControlObject* control : orphans) delete control;
+}
+
 void NewControl(VarRegister&, VarRegister* args, int count, void* context) {
+  EndOrphanedControls();
   const int direction = Direction(args[0]);
   if (direction < 0) {
     ZelkError(ERR_WRONG_PARAMETERS, __LINE__, __FILE__, nullptr);
@@ -268,9 +296,6 @@ void GetPeak(VarRegister& result, VarRegister* args, int count, void*) {
 const CFuncDef kRecords[] = {
     {NewControl, "AudioControl::AudioControl(object String)"},
     {NewControl, "AudioControl::AudioControl(object String, int)"},
-    // Without a destructor record the native object, and the mixer it holds
-    // open, would outlive the script object.
-    {DestroyMediaObject, "AudioControl::~AudioControl(void)"},
     {GetVolume, "AudioControl::GetVolume(void)"},
     {SetVolume, "AudioControl::SetVolume(number, number)"},
     {GetPeak, "AudioControl::GetPeak(void)"},

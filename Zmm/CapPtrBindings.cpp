@@ -1,6 +1,8 @@
 // The binding records of CapPtr: three constructors (over a String, a
-// Buffer, or an object's GetAddress), CopyFrom, and the destructor that
-// lets the native partner, which keeps the pointer's area, go with it.
+// Buffer, or an object's GetAddress) and CopyFrom. The class has no
+// destructor record, so the pointer keeps no native object: the area it was
+// made over is held by its script object, in the field Area (a pointer to
+// the String or Buffer; empty for GetAddress), and goes with it.
 #include <string.h>
 
 #include "BufferView.h"
@@ -9,61 +11,58 @@
 
 namespace {
 
-enum class AreaKind { kString, kBuffer, kUnknown };
+const char kArea[] = "Area";
 
-class CapturePointerObject : public ZelkAss {
- public:
-  CapturePointerObject(Variable& area, AreaKind kind) : Kind(kind) {
-    // A pointer to the area, not a copy: the area's bytes are asked for
-    // through it at each write.
-    if (kind != AreaKind::kUnknown && area.GetObject()) Area = area.GetObject();
+// The first byte and the length of the area the pointer holds, as they are
+// now; false when it holds none (a pointer made from GetAddress, a
+// disconnected Buffer, a field a script emptied).
+bool AreaBytes(Variable& self, uint8_t** first, size_t* length) {
+  Variable& area = self(kArea);
+  if (area.GetType() == ZV_EMPTY) return false;
+  Variable& now = Designated(area);
+  if (now.IsString()) {
+    if (!now.GetData()) return false;
+    *first = reinterpret_cast<uint8_t*>(now.GetData());
+    *length = static_cast<size_t>(now.GetLen() > 0 ? now.GetLen() : 0);
+    return true;
   }
-
-  // The area's first byte and length as they are now; false when it has
-  // none (a pointer made from GetAddress, a disconnected Buffer).
-  bool Bytes(uint8_t** first, size_t* length) {
-    Variable& now = Designated(Area);
-    if (Kind == AreaKind::kString && now.IsString() && now.GetData()) {
-      *first = reinterpret_cast<uint8_t*>(now.GetData());
-      *length = static_cast<size_t>(now.GetLen() > 0 ? now.GetLen() : 0);
-      return true;
-    }
-    int32_t bufferLength = 0;
-    if (Kind == AreaKind::kBuffer && ZkBufferBytes(Area, first, &bufferLength) == kBufferConnected) {
-      *length = static_cast<size_t>(bufferLength > 0 ? bufferLength : 0);
-      return true;
-    }
-    return false;
+  int32_t bufferLength = 0;
+  if (ZkBufferBytes(area, first, &bufferLength) == kBufferConnected) {
+    *length = static_cast<size_t>(bufferLength > 0 ? bufferLength : 0);
+    return true;
   }
-
- private:
-  Variable Area;
-  AreaKind Kind;
-};
+  return false;
+}
 
 // The constructors: Addr = base + offset, Len = count; a 0 Addr is core
 // error 1.
-void MakePointer(VarRegister* args, int count, void* context, uint32_t base, AreaKind kind) {
+void MakePointer(VarRegister* args, int count, uint32_t base, bool holdsArea) {
   Variable& self = Designated(Self(args, count));
+  if (!ZkObjectOf(self)) {
+    ZelkError(ERR_NON_OBJECT);
+    return;
+  }
   Variable& area = Designated(args[0]);
-  if (!JoinMediaObject(Self(args, count), new CapturePointerObject(area, kind), context)) return;
+  // A pointer to the area, not a copy: the area's bytes are asked for
+  // through it at each write.
+  Variable& held = self(kArea);
+  held.Clear();
+  if (holdsArea && area.GetObject()) held = area.GetObject();
   const uint32_t address = base + static_cast<uint32_t>(args[1].GetVar().GetLongNumb());
   self("Addr") = static_cast<int>(address);
   self("Len") = static_cast<int>(args[2].GetVar().GetLongNumb());
   if (address == 0) ZelkError(ERR_OUT_OF_MEMORY, __LINE__, __FILE__, nullptr);
 }
 
-void NewOverString(VarRegister&, VarRegister* args, int count, void* context) {
+void NewOverString(VarRegister&, VarRegister* args, int count, void*) {
   Variable& text = Designated(args[0]);
-  MakePointer(args, count, context, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text.GetData())),
-              AreaKind::kString);
+  MakePointer(args, count, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text.GetData())), true);
 }
 
-void NewOverBuffer(VarRegister&, VarRegister* args, int count, void* context) {
+void NewOverBuffer(VarRegister&, VarRegister* args, int count, void*) {
   Variable& buffer = Designated(args[0]);
   Variable& field = buffer("Address");
-  MakePointer(args, count, context, IsNumberType(field.GetType()) ? static_cast<uint32_t>(field.GetLongNumb()) : 0,
-              AreaKind::kBuffer);
+  MakePointer(args, count, IsNumberType(field.GetType()) ? static_cast<uint32_t>(field.GetLongNumb()) : 0, true);
 }
 
 void NewOverObject(VarRegister&, VarRegister* args, int count, void* context) {
@@ -75,7 +74,7 @@ void NewOverObject(VarRegister&, VarRegister* args, int count, void* context) {
     if (IsNumberType(value.GetType())) base = static_cast<uint32_t>(value.GetLongNumb());
     answer.GetVar().Clear();
   }
-  MakePointer(args, count, context, base, AreaKind::kUnknown);
+  MakePointer(args, count, base, false);
 }
 
 void CopyFrom(VarRegister&, VarRegister* args, int count, void*) {
@@ -96,20 +95,17 @@ const CFuncDef kRecords[] = {
     {NewOverBuffer, "CapPtr::CapPtr(refer object Buffer, int, int)"},
     {NewOverObject, "CapPtr::CapPtr(refer any, int, int)"},
     {CopyFrom, "CapPtr::CopyFrom(refer object String)"},
-    {DestroyMediaObject, "CapPtr::~CapPtr(void)"},
 };
 
 }  // namespace
 
 uint8_t* CapturePointerTarget(Variable& capPtr, size_t bytes, int32_t line, const char* file) {
   Variable& self = Designated(capPtr);
-  ZObject* object = self.GetZObject();
-  CapturePointerObject* pointer =
-      object ? dynamic_cast<CapturePointerObject*>(ZkPartnerOfObject(object)) : nullptr;
   uint8_t* first = nullptr;
   size_t length = 0;
-  Variable& addr = self("Addr");
-  if (pointer && pointer->Bytes(&first, &length) && IsNumberType(addr.GetType())) {
+  if (self.GetZObject() && Processor::IsInstanceOf(self, "CapPtr") && AreaBytes(self, &first, &length) &&
+      IsNumberType(self("Addr").GetType())) {
+    Variable& addr = self("Addr");
     const uintptr_t at = static_cast<uint32_t>(addr.GetLongNumb());
     const uintptr_t start = reinterpret_cast<uintptr_t>(first);
     if (at >= start && at - start <= length && bytes <= length - (at - start)) return first + (at - start);

@@ -1,5 +1,6 @@
-// The native side of CapPtr: the String or Buffer whose bytes a capture
-// pointer was made over, held by the pointer so that it stays alive.
+// The checked writes through a CapPtr: the String or Buffer whose bytes a
+// capture pointer was made over is held by the pointer's field Area, so that
+// it stays alive while the pointer does.
 //
 // A script may write any number into CapPtr.Addr and Len; native code never
 // writes to an address only because the script says so. Before each write

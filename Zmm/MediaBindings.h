@@ -27,7 +27,7 @@ ZkBindingGroup AudioControlBindings();        // 5
 ZkBindingGroup AudioConvBindings();           // 6
 ZkBindingGroup GSMCodecBindings();            // 7
 ZkBindingGroup CaptureWindowBindings();       // CapWnd (2), VfwCapWnd (18): after SendMCICommand
-ZkBindingGroup CapPtrBindings();              // CapPtr (4, and its destructor): before Joystick
+ZkBindingGroup CapPtrBindings();              // CapPtr (4): before Joystick
 ZkBindingGroup AVIFileStreamBindings();       // AVIReadFileStream (6), then AVIWriteFileStream (7)
 ZkBindingGroup TwainSourceBindings();          // after GSMCodec: TwainSource (10)
 ZkBindingGroup SpeechMikeBindings();           // last: SpeechMike (4)

@@ -119,9 +119,9 @@ void Torus(VarRegister&, VarRegister* args, int count, void*) {
 
 const CFuncDef kRecords[] = {
     {Sphere<false, true>, "Scene3D::Sphere(number, number, number, number, int)"},
-    {Sphere<true, true>, "Scene3D::Sphere(refer object POINT3, number, int)"},
+    {Sphere<true, true>, "Scene3D::Sphere(refer object POINT3 , number, int)"},
     {Sphere<false, false>, "Scene3D::Sphere(number, number, number, number)"},
-    {Sphere<true, false>, "Scene3D::Sphere(refer object POINT3, number)"},
+    {Sphere<true, false>, "Scene3D::Sphere(refer object POINT3 , number)"},
     {Cylinder<true>, "Scene3D::Cylinder(number, number, number, int, int)"},
     {Cylinder<false>, "Scene3D::Cylinder(number, number, number)"},
     {Disk, "Scene3D::Disk(number, number, int)"},

@@ -144,9 +144,11 @@ void ParseValidate(VarRegister& result, VarRegister* args, int count, void* cont
   if (lex) RunParse(*p, *lex, result, false);
 }
 
-// The engine keeps the method's name and the object it runs on for the
-// parse; the parser's own object is found through the join, any other is
-// held by a pointer and let go when the parse ends.
+// The engine keeps the method's name and the object it runs on from one
+// parse to the next, so that TryClose after a parse calls the same method on
+// the same object. Another object is kept by its object ID, which holds no
+// count on it: a callback object that refers to its parser would otherwise
+// keep both alive. The parser's own object is found through the join.
 void EngineParse(VarRegister& result, VarRegister* args, int count, void* context, bool report) {
   ShiftReduceEnginePartner* p = Engine_(args, count, context);
   if (!p) return;
@@ -156,12 +158,9 @@ void EngineParse(VarRegister& result, VarRegister* args, int count, void* contex
   p->method.assign(name.GetData() ? name.GetData() : "", name.GetData() ? static_cast<size_t>(name.GetLen()) : 0);
   Variable& given = Designated(args[2]);
   ZObject* mine = Designated(This(args, count)).GetZObject();
-  p->object.Clear();
-  p->onSelf = given.GetType() != ZV_OBJECT || given.GetZObject() == mine;
-  if (!p->onSelf) p->object = &given;
+  const bool foreign = given.GetType() == ZV_OBJECT && given.GetZObject() != mine;
+  p->objectID = foreign ? given.GetID() : 0;
   RunParse(*p, *lex, result, report);
-  p->object.Clear();
-  p->onSelf = true;
 }
 
 void EngineParseReported(VarRegister& result, VarRegister* args, int count, void* context) {

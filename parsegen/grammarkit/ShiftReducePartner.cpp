@@ -113,7 +113,8 @@ void ShiftReduceEnginePartner::OnReduce(int32_t production) {
   if (trace) TraceProduction(production);
   Variable children, value;
   if (TakeRightSide(production, children, value)) {
-    Variable* on = onSelf ? GetZelkObject() : object.GetPointer();
+    // An object let go of since the parse began answers to its ID no more.
+    Variable* on = objectID ? (caller ? caller->GetObject(objectID) : nullptr) : GetZelkObject();
     int failed = 1;
     if (caller && on) {
       VarRegister args[3];

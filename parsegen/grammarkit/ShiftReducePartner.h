@@ -67,10 +67,9 @@ class ShiftReduceEnginePartner : public ShiftReducePartner {
   void OnReduce(int32_t production) override;
   int32_t ParseErrorCode() const override { return 2; }
 
-  std::string method;  // the callback method's name
-  // The object the callback runs on: held by a pointer value, or (empty)
-  // the parser's own object, found through the join, so that the default
-  // callback never keeps the parser alive.
-  Variable object;
-  bool onSelf = true;
+  std::string method;  // the callback method's name, kept from one parse to the next
+  // The object the callback runs on: the object ID of another object, which
+  // keeps no count on it, or 0 for the parser's own object, found through
+  // the join.
+  int32_t objectID = 0;
 };

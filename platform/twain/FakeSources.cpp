@@ -12,7 +12,9 @@
 // Image n (from 0) holds, at pixel i (top row first), the 8-bit samples
 // (16n + i + s) mod 256 for sample s of the pixel (RGB gives 24-bit pixels
 // in blue, green, red order), or with 12 bits the 12-bit samples
-// (0x100(n + 1) + 0x11 i) mod 0x1000 in 16-bit little-endian pixels.
+// (0x100(n + 1) + 0x11 i) mod 0x1000 over the range of 16-bit little-endian
+// pixels (shifted left by 4), as a scanner delivers them and the caller
+// takes them back to 12 bits.
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -62,7 +64,7 @@ class FakeSource : public Device {
     std::vector<uint8_t> rows(pixels * static_cast<size_t>(bits / 8));
     for (size_t i = 0; i < pixels; ++i) {
       if (wide) {
-        const uint16_t sample = static_cast<uint16_t>((0x100u * (number + 1) + 0x11u * i) & 0xFFFu);
+        const uint16_t sample = static_cast<uint16_t>(((0x100u * (number + 1) + 0x11u * i) & 0xFFFu) << 4);
         rows[2 * i] = static_cast<uint8_t>(sample);
         rows[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
       } else {

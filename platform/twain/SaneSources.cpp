@@ -3,8 +3,10 @@
 // manufacturer its vendor and the family its model. A scan sets the "mode"
 // option to "Gray" or "Color" and "depth" to 8 or 16 for 12 bits, reads one
 // frame, and turns it into the DIB of TwainDevices.h: grey 8 bits, grey 16
-// bits holding 12-bit samples (SANE's 16-bit samples shifted right by 4),
-// or RGB as blue, green, red.
+// bits, or RGB as blue, green, red. The 16-bit samples go out as SANE gives
+// them, over the whole 16-bit range, as a TWAIN source delivers a 12-bit
+// scan: the caller takes the 12 significant bits from the top (a solid white
+// is 0xffff here and 0xfff after the caller's shift by 4).
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 #include <string.h>
@@ -71,9 +73,8 @@ class SaneSource : public Device {
       uint8_t* to = rows.data() + width * samples * bytes * y;
       for (size_t x = 0; x < width; ++x) {
         if (bytes == 2) {
-          uint16_t sample;
+          uint16_t sample;  // in the machine's order, as SANE's frames are
           memcpy(&sample, from + 2 * x, 2);
-          sample = static_cast<uint16_t>(sample >> 4);
           to[2 * x] = static_cast<uint8_t>(sample);
           to[2 * x + 1] = static_cast<uint8_t>(sample >> 8);
         } else if (samples == 3) {

@@ -146,20 +146,23 @@ TEST_F(ScrollBarTest, TheValueFormsSetPositionAndRange) {
       EXPECT_EQ(Global("out").GetLongNumb(), c.pos) << c.value;
     }
   }
-  // A range from 10 down to 0 reaches the bar unchanged: it reads back as
-  // the same range given to another bar directly.
+  // A range from 10 down to 0 reaches the bar unchanged, and the bar keeps
+  // it as given, as the same range given to another bar directly.
   HWND other = GetDlgItem(Wnd->m_hWnd, 3);
   SetScrollRange(other, SB_CTL, 10, 0, TRUE);
   int otherMin = -1, otherMax = -1;
   GetScrollRange(other, SB_CTL, &otherMin, &otherMax);
+  EXPECT_EQ(otherMin, 10);
+  EXPECT_EQ(otherMax, 0);
   ASSERT_EQ(Run("v = << 4, 10, 0 >>;"), 0);
   bar->SetValue(Global("v"));
   EXPECT_EQ(Taken(), 0);
   {
     int min = -1, max = -1;
     GetScrollRange(item, SB_CTL, &min, &max);
-    EXPECT_EQ(min, otherMin);
-    EXPECT_EQ(max, otherMax);
+    EXPECT_EQ(min, 10);
+    EXPECT_EQ(max, 0);
+    EXPECT_EQ(GetScrollPos(item, SB_CTL), 10);
   }
   // A disabled bar stays disabled when its range is set.
   EnableWindow(item, FALSE);

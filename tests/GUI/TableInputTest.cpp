@@ -410,6 +410,26 @@ TEST_F(TableInputTest, AComboColumnOpensTheItemsTheScriptGives) {
   EXPECT_FALSE(::IsWindowVisible(table->Combo.m_hWnd));
 }
 
+// A plain table's object answers neither question: the editor opens as the
+// column says (a combo column without items gets the plain edit, a
+// read-only one nothing), with no warning.
+TEST_F(TableInputTest, APlainTableOpensItsEditorsWithoutWarnings) {
+  const struct {
+    const char* state;
+    bool edits;
+  } cases[] = {{"e.State = 0;", true}, {"e.State = 0x40;", true}, {"e.State = 0x10;", false}};
+  for (const auto& c : cases) {
+    GTable* table = Open(2, 2, c.state);
+    ASSERT_NE(table, nullptr) << c.state;
+    P->Err.clear();
+    Key(table, VK_F2);
+    EXPECT_EQ(P->Err, "") << c.state;
+    EXPECT_EQ(::GetFocus() == table->Edit.m_hWnd, c.edits) << c.state;
+    EXPECT_FALSE(::IsWindowVisible(table->Combo.m_hWnd)) << c.state;
+    ASSERT_EQ(Run("t->EndEdit();"), 0) << P->Err;
+  }
+}
+
 TEST_F(TableInputTest, AReadOnlyComboColumnListsTheItemsOrOpensNothing) {
   GTable* table = Open(3, 1, "e.State = 0x50;", "Answering");
   ASSERT_NE(table, nullptr);

@@ -1,5 +1,5 @@
 // The walk over crafted batches of change records: actions to slots, full
-// paths, the rename carried from one batch into the next, and batches whose
+// native paths, the rename carried from one batch into the next, and batches whose
 // offsets or lengths lead outside what the read returned.
 #include <gtest/gtest.h>
 #include <string.h>
@@ -51,13 +51,22 @@ TEST_F(ChangeBatchWalk, ActionsReachTheirSlots) {
                                    {9, u"odd.txt"},
                                    {1, u"caf\u00e9.txt"}});
   EXPECT_EQ(WalkChangeBatch(Buffer, bytes, "C:\\w\\", Sink), 0u);
-  EXPECT_EQ(Sink.Calls(), (std::vector<std::string>{"added a.txt", "removed b.txt", "modified sub\\c.txt",
+  EXPECT_EQ(Sink.Calls(), (std::vector<std::string>{"added a.txt", "removed b.txt", "modified sub/c.txt",
                                                     "renamed d.tmp d.txt", "added caf\xE9.txt"}));
 }
 
-TEST_F(ChangeBatchWalk, DirectoryGetsOneBackslash) {
-  EXPECT_EQ(JoinChangePath("C:\\w", "a"), "C:\\w\\a");
-  EXPECT_EQ(JoinChangePath("C:\\w\\", "a"), "C:\\w\\a");
+// The paths handed out are native whatever form the watch was asked in:
+// the drive stands for the root, "/" separates, one between folder and name.
+TEST_F(ChangeBatchWalk, PathsAreNative) {
+  const struct {
+    const char* directory;
+    const char* name;
+    const char* path;
+  } cases[] = {
+      {"C:\\w", "a", "/w/a"},         {"C:\\w\\", "a", "/w/a"},          {"/w", "a", "/w/a"},
+      {"/w/", "a", "/w/a"},           {"C:\\w\\", "sub\\c.txt", "/w/sub/c.txt"}, {"C:/x\\y", "z", "/x/y/z"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JoinChangePath(c.directory, c.name), c.path) << c.directory << " " << c.name;
   const DWORD bytes = Lay(Buffer, {{1, u"a"}});
   WalkChangeBatch(Buffer, bytes, "C:\\w", Sink);
   EXPECT_EQ(Sink.Calls(), std::vector<std::string>{"added a"});

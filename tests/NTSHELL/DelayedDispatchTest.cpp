@@ -37,11 +37,11 @@ struct Delayed {
 // waits for this one to dispatch it.
 void Feed(DelayedChangeSink* carrier) {
   carrier->OnWatchStarted(0, kDirectory);
-  carrier->OnFileAdded("C:\\w\\b.txt");
-  carrier->OnFileAdded("C:\\w\\d.TXT");
-  carrier->OnFileAdded("C:\\w\\sub\\x.txt");
-  carrier->OnFileNameChanged("C:\\w\\a.tmp", "C:\\w\\a.txt");
-  carrier->OnFileModified("C:\\w\\c.log");
+  carrier->OnFileAdded("/w/b.txt");
+  carrier->OnFileAdded("/w/d.TXT");
+  carrier->OnFileAdded("/w/sub/x.txt");
+  carrier->OnFileNameChanged("/w/a.tmp", "/w/a.txt");
+  carrier->OnFileModified("/w/c.log");
   carrier->OnReadDirectoryChangesError(1022, kDirectory);
   bool stopped = false;
   std::thread stopper([&] {
@@ -64,35 +64,35 @@ TEST(DelayedDispatch, FilterFlagsAndPatterns) {
        225,
        "*.none",
        nullptr,
-       {"added b.txt", "added d.TXT", "added sub\\x.txt", "renamed a.tmp a.txt", "modified c.log", "error 1022 "}},
+       {"added b.txt", "added d.TXT", "added sub/x.txt", "renamed a.tmp a.txt", "modified c.log", "error 1022 "}},
       {"40: file names, case-sensitive; a rename passes by its new name",
        40,
        "*.txt;*.log",
        nullptr,
-       {"started 0 ", "added b.txt", "added sub\\x.txt", "renamed a.tmp a.txt", "modified c.log", "error 1022 ",
+       {"started 0 ", "added b.txt", "added sub/x.txt", "renamed a.tmp a.txt", "modified c.log", "error 1022 ",
         "stopped "}},
       {"36: the path below the watched folder",
        36,
-       "sub\\*",
+       "sub/*",
        nullptr,
-       {"started 0 ", "added sub\\x.txt", "error 1022 ", "stopped "}},
+       {"started 0 ", "added sub/x.txt", "error 1022 ", "stopped "}},
       {"256: a bit without meaning suppresses nothing, the sink decides",
        256,
        nullptr,
        nullptr,
-       {"started 0 ", "ask 1 b.txt ", "added b.txt", "ask 1 d.TXT ", "ask 1 sub\\x.txt ", "added sub\\x.txt",
+       {"started 0 ", "ask 1 b.txt ", "added b.txt", "ask 1 d.TXT ", "ask 1 sub/x.txt ", "added sub/x.txt",
         "ask 4 a.tmp a.txt", "renamed a.tmp a.txt", "ask 3 c.log ", "modified c.log", "error 1022 ", "stopped "}},
       {"17: asked first, then passed without patterns",
        17,
        "*.none",
        nullptr,
-       {"started 0 ", "ask 1 b.txt ", "added b.txt", "ask 1 d.TXT ", "ask 1 sub\\x.txt ", "added sub\\x.txt",
+       {"started 0 ", "ask 1 b.txt ", "added b.txt", "ask 1 d.TXT ", "ask 1 sub/x.txt ", "added sub/x.txt",
         "ask 4 a.tmp a.txt", "renamed a.tmp a.txt", "ask 3 c.log ", "modified c.log", "error 1022 ", "stopped "}},
       {"8 with an exclude list: dropped before the sink is asked",
        8 | 64 | 128,
        nullptr,
        "*.log;*.tmp",
-       {"ask 1 b.txt ", "added b.txt", "ask 1 d.TXT ", "ask 1 sub\\x.txt ", "added sub\\x.txt", "ask 4 a.tmp a.txt",
+       {"ask 1 b.txt ", "added b.txt", "ask 1 d.TXT ", "ask 1 sub/x.txt ", "added sub/x.txt", "ask 4 a.tmp a.txt",
         "renamed a.tmp a.txt", "error 1022 "}},
   };
   for (const auto& c : cases) {
@@ -107,7 +107,7 @@ TEST(DelayedDispatch, FilterFlagsAndPatterns) {
 
 TEST(DelayedDispatch, MessageThreadDeliversOnItsOwnThread) {
   Delayed delayed(256, nullptr, nullptr, 0);
-  delayed.Carrier->OnFileAdded("C:\\w\\a");
+  delayed.Carrier->OnFileAdded("/w/a");
   delayed.Carrier->OnWatchStopped(kDirectory);  // the message thread pumps by itself
   EXPECT_TRUE(PumpUntil([&] { return delayed.Sink->Calls().size() == 3; }));
   EXPECT_EQ(delayed.Sink->Calls(), (std::vector<std::string>{"ask 1 a ", "added a", "stopped "}));
@@ -169,7 +169,7 @@ TEST(DelayedDispatch, PartialPathOffset) {
     DWORD flags;
     const char* directory;
     DWORD offset;
-  } cases[] = {{4, "C:\\w\\", 5}, {4, "C:\\w", 5}, {36, "C:\\long\\name", 13}, {8, "C:\\w\\", 0}};
+  } cases[] = {{4, "C:\\w\\", 3}, {4, "C:\\w", 3}, {36, "C:\\long\\name", 11}, {4, "/long/name/", 11}, {8, "C:\\w\\", 0}};
   for (const auto& c : cases) {
     Delayed delayed(c.flags, nullptr, nullptr);
     delayed.Carrier->SetPartialPathOffset(c.directory);

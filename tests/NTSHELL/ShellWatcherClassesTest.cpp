@@ -59,16 +59,18 @@ class SinkTest : public ProcessorFixture<> {
 
 TEST_F(SinkTest, ObjectSinkCallsEachEventMethodOfTheObjectItsIDNames) {
   ObjectChangeSink* sink = new ObjectChangeSink(P, TargetObject()->GetID());
-  sink->OnFileAdded("C:\\w\\a.txt");
-  sink->OnFileRemoved("C:\\w\\b.txt");
-  sink->OnFileModified("C:\\w\\c.txt");
-  sink->OnFileNameChanged("C:\\w\\d.tmp", "C:\\w\\d.txt");
+  // The paths come native from the walk; the watched folder, kept as it
+  // was asked for, goes out native too.
+  sink->OnFileAdded("/w/a.txt");
+  sink->OnFileRemoved("/w/b.txt");
+  sink->OnFileModified("/w/c.txt");
+  sink->OnFileNameChanged("/w/d.tmp", "/w/d.txt");
   sink->OnReadDirectoryChangesError(1022, "C:\\w\\");
   sink->OnWatchStarted(0, "C:\\w\\");
   sink->OnWatchStopped("C:\\w\\");
   EXPECT_EQ(P->Out,
-            "added C:\\w\\a.txt\nremoved C:\\w\\b.txt\nmodified C:\\w\\c.txt\nrenamed C:\\w\\d.tmp C:\\w\\d.txt\n"
-            "error int 1022\nstarted C:\\w\\\nstopped C:\\w\\\n");
+            "added /w/a.txt\nremoved /w/b.txt\nmodified /w/c.txt\nrenamed /w/d.tmp /w/d.txt\n"
+            "error int 1022\nstarted /w/\nstopped /w/\n");
   EXPECT_EQ(Error(), 0) << P->Err;
   // A retired sink (its watcher is going) calls nothing more.
   P->ClearOutput();
@@ -162,21 +164,21 @@ TEST_F(SinkTest, HandlerSinkCallsItsJoinedObject) {
 // The watcher's records close the table, in this order.
 TEST(WatcherBindings, ThirteenRecordsAtTheEndOfTheTable) {
   const char* expected[] = {
-      "DirectoryChangeWatcher::DirectoryChangeWatcher(void)",
-      "DirectoryChangeWatcher::DirectoryChangeWatcher(refer any)",
-      "DirectoryChangeWatcher::~DirectoryChangeWatcher(void)",
-      "DirectoryChangeWatcher::WatchDirectory(refer object BaseString, int)",
-      "DirectoryChangeWatcher::WatchDirectory(refer object BaseString, int, boolean, refer object BaseString, "
-      "refer object BaseString)",
-      "DirectoryChangeWatcher::WatchDirectory(refer object BaseString, int, boolean, refer object BaseString, "
-      "refer object BaseString, refer object DirectoryChangeHandler)",
-      "DirectoryChangeWatcher::IsWatchingDirectory(refer object BaseString)",
-      "DirectoryChangeWatcher::UnwatchDirectory(refer object BaseString)",
-      "DirectoryChangeWatcher::UnwatchAllDirectories(void)",
-      "DirectoryChangeWatcher::SetFilterFlags(int)",
-      "DirectoryChangeWatcher::GetFilterFlags(void)",
-      "DirectoryChangeHandler::DirectoryChangeHandler(void)",
-      "DirectoryChangeHandler::~DirectoryChangeHandler(void)",
+      "DirectoryChangeWatcher::DirectoryChangeWatcher( void )",
+      "DirectoryChangeWatcher::DirectoryChangeWatcher( refer any )",
+      "DirectoryChangeWatcher::~DirectoryChangeWatcher( void )",
+      "DirectoryChangeWatcher::WatchDirectory( refer object BaseString, int )",
+      "DirectoryChangeWatcher::WatchDirectory( refer object BaseString, int, boolean, refer object BaseString, "
+      "refer object BaseString )",
+      "DirectoryChangeWatcher::WatchDirectory( refer object BaseString, int, boolean, refer object BaseString, "
+      "refer object BaseString, refer object DirectoryChangeHandler )",
+      "DirectoryChangeWatcher::IsWatchingDirectory( refer object BaseString )",
+      "DirectoryChangeWatcher::UnwatchDirectory( refer object BaseString )",
+      "DirectoryChangeWatcher::UnwatchAllDirectories( void )",
+      "DirectoryChangeWatcher::SetFilterFlags( int )",
+      "DirectoryChangeWatcher::GetFilterFlags( void )",
+      "DirectoryChangeHandler::DirectoryChangeHandler( void )",
+      "DirectoryChangeHandler::~DirectoryChangeHandler( void )",
   };
   ASSERT_NE(Module::Library(), HMODULE(0));
   const CFuncDef* table = Module::Table();
@@ -192,10 +194,10 @@ TEST(WatcherBindings, ThirteenRecordsAtTheEndOfTheTable) {
 // partner 43.
 TEST_F(SinkTest, HandlersWithoutTheirPartnerReport40Or43) {
   const char* signatures[] = {
-      "DirectoryChangeWatcher::~DirectoryChangeWatcher(void)",
-      "DirectoryChangeWatcher::UnwatchAllDirectories(void)",
-      "DirectoryChangeWatcher::GetFilterFlags(void)",
-      "DirectoryChangeHandler::~DirectoryChangeHandler(void)",
+      "DirectoryChangeWatcher::~DirectoryChangeWatcher( void )",
+      "DirectoryChangeWatcher::UnwatchAllDirectories( void )",
+      "DirectoryChangeWatcher::GetFilterFlags( void )",
+      "DirectoryChangeHandler::~DirectoryChangeHandler( void )",
   };
   for (const char* signature : signatures) {
     const CFuncDef& record = Module::Binding(signature);

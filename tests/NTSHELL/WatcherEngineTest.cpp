@@ -157,7 +157,7 @@ TEST_F(WatcherEngineTest, EndedSinkTakesOnlyItsWatches) {
   EXPECT_FALSE(engine.IsWatching((Dir + "b\\").c_str()));
   EXPECT_TRUE(engine.IsWatching((Dir + "c\\").c_str()));
   Touch(Folder / "c/x");
-  EXPECT_TRUE(PumpUntil([&] { return other->Has("added c\\x"); }));
+  EXPECT_TRUE(PumpUntil([&] { return other->Has("added c/x"); }));
   EXPECT_FALSE(engine.UnwatchSink(Sink.Sink));
 }
 
@@ -179,7 +179,7 @@ TEST_F(WatcherEngineTest, SubtreeNamesAreRelativeAndPatternsApply) {
   ASSERT_EQ(engine.WatchDirectory(Dir.c_str(), kNames, Sink.Sink, TRUE, "sub\\*", nullptr), 0u);
   Touch(Folder / "top.txt");
   Touch(Folder / "sub/x.txt");
-  ASSERT_TRUE(PumpUntil([&] { return Sink->Has("added sub\\x.txt"); }));
+  ASSERT_TRUE(PumpUntil([&] { return Sink->Has("added sub/x.txt"); }));
   PumpFor(50);
   EXPECT_FALSE(Sink->Has("added top.txt"));
 }
@@ -216,7 +216,7 @@ TEST_F(WatcherEngineTest, FloodGivesLostEventsOnceAndTheWatchGoesOn) {
   stopper.join();
   ASSERT_TRUE(PumpUntil([&] { return Sink->Has("error 1022 a\\"); }));
   Touch(Folder / "a/after");
-  ASSERT_TRUE(PumpUntil([&] { return Sink->Has("added a\\after"); }));
+  ASSERT_TRUE(PumpUntil([&] { return Sink->Has("added a/after"); }));
   EXPECT_EQ(Sink->Count("error 1022 a\\"), 1u);
   EXPECT_TRUE(engine.IsWatching((Dir + "a\\").c_str()));
 }

@@ -23,12 +23,12 @@ class RecordingSink : public ChangeSink {
   explicit RecordingSink(std::string prefix = std::string()) : Prefix(std::move(prefix)) {}
   ~RecordingSink() override { EndWatches(); }
 
-  void OnFileAdded(const char* path) override { Note("added " + Cut(path)); }
-  void OnFileRemoved(const char* path) override { Note("removed " + Cut(path)); }
+  void OnFileAdded(const char* path) override { Note("added " + CutPath(path)); }
+  void OnFileRemoved(const char* path) override { Note("removed " + CutPath(path)); }
   void OnFileNameChanged(const char* oldPath, const char* newPath) override {
-    Note("renamed " + Cut(oldPath) + " " + Cut(newPath));
+    Note("renamed " + CutPath(oldPath) + " " + CutPath(newPath));
   }
-  void OnFileModified(const char* path) override { Note("modified " + Cut(path)); }
+  void OnFileModified(const char* path) override { Note("modified " + CutPath(path)); }
   void OnReadDirectoryChangesError(DWORD error, const char* directory) override {
     Note("error " + std::to_string(error) + " " + Cut(directory));
   }
@@ -40,7 +40,7 @@ class RecordingSink : public ChangeSink {
     if (ThrowOnStop) throw 1;
   }
   bool OnFilterNotification(int kind, const char* first, const char* second) override {
-    Note("ask " + std::to_string(kind) + " " + Cut(first) + " " + Cut(second));
+    Note("ask " + std::to_string(kind) + " " + CutPath(first) + " " + CutPath(second));
     return Answer(kind, first ? first : "");
   }
 
@@ -70,9 +70,17 @@ class RecordingSink : public ChangeSink {
   bool ThrowOnStop = false;
 
  private:
-  std::string Cut(const char* path) const {
+  // A directory comes as the watch was asked for; the paths of changes come
+  // in their native form, so only that form of the prefix is cut from them.
+  std::string Cut(const char* path) const { return CutOff(path, Prefix); }
+  std::string CutPath(const char* path) const {
+    std::string native = ZkNativePath(Prefix.c_str());
+    if (!native.empty() && native.back() != '/') native += '/';
+    return CutOff(path, Prefix.empty() ? Prefix : native);
+  }
+  static std::string CutOff(const char* path, const std::string& prefix) {
     std::string text = path ? path : "";
-    if (!Prefix.empty() && text.compare(0, Prefix.size(), Prefix) == 0) text.erase(0, Prefix.size());
+    if (!prefix.empty() && text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
     return text;
   }
   void Note(const std::string& line) {

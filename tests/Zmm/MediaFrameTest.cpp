@@ -79,6 +79,30 @@ TEST(MediaFrame, AudioRecordsStandInTableOrder) {
   for (size_t i = 0; i < at; ++i) EXPECT_EQ(table[i].rfind("Audio", 0), std::string::npos) << table[i];
 }
 
+// The table holds 97 records, the classes' groups in their fixed order
+// with these counts; no class has a record beyond its own (AudioControl and
+// CapPtr have no destructor record).
+TEST(MediaFrame, TableHoldsEachClassGroupInOrder) {
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"SendMCICommand", 1}, {"CapWnd", 2},      {"VfwCapWnd", 18}, {"CapPtr", 4},
+      {"Joystick", 4},       {"AudioFormat", 1}, {"AudioIn", 12},   {"AudioOut", 12},
+      {"AudioControl", 5},   {"AudioConv", 3},   {"GSMCodec", 8},   {"AVIReadFileStream", 6},
+      {"AVIWriteFileStream", 7}, {"TwainSource", 10}, {"SpeechMike", 4},
+  };
+  std::vector<std::pair<std::string, int>> groups;
+  const std::vector<std::string> table = Signatures();
+  for (const std::string& signature : table) {
+    const size_t scope = signature.find("::");
+    const std::string owner = signature.substr(0, scope == std::string::npos ? signature.find('(') : scope);
+    if (groups.empty() || groups.back().first != owner)
+      groups.emplace_back(owner, 1);
+    else
+      ++groups.back().second;
+  }
+  EXPECT_EQ(table.size(), 97u);
+  EXPECT_EQ(groups, expected);
+}
+
 TEST(MediaFrame, IdentificationCarriesTheVersionAndTheLetter) {
   ASSERT_NE(Library(), static_cast<HMODULE>(0));
   auto identify = Ordinal<char* (*)(char*, int)>(2);

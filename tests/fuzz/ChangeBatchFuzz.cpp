@@ -17,6 +17,8 @@
 namespace {
 
 const std::string kDirectory = "C:\\w\\";
+// Every path handed out begins with the directory's native form.
+const std::string kNative = "/w/";
 
 class CheckingSink : public ChangeSink {
  public:
@@ -31,8 +33,8 @@ class CheckingSink : public ChangeSink {
  private:
   static void Check(const char* path) {
     const size_t length = strlen(path);
-    if (length < kDirectory.size() || length > kDirectory.size() + 260) std::abort();
-    if (kDirectory.compare(0, kDirectory.size(), path, kDirectory.size()) != 0) std::abort();
+    if (length < kNative.size() || length > kNative.size() + 260) std::abort();
+    if (kNative.compare(0, kNative.size(), path, kNative.size()) != 0) std::abort();
   }
 };
 

@@ -177,6 +177,30 @@ TEST_F(NonClientPaintTest, ScrollBarStateAndPainting) {
   EXPECT_EQ(0xC0C0C0u, PixelAt(hwnd, 90, 90));  // the corner between the bars
 }
 
+// A range whose maximum lies below its minimum is kept as given; it holds
+// only its minimum as position, no page, and needs no scrolling.
+TEST_F(NonClientPaintTest, AnUpsideDownRangeIsKeptAsGiven) {
+  HWND hwnd = Make(WS_POPUP | WS_VISIBLE, 100, 100, "");
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 0, 40, 0};
+  SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+  ASSERT_TRUE(GetWindowLongA(hwnd, GWL_STYLE) & WS_VSCROLL);
+  EXPECT_TRUE(SetScrollRange(hwnd, SB_VERT, 10, 0, TRUE));
+  int lo = -1, hi = -1;
+  EXPECT_TRUE(GetScrollRange(hwnd, SB_VERT, &lo, &hi));
+  EXPECT_EQ(10, lo);
+  EXPECT_EQ(0, hi);
+  EXPECT_EQ(10, GetScrollPos(hwnd, SB_VERT));
+  EXPECT_FALSE(GetWindowLongA(hwnd, GWL_STYLE) & WS_VSCROLL);
+  SCROLLINFO paged{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, -5, -20, 8, 0, 0};
+  EXPECT_EQ(-5, SetScrollInfo(hwnd, SB_VERT, &paged, FALSE));
+  SCROLLINFO got{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(hwnd, SB_VERT, &got));
+  EXPECT_EQ(-5, got.nMin);
+  EXPECT_EQ(-20, got.nMax);
+  EXPECT_EQ(0u, got.nPage);
+  EXPECT_EQ(-5, got.nPos);
+}
+
 
 TEST_F(NonClientPaintTest, SizingFrameAndClientEdgeAtKnownPoints) {
   HWND hwnd = CreateWindowExA(WS_EX_CLIENTEDGE, "NCTEST", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, 0,

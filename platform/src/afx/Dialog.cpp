@@ -2,6 +2,7 @@
 // thread's message hook and the resource module.
 #include "../res/ResourceTemplates.h"
 #include "../win/Dialogs.h"
+#include "../win/ModalOwner.h"
 #include "../win/WindowSystem.h"
 #include "platform/afxwin.h"
 
@@ -91,10 +92,8 @@ BOOL CDialog::InitModalIndirect(LPCDLGTEMPLATEA lpDialogTemplate, CWnd* pParentW
 
 INT_PTR CDialog::DoModal() {
   if (m_hWnd || (!m_lpDialogTemplate && !m_lpszTemplateName)) return -1;
-  HWND parent = ParentHandle(m_pParentWnd);
-  HWND root = parent ? GetAncestor(parent, GA_ROOT) : 0;
-  bool reenable = root && ::IsWindowEnabled(root);
-  if (reenable) ::EnableWindow(root, FALSE);
+  zk::win::ModalOwner modal(ParentHandle(m_pParentWnd));
+  modal.Disable();
   m_nModalResult = -1;
   m_bContinueModal = true;
   m_bInModal = true;
@@ -107,11 +106,12 @@ INT_PTR CDialog::DoModal() {
   m_bInModal = false;
   m_bContinueModal = false;
   // The parent comes back before the dialog goes, so that it is activated.
-  if (reenable && ::IsWindow(root)) ::EnableWindow(root, TRUE);
+  modal.EnableAgain();
   if (m_hWnd) {
     ::SetWindowPos(m_hWnd, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     DestroyWindow();
   }
+  modal.GiveFocusBack();
   return made ? m_nModalResult : -1;
 }
 

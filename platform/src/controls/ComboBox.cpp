@@ -437,6 +437,19 @@ LRESULT ComboWindowMessage(HWND hwnd, ComboState& s, UINT message, WPARAM wParam
   switch (message) {
     case WM_CREATE:
       return Create(hwnd, s, (const CREATESTRUCTA*)lParam);
+    case WM_NCCALCSIZE: {
+      // The scroll-bar styles are the list's (Create passes them on): the
+      // combo box keeps them in its style but reserves no bar of its own.
+      if (!lParam) return DefWindowProcA(hwnd, message, wParam, lParam);
+      RECT* client = wParam ? &((NCCALCSIZE_PARAMS*)lParam)->rgrc[0] : (RECT*)lParam;
+      const RECT window = *client;
+      LRESULT answer = DefWindowProcA(hwnd, message, wParam, lParam);
+      DWORD style = (DWORD)GetWindowLongA(hwnd, GWL_STYLE);
+      if (style & WS_VSCROLL) client->right = std::min(client->right + GetSystemMetrics(SM_CXVSCROLL), window.right);
+      if (style & WS_HSCROLL)
+        client->bottom = std::min(client->bottom + GetSystemMetrics(SM_CYHSCROLL), window.bottom);
+      return answer;
+    }
     case WM_NCDESTROY:
       if (s.List && s.Kind != 1) DestroyWindow(s.List);
       SetWindowLongPtrA(hwnd, 0, 0);

@@ -194,9 +194,11 @@ void ToggleValue(HWND hwnd, PickerState& s) {
   NotifyChange(hwnd, s);
 }
 
+// A triangle of 4 rows around (cx, cy), 7 pixels wide at its base and 1 at
+// its tip, which is the top row for an arrow pointing up.
 void DrawArrow(HDC hdc, int cx, int cy, bool up, COLORREF color) {
   for (int i = 0; i < 4; ++i) {
-    int row = up ? cy - 2 + i : cy + 1 - i;
+    int row = up ? cy + 1 - i : cy - 2 + i;
     zk::controls::FillSolid(hdc, {cx - 3 + i, row, cx + 4 - i, row + 1}, color);
   }
 }

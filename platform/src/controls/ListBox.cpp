@@ -34,6 +34,9 @@ struct ListState : HeldState {
   std::vector<int> TabStops;  // dialog units
   bool Focused = false;
   HWND NotifyTarget = 0;  // 0: the parent
+  // The scroll-bar styles the list was made with: a bar hidden while the
+  // items fit comes back when they no longer do.
+  DWORD Bars = 0;
 };
 
 DWORD StyleOf(HWND hwnd) { return (DWORD)GetWindowLongA(hwnd, GWL_STYLE); }
@@ -56,7 +59,7 @@ int Visible(HWND hwnd, const ListState& s) {
 }
 
 void UpdateScrollBars(HWND hwnd, ListState& s) {
-  DWORD style = StyleOf(hwnd);
+  DWORD style = StyleOf(hwnd) | s.Bars;
   if (style & WS_VSCROLL) {
     SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, s.Items.Count() - 1),
                      (UINT)Visible(hwnd, s), s.Top, 0};
@@ -485,6 +488,7 @@ LRESULT ListWindowMessage(HWND hwnd, ListState& s, UINT message, WPARAM wParam, 
     return ListMessage(hwnd, s, message, wParam, lParam);
   switch (message) {
     case WM_CREATE:
+      s.Bars = ((const CREATESTRUCTA*)lParam)->style & (WS_VSCROLL | WS_HSCROLL);
       Measure(hwnd, s);
       return 0;
     case WM_NCDESTROY:

@@ -12,6 +12,7 @@
 
 #include "HandleTable.h"
 #include "LastError.h"
+#include "process/CommandLine.h"
 #include "platform/winprocess.h"
 
 extern char** environ;
@@ -31,37 +32,6 @@ class ProcessObject : public KernelObject {
   bool Ended = false;     // under WaitLock()
   DWORD ExitCode = STILL_ACTIVE;  // under WaitLock()
 };
-
-bool Blank(char c) { return c == ' ' || c == '\t'; }
-
-// The words of the line; the first is `program` itself when the line
-// begins with that text followed by a blank or the end.
-bool SplitWords(const std::string& line, const std::string& program, std::vector<std::string>& words) {
-  words.clear();
-  size_t i = 0;
-  while (i < line.size() && Blank(line[i])) ++i;
-  if (!program.empty() && line.compare(i, program.size(), program) == 0 &&
-      (i + program.size() == line.size() || Blank(line[i + program.size()]))) {
-    words.push_back(program);
-    i += program.size();
-  }
-  while (i < line.size()) {
-    while (i < line.size() && Blank(line[i])) ++i;
-    if (i == line.size()) break;
-    std::string word;
-    bool quoted = false;
-    while (i < line.size() && (quoted || !Blank(line[i]))) {
-      if (line[i] == '"')
-        quoted = !quoted;
-      else
-        word += line[i];
-      ++i;
-    }
-    if (quoted) return false;
-    words.push_back(word);
-  }
-  return !words.empty() && !words.front().empty();
-}
 
 std::vector<std::string> EnvironmentBlock(const char* block) {
   std::vector<std::string> entries;
@@ -99,7 +69,7 @@ BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPVOID, LPVOI
   const std::string application = lpApplicationName ? lpApplicationName : "";
   const std::string line = lpCommandLine ? lpCommandLine : application;
   std::vector<std::string> words;
-  if (!zk::SplitWords(line, application, words)) return zk::Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+  if (!zk::SplitCommandLine(line, application, words)) return zk::Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
   const std::string file = ZkNativePath(application.empty() ? words.front().c_str() : application.c_str());
 
   posix_spawn_file_actions_t actions;

@@ -17,8 +17,10 @@ extern char** environ;
 #include <string>
 #include <vector>
 
+#include "platform/winfile.h"
 #include "platform/winreg.h"
 #include "platform/winsvc.h"
+#include "process/CommandLine.h"
 #include "service/ServiceChannel.h"
 #include "service/ServiceStore.h"
 
@@ -110,9 +112,25 @@ std::vector<std::string> DaemonEnvironment(const std::string& service, bool inte
   return entries;
 }
 
+// The program and arguments of an image path: a path that names a program
+// as a whole is that program alone (its blanks are part of its name);
+// otherwise the path is a command line, split as the lines of started
+// programs are, without a shell. False when no program can be run.
+bool ProgramWords(const std::string& imagePath, std::vector<std::string>* words) {
+  words->clear();
+  const std::string whole = ZkNativePath(imagePath.c_str());
+  if (access(whole.c_str(), X_OK) == 0) {
+    words->push_back(whole);
+    return true;
+  }
+  if (!zk::SplitCommandLine(imagePath, "", *words)) return false;
+  (*words)[0] = ZkNativePath((*words)[0].c_str());
+  return access((*words)[0].c_str(), X_OK) == 0;
+}
+
 // The daemon's side of the start, in the second child: only system calls,
 // since the starter may have other threads. It never returns.
-[[noreturn]] void BecomeDaemon(const char* program, const char* output, int readyPipe, int listener,
+[[noreturn]] void BecomeDaemon(char* const* argv, const char* output, int readyPipe, int listener,
                                const RunAs& user, char* const* environment) {
   // The pipe on descriptor 3 lives on in the program; one that was made
   // there keeps its close-on-exec flag through dup2, so it is cleared. The
@@ -132,8 +150,7 @@ std::vector<std::string> DaemonEnvironment(const std::string& service, bool inte
                      setuid(user.Uid) != 0))
     _exit(127);
   if (chdir("/") != 0) _exit(127);
-  char* argv[2] = {const_cast<char*>(program), nullptr};
-  execve(program, argv, environment);
+  execve(argv[0], argv, environment);
   const char failed = 'X';
   if (write(kReadyFd, &failed, 1) < 0) {}
   _exit(127);
@@ -262,7 +279,11 @@ BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
   SERVICE_STATUS status;
   if (Exchange(socketPath, SERVICE_CONTROL_INTERROGATE, &status) != ERROR_SERVICE_NOT_ACTIVE)
     return Fail(ERROR_SERVICE_ALREADY_RUNNING);
-  if (access(program.c_str(), X_OK) != 0) return Fail(ERROR_FILE_NOT_FOUND);
+  std::vector<std::string> words;
+  if (!ProgramWords(program, &words)) return Fail(ERROR_FILE_NOT_FOUND);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
 
   // A program of another user cannot listen in this user's folder: the
   // socket is made here and handed to it.
@@ -299,7 +320,7 @@ BOOL WINAPI StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
     setsid();
     pid_t second = fork();
     if (second != 0) _exit(second < 0 ? 1 : 0);
-    BecomeDaemon(program.c_str(), output.c_str(), ready[1], listener, user, envp.data());
+    BecomeDaemon(argv.data(), output.c_str(), ready[1], listener, user, envp.data());
   }
   close(ready[1]);
   if (listener >= 0) close(listener);

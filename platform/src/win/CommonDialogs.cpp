@@ -29,6 +29,7 @@
 
 #include "CommonDialogError.h"
 #include "../res/ResourceTemplates.h"
+#include "ModalOwner.h"
 #include "ScriptedAnswers.h"
 #include "WindowSystem.h"
 #include "platform/wincommdlg.h"
@@ -79,19 +80,16 @@ INT_PTR CALLBACK CommonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 // made and dispatched to, then all of it undone.
 class Frame {
  public:
-  Frame(HWND owner, const std::u16string& title, DLGPROC proc, LPARAM param, bool wide) {
-    Owner = owner && IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : 0;
-    if (Owner && IsWindowEnabled(Owner)) {
-      EnableWindow(Owner, FALSE);
-      Reenable = true;
-    }
+  Frame(HWND owner, const std::u16string& title, DLGPROC proc, LPARAM param, bool wide) : Modal(owner) {
+    Modal.Disable();
     Template = EmptyTemplate(kMainStyle, title);
     Dialog = wide ? CreateDialogIndirectParamW(0, (LPCDLGTEMPLATEW)Template.data(), owner, proc, param)
                   : CreateDialogIndirectParamA(0, (LPCDLGTEMPLATEA)Template.data(), owner, proc, param);
   }
   ~Frame() {
-    if (Reenable && IsWindow(Owner)) EnableWindow(Owner, TRUE);
+    Modal.EnableAgain();
     if (Dialog && IsWindow(Dialog)) DestroyWindow(Dialog);
+    Modal.GiveFocusBack();
     if (Quit) PostQuitMessage(QuitCode);
   }
   // Dispatches what waits, as the dialog's loop would before the user acts.
@@ -109,8 +107,7 @@ class Frame {
       }
     }
   }
-  HWND Owner = 0;
-  bool Reenable = false;
+  ModalOwner Modal;
   std::vector<uint32_t> Template;
   HWND Dialog = 0;
   bool Quit = false;

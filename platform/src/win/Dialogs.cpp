@@ -23,6 +23,7 @@
 #include <string>
 
 #include "../res/ResourceTemplates.h"
+#include "ModalOwner.h"
 #include "ScriptedAnswers.h"
 #include "WindowSystem.h"
 #include "platform/afxwin.h"
@@ -416,15 +417,11 @@ std::string NarrowName(LPCWSTR name) {
   return IS_INTRESOURCE(name) ? std::string() : Narrow(std::u16string((const char16_t*)name));
 }
 
-INT_PTR RunModal(HWND dialog, HWND owner, bool wide) {
-  HWND root = owner ? GetAncestor(owner, GA_ROOT) : 0;
+INT_PTR RunModal(HWND dialog, ModalOwner& modal, bool wide) {
+  modal.Disable();
+  HWND root = modal.Root();
   DialogState state;
   bool endedEarly = ReadState(dialog, &state) && state.Ended;
-  bool reenable = false;
-  if (root && IsWindowEnabled(root)) {
-    EnableWindow(root, FALSE);
-    reenable = true;
-  }
   DWORD style = (DWORD)GetWindowLongA(dialog, GWL_STYLE);
   if (!endedEarly && IsWindow(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
   bool quit = false;
@@ -467,8 +464,9 @@ INT_PTR RunModal(HWND dialog, HWND owner, bool wide) {
   if (ReadState(dialog, &state)) result = state.Result;
   // The owner is enabled before the dialog goes, so that activation moves
   // back to it.
-  if (reenable && IsWindow(root)) EnableWindow(root, TRUE);
+  modal.EnableAgain();
   if (IsWindow(dialog)) DestroyWindow(dialog);
+  modal.GiveFocusBack();
   if (quit) PostQuitMessage(quitCode);
   return result;
 }
@@ -479,9 +477,10 @@ INT_PTR ModalFromBytes(HINSTANCE instance, const uint8_t* bytes, size_t size, HW
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
+  ModalOwner modal(owner);
   HWND dialog = CreateFromBytes(instance, bytes, size, owner, proc, param, wide, true);
   if (!dialog) return -1;
-  return RunModal(dialog, owner, wide);
+  return RunModal(dialog, modal, wide);
 }
 
 }  // namespace

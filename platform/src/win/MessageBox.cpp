@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ModalOwner.h"
 #include "ScriptedAnswers.h"
 #include "WindowSystem.h"
 #include "platform/winmenu.h"
@@ -107,8 +108,8 @@ int RunBox(HWND owner, const std::u16string& text, const std::u16string& caption
   }
   size_t defaultIndex = (type & MB_DEFMASK) >> 8;
   if (defaultIndex >= set->Buttons.size()) defaultIndex = 0;
-  HWND root = owner ? GetAncestor(owner, GA_ROOT) : 0;
-  bool reenable = root && IsWindowEnabled(root);
+  ModalOwner modal(owner);
+  HWND root = modal.Root();
   if (!RegisterBoxClass()) return 0;
   BoxState state;
   state.Buttons = set->Buttons;
@@ -119,7 +120,7 @@ int RunBox(HWND owner, const std::u16string& text, const std::u16string& caption
                              rect.right - rect.left, rect.bottom - rect.top, root, 0, 0, nullptr);
   if (!box) return 0;
   SetWindowLongPtrA(box, GWLP_USERDATA, (LONG_PTR)(uintptr_t)&state);
-  if (reenable) EnableWindow(root, FALSE);
+  modal.Disable();
   ShowWindow(box, SW_SHOWNORMAL);
   bool quit = false;
   int quitCode = 0;
@@ -152,11 +153,12 @@ int RunBox(HWND owner, const std::u16string& text, const std::u16string& caption
     fprintf(stderr, "%s\n%s\n", narrowCaption.c_str(), narrowText.c_str());
     fflush(stderr);
   }
-  if (reenable) EnableWindow(root, TRUE);
+  modal.EnableAgain();
   if (IsWindow(box)) {
     SetWindowLongPtrA(box, GWLP_USERDATA, 0);
     DestroyWindow(box);
   }
+  modal.GiveFocusBack();
   LogUi("box", caption, text, type, result);
   if (quit) PostQuitMessage(quitCode);
   return result;

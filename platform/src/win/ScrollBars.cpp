@@ -10,8 +10,9 @@
 // the position over the range the thumb can travel. No thumb is shown when
 // the track is too short for it or the range is empty.
 //
-// SetScrollInfo clamps the page to the range's size and the position to
-// [min, max - max(page - 1, 0)]. A bar whose range needs no scrolling
+// SetScrollInfo keeps the range as given, also one whose maximum lies below
+// its minimum, clamps the page to the range's size (0 for such a range) and
+// the position to [min, max(min, max - max(page - 1, 0))]. A bar whose range needs no scrolling
 // (the page covers it, or min == max) is hidden, or only disabled with
 // SIF_DISABLENOSCROLL; one that needs scrolling is shown. SB_CTL keeps the
 // state on the control's window; the "ScrollBar" control paints it and
@@ -405,9 +406,11 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
     if (!s) return Fail(ERROR_INVALID_PARAMETER, 0);
     if (info->fMask & SIF_RANGE) {
       s->min = info->nMin;
-      s->max = std::max(info->nMin, info->nMax);
+      s->max = info->nMax;
     }
-    int64_t size = int64_t(s->max) - s->min + 1;
+    // A range given upside down is kept as given; it holds no position
+    // but its minimum and needs no scrolling.
+    int64_t size = std::max<int64_t>(0, int64_t(s->max) - s->min + 1);
     if (info->fMask & SIF_PAGE) s->page = UINT(std::min<int64_t>(info->nPage, size));
     else if (int64_t(s->page) > size) s->page = UINT(size);
     if (info->fMask & SIF_POS) s->pos = info->nPos;

@@ -116,16 +116,39 @@ TEST_F(ComboBoxOwnerDrawTest, TheParentDrawsTheFaceAndTheDroppedRows) {
   EXPECT_EQ(rows, (std::vector<UINT>{0, 1, 2}));
 }
 
-// A scroll-bar style takes its bar out of the client area but leaves the
-// combo box the width it was made with.
-TEST_F(ComboBoxOwnerDrawTest, AScrollBarStyleKeepsTheWindowsWidth) {
-  HWND scrolled = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST,
-                                  0, 50, 200, 150, parent_, (HMENU)216, 0, 0);
-  RECT r;
-  GetWindowRect(scrolled, &r);
-  EXPECT_EQ(r.right - r.left, 200);
-  EXPECT_TRUE(GetWindowLongA(scrolled, GWL_STYLE) & WS_VSCROLL);
-  DestroyWindow(scrolled);
+// A scroll-bar style is the dropped list's: the combo box keeps it and its
+// width, and shows no bar of its own, so the drop-down button ends the
+// face at the right edge; the list scrolls.
+TEST_F(ComboBoxOwnerDrawTest, AScrollBarStyleGoesToTheListNotBesideTheButton) {
+  const DWORD kinds[] = {CBS_DROPDOWNLIST, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS};
+  for (DWORD kind : kinds) {
+    HWND scrolled = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | kind, 0, 50, 200, 150,
+                                    parent_, (HMENU)216, 0, 0);
+    for (int i = 0; i < 20; ++i) SendMessageA(scrolled, CB_ADDSTRING, 0, (LPARAM) "entry");
+    Pump();
+    RECT r, client;
+    GetWindowRect(scrolled, &r);
+    GetClientRect(scrolled, &client);
+    EXPECT_EQ(r.right - r.left, 200) << kind;
+    EXPECT_TRUE(GetWindowLongA(scrolled, GWL_STYLE) & WS_VSCROLL) << kind;
+    EXPECT_EQ(client.right, 200) << kind;
+    // Row 3 of the button: its light left edge, its face, its dark right
+    // edge on the combo box's last column.
+    EXPECT_EQ(PixelAt(parent_, 184, 53), 0xFFFFFFu) << kind;
+    EXPECT_EQ(PixelAt(parent_, 188, 53), 0xC0C0C0u) << kind;
+    EXPECT_EQ(PixelAt(parent_, 199, 53), 0x808080u) << kind;
+    POINT edge{199, 53};
+    MapWindowPoints(parent_, 0, &edge, 1);
+    EXPECT_EQ(SendMessageA(scrolled, WM_NCHITTEST, 0, MAKELPARAM(edge.x, edge.y)), HTCLIENT) << kind;
+    SendMessageA(scrolled, CB_SHOWDROPDOWN, TRUE, 0);
+    RECT dropped;
+    SendMessageA(scrolled, CB_GETDROPPEDCONTROLRECT, 0, (LPARAM)&dropped);
+    HWND list = WindowFromPoint(POINT{dropped.left + 5, dropped.bottom - 5});
+    ASSERT_NE(list, scrolled) << kind;
+    EXPECT_TRUE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL) << kind;
+    SendMessageA(scrolled, CB_SHOWDROPDOWN, FALSE, 0);
+    DestroyWindow(scrolled);
+  }
 }
 
 TEST_F(ComboBoxOwnerDrawTest, TheDroppedListIsAtLeastTheDroppedWidth) {

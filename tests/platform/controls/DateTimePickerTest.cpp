@@ -278,6 +278,42 @@ TEST_F(DateTimePickerTest, SpinButtonsStepATimeAndTheRangeHolds) {
   EXPECT_EQ(Show(Get(picker)), "2001-01-01 12:59:00");
 }
 
+// The arrows are triangles of 4 rows, 1, 3, 5 and 7 pixels wide from the
+// tip: the upper spin button's points up, the lower one's and the
+// drop-down button's point down.
+TEST_F(DateTimePickerTest, TheButtonsArrowsPointTheWayTheyStep) {
+  const struct {
+    const char* what;
+    DWORD style;
+    int half;  // the button's part: -1 the upper half, 1 the lower one, 0 all of it
+    bool up;
+  } cases[] = {
+      {"upper spin button", DTS_UPDOWN, -1, true},
+      {"lower spin button", DTS_UPDOWN, 1, false},
+      {"drop-down button", 0, 0, false},
+  };
+  const uint32_t kInk = 0x000000;  // COLOR_BTNTEXT
+  for (const auto& c : cases) {
+    HWND picker = Make(c.style, "dd/MM/yyyy");
+    Pump();
+    RECT client;
+    GetClientRect(picker, &client);
+    const int mid = client.bottom / 2;
+    const int top = c.half > 0 ? mid : 0, bottom = c.half < 0 ? mid : client.bottom;
+    POINT centre{client.right - 8, c.half ? (top + bottom) / 2 : mid};
+    MapWindowPoints(picker, parent_, &centre, 1);
+    std::vector<int> widths;
+    for (int y = centre.y - 2; y <= centre.y + 1; ++y) {
+      int ink = 0;
+      for (int x = centre.x - 5; x <= centre.x + 5; ++x)
+        if (controltest::PixelAt(parent_, x, y) == kInk) ++ink;
+      widths.push_back(ink);
+    }
+    EXPECT_EQ(widths, c.up ? (std::vector<int>{1, 3, 5, 7}) : (std::vector<int>{7, 5, 3, 1})) << c.what;
+    DestroyWindow(picker);
+  }
+}
+
 // The calendar drops below the picker (screen 10,30 here): a title row of
 // 18 pixels, the weekday names, then days in cells of 20 x 15, Sunday first.
 class CalendarTest : public DateTimePickerTest {

@@ -299,6 +299,20 @@ TEST_F(ListBoxTest, ScrollingShowsTheItemsAndTheExtentIsKept) {
   EXPECT_EQ(SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0), 132);
 }
 
+
+// A list made with a bar hides it while its items fit and shows it again
+// when they no longer do (65 pixels: five items of 13).
+TEST_F(ListBoxTest, TheBarComesBackWhenTheItemsStopFitting) {
+  HWND list = Make(WS_VSCROLL, {"0"});
+  EXPECT_FALSE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL);
+  for (const char* t : {"1", "2", "3", "4", "5"}) SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)t);
+  EXPECT_TRUE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  EXPECT_FALSE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL);
+  // A list made without one never gets one.
+  HWND plain = Make(0, {"0", "1", "2", "3", "4", "5", "6"});
+  EXPECT_FALSE(GetWindowLongA(plain, GWL_STYLE) & WS_VSCROLL);
+}
 TEST_F(ListBoxTest, SelectedItemsArePaintedInTheHighlightColour) {
   HWND list = Make(0, {"a", "b", "c"});
   SendMessageA(list, LB_SETCURSEL, 1, 0);

@@ -6,6 +6,7 @@
 // information; the fake sources of zelkmedia.ini answer events for their
 // own windows only.
 #include <windows.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -25,6 +26,13 @@ class TwainManagerTest : public ::testing::Test {
   void SetUp() override {
     setenv("ZELK_WINDIR", windows_.Path().c_str(), 1);
     sane_.Write("dll.conf", "test\n");
+    // SANE's test backend scans its solid white test picture, 3 x 1 pixels
+    // at 100 dpi: every sample at its greatest value. (The backend reads
+    // this once, when SANE starts, which is once a process.) Without the file
+    // it scans one black pixel, whose samples are 0 at any depth.
+    sane_.Write("test.conf",
+                "number_of_devices 1\nresolution 100\ntl_x 0.0\ntl_y 0.0\nbr_x 1.0\nbr_y 0.5\n"
+                "test-picture \"Solid white\"\n");
     setenv("SANE_CONFIG_DIR", sane_.Path().c_str(), 1);
     module_ = LoadLibraryA("twain_32.dll");
     ASSERT_NE(module_, HMODULE(0));
@@ -90,6 +98,12 @@ class TwainManagerTest : public ::testing::Test {
   TW_IDENTITY app_ = {};
 };
 
+std::string Hex(uint8_t byte) {
+  char text[3];
+  snprintf(text, sizeof text, "%02x", byte);
+  return text;
+}
+
 TEST_F(TwainManagerTest, EverySaneDeviceIsASourceAndScansIntoADibOfItsImage) {
   ASSERT_EQ(OpenManager(), TWRC_SUCCESS);
   const std::vector<std::string> names = Names();
@@ -125,6 +139,16 @@ TEST_F(TwainManagerTest, EverySaneDeviceIsASourceAndScansIntoADibOfItsImage) {
     const size_t stride = (static_cast<size_t>(header->biWidth) * (c.bits / 8) + 3) & ~size_t{3};
     const size_t table = c.bits == 8 ? 1024 : 0;
     EXPECT_EQ(GlobalSize(block), sizeof(BITMAPINFOHEADER) + table + stride * static_cast<size_t>(header->biHeight));
+    // White in every sample: 0xff in 8 bits and in each colour, 0xffff in a
+    // 16-bit sample, which holds a 12-bit scan over the whole 16-bit range.
+    EXPECT_EQ(header->biWidth, 3);
+    EXPECT_EQ(header->biHeight, 1);
+    const uint8_t* pixels = reinterpret_cast<const uint8_t*>(header + 1) + table;
+    std::string samples;
+    for (LONG y = 0; y < header->biHeight; ++y)
+      for (size_t i = 0; i < static_cast<size_t>(header->biWidth) * (c.bits / 8); ++i)
+        samples += Hex(pixels[static_cast<size_t>(y) * stride + i]);
+    EXPECT_EQ(samples, std::string(static_cast<size_t>(header->biWidth * header->biHeight) * (c.bits / 8) * 2, 'f'));
     GlobalUnlock(block);
     GlobalFree(block);
 

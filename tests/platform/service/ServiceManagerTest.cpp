@@ -137,6 +137,55 @@ TEST_F(ServiceManager, StartsThatGiveNoService) {
   }
 }
 
+// An image path with arguments is a command line: the program gets the
+// words as its arguments, split without a shell (quotes keep blanks, and
+// nothing of the shell's is expanded); a path that names a program as a
+// whole, blanks and all, is that program alone.
+TEST_F(ServiceManager, ImagePathArgumentsReachTheProgram) {
+  fs::create_directories(Folder / "with blank");
+  const fs::path script = Folder / "with blank" / "args.sh";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '[%s]' \"$a\"; done > \"" << (Folder / "args.txt").string()
+        << "\"\n";
+  }
+  fs::permissions(script, fs::perms::owner_all);
+  const std::string quoted = "\"" + script.string() + "\"";
+  struct Case {
+    const char* Name;
+    std::string Path;
+    std::string Got;
+  } cases[] = {
+      {"whole", script.string(), "[" + script.string() + "]"},
+      {"arguments", quoted + " one \"two words\" $HOME", "[" + script.string() + "][one][two words][$HOME]"},
+      {"blanks around", "  " + quoted + "\tlast  ", "[" + script.string() + "][last]"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(Folder / "args.txt");
+    SC_HANDLE service = Create(c.Name, c.Path.c_str());
+    ASSERT_NE(service, 0u) << c.Name;
+    EXPECT_FALSE(StartServiceA(service, 0, nullptr)) << c.Name;
+    EXPECT_EQ(GetLastError(), ERROR_PROCESS_ABORTED) << c.Name;
+    std::ifstream in(Folder / "args.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), c.Got) << c.Name;
+    CloseServiceHandle(service);
+  }
+  // A program that is not there, or an unclosed quote, is no program.
+  const struct {
+    const char* Name;
+    const char* Path;
+  } broken[] = {{"missing", "/nonexistent/program one"}, {"unclosed", "\"/bin/true one"}};
+  for (const auto& b : broken) {
+    SC_HANDLE service = Create(b.Name, b.Path);
+    ASSERT_NE(service, 0u) << b.Name;
+    EXPECT_FALSE(StartServiceA(service, 0, nullptr)) << b.Name;
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND) << b.Name;
+    CloseServiceHandle(service);
+  }
+}
+
 // What the daemon gets: the service's name and ready pipe, the root folder,
 // and a display only when the service is interactive. The program here is
 // a script that writes what it got and ends.
