@@ -173,10 +173,16 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("document")
     args = parser.parse_args()
+    # The examples run in folders of their own, so the programs are named
+    # by absolute paths.
+    args.zkapp, args.zkpack, args.work = (os.path.abspath(p) for p in (args.zkapp, args.zkpack, args.work))
     doc_name = os.path.splitext(os.path.basename(args.document))[0]
     found, failures = examples(args.document)
     for number, example in enumerate(found, 1):
-        problem = run_example(args, doc_name, number, example)
+        try:
+            problem = run_example(args, doc_name, number, example)
+        except (OSError, subprocess.TimeoutExpired) as failure:
+            problem = f"could not be run: {failure}"
         where = f"{args.document}:{example['line']}"
         if problem:
             failures.append(f"{where}: example {number} fails\n{problem}")
