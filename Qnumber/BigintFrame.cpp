@@ -4,8 +4,10 @@
 #include <string.h>
 
 #include "Owner.h"
+#include "String.h"
 #include "ZVConnect.h"
 #include "ZelkExtension.h"
+#include "pwMemory.h"
 
 namespace {
 
@@ -77,6 +79,21 @@ void SetString(VarRegister& result, const char* text, int32_t length) {
   if (GetErrorStatus()) return;
   if (char* data = target.GetData()) memcpy(data, text, static_cast<size_t>(length));
 }
+
+namespace {
+
+char* AllocateHexText(uint64_t size) {
+  // The text without its terminating zero must fit a String.
+  if (size > static_cast<uint64_t>(kMaxStringLength) + 1)
+    throw pwErrNoMemory(size > UINT32_MAX ? UINT32_MAX : static_cast<unsigned int>(size));
+  return static_cast<char*>(pwMalloc(static_cast<unsigned int>(size)));
+}
+
+}  // namespace
+
+HexWorkArea::HexWorkArea(uint64_t size) : Text(AllocateHexText(size)) {}
+
+HexWorkArea::~HexWorkArea() { pwFree(Text); }
 
 bool StringArgument(VarRegister& reg, const unsigned char*& data, uint32_t& length) {
   Variable* value = &reg.GetVar();

@@ -66,6 +66,29 @@ void SetBoolean(VarRegister& result, bool value);
 // The result register holds a String of exactly these bytes.
 void SetString(VarRegister& result, const char* text, int32_t length);
 
+// Room for a hexadecimal text of `size` bytes (the terminating zero
+// included) on the library's heap, so that a text memory cannot hold, or
+// one longer than a String may be, ends as pwErrNoMemory like every other
+// allocation of the extension: the frames report it as error 1
+// (ERR_OUT_OF_MEMORY), where a C++ allocation failure would escape to the
+// run time as error 81.
+class HexWorkArea {
+ public:
+  explicit HexWorkArea(uint64_t size);
+  ~HexWorkArea();
+  HexWorkArea(const HexWorkArea&) = delete;
+  HexWorkArea& operator=(const HexWorkArea&) = delete;
+  char* const Text;  // size bytes, contents undefined until written
+};
+
+// The result register holds the number's hexadecimal text (its PrintHex),
+// for the Print16 of every class of the extension.
+template <class Number>
+void SetHexText(VarRegister& result, const Number& number) {
+  HexWorkArea area(number.HexTextSize());
+  SetString(result, area.Text, number.PrintHex(area.Text));
+}
+
 // The bytes and the length of a String argument (followed through pointers
 // and references); false when the value holds no bytes.
 bool StringArgument(VarRegister& reg, const unsigned char*& data, uint32_t& length);

@@ -49,7 +49,7 @@ class Integer {
   // Whether the value is above zero (flag clear, magnitude not zero).
   bool IsPositive() const { return !Negative && !Magnitude.IsZero(); }
 
-  size_t HexTextSize() const { return 1 + Magnitude.HexTextSize(); }
+  uint64_t HexTextSize() const { return 1 + Magnitude.HexTextSize(); }
   // "-" when the flag is set, then the magnitude's text; returns the length.
   int PrintHex(char* buffer) const;
 

@@ -73,7 +73,7 @@ class Q : public ZelkAss {
   // The value truncated towards zero to `digits` significant bits.
   double ToDouble(int digits) const;
 
-  size_t HexTextSize() const { return Numerator.HexTextSize() + 1 + Denominator.HexTextSize(); }
+  uint64_t HexTextSize() const { return Numerator.HexTextSize() + 1 + Denominator.HexTextSize(); }
   // The numerator's text, and "/" with the denominator's unless the
   // numerator is 0; zero-terminated; returns the length.
   int PrintHex(char* buffer) const;

@@ -129,8 +129,9 @@ class UnsignedInteger {
   double ToDouble() const;
 
   // --- text and image -------------------------------------------------------
-  // The room PrintHex needs, the terminating zero included.
-  size_t HexTextSize() const { return 2 + 9 * static_cast<size_t>(Length()) + 1; }
+  // The room PrintHex needs, the terminating zero included; counted in 64
+  // bits, since nine characters a limb pass 4 GB for the widest values.
+  uint64_t HexTextSize() const { return 2 + 9 * static_cast<uint64_t>(Length()) + 1; }
   // "0x" and the limbs as "%lx" (a multi-limb value: each limb from the top
   // followed by a blank); zero-terminated; returns the length.
   int PrintHex(char* buffer) const;

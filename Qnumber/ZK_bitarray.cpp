@@ -3,7 +3,7 @@
 // and the shifts decide. RShift moves bits up (multiplies by a power of two)
 // and LShift moves them down; the names are the class's own.
 #include <new>
-#include <string>
+#include <utility>
 
 #include "BigImages.h"
 #include "BigintBindings.h"
@@ -168,9 +168,7 @@ void BitsPrint16(VarRegister& result, VarRegister* args, int count, void*) {
   IntegerFrame(137, kFile, [&] {
     UnsignedInteger* node = NodeOf(This(args, count));
     if (!node) return;
-    std::string text(node->HexTextSize(), '\0');
-    int n = node->PrintHex(&text[0]);
-    SetString(result, text.data(), n);
+    SetHexText(result, *node);
   });
 }
 

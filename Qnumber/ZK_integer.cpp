@@ -10,7 +10,7 @@
 #include <string.h>
 
 #include <new>
-#include <string>
+#include <utility>
 
 #include "BigImages.h"
 #include "BigintBindings.h"
@@ -181,9 +181,7 @@ void IntPrint16(VarRegister& result, VarRegister* args, int count, void*) {
   IntegerFrame(__LINE__, kFile, [&] {
     Integer* self = ValueOf(This(args, count));
     if (!self) return;
-    std::string text(self->HexTextSize(), '\0');
-    int n = self->PrintHex(&text[0]);
-    SetString(result, text.data(), n);
+    SetHexText(result, *self);
   });
 }
 

@@ -7,7 +7,7 @@
 // very variable that holds an operand, which the new object replaces.
 #include <string.h>
 
-#include <string>
+#include <utility>
 
 #include "BigImages.h"
 #include "BigintBindings.h"
@@ -202,12 +202,12 @@ void QIsZero(VarRegister& result, VarRegister* args, int count, void*) {
 }
 
 void QPrint16(VarRegister& result, VarRegister* args, int count, void*) {
-  UnmappedFrame([&] {
+  // The one failure here is the work area that memory cannot give: the
+  // out-of-memory error of the other classes' Print16, not error 81.
+  QnumberFrame(__LINE__, kFile, [&] {
     Q* self = QOf(This(args, count));
     if (!self) return;
-    std::string text(self->HexTextSize(), '\0');
-    int n = self->PrintHex(&text[0]);
-    SetString(result, text.data(), n);
+    SetHexText(result, *self);
   });
 }
 

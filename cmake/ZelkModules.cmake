@@ -1,6 +1,6 @@
 # Library-module containers and applications carried in a host's image.
 #
-# zelk_add_library_module(NAME [LOCALE name] SOURCES src...) builds the container NAME.so
+# zelk_add_library_module(NAME [LOCALE name] [OLDER] SOURCES src...) builds the container NAME.so
 # (lower-case, no lib prefix) from the container library into the build's bin
 # folder, where LoadLibraryA finds a bare name beside the programs and the
 # run-time libraries, and then packs the sources into it with zkpack. A
@@ -8,7 +8,9 @@
 # not listed). Sources are named relative to the calling folder, and the
 # module names are made from those relative paths, so that they do not
 # depend on where the tree is checked out. LOCALE fills the container's
-# locale entries with that locale name.
+# locale entries with that locale name. OLDER builds an older container:
+# its library registers the custom controls of bwcc32 when it is loaded,
+# and it is packed in the older form (zkpack -older: no locale entries).
 #
 # zelk_embed_application(TARGET SOURCES src...) packs the sources into the
 # executable TARGET after every link of it, the same way.
@@ -38,11 +40,13 @@ function(_zelk_pack_arguments out_args out_files)
 endfunction()
 
 function(zelk_add_library_module name)
-  cmake_parse_arguments(M "" "LOCALE" "SOURCES" ${ARGN})
+  cmake_parse_arguments(M "OLDER" "LOCALE" "SOURCES" ${ARGN})
   string(TOLOWER "${name}" file)
   _zelk_pack_arguments(args files ${M_SOURCES})
   if(M_LOCALE)
     list(PREPEND args -locale ${M_LOCALE})
+  elseif(M_OLDER)
+    list(PREPEND args -older)
   endif()
   add_library(${name} MODULE ${ZELK_CONTAINER_SOURCE})
   set_target_properties(${name} PROPERTIES
@@ -52,6 +56,13 @@ function(zelk_add_library_module name)
     LINK_DEPENDS "${files}")
   target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:zkplatform,INTERFACE_INCLUDE_DIRECTORIES>)
   target_link_libraries(${name} PRIVATE dl)
+  if(M_OLDER)
+    target_compile_definitions(${name} PRIVATE ZK_CONTAINER_CUSTOM_CONTROLS)
+    target_link_libraries(${name} PRIVATE zkplatform)
+    if(TARGET bwcc32)
+      add_dependencies(${name} bwcc32)
+    endif()
+  endif()
   add_dependencies(${name} zkpack)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND $<TARGET_FILE:zkpack> container $<TARGET_FILE:${name}> ${args}

@@ -16,6 +16,13 @@ constexpr DWORD kCopyBlock = 65000;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// Whether the file is copied under the name stored in it: its extension
+// starts within its first nine characters.
+bool AsksForStoredName(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot != std::string::npos && dot < 9;
+}
+
 bool EndsWithNoCase(const std::string& text, const char* ending) {
   const std::string tail = ending;
   if (text.size() < tail.size()) return false;
@@ -128,8 +135,7 @@ std::string TemporaryFolder(const char* temp) {
 }
 
 std::string TargetName(const std::string& name, const std::string& sourcePath) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot >= 9) return name;
+  if (!AsksForStoredName(name)) return name;
   std::string expanded(sourcePath.size() + 1, '\0');
   if (GetExpandedNameA(sourcePath.c_str(), &expanded[0]) < 0) return name;
   return LastPart(expanded.c_str());
@@ -141,7 +147,12 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
   return copied;
 }
 
-void CopyDistribution(const std::string& source, const std::string& temporary) {
+bool LacksStoredName(const std::string& name, const std::string& target) {
+  return !name.empty() && name.back() == '_' && AsksForStoredName(name) && !target.empty() && target.back() == '_';
+}
+
+bool CopyDistribution(const std::string& source, const std::string& temporary) {
+  bool complete = true;
   for (const char* pattern : kCopyPatterns) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((source + "/" + pattern).c_str(), &found);
@@ -149,17 +160,29 @@ void CopyDistribution(const std::string& source, const std::string& temporary) {
     do {
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       const std::string from = source + "/" + found.cFileName;
-      const std::string to = temporary + "/" + TargetName(found.cFileName, from);
+      const std::string name = TargetName(found.cFileName, from);
+      char text[2 * MAX_PATH + 96];
+      if (LacksStoredName(found.cFileName, name)) {
+        // Under its '_' name the second stage would never find it: each
+        // such file is told, and none of them is copied.
+        snprintf(text, sizeof text, "Can't expand file %s in %s directory: the file stores no name",
+                 found.cFileName, temporary.c_str());
+        MessageBoxA(0, text, "Setup Error", MB_ICONERROR);
+        complete = false;
+        continue;
+      }
+      const std::string to = temporary + "/" + name;
       if (from == to) continue;
       if (!CopyOneFile(from, to)) {
-        char text[2 * MAX_PATH + 64];
         snprintf(text, sizeof text, "Can't copy file %s in %s directory", found.cFileName, temporary.c_str());
         MessageBoxA(0, text, "Setup Error", MB_ICONERROR);
+        complete = false;
         break;
       }
     } while (FindNextFileA(search, &found));
     FindClose(search);
   }
+  return complete;
 }
 
 bool EnsureLibrary(const RequiredLibrary& library, const std::string& source, const std::string& windows,
@@ -218,7 +241,7 @@ int RunSetup(const std::string& ownPath, HINSTANCE instance) {
     if (wait) DestroyWindow(wait);
     return 1;
   }
-  CopyDistribution(source, temporary);
+  const bool complete = CopyDistribution(source, temporary);
 
   char windows[MAX_PATH] = "";
   GetWindowsDirectoryA(windows, sizeof windows);
@@ -234,7 +257,7 @@ int RunSetup(const std::string& ownPath, HINSTANCE instance) {
   RunAndWait(application.c_str(), StageTwoCommand(temporary, source), SW_SHOW, nullptr);
   RunCleanup(temporary);
   PostQuitMessage(0);
-  return 0;
+  return complete ? 0 : 1;
 }
 
 }  // namespace zksetup

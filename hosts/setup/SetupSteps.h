@@ -40,10 +40,18 @@ std::string TargetName(const std::string& name, const std::string& sourcePath);
 // executable. False when the copy failed.
 bool CopyOneFile(const std::string& source, const std::string& target);
 
+// Whether a compressed file (its name ends with '_') that is to arrive
+// under the name stored in it arrives under its own '_' name instead: the
+// file stores no name (a compressor that leaves the name byte 0) or is no
+// compressed file at all. `target` is its TargetName.
+bool LacksStoredName(const std::string& name, const std::string& target);
+
 // Copies the distribution's files into the temporary folder, pattern after
 // pattern; a file that cannot be copied is told in the box "Setup Error",
-// and the rest of its pattern is passed over.
-void CopyDistribution(const std::string& source, const std::string& temporary);
+// and the rest of its pattern is passed over. A compressed file that
+// LacksStoredName is told in the same box and not copied; the others of
+// its pattern still are. False when any file did not arrive.
+bool CopyDistribution(const std::string& source, const std::string& temporary);
 
 // A library the second stage needs, the compressed file in the
 // distribution that brings it, and the text asking for the disk that has
@@ -76,7 +84,9 @@ void RunCleanup(const std::string& temporary);
 
 // The whole run; the answer is the program's exit code: -1 when its own
 // path has no folder, 1 when the temporary folder is not the user's own
-// (ZkIsPrivateFolder) or the request for a disk was cancelled, else 0.
+// (ZkIsPrivateFolder) or the request for a disk was cancelled, and 1 after
+// the rest of the run when a file of the distribution did not arrive
+// (CopyDistribution), else 0.
 int RunSetup(const std::string& ownPath, HINSTANCE instance);
 
 }  // namespace zksetup

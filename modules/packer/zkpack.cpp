@@ -1,7 +1,7 @@
 // zkpack: the build tool that turns Zelk sources into the packed forms the
 // run time loads.
 //
-//   zkpack container OUT.so [-locale NAME] [-l|-u] SRC...
+//   zkpack container OUT.so [-locale NAME | -older] [-l|-u] SRC...
 //                                         the modules as resources of a container
 //                                         (made from the blank container when absent)
 //   zkpack embed IMAGE [-l|-u] SRC...        the same resources in a host's image
@@ -21,8 +21,10 @@
 // list leaves out. A source written after -l is listed under its name in
 // small letters (the resource names are found without regard to case, and
 // older containers list them so); one written after -u is carried but not
-// listed. Packing again replaces the modules an image carried before; its
-// other resources stay.
+// listed. A container packed with -older has the older containers' form:
+// the image's own empty module is listed first, every name of the list is
+// in small letters, and there are no locale entries. Packing again
+// replaces the modules an image carried before; its other resources stay.
 //
 // The resources compiled from a script replace every resource the image
 // carried before except the packed modules, their load list and the locale
@@ -190,9 +192,19 @@ std::string FileNamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Places the modules, the load list and the locale entries into the image,
-// replacing the ones it carried.
-int PackImage(const std::string& image, const std::vector<Source>& sources, const std::string& locale) {
+// Writes the section of the items into the image.
+int WriteSection(const std::string& image, const std::vector<zk::ResourceItem>& items) {
+  const std::vector<uint8_t> section = zk::BuildResourceSection(items);
+  if (!zk::WriteImageResources(image.c_str(), section.data(), section.size())) {
+    fprintf(stderr, "zkpack: cannot write the resources of %s\n", image.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// Places the modules, the load list and the locale entries (not for the
+// older form) into the image, replacing the ones it carried.
+int PackImage(const std::string& image, const std::vector<Source>& sources, const std::string& locale, bool older) {
   std::vector<uint8_t> section;
   std::vector<zk::ResourceItem> items;
   if (!zk::ReadImageResources(image.c_str(), section) ||
@@ -212,17 +224,23 @@ int PackImage(const std::string& image, const std::vector<Source>& sources, cons
   // name replaces it.
   Variable empty(ZV_SFUNC, "");
   if (!Packed(empty, bytes)) return 1;
-  kept.push_back(Item(kModuleType, ModuleName(FileNamePart(image)), bytes));
+  const std::string own = ModuleName(FileNamePart(image));
+  kept.push_back(Item(kModuleType, own, bytes));
+  if (older) {
+    Variable entry(ZV_STRING, Lowered(own).c_str());
+    list.vMoveAppend(entry);
+  }
   for (const Source& source : sources) {
     if (!PackedModule(source.Path, bytes)) return 1;
     const std::string name = ModuleName(source.Path);
     kept.push_back(Item(kModuleType, name, bytes));
     if (!source.Listed) continue;
-    Variable entry(ZV_STRING, (source.Lower ? Lowered(name) : name).c_str());
+    Variable entry(ZV_STRING, (source.Lower || older ? Lowered(name) : name).c_str());
     list.vMoveAppend(entry);
   }
   if (!Packed(list, bytes)) return 1;
   kept.push_back(Item(kProjectType, kProjectName, bytes));
+  if (older) return WriteSection(image, kept);
   Variable locales(ZV_VECTOR, static_cast<int32_t>(2));
   if (!locale.empty()) {
     Variable* entries = locales.GetArray();
@@ -232,13 +250,7 @@ int PackImage(const std::string& image, const std::vector<Source>& sources, cons
   }
   if (!Packed(locales, bytes)) return 1;
   kept.push_back(Item(kLocaleType, kLocaleName, bytes));
-
-  section = zk::BuildResourceSection(kept);
-  if (!zk::WriteImageResources(image.c_str(), section.data(), section.size())) {
-    fprintf(stderr, "zkpack: cannot write the resources of %s\n", image.c_str());
-    return 1;
-  }
-  return 0;
+  return WriteSection(image, kept);
 }
 
 // The project file a host runs with /p: the serialized object whose
@@ -308,12 +320,14 @@ int CompileResources(const std::string& image, const std::string& script, const 
 
 int Usage() {
   fputs(
-      "usage: zkpack container OUT.so [-locale NAME] [-l|-u] SRC...\n"
+      "usage: zkpack container OUT.so [-locale NAME | -older] [-l|-u] SRC...\n"
       "       zkpack embed IMAGE [-l|-u] SRC...\n"
       "       zkpack project OUT SRC...\n"
       "       zkpack value OUT SRC\n"
       "       zkpack resources IMAGE SCRIPT.rc [-I DIR]...\n"
-      "-l lists the next source in small letters, -u carries it unlisted.\n",
+      "-l lists the next source in small letters, -u carries it unlisted;\n"
+      "-older packs the older containers' form (own module listed first, names\n"
+      "in small letters, no locale entries).\n",
       stderr);
   return 2;
 }
@@ -335,11 +349,16 @@ int main(int argc, char** argv) {
   std::vector<Source> sources;
   const bool image = command == "container" || command == "embed";
   std::string locale;
+  bool older = false;
   int first = 3;
   if (command == "container" && std::string(argv[3]) == "-locale") {
     if (argc < 6) return Usage();
     locale = argv[4];
     first = 5;
+  } else if (command == "container" && std::string(argv[3]) == "-older") {
+    if (argc < 5) return Usage();
+    older = true;
+    first = 4;
   }
   for (int i = first; i < argc; i++) {
     Source source;
@@ -359,7 +378,7 @@ int main(int argc, char** argv) {
   PackerInterpreter* run = new PackerInterpreter(registry);
   int status;
   if (image)
-    status = command == "container" && !EnsureContainer(out) ? 1 : PackImage(out, sources, locale);
+    status = command == "container" && !EnsureContainer(out) ? 1 : PackImage(out, sources, locale, older);
   else if (command == "project")
     status = WriteProject(*run, out, sources);
   else

@@ -3,7 +3,9 @@
 // dlopen counts its own references, so the layer keeps one dlopen reference
 // per module handle and counts the LoadLibraryA calls itself: the handle
 // stays the same for every load of one file, as on Windows, and the library
-// is closed when its last FreeLibrary comes.
+// is closed when its last FreeLibrary comes. A library's own DllMain is
+// called once its handle exists and before it is closed, under the loader
+// lock, which is recursive so that the entry point may load others.
 #include <dlfcn.h>
 #include <link.h>
 #include <stdio.h>
@@ -26,9 +28,24 @@ struct LoadedLibrary {
   int Count;
 };
 
-std::mutex& LibraryLock() {
-  static std::mutex* lock = new std::mutex;
+std::recursive_mutex& LibraryLock() {
+  static std::recursive_mutex* lock = new std::recursive_mutex;
   return *lock;
+}
+
+typedef BOOL (*EntryPoint)(HINSTANCE, DWORD, LPVOID);
+
+// The library's own DllMain: dlsym also searches the libraries it depends
+// on, whose entry points are theirs.
+EntryPoint EntryPointOf(void* library) {
+  void* address = dlsym(library, "DllMain");
+  struct link_map* own = nullptr;
+  Dl_info info;
+  struct link_map* holder = nullptr;
+  if (!address || dlinfo(library, RTLD_DI_LINKMAP, &own) != 0 ||
+      !dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) || holder != own)
+    return nullptr;
+  return reinterpret_cast<EntryPoint>(address);
 }
 
 // dlopen handle -> module handle and count of LoadLibraryA calls.
@@ -131,7 +148,7 @@ HMODULE LoadLibraryA(LPCSTR lpLibFileName) {
       zk::IsSystemLibrary(lpLibFileName) ? zk::PlatformLibraryFile() : zk::LibraryFile(lpLibFileName);
   void* library = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) return zk::Fail<HMODULE>(ERROR_MOD_NOT_FOUND, 0);
-  std::lock_guard<std::mutex> guard(zk::LibraryLock());
+  std::lock_guard<std::recursive_mutex> guard(zk::LibraryLock());
   auto& libraries = zk::Libraries();
   auto found = libraries.find(library);
   if (found != libraries.end()) {
@@ -147,6 +164,14 @@ HMODULE LoadLibraryA(LPCSTR lpLibFileName) {
     return 0;
   }
   libraries[library] = zk::LoadedLibrary{handle, 1};
+  if (zk::EntryPoint entry = zk::EntryPointOf(library)) {
+    if (!entry(static_cast<HINSTANCE>(handle), DLL_PROCESS_ATTACH, nullptr)) {
+      libraries.erase(library);
+      zk::UnregisterHandle(handle);
+      dlclose(library);
+      return zk::Fail<HMODULE>(ERROR_DLL_INIT_FAILED, 0);
+    }
+  }
   return handle;
 }
 
@@ -169,12 +194,14 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
 BOOL FreeLibrary(HMODULE hModule) {
   auto module = zk::LookupHandleOf<zk::ModuleObject>(hModule, zk::HandleKind::Module);
   if (!module || !module->Native()) return zk::Fail<BOOL>(ERROR_INVALID_HANDLE, FALSE);
-  std::lock_guard<std::mutex> guard(zk::LibraryLock());
+  std::lock_guard<std::recursive_mutex> guard(zk::LibraryLock());
   auto& libraries = zk::Libraries();
   auto found = libraries.find(module->Native());
   if (found == libraries.end()) return zk::Fail<BOOL>(ERROR_INVALID_HANDLE, FALSE);
   if (--found->second.Count > 0) return TRUE;
-  libraries.erase(found);
+  if (zk::EntryPoint entry = zk::EntryPointOf(module->Native()))
+    entry(static_cast<HINSTANCE>(hModule), DLL_PROCESS_DETACH, nullptr);
+  libraries.erase(module->Native());
   zk::UnregisterHandle(hModule);
   dlclose(module->Native());
   return TRUE;
@@ -210,7 +237,7 @@ BOOL GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule) {
   struct link_map* holder = nullptr;
   if (!dladdr1(lpModuleName, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) || !holder)
     return zk::Fail<BOOL>(ERROR_MOD_NOT_FOUND, FALSE);
-  std::lock_guard<std::mutex> guard(zk::LibraryLock());
+  std::lock_guard<std::recursive_mutex> guard(zk::LibraryLock());
   for (const auto& entry : zk::Libraries()) {
     struct link_map* own = nullptr;
     if (dlinfo(entry.first, RTLD_DI_LINKMAP, &own) == 0 && own == holder) {

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "../common/ExtensionLoader.h"
+#include "Integer.h"
+#include "Q.h"
 #include "ProcessorHarness.h"
 #include "ZelkBind.h"
+#include "UnsignedInteger.h"
 #include "ZelkError.h"
 #include "platform/winlibrary.h"
 
@@ -172,6 +175,82 @@ TEST_F(BigintHandlerTest, UnSerializeReplacesTheHeldValue) {
        "handler ERR_QNUMBER_MYERROR, h; i->UnSerializeCPPClass(s->Left(6));");
   EXPECT_EQ(Eval("return i->Integer();"), -9);
   EXPECT_EQ(P->Out, "TRUE") << P->Err;
+}
+
+}  // namespace
+
+namespace {
+
+// A number that claims so many limbs that its hexadecimal text (nine
+// characters a limb) is longer than a String may be. Its limbs are one
+// word: Print16 must refuse the text before it reads a limb or allocates
+// anything (a reader would run past the word, which the sanitizer build
+// reports).
+class WideMagnitude {
+ public:
+  explicit WideMagnitude(UnsignedInteger& number) : Number(number), Count(number.Count), Word(number.Word) {
+    Number.Count = kLimbs;
+    Number.Limbs = &Limb;
+  }
+  ~WideMagnitude() {
+    Number.Count = Count;
+    Number.Word = Word;
+  }
+  static constexpr int32_t kLimbs = 240000000;
+
+ private:
+  UnsignedInteger& Number;
+  const int32_t Count;
+  const uint32_t Word;
+  uint32_t Limb = 1;
+};
+
+// Print16 of every class builds its text in one work area of the library's
+// heap: a text too long for a String is the out-of-memory error, with no
+// text and the number unharmed, where the C++ string used to fail past the
+// frames as error 81.
+TEST_F(BigintHandlerTest, TooWideATextIsTheMemoryErrorOfEveryPrint16) {
+  struct Case {
+    const char* ClassName;
+    const char* Signature;
+    UnsignedInteger& (*Magnitude)(void* native);
+    const char* Text;  // of the number 1 once it is narrow again
+  };
+  const Case cases[] = {
+      {"BitArray", "BitArray :: Print16( void )", [](void* n) -> UnsignedInteger& { return *static_cast<UnsignedInteger*>(n); },
+       "0x1"},
+      {"Integer", "Integer :: Print16( void )", [](void* n) -> UnsignedInteger& { return static_cast<Integer*>(n)->Magnitude; },
+       "0x1"},
+      {"Qnumber", "Qnumber :: Print16( void )",
+       [](void* n) -> UnsignedInteger& { return static_cast<Q*>(n)->Numerator.Magnitude; }, "0x1/0x1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ClassName);
+    VarRegister one;
+    one.GetVar() = 1;
+    Variable number;
+    P->MakeInstance(number, c.ClassName, &one, 1);
+    ASSERT_EQ(number.GetType(), ZV_OBJECT);
+    void* native = reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(number.GetZObject()->GetAssID())));
+    ASSERT_NE(native, nullptr);
+    const ZelkHandler print = Module::Binding(c.Signature).Handler;
+    {
+      WideMagnitude wide(c.Magnitude(native));
+      P->ClearErrorStatus();
+      VarRegister self(&number), result;
+      print(result, &self, 1, static_cast<Engine*>(P));
+      EXPECT_EQ(Error(), ERR_OUT_OF_MEMORY);
+      EXPECT_NE(result.GetVar().GetType(), ZV_STRING);
+      P->ClearErrorStatus();
+    }
+    VarRegister self(&number), result;
+    print(result, &self, 1, static_cast<Engine*>(P));
+    EXPECT_EQ(Error(), 0);
+    ASSERT_EQ(result.GetVar().GetType(), ZV_STRING);
+    EXPECT_EQ(std::string(result.GetVar().GetData(), result.GetVar().GetLen()), c.Text);
+    result.Clear();
+    number.Clear();
+  }
 }
 
 }  // namespace

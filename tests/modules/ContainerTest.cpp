@@ -132,6 +132,24 @@ TEST_F(ContainerTest, BareNamesFindTheContainerBesideTheProgram) {
   FreeLibrary(module);
 }
 
+// The older container holds the custom-control library while it is
+// loaded, whose check-box class its entry point registered for the
+// container's own instance; a newer container loads no such library.
+TEST_F(ContainerTest, TheOlderContainerRegistersTheCustomCheckBoxWhileLoaded) {
+  ASSERT_EQ(GetModuleHandleA("bwcc32.dll"), 0u);
+  HMODULE newer = LoadLibraryA("ctlbase");
+  ASSERT_NE(newer, 0u);
+  EXPECT_EQ(GetModuleHandleA("bwcc32.dll"), 0u);
+  FreeLibrary(newer);
+  HMODULE older = LoadLibraryA("schemo0");
+  ASSERT_NE(older, 0u);
+  WNDCLASSA check;
+  EXPECT_TRUE(GetClassInfoA(older, "BorCheck", &check));
+  EXPECT_NE(GetModuleHandleA("bwcc32.dll"), 0u);
+  EXPECT_TRUE(FreeLibrary(older));
+  EXPECT_EQ(GetModuleHandleA("bwcc32.dll"), 0u);
+}
+
 // What zkpack placed into the container.
 TEST_F(ContainerTest, ResourcesOfTheContainer) {
   std::vector<uint8_t> section;

@@ -75,6 +75,36 @@ TEST_F(PackerTest, ContainerIsMadeWhenItDoesNotExistYet) {
   EXPECT_NE(Pack("container nofolder/zknew.so fresh.zk"), 0) << "a folder that does not exist";
 }
 
+// The older containers' form: the own empty module is listed first, every
+// listed name is in small letters, and there are no locale entries; the
+// container still loads and runs its module once.
+TEST_F(PackerTest, OlderFormListsTheOwnModuleFirstInSmallLetters) {
+  std::ofstream(Folder + "/Old.zk") << "trace \"old|\";";
+  ASSERT_EQ(Pack("container zkolder.so -older Old.zk"), 0);
+  std::vector<uint8_t> section;
+  std::vector<zk::ResourceItem> items;
+  ASSERT_TRUE(zk::ReadImageResources((Folder + "/zkolder.so").c_str(), section));
+  ASSERT_TRUE(zk::ParseResourceSection(section.data(), section.size(), items));
+  std::vector<std::string> kinds;
+  const zk::ResourceItem* list = nullptr;
+  for (const zk::ResourceItem& item : items) {
+    kinds.push_back(item.Type + "/" + item.Name);
+    if (item.Type == "ZK_PROJECT") list = &item;
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"ZK_FILE/ZKOLD_ZK", "ZK_FILE/ZKZKOLDER_SO", "ZK_PROJECT/PROJECT"}));
+  ASSERT_NE(list, nullptr);
+  Variable packed(ZV_STRING, (int32_t)list->Data.size());
+  memcpy(packed.GetData(), list->Data.data(), list->Data.size());
+  Variable names;
+  ASSERT_EQ(VarPack::LZWDecomp(names, packed), 1);
+  ASSERT_EQ(names.GetDim(), 2);
+  EXPECT_STREQ(names.GetArray()[0].GetData(), "zkzkolder_so");
+  EXPECT_STREQ(names.GetArray()[1].GetData(), "zkold_zk");
+  EXPECT_EQ(P->LoadDLL((Folder + "/zkolder.so").c_str()), 1) << P->Err;
+  EXPECT_EQ(P->Out, "old|");
+  P->FreeDLL("zkolder.so");
+}
+
 // The project file is what the host reads with /p: one serialized object
 // whose FileList names the sources in order.
 TEST_F(PackerTest, ProjectListsTheSourcesForTheHost) {
@@ -143,6 +173,7 @@ TEST_F(PackerTest, RefusedCommands) {
       "unknown out.bin a.zk",
       "container missing.so a.zk",
       "value out.bin absent.zk",
+      "container older.so -older",
   };
   for (const char* arguments : refused) EXPECT_NE(Pack(arguments), 0) << arguments;
 }

@@ -17,6 +17,22 @@
 #define ZK_ORDINAL_PREFIX "ZkOrdinal"
 #define ZK_ORDINAL_EXPORT(n) extern "C" __attribute__((visibility("default"))) auto ZK_ORDINAL_SYMBOL(n)
 
+// A library's entry point: an exported extern "C" DllMain, written
+// ZK_ENTRY_POINT(HINSTANCE instance, DWORD reason, LPVOID reserved) {...}.
+// LoadLibraryA calls it with DLL_PROCESS_ATTACH and the library's module
+// handle once the handle exists (a shared-object constructor runs before
+// it does), and FreeLibrary with DLL_PROCESS_DETACH before the library is
+// closed. FALSE from the attach call refuses the load. Thread attach and
+// detach calls are not made, nor detach calls at the end of the process.
+#define ZK_ENTRY_POINT extern "C" __attribute__((visibility("default"))) BOOL DllMain
+#define DLL_PROCESS_DETACH 0u
+#define DLL_PROCESS_ATTACH 1u
+#define DLL_THREAD_ATTACH 2u
+#define DLL_THREAD_DETACH 3u
+#ifndef ERROR_DLL_INIT_FAILED
+#define ERROR_DLL_INIT_FAILED 1114u
+#endif
+
 // An ordinal passed where a name is expected, as Windows' MAKEINTRESOURCE.
 #define ZK_ORDINAL(n) (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(static_cast<uint16_t>(n))))
 
@@ -29,8 +45,10 @@ extern "C" {
 // executable, then beside the platform library, then in the Windows folder,
 // then as dlopen searches. The system's libraries ("kernel32.dll", ...,
 // "mfc42.dll", "msvcrt.dll") are the platform library itself. 0 on failure,
-// with ERROR_MOD_NOT_FOUND; any other answer is a module handle, however
-// small its number.
+// with ERROR_MOD_NOT_FOUND (ERROR_DLL_INIT_FAILED when its entry point
+// refused); any other answer is a module handle, however small its number.
+// Loading and freeing run under one loader lock that the thread holding it
+// may take again, so an entry point may load and free other libraries.
 HMODULE LoadLibraryA(LPCSTR lpLibFileName);
 
 // The file LoadLibraryA looks for in a folder for the name: its last part
@@ -55,7 +73,8 @@ BOOL ZkModuleContainsAddress(HMODULE hModule, const void* address);
 // only way it is offered): the handle of the library LoadLibraryA loaded
 // whose image holds the address given as lpModuleName. FALSE with
 // ERROR_MOD_NOT_FOUND for an address of no such library (the executable's,
-// or a library's whose LoadLibraryA has not returned yet).
+// or that of a library still inside dlopen, before it has a handle; its
+// entry point already finds it).
 #define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
 BOOL GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule);

@@ -3,6 +3,7 @@
 // runs, and afterwards only the files the second stage leaves behind stay,
 // even when the temporary folder has a blank that an unquoted clean-up
 // would have split into two other paths.
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -131,6 +132,34 @@ TEST_F(SetupRun, WithoutASecondStageTheCleanUpStillRuns) {
   EXPECT_EQ(ReadFile(record_), "");
   EXPECT_EQ(Names(tmp_), (std::vector<std::string>{"readme.inf", "setup.exe", "tool.exe"}));
   EXPECT_EQ(ReadFile(log_), "");
+}
+
+// A distribution compressed by Debian's mscompress, which stores no name
+// (its name byte is 0; the files are then given their short names): each
+// file that would arrive under its '_' name is told and not copied, the
+// second stage cannot start, and the run ends with a failure code.
+TEST_F(SetupRun, FilesThatStoreNoNameAreToldAndTheRunFails) {
+  if (!zktest::HaveMsexpand()) GTEST_SKIP() << "mscompress is not installed (scripts/install-deps.sh)";
+  const struct {
+    const char* Original;
+    const char* Distributed;
+  } files[] = {{"install2.exe", "install2.ex_"}, {"readme.inf", "readme.in_"}};
+  for (const auto& f : files) {
+    const std::string original = dist_ + "/" + f.Original;
+    ASSERT_TRUE(WriteFile(original, f.Original == std::string("install2.exe") ? ReadFile(STAGE2_PROBE_PATH)
+                                                                                : std::string("[info]\n")));
+    ASSERT_EQ(system(("mscompress '" + original + "' > /dev/null").c_str()), 0);
+    ASSERT_TRUE(MoveFileExA((original + "_").c_str(), (dist_ + "/" + f.Distributed).c_str(), MOVEFILE_REPLACE_EXISTING));
+    ASSERT_TRUE(DeleteFileA(original.c_str()));
+    ASSERT_EQ(ReadFile(dist_ + "/" + f.Distributed).substr(8, 2), std::string("A\0", 2)) << "a stored name";
+  }
+  EXPECT_EQ(RunSetupProgram(), 1);
+  EXPECT_EQ(ReadFile(log_), "box caption=\"Setup Error\" text=\"Can't expand file install2.ex_ in " + tmp_ +
+                                " directory: the file stores no name\" style=0x00000010 answer=1\n"
+                                "box caption=\"Setup Error\" text=\"Can't expand file readme.in_ in " + tmp_ +
+                                " directory: the file stores no name\" style=0x00000010 answer=1\n");
+  EXPECT_EQ(ReadFile(record_), "");
+  EXPECT_EQ(Names(tmp_), (std::vector<std::string>{"setup.exe", "tool.exe"}));
 }
 
 TEST_F(SetupRun, ATemporaryFolderOthersMayChangeIsNotUsed) {

@@ -82,13 +82,35 @@ TEST(SetupSteps, CompressedFilesAreCopiedUnderTheirStoredNames) {
   }
 }
 
+TEST(SetupSteps, ACompressedFileWithoutItsStoredNameIsKnown) {
+  struct Case {
+    const char* Name;
+    const char* Target;
+    bool Lacks;
+  };
+  const Case cases[] = {
+      {"install2.ex_", "install2.ex_", true},
+      {"readme.in_", "readme.in_", true},
+      {"install2.ex_", "install2.exe", false},
+      // Names that are never to take a stored one keep their own.
+      {"verylongname.ex_", "verylongname.ex_", false},
+      {"noextension_", "noextension_", false},
+      {"plain.dll", "plain.dll", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LacksStoredName(c.Name, c.Target), c.Lacks) << c.Name << " " << c.Target;
+  TempFolder folder;
+  const std::string path = folder / "nameless.ex_";
+  ASSERT_TRUE(WriteFile(path, zktest::CompressBytes("payload", '\0')));
+  EXPECT_TRUE(LacksStoredName("nameless.ex_", TargetName("nameless.ex_", path)));
+}
+
 TEST(SetupSteps, AFileThatCannotBeCopiedEndsItsPatternWithABox) {
   TempFolder folder;
   folder.Write("a.dll", "a");
   folder.Write("b.dll", "b");
   folder.Write("c.ini", "c");
   ZkClearUiLog();
-  CopyDistribution(folder.Path(), folder / "missing");
+  EXPECT_FALSE(CopyDistribution(folder.Path(), folder / "missing"));
   EXPECT_EQ(UiLog(),
             "box caption=\"Setup Error\" text=\"Can't copy file a.dll in " + folder.Path() +
                 "/missing directory\" style=0x00000010 answer=1\n"
@@ -101,7 +123,7 @@ TEST(SetupSteps, AFolderCopiedOntoItselfKeepsItsFiles) {
   folder.Write("plain.dll", "plain");
   ASSERT_TRUE(WriteFile(folder / "tool.ex_", zktest::CompressBytes("tool", 'e')));
   ZkClearUiLog();
-  CopyDistribution(folder.Path(), folder.Path());
+  EXPECT_TRUE(CopyDistribution(folder.Path(), folder.Path()));
   EXPECT_EQ(folder.Read("plain.dll"), "plain");
   EXPECT_EQ(folder.Read("tool.exe"), "tool");
   EXPECT_EQ(UiLog(), "");
