@@ -33,6 +33,8 @@ PACKAGES=(
   netpbm
   xdotool
   x11-utils
+  # runs the examples of the manual (tests/docs)
+  python3
   # the POP3 server that the mail extension's client is tested against
   dovecot-core
   dovecot-pop3d
