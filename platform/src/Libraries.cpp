@@ -85,11 +85,20 @@ std::vector<std::string> ModuleFileNames(const std::string& name) {
 // A bare module name is looked for the way module files are laid out
 // (ModuleFileName) beside the executable, then beside the platform library,
 // which the core run-time library sits beside, then in the Windows folder,
-// where an installer puts a library that was missing. Anything else is
-// opened as given.
+// where an installer puts a library that was missing. A name with a folder
+// is opened as given when that file exists, else its file part is laid out
+// the same way in its folder ("./shapes", "lib/Shapes.dll" → shapes.so).
 std::string LibraryFile(const char* name) {
   std::string native = ZkNativePath(name);
-  if (native.find('/') != std::string::npos) return native;
+  const size_t slash = native.rfind('/');
+  if (slash != std::string::npos) {
+    if (access(native.c_str(), F_OK) == 0) return native;
+    const std::string folder = native.substr(0, slash + 1);
+    const std::vector<std::string> files = ModuleFileNames(native.substr(slash + 1));
+    for (const std::string& file : files)
+      if (access((folder + file).c_str(), F_OK) == 0) return folder + file;
+    return folder + files.front();
+  }
   const std::vector<std::string> names = ModuleFileNames(native);
   std::vector<std::string> folders;
   const std::string& executable = ExecutablePath();
