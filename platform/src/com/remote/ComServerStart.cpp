@@ -1,5 +1,6 @@
 // Splitting and starting a local server's command (ComServerStart.h).
 #include "com/remote/ComServerStart.h"
+#include "process/CommandLine.h"
 #include "process/FreshSignals.h"
 
 #include <spawn.h>
@@ -14,29 +15,10 @@ namespace {
 
 constexpr int kDefaultWaitMs = 30000;
 
-bool Blank(char c) { return c == ' ' || c == '\t'; }
-
 }  // namespace
 
 bool SplitServerCommand(const std::string& command, std::vector<std::string>* argv) {
-  argv->clear();
-  size_t i = 0;
-  while (i < command.size()) {
-    while (i < command.size() && Blank(command[i])) ++i;
-    if (i == command.size()) break;
-    std::string word;
-    bool quoted = false;
-    while (i < command.size() && (quoted || !Blank(command[i]))) {
-      if (command[i] == '"')
-        quoted = !quoted;
-      else
-        word += command[i];
-      ++i;
-    }
-    if (quoted) return false;
-    argv->push_back(word);
-  }
-  if (argv->empty() || argv->front().empty()) return false;
+  if (!SplitCommandLine(command, std::string(), *argv)) return false;
   argv->front() = ZkNativePath(argv->front().c_str());
   argv->push_back("-Embedding");
   return true;
