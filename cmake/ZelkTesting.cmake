@@ -32,6 +32,24 @@ function(zelk_add_gtest name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
 endfunction()
 
+# zelk_add_whole_gtest(NAME [ARGS arg...] [TIMEOUT seconds]): the program
+# NAME of zelk_add_gtest run whole twice more, in its own order (NAME_whole)
+# and shuffled with a fixed seed (NAME_shuffled), in the environment of its
+# single cases: state one case leaves behind for the next shows only there.
+function(zelk_add_whole_gtest name)
+  cmake_parse_arguments(W "" "TIMEOUT" "ARGS" ${ARGN})
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  if(NOT W_TIMEOUT)
+    set(W_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name}_whole COMMAND ${name} ${W_ARGS})
+  add_test(NAME ${name}_shuffled COMMAND ${name} --gtest_shuffle --gtest_random_seed=20261 ${W_ARGS})
+  set_tests_properties(${name}_whole ${name}_shuffled PROPERTIES TIMEOUT ${W_TIMEOUT}
+    ENVIRONMENT "ZELK_DISPLAY=headless;ZELK_SHUTDOWN_RECORD=${CMAKE_BINARY_DIR}/shutdown-requests.log;ZELK_PROCESS_WINDOWS=0;ZELK_SHELL_RECORD=${CMAKE_BINARY_DIR}/shell-launches.log")
+endfunction()
+
 # zelk_add_script_tests(PREFIX DIRECTORY dir NEEDS target... [DATA dir]
 #                       [NO_DISPLAY] [WINDIR] [ENVIRONMENT VAR=value...]):
 # every NAME.zk of the folder is one test PREFIX_NAME, packed and run by the

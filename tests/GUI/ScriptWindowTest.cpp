@@ -16,6 +16,7 @@
 
 #include "Interpreter.h"
 #include "Owner.h"
+#include "FreshProcess.h"
 #include "GUICORE.h"
 #include "PrivateIni.h"
 #include "ProcessorHarness.h"
@@ -254,6 +255,9 @@ std::string Describe(const char* name, const char* members) {
 }
 
 TEST_F(ScriptWindowTest, ADescriptionBecomesTheWindowsTemplate) {
+  // The window module reads the default font once per process and keeps
+  // it: only the process's first template writes this test's ini file.
+  if (!zktest::RunsInFreshProcess()) GTEST_SKIP() << "ran in a fresh copy of the program";
   ASSERT_EQ(Run(Describe("Pop", "d.Type = \"popup\"; d.HasBorder = TRUE; d.Caption = \"Hello\"; d.IsResizable = TRUE;"
                                 " d.HasSysMenu = TRUE; d.left = 10; d.top = 20; d.right = 210; d.bottom = 120;")
                     .c_str()),

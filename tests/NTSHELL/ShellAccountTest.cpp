@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "FreshProcess.h"
 #include "ProcessorHarness.h"
 #include "ShellBindings.h"
 #include "ShellFrame.h"
@@ -68,6 +69,21 @@ class ShellAccountTest : public ProcessorFixture<BaseProcessor> {
     // A child at another uid appends to it too.
     WriteFile(record_, "");
     chmod(record_.c_str(), 0666);
+  }
+  // A shutdown leaves its privilege enabled in the process token, as the
+  // system does: the next case starts from a token without it.
+  void TearDown() override {
+    HANDLE token = 0;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token)) {
+      for (const char* name : {"SeShutdownPrivilege", "SeRemoteShutdownPrivilege"}) {
+        TOKEN_PRIVILEGES off = {};
+        off.PrivilegeCount = 1;
+        if (LookupPrivilegeValueA(nullptr, name, &off.Privileges[0].Luid))
+          AdjustTokenPrivileges(token, FALSE, &off, 0, nullptr, nullptr);
+      }
+      CloseHandle(token);
+    }
+    ProcessorFixture<BaseProcessor>::TearDown();
   }
 
   // Calls the record of the signature with the arguments (and an unused
@@ -305,6 +321,12 @@ TEST_F(ShellAccountTest, VolumesAsTheSystemListsThem) {
 
 class ShellNetMessageTest : public ShellAccountTest {
  protected:
+  // The network library, once loaded, stays for the process: each case
+  // needs a process that has not loaded one from another case's folder.
+  void SetUp() override {
+    if (!zktest::RunsInFreshProcess()) GTEST_SKIP() << "ran in a fresh copy of the program";
+    ShellAccountTest::SetUp();
+  }
   // Puts the stand-in library into the Windows folder with its statuses.
   void Install(const std::string& script) {
     ASSERT_TRUE(WriteFile(windows_ / "netapi32.so", ReadFile(NETAPI32_STANDIN)));

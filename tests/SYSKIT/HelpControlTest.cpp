@@ -1,7 +1,7 @@
 // How HtmlHelpFile finds the help control, on a processor of the test's own
 // with a Windows folder of its own: through the library its class key
-// names, and never again after one failed load. Each case runs in a process
-// of its own, so the module's memory of a failed load starts empty.
+// names, and never again after one failed load. The module remembers a load
+// for the process, so each case runs in a process of its own.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "FreshProcess.h"
 #include "ProcessorHarness.h"
 #include "platform/winreg.h"
 
@@ -23,6 +24,7 @@ const char kAsk[] =
 class HelpControlTest : public ProcessorFixture<> {
  protected:
   void SetUp() override {
+    if (!zktest::RunsInFreshProcess()) GTEST_SKIP() << "ran in a fresh copy of the program";
     char folder[] = "/tmp/systools_help_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     Folder = folder;
@@ -32,6 +34,7 @@ class HelpControlTest : public ProcessorFixture<> {
   }
   void TearDown() override {
     ProcessorFixture<>::TearDown();
+    if (Folder.empty()) return;
     std::filesystem::remove_all(Folder);
     unsetenv("ZELK_WINDIR");
   }

@@ -60,6 +60,7 @@ TEST(HostMessageHook, AModalDialogOffersItsMessagesToTheHostsHooks) {
   ASSERT_NE(AfxGetPreTranslateHook(), nullptr);
   g_pfnGUIPreTranslate = GuiHook;
   g_pfnZMMPreTranslate = MediaHook;
+  gSeen.clear();
   // One control to hold the focus, so that keys come as plain key messages.
   WNDCLASSA wc = {};
   wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
@@ -159,6 +160,7 @@ TEST(HostMessageHook, TheMainLoopRunsTheDialogManagerOfAModelessDialog) {
   KillTimer(0, fallback);
   EXPECT_TRUE(dialog.Cancelled);
   EXPECT_EQ((std::vector<std::string>{"gui key 27"}), gSeen);
+  gSeen.clear();
   dialog.DestroyWindow();
   g_pfnGUIPreTranslate = nullptr;
   ZkResetInput();

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "FreshProcess.h"
 #include "WindowPeerMessages.h"
 #include "win/ProcessFrames.h"
 
@@ -168,7 +169,9 @@ LRESULT CALLBACK OwnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
 class ProcessWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The folder is chosen once per process, when its first window is made.
+    // The folder is chosen once per process, when its first window is made:
+    // after other cases of the program made windows, it is fixed already.
+    if (!zktest::RunsInFreshProcess()) GTEST_SKIP() << "ran in a fresh copy of the program";
     if (gFolder.empty()) {
       char path[] = "/tmp/zelk-windows-XXXXXX";
       ASSERT_NE(nullptr, mkdtemp(path));
