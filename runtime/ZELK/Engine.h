@@ -668,19 +668,6 @@ class Engine : public CodeGenerator {
   Buffer PrintBuf;                 // text of PrintVariable
   Buffer ParamBuf;                 // parameter words of a signature being bound
   Buffer TransferBuf;              // passing-mode bytes beside ParamBuf
-  // The four run-control flags that the main loop tests before every
-  // instruction are the bytes of one word, read there in one load. Each is
-  // still written alone, with one store (a debugger's thread writes them
-  // while the script runs); they only ever hold small values.
-  union {
-    struct {
-      volatile int8_t StopRequest;  // stop before the next instruction
-      volatile int8_t StepMode;     // 0 none, 1 next source line, 2 next instruction
-      volatile int8_t ReturnStop;   // 0 none, 1 next line of this call, 2 when it returns
-      volatile int8_t IdleEnabled;  // Idle before every instruction
-    };
-    volatile uint32_t RunControl = 0;  // the four together; nonzero when any holds
-  };
   int32_t StopOnError = 0;         // an error stops the thread
   const char* FileName = nullptr;  // source file of the running code
   // Byte code of the running call. It hides the generator's CurCode (the
