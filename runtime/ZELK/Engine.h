@@ -117,7 +117,7 @@ class Engine : public CodeGenerator {
   int HasIdle() const { return IdleEnabled; }
   int SetIdle(int flag) {
     int previous = IdleEnabled;
-    IdleEnabled = flag;
+    IdleEnabled = flag != 0;
     return previous;
   }
   void DoIdle() {
@@ -668,11 +668,7 @@ class Engine : public CodeGenerator {
   Buffer PrintBuf;                 // text of PrintVariable
   Buffer ParamBuf;                 // parameter words of a signature being bound
   Buffer TransferBuf;              // passing-mode bytes beside ParamBuf
-  volatile int32_t StopRequest = 0;  // stop before the next instruction
-  volatile int32_t StepMode = 0;   // 0 none, 1 next source line, 2 next instruction
-  volatile int32_t ReturnStop = 0; // 0 none, 1 next line of this call, 2 when it returns
   int32_t StopOnError = 0;         // an error stops the thread
-  int32_t IdleEnabled = 0;         // Idle before every instruction
   const char* FileName = nullptr;  // source file of the running code
   // Byte code of the running call. It hides the generator's CurCode (the
   // code being filled), which the generator's own members keep using.

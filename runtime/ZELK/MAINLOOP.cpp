@@ -140,26 +140,33 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
   VarRegister* const statementTop = Top;
 
   for (;;) {
-    if (__builtin_expect((BreakStatus.Get() | ErrorStatus) != 0, 0)) break;
     // One unsigned comparison passes every position inside the code; the
     // end (a return included) and a negative position are told apart only
     // when it fails.
     int32_t length = code->GetCodeLen();
     if (__builtin_expect((uint32_t)ip >= (uint32_t)length, 0)) {
+      if ((BreakStatus.Get() | ErrorStatus) != 0) break;
       if (ip >= length) break;
       ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", nullptr);
       break;
     }
 
-    // The conditions that make an instruction wait (a thread waiting for
-    // the lock, an interrupt request, a break point, a step, a stop, idle
-    // processing) are rare: they are tested together, as one word of their
-    // bits, and only when one of them holds are they taken in their order
-    // one by one.
+    // What ends the loop (a break or a pending error) and the conditions
+    // that make an instruction wait (a thread waiting for the lock, an
+    // interrupt request, a break point, a step, a stop, idle processing)
+    // are rare: they are tested together, the run-control flags and the
+    // attention that the break word, the interrupt count and the idle
+    // switch raise as one word, and only when one of them holds are they
+    // taken in their order one by one.
     CodeItem* item = &code->GetCodeArray()[ip];
-    uint32_t waits = (uint32_t)RequestToInterrupt.Get() | (item->Word & kBreakPoint) | (uint32_t)StepMode |
-                     (uint32_t)ReturnStop | (uint32_t)StopRequest | (uint32_t)IdleEnabled;
-    if (__builtin_expect((RequestToCriticalSection.load(std::memory_order_relaxed) > 0) | (waits != 0), 0)) {
+    uint32_t rare = ErrorStatus | RunControl | (item->Word & kBreakPoint);
+    if (__builtin_expect((RequestToCriticalSection.load(std::memory_order_relaxed) > 0) | (rare != 0), 0)) {
+      // Attention is taken back before the words are read; it stays raised
+      // while one of them still holds.
+      if (Attention && __atomic_exchange_n(&Attention, 0, __ATOMIC_SEQ_CST) &&
+          (BreakStatus.Get() | RequestToInterrupt.Get() | IdleEnabled.Get()) != 0)
+        Attention = 1;
+      if ((BreakStatus.Get() | ErrorStatus) != 0) break;
       // The first boundary after a definition is the one before its store:
       // nothing that lets other threads run (the hand-over, the interrupt
       // check, idle processing) happens there (see KeepLockUntilStore); they

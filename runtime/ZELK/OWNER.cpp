@@ -4,6 +4,7 @@
 // on the run-time heap and reports error 1 itself where an allocation fails,
 // so no new-handler is installed here (a handler that returns would make
 // `new` retry for ever).
+#include <stddef.h>
 #include "Owner.h"
 
 #include <stdio.h>
@@ -83,18 +84,22 @@ bool GrowTable(ErrorTable*& table, int count) {
 
 // ---------------------------------------------------------------- lifecycle
 
+// Each request word raises the attention byte at the distance its type
+// names.
+static_assert(offsetof(Owner, BreakStatus) - 1 == offsetof(Owner, Attention), "attention of the break word");
+static_assert(offsetof(Owner, RequestToInterrupt) - 5 == offsetof(Owner, Attention), "attention of the interrupt count");
+static_assert(offsetof(Owner, IdleEnabled) - 9 == offsetof(Owner, Attention), "attention of the idle switch");
+
 Owner::Owner(ZVConnect* registry)
     : Busy(0),
       ThreadID(::GetCurrentThreadId()),
       Primary(0),
       ErrorStatus(0),
-      BreakStatus(0),
       LastError(0),
       ErrorEx(512),
       NameBuffer(nullptr),
       CSCount(0),
       EndFlag(0),
-      RequestToInterrupt(0),
       Silent(0),
       Registered(0) {
   snprintf(ThreadName, sizeof ThreadName, "%d", (int)ThreadID);

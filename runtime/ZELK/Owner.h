@@ -95,6 +95,38 @@ class CrossThreadWord {
   std::atomic<T> Word;
 };
 
+// A cross-thread word that the main loop does not read before every
+// instruction: every store of a nonzero value and every increment raise the
+// attention byte that lies Distance bytes from the word, which the loop does
+// test, after the word itself is written. The loop takes the byte back to 0
+// with an exchange before it reads the words, so a request made meanwhile
+// either raises the byte again or is seen by those reads.
+template <class T, int Distance>
+class AttentiveWord {
+ public:
+  AttentiveWord(T value = 0) : Word(value) {}
+  AttentiveWord(const AttentiveWord& other) : Word(other.Get()) {
+    if (other.Get()) Raise();
+  }
+  AttentiveWord& operator=(const AttentiveWord& other) { return *this = other.Get(); }
+  AttentiveWord& operator=(T value) {
+    Word = value;
+    if (value) Raise();
+    return *this;
+  }
+  operator T() const { return Get(); }
+  T Get() const { return Word.Get(); }
+  void Increment() {
+    Word.Increment();
+    Raise();
+  }
+  void Decrement() { Word.Decrement(); }
+
+ private:
+  void Raise() { __atomic_store_n(reinterpret_cast<volatile int8_t*>(reinterpret_cast<char*>(this) + Distance), 1, __ATOMIC_RELEASE); }
+  CrossThreadWord<T> Word;
+};
+
 // Bits of the error word.
 enum : uint32_t {
   kErrorPending = 0x0001,  // an error is recorded and not yet cleared
@@ -238,13 +270,32 @@ class Owner {
   uint32_t ThreadID;          // the thread that constructed the object
   int32_t Primary;            // 1 for the first Owner of the process
   uint32_t ErrorStatus;       // kErrorPending, kRecoveryMode; 0 = no error
-  CrossThreadWord<uint32_t> BreakStatus;  // nonzero stops the main loop; set by other threads
+
+ public:
+  // The main loop's run-control flags are the bytes of one word, read there
+  // with one load before every instruction. Each is still written alone,
+  // with one store (a debugger's thread writes them while the script runs);
+  // they only ever hold small values. Attention is raised by every request
+  // in the words below it, which the loop reads only then.
+  union {
+    struct {
+      volatile int8_t StopRequest;  // stop before the next instruction
+      volatile int8_t StepMode;     // 0 none, 1 next source line, 2 next instruction
+      volatile int8_t ReturnStop;   // 0 none, 1 next line of this call, 2 when it returns
+      volatile int8_t Attention;    // one of the words below may hold a request
+    };
+    volatile uint32_t RunControl = 0;  // the four together; nonzero when any holds
+  };
+  AttentiveWord<uint32_t, -1> BreakStatus;        // nonzero stops the main loop; set by other threads
+  AttentiveWord<int32_t, -5> RequestToInterrupt;  // pending CheckForInterrupt requests
+  AttentiveWord<int32_t, -9> IdleEnabled;         // Idle before every instruction
+
+ protected:
   uint16_t LastError;         // code of the last error recorded
   Buffer ErrorEx;             // detail text of the last report, zero-terminated
   char* NameBuffer;           // 40 bytes: the name of an unknown code
   int32_t CSCount;            // times this processor entered the lock (0 = not held)
   CrossThreadWord<uint32_t> EndFlag;  // the thread is to end; set by other threads
-  CrossThreadWord<int32_t> RequestToInterrupt;  // pending CheckForInterrupt requests
   int32_t Silent;             // while nonzero nothing is printed
   // Errors recorded (each that set the pending bit). A script handler that
   // takes an error clears ErrorStatus, so only this count tells a native

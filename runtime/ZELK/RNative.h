@@ -79,6 +79,10 @@ class RNative {
   static constexpr int32_t kErrorStatus = (int32_t)offsetof(Engine, ErrorStatus);
   static constexpr int32_t kEndFlag = (int32_t)offsetof(Engine, EndFlag);
   static constexpr int32_t kBreakStatus = (int32_t)offsetof(Engine, BreakStatus);
+  // Raised beside every store into the break word (the main loop reads it);
+  // the byte before the word, as the generated code addresses it.
+  static constexpr int32_t kAttention = (int32_t)offsetof(Engine, Attention);
+  static_assert(kAttention == kBreakStatus - 1, "the attention byte lies before the break word");
   static constexpr int32_t kStackBottom = (int32_t)offsetof(Engine, StackBottom);
   // Bytes of the value stack's block.
   static constexpr int32_t kStackBytes = (int32_t)(kStackRegisters * sizeof(VarRegister));

@@ -110,6 +110,7 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
       ".set E_ERR, %c[err]\n"
       ".set E_END, %c[end]\n"
       ".set E_BRK, %c[brk]\n"
+      ".set E_ATT, %c[brk] - 1\n"
       ".set R_MODE, %c[mode]\n"
       ".set R_VALUE, %c[value]\n"
       ".set R_TARGET, %c[target]\n"
@@ -460,6 +461,7 @@ extern "C" __attribute__((used, noinline, noclone)) void RTemplateSource() {
       TBEGIN END
         movl $1, E_END(%%ebx)
         movl $1, E_BRK(%%ebx)
+        movb $1, E_ATT(%%ebx)
         LEAVE_FN
       TEND END
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "DebugActiveThread.h"
 #include "DebugConnectorRules.h"
@@ -268,6 +269,74 @@ TEST_F(DebugRequestsTest, LevelsOutsideTheStackEvaluateNothing) {
       EXPECT_EQ(ZV_EMPTY, answer.GetType()) << c.code << " " << c.level;
     else
       EXPECT_EQ(c.expected, answer.GetLong()) << c.code << " " << c.level << Out.Errors;
+  }
+  EXPECT_TRUE(Halted(thread));
+}
+
+// A debugger that halts a thread in the middle of a deep recursion sees
+// every frame of it: one level per call, each with its own arguments and
+// locals, its line and its position, and the names of the stack list.
+TEST_F(DebugRequestsTest, AHaltInADeepRecursionSeesEveryFrame) {
+  const int32_t kCalls = 300;
+  DebugInterpreter* thread = Start(
+      "global deep = <| param d; new here = d * 2;\n"
+      "if (d > 0) return deep(d - 1);\n"
+      "while (spin == 1) n += 1; return 0; |>;\n"
+      "return <| deep(299); |>;");
+  ASSERT_TRUE(thread && Running("n") && Halt(thread)) << Out.Errors;
+  SetActiveThreadID(thread->GetThreadID());
+
+  Main->EnterCriticalSection();
+  const int32_t depth = thread->GetStackDepth();
+  Variable list;
+  thread->GetStackList(list);
+  std::vector<std::string> names;
+  for (int32_t i = 0; (list.GetType() & ZV_VECTOR) && i < list.GetDim(); i++) {
+    const char* text = list.GetArray()[i].GetData();
+    names.push_back(text ? text : "<none>");
+  }
+  list.Clear();
+  // Position levels count from -1, the running call; 0 is its caller.
+  std::vector<int> lines, positions, sizes;
+  for (int32_t level = -1; level < kCalls; level++) {
+    lines.push_back(thread->GetCurLineOnLevel(level));
+    positions.push_back(thread->GetIPOnLevel(level));
+    sizes.push_back(thread->GetFrameSize(level));
+  }
+  Variable locals;
+  thread->GetVarList(locals, kCalls / 2);
+  std::vector<std::string> localNames;
+  for (int32_t i = 0; (locals.GetType() & ZV_VECTOR) && i < locals.GetDim(); i++) {
+    const char* text = locals.GetArray()[i].GetData();
+    localNames.push_back(text ? text : "<none>");
+  }
+  locals.Clear();
+  Main->LeaveCriticalSection();
+
+  // The calls of deep and the thread's own function around them.
+  ASSERT_EQ(kCalls + 1, depth);
+  ASSERT_EQ((size_t)depth, names.size());
+  for (int32_t level = 0; level < kCalls; level++) EXPECT_EQ("deep", names[level]) << level;
+  EXPECT_EQ((std::vector<std::string>{"d", "here"}), localNames);
+  // The innermost call waits in its loop on the third line (lines count
+  // from 0); every other one at the same place of its recursive call on the
+  // second, with the same registers between it and its callee; the thread's
+  // own function calls from its first.
+  EXPECT_EQ(2, lines[0]);
+  EXPECT_EQ(-1, sizes[0]);
+  EXPECT_EQ(-1, sizes[1]);
+  for (int32_t i = 1; i < kCalls; i++) {
+    EXPECT_EQ(1, lines[i]) << i;
+    EXPECT_EQ(positions[1], positions[i]) << i;
+    if (i > 1) EXPECT_EQ(sizes[2], sizes[i]) << i;
+  }
+  EXPECT_GE(sizes[2], 2);
+  EXPECT_NE(positions[0], positions[1]);
+  EXPECT_EQ(0, lines[kCalls]);
+  // Each level's names reach its own frame.
+  for (int32_t level : {0, 1, 2, 150, kCalls - 1}) {
+    EXPECT_EQ(level, Ask(Request(kDebugRunOnLevel, "return d;", level)).GetLong()) << level << Out.Errors;
+    EXPECT_EQ(2 * level, Ask(Request(kDebugRunOnLevel, "return here;", level)).GetLong()) << level;
   }
   EXPECT_TRUE(Halted(thread));
 }
