@@ -46,8 +46,13 @@ function(zelk_add_whole_gtest name)
   endif()
   add_test(NAME ${name}_whole COMMAND ${name} ${W_ARGS})
   add_test(NAME ${name}_shuffled COMMAND ${name} --gtest_shuffle --gtest_random_seed=20261 ${W_ARGS})
-  set_tests_properties(${name}_whole ${name}_shuffled PROPERTIES TIMEOUT ${W_TIMEOUT}
-    ENVIRONMENT "ZELK_DISPLAY=headless;ZELK_SHUTDOWN_RECORD=${CMAKE_BINARY_DIR}/shutdown-requests.log;ZELK_PROCESS_WINDOWS=0;ZELK_SHELL_RECORD=${CMAKE_BINARY_DIR}/shell-launches.log")
+  # Each run publishes its COM class objects in a run folder of its own, not
+  # in the user's shared one, where the programs of other tests running at
+  # the same time publish theirs.
+  foreach(run whole shuffled)
+    set_tests_properties(${name}_${run} PROPERTIES TIMEOUT ${W_TIMEOUT}
+      ENVIRONMENT "ZELK_DISPLAY=headless;ZELK_SHUTDOWN_RECORD=${CMAKE_BINARY_DIR}/shutdown-requests.log;ZELK_PROCESS_WINDOWS=0;ZELK_SHELL_RECORD=${CMAKE_BINARY_DIR}/shell-launches.log;ZELK_COM_RUNDIR=${CMAKE_CURRENT_BINARY_DIR}/${name}_${run}.com")
+  endforeach()
 endfunction()
 
 # zelk_add_script_tests(PREFIX DIRECTORY dir NEEDS target... [DATA dir]

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FreshProcess.h"
 #include "RemoteTestIds.h"
 #include "TestFiles.h"
 #include "com/ComRemote.h"
@@ -129,6 +130,10 @@ class RemoteServerTest : public ::testing::Test {
   TempFolder run;
 
   void SetUp() override {
+    // A process publishes its class objects in the run folder it found
+    // first and keeps it: each case's folder of its own needs a process of
+    // its own, and must not become the folder of the program's later cases.
+    if (!zktest::RunsInFreshProcess()) GTEST_SKIP() << "ran in a fresh copy of the program";
     setenv("ZELK_WINDIR", windows.Path().c_str(), 1);
     setenv("ZELK_COM_RUNDIR", (run.Path() + "/com").c_str(), 1);
     setenv("ZELK_COM_SERVER_WAIT_MS", "10000", 1);
