@@ -13,7 +13,7 @@
 #include "ZelkError.h"
 #include "ZelkResults.h"
 
-int ClampBacklog(int backlog) { return backlog < 1 ? 1 : backlog > 5 ? 5 : backlog; }
+int ClampBacklog(int backlog) { return backlog < 1 ? 1 : backlog > SOMAXCONN ? SOMAXCONN : backlog; }
 
 sockaddr_in SocketAddressOf(Variable& value) {
   Variable& address = Designated(value);

@@ -46,7 +46,8 @@ enum : long {
 // The codes OnMessage receives: the window's message - 1024.
 enum : int { CODE_SOCKET_EVENT = 101, CODE_HOST_LOOKUP = 102, CODE_SERVICE_LOOKUP = 103 };
 
-// The backlog InitServer listens with: at least 1, at most 5.
+// The backlog InitServer listens with: at least 1, at most the system's
+// maximum (SOMAXCONN; the kernel cuts it further to net.core.somaxconn).
 int ClampBacklog(int backlog);
 
 // A SocketAddress of the script (Port and Address in host order) as the

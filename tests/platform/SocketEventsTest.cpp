@@ -256,6 +256,49 @@ TEST_F(SocketEventsTest, CloseWaitsForTheDataBeforeIt) {
   EXPECT_TRUE(Await(server, FD_CLOSE));
 }
 
+// The event thread reads an event of a socket before it takes the table's
+// lock; a socket closed meanwhile, whose number a new socket took at once,
+// must not have its event land on the new one.
+TEST_F(SocketEventsTest, AClosedSocketsLateEventNeverReachesTheSocketThatTakesItsNumber) {
+  const UINT kNewMessage = kSocketMessage + 1;
+  SOCKET listener = Stream();
+  sockaddr_in address = Loopback(0);
+  ASSERT_EQ(0, bind((int)listener, (sockaddr*)&address, sizeof address));
+  ASSERT_EQ(0, listen(listener, 4));
+  address = Loopback(PortOf(listener));
+  int wrong = 0;
+  for (int round = 0; round < 2000 && !wrong; ++round) {
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(0, connect(client, (sockaddr*)&address, sizeof address));
+    const int old = accept((int)listener, nullptr, nullptr);
+    ASSERT_GE(old, 0);
+    ASSERT_EQ(0, WSAAsyncSelect(old, window_, kSocketMessage, FD_READ | FD_CLOSE));
+    // The peer's end wakes the event thread for the old socket ...
+    shutdown(client, SHUT_WR);
+    // ... which goes before the thread comes to it; its number is taken
+    // again at once by a socket whose peer stays.
+    ASSERT_EQ(0, WSAAsyncSelect(old, 0, 0, 0));
+    closesocket(old);
+    const int taken = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(old, taken);
+    ASSERT_EQ(0, connect(taken, (sockaddr*)&address, sizeof address));
+    const int peer = accept((int)listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    ASSERT_EQ(0, WSAAsyncSelect(taken, window_, kNewMessage, FD_READ | FD_CLOSE));
+    Sleep(1);
+    MSG msg;
+    while (PeekMessageA(&msg, window_, kNewMessage, kNewMessage, PM_REMOVE))
+      if (WSAGETSELECTEVENT(msg.lParam) == FD_CLOSE) wrong = round + 1;
+    while (PeekMessageA(&msg, window_, kSocketMessage, kSocketMessage, PM_REMOVE)) {
+    }
+    WSAAsyncSelect(taken, 0, 0, 0);
+    closesocket(taken);
+    close(peer);
+    close(client);
+  }
+  EXPECT_EQ(0, wrong) << "a close of the old socket reached the new one in round " << wrong;
+}
+
 TEST_F(SocketEventsTest, WriteComesBackAfterASendWouldBlock) {
   SOCKET client, server;
   Pair(&client, &server);

@@ -3,6 +3,7 @@
 // and TCPDatagram in their order, records sharing a handler where the
 // table says so.
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <string.h>
 #include <windows.h>
 
@@ -119,7 +120,11 @@ TEST(TcpkitExports, BindingTableInOrderWithSharedHandlers) {
 }
 
 TEST(SocketObjects, BacklogAndEventSets) {
-  const int cases[][2] = {{-3, 1}, {0, 1}, {1, 1}, {2, 2}, {5, 5}, {10, 5}};
+  // The top is the system's maximum, 4096 with this platform's headers.
+  static_assert(SOMAXCONN == 4096, "the table's top is this platform's SOMAXCONN");
+  const int cases[][2] = {{-3, 1},      {0, 1},       {1, 1},       {2, 2},          {5, 5},
+                          {10, 10},     {1024, 1024}, {4095, 4095}, {4096, 4096},    {4097, 4096},
+                          {100000, 4096}, {INT_MAX, 4096}};
   for (const auto& c : cases) EXPECT_EQ(c[1], ClampBacklog(c[0])) << c[0];
   EXPECT_EQ(0x03, EVENTS_DATAGRAM);
   EXPECT_EQ(0x27, EVENTS_CONNECTED);

@@ -12,6 +12,12 @@
 //
 // Messages are posted after the table's lock is released, so a window
 // procedure that runs at once on another thread never waits for it.
+//
+// The thread reads a batch of events before it takes the lock; a socket
+// closed meanwhile may already have given its number to a new one. So each
+// selection has a serial of its own, which its entries in the set carry
+// beside the descriptor, and an event whose serial is not the selection's
+// of today is left alone.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -52,6 +58,7 @@ struct Selection {
   bool PeerClosed = false;  // the peer's end arrived (maybe before our data was received)
   bool CloseSent = false;
   bool InSet = false;
+  uint32_t Serial = 0;  // this selection's, never 0; its set entry carries it
 };
 
 struct Post {
@@ -65,7 +72,16 @@ struct Table {
   std::mutex Lock;
   std::map<int, Selection> Selections;
   int Epoll = -1;
+  uint32_t LastSerial = 0;
 };
+
+// Table lock held. A selection made now, with a serial no live one has.
+Selection NewSelection(Table& table) {
+  Selection s;
+  if (++table.LastSerial == 0) ++table.LastSerial;
+  s.Serial = table.LastSerial;
+  return s;
+}
 
 Table& T() {
   static Table* table = new Table;  // never destroyed: the thread outlives static destruction
@@ -125,7 +141,7 @@ void Update(Table& table, int fd, Selection& s) {
   }
   epoll_event event = {};
   event.events = Interest(s);
-  event.data.fd = fd;
+  event.data.u64 = (uint64_t)s.Serial << 32 | (uint32_t)fd;
   if (epoll_ctl(table.Epoll, s.InSet ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) == 0) s.InSet = true;
 }
 
@@ -145,9 +161,10 @@ void CloseWhenDrained(int fd, Selection& s, std::vector<Post>& posts) {
   Queue(posts, fd, s, FD_CLOSE, 0);
 }
 
-void Happened(Table& table, int fd, uint32_t what, std::vector<Post>& posts) {
+void Happened(Table& table, uint64_t entry, uint32_t what, std::vector<Post>& posts) {
+  const int fd = (int)(uint32_t)entry;
   auto found = table.Selections.find(fd);
-  if (found == table.Selections.end()) return;
+  if (found == table.Selections.end() || found->second.Serial != (uint32_t)(entry >> 32)) return;
   Selection& s = found->second;
   switch (s.At) {
     case Stage::Connecting: {
@@ -218,7 +235,7 @@ void EventLoop(int epoll) {
     std::vector<Post> posts;
     {
       std::lock_guard<std::mutex> hold(table.Lock);
-      for (int i = 0; i < n; ++i) Happened(table, events[i].data.fd, events[i].events, posts);
+      for (int i = 0; i < n; ++i) Happened(table, events[i].data.u64, events[i].events, posts);
     }
     Deliver(posts);
   }
@@ -318,7 +335,7 @@ void AfterAccept(int listening, int accepted) {
   if (accepted < 0) return;
   // The accepted socket starts with the listening socket's selection.
   fcntl(accepted, F_SETFL, fcntl(accepted, F_GETFL) | O_NONBLOCK);
-  Selection s;
+  Selection s = NewSelection(table);
   s.Window = found->second.Window;
   s.Message = found->second.Message;
   s.Events = found->second.Events;
@@ -401,7 +418,7 @@ extern "C" int WSAAsyncSelect(SOCKET s, HWND hWnd, UINT wMsg, LONG lEvent) {
   }
   Table& table = T();
   std::lock_guard<std::mutex> hold(table.Lock);
-  Selection selection;
+  Selection selection = NewSelection(table);
   selection.Window = hWnd;
   selection.Message = wMsg;
   selection.Events = lEvent;

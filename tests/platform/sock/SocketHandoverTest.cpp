@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,6 +21,17 @@
 namespace {
 
 using zk::sock::HandoverClaim;
+
+const int kReadLimitS = 10;
+
+// Every read of the cases waits at most kReadLimitS for its bytes, so a
+// target that fails, or a source that never writes, ends the case in time.
+// One byte: what read answers, -1 when nothing came in time.
+ssize_t ReadByte(int fd, char* byte) {
+  pollfd ready = {fd, POLLIN, 0};
+  if (poll(&ready, 1, kReadLimitS * 1000) != 1) return -1;
+  return read(fd, byte, 1);
+}
 
 // A connected pair over loopback: the accepted end is what gets handed over.
 struct Connection {
@@ -47,6 +59,8 @@ struct Connection {
 bool ReadAll(int fd, void* into, size_t n) {
   char* at = static_cast<char*>(into);
   while (n) {
+    pollfd ready = {fd, POLLIN, 0};
+    if (poll(&ready, 1, kReadLimitS * 1000) != 1) return false;
     const ssize_t got = read(fd, at, n);
     if (got <= 0) return false;
     at += got;
@@ -82,9 +96,17 @@ class Target {
   }
   pid_t Pid() const { return pid_; }
   void Give(const WSAPROTOCOL_INFOA& record) { ASSERT_EQ((ssize_t)sizeof record, write(records_, &record, sizeof record)); }
+  // The target's exit code; one that has not ended within kReadLimitS is
+  // killed (100 + the signal).
   int Wait() {
     int status = 0;
-    waitpid(pid_, &status, 0);
+    pid_t ended = 0;
+    for (int waited = 0; (ended = waitpid(pid_, &status, WNOHANG)) == 0 && waited < kReadLimitS * 100; waited++)
+      usleep(10000);
+    if (ended == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
     waited_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
   }
@@ -95,19 +117,31 @@ class Target {
   bool waited_ = false;
 };
 
+// The source serves its duplicates from a socket in the runtime folder it
+// found at its first duplicate, for the rest of the process; so every case
+// of the process uses that one folder, removed when the process ends.
+const std::string& ProcessFolder() {
+  static const std::string folder = [] {
+    char path[] = "/tmp/zk-handover-XXXXXX";
+    if (!mkdtemp(path)) return std::string();
+    static std::string removed;
+    removed = path;
+    atexit([] {
+      nftw(removed.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 8,
+           FTW_DEPTH | FTW_PHYS);
+    });
+    return std::string(path);
+  }();
+  return folder;
+}
+
 class SocketHandoverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/zk-handover-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
-    folder_ = folder;
-    setenv("ZELK_RUNTIME_DIR", folder_.c_str(), 1);
+    ASSERT_FALSE(ProcessFolder().empty());
+    setenv("ZELK_RUNTIME_DIR", ProcessFolder().c_str(), 1);
   }
-  void TearDown() override {
-    nftw(folder_.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 8,
-         FTW_DEPTH | FTW_PHYS);
-  }
-  std::string folder_;
+  void TearDown() override { unsetenv("ZELK_RUNTIME_DIR"); }
 };
 
 TEST_F(SocketHandoverTest, TargetTalksOverTheFetchedConnection) {
@@ -163,7 +197,7 @@ TEST_F(SocketHandoverTest, SourceKeepsTheConnectionAliveWhileOnlyTheTargetHoldsI
   ASSERT_EQ(0, WSADuplicateSocketA(link.Served, (DWORD)target.Pid(), &record));
   target.Give(record);
   char flag;
-  ASSERT_EQ(1, read(ready[0], &flag, 1));
+  ASSERT_EQ(1, ReadByte(ready[0], &flag));
   close(ready[0]);
   EXPECT_EQ(1, ZkEndDuplicateSocket(&record));
   ASSERT_EQ(0, closesocket(link.Served));
@@ -182,7 +216,7 @@ TEST_F(SocketHandoverTest, AnUnfetchedDuplicateIsClosedWhenTheExchangeEnds) {
   ASSERT_EQ(0, pipe2(ended, O_CLOEXEC));
   Target target([&ended](WSAPROTOCOL_INFOA record) {
     char flag;
-    if (read(ended[0], &flag, 1) != 1) return 1;
+    if (ReadByte(ended[0], &flag) != 1) return 1;
     // Too late: the source ended the exchange.
     return WSASocketA(FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, &record, 0, 0) == INVALID_SOCKET &&
                    WSAGetLastError() == WSAEINVAL
@@ -201,7 +235,7 @@ TEST_F(SocketHandoverTest, AnUnfetchedDuplicateIsClosedWhenTheExchangeEnds) {
   close(link.Served);
   link.Served = -1;
   char byte;
-  EXPECT_EQ(0, read(link.Client, &byte, 1));
+  EXPECT_EQ(0, ReadByte(link.Client, &byte));
 }
 
 TEST_F(SocketHandoverTest, OnlyTheNamedTargetFetches) {
