@@ -64,11 +64,16 @@ __attribute__((always_inline)) inline void Engine::PopFrameInline(VarRegister* f
   VarRegister* previous = PreviousFrame(frame);
   Object* function = AsPointer<Object>(HeaderNumber(frame[kFrameFunction]));
   // The frame lies above register 0, so no bottom test is needed; each
-  // register is still released while it is the top one.
-  while (Top >= frame) {
+  // register above the header is still released while it is the top one.
+  // The header registers hold plain numbers (only PushFrameInline writes
+  // them, and the instruction pointer is written as a number in place), so
+  // they own nothing to release and go as one block.
+  VarRegister* const firstAboveHeader = frame + kFrameHeader;
+  while (Top >= firstAboveHeader) {
     Top->Clear();
     --Top;
   }
+  if (Top >= frame) Top = frame - 1;
   FrameBase = previous;
   if (function) {
     function->ResetBusy();
