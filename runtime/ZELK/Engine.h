@@ -367,6 +367,9 @@ class Engine : public CodeGenerator {
   inline VarRegister* PushFrameInline(Object* function, int32_t paramOffset, Object* object);
   inline void PopFrameInline(VarRegister* frame);
   inline int FillFrameInline(BCode& code, Object* object);
+  // The frame and the run of a function value found and checked by
+  // RunZelkFunction (FrameSteps.h).
+  inline int RunFunctionValue(Variable& value, Object* object, int32_t n);
   // Parses and generates the function into a new byte code that the caller
   // owns (null when none could be made); the error state tells whether it
   // compiled.

@@ -12,6 +12,7 @@
 #include "BCODE.h"
 #include "Engine.h"
 #include "FrameHeader.h"
+#include "Func.h"
 #include "Object.h"
 #include "ZelkError.h"
 
@@ -79,4 +80,57 @@ __attribute__((always_inline)) inline void Engine::PopFrameInline(VarRegister* f
     function->ResetBusy();
     if (function->IsRemoved() && !function->_IsBusy()) function->Clear();
   }
+}
+
+// The call of a function value that RunZelkFunction has found and checked
+// (no pending error, end or break, room below the call limit, the call
+// trace written): the frame, the run of the code by its kind, the caller's
+// return stop and error count taken back, and the frame popped. Taken into
+// RunZelkFunction and into the call instruction's own path for a script
+// function that a register designates, so both build the same frame.
+__attribute__((always_inline)) inline int Engine::RunFunctionValue(Variable& value, Object* object, int32_t n) {
+  uint16_t type = value.GetType();
+  Object* functionObject = IsObjRefType(type) ? value.GetObject() : nullptr;
+  int32_t paramOffset = -(n + (object ? 1 : 0));
+  VarRegister* frame = PushFrameInline(functionObject, paramOffset, object);
+  VarRegister* first = frame + paramOffset;
+
+  int32_t savedReturnStop = ReturnStop;
+  ReturnStop = 0;
+  const uint32_t errorCount = ErrorCount;
+
+  switch (type) {
+    // A script function's payload is its VFunc, what GetFunction answers.
+    case ZV_SFUNC:
+      MainLoop(static_cast<VFunc*>(functionObject), object, first, n);
+      break;
+    case ZV_RFUNC:
+      if (UseRealCode) CallReal(static_cast<VFunc*>(functionObject), object, first, n);
+      else MainLoop(static_cast<VFunc*>(functionObject), object, first, n);
+      break;
+    case ZV_CFUNC: {
+      CFunc* handler = value.GetCFunction();
+      uint16_t constructed = handler->GetConstrID();
+      if (!(object && constructed && object->WasConstr(constructed)))
+        CallCFunc(handler, first, n, paramOffset);
+      break;
+    }
+    default:
+      break;
+  }
+  // A script that dealt with its errors itself (a handler took them, an
+  // error target caught them) ran to its end: its caller must not take
+  // them for a failure of the call. A native function's errors stay.
+  if ((type == ZV_SFUNC || type == ZV_RFUNC) && !(ErrorStatus & kErrorPending)) ErrorCount = errorCount;
+
+  int32_t returnStop = ReturnStop;
+  if (returnStop == 0) {
+    ReturnStop = savedReturnStop;
+  } else if (returnStop == 2) {
+    StopRequest = 1;
+    ReturnStop = 0;
+  }
+
+  PopFrameInline(frame);
+  return ErrorStatus ? 0 : 1;
 }
