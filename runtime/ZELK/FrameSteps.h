@@ -35,6 +35,26 @@ __attribute__((always_inline)) inline VarRegister* Engine::PushFrameInline(Objec
   return frame;
 }
 
+// A function called without an object, whose globals are bound for the
+// globals table as it stands, has its names bound here as BindFrameNames
+// binds them: each global designates its place (or stays empty), and the
+// members, having no object to name, stay empty. False, with nothing
+// written, in every other case.
+__attribute__((always_inline)) inline bool Engine::BindPlainNamesInline(VarRegister* bound, BCode& code,
+                                                                         int32_t names) {
+  const int32_t globals = code.GetGlobal().Length();
+  const BCode::GlobalBinding& binding = code.GetGlobalBinding();
+  if (globals != 0 && !(binding.Changes == GlobalTable::Changes() && binding.Count == globals && binding.Places))
+    return false;
+  for (int32_t i = 0; i < globals; i++) {
+    bound[i].ClearVar();
+    if (Variable* place = binding.Places[i]) bound[i].PointTo(place);
+  }
+  for (int32_t i = globals; i < names; i++) bound[i].ClearVar();
+  return true;
+}
+
+template <bool InlineNames>
 __attribute__((always_inline)) inline int Engine::FillFrameInline(BCode& code, Object* object) {
   int32_t locals = code.GetLocal().Length();
   int32_t names = code.GetGlobal().Length() + code.GetMember().Length();
@@ -52,7 +72,8 @@ __attribute__((always_inline)) inline int Engine::FillFrameInline(BCode& code, O
   }
   VarRegister* frame = Top + 1;
   for (int32_t i = 0; i < locals; i++) frame[i].ClearVar();
-  BindFrameNames(frame + locals, code, object);
+  VarRegister* bound = frame + locals;
+  if (!(InlineNames && !object && BindPlainNamesInline(bound, code, names))) BindFrameNames(bound, code, object);
   Top += locals + names;
   return 1;
 }
