@@ -135,49 +135,7 @@ int Engine::RunZelkFunction(Variable& function, Object* object, int32_t n) {
   }
   if (Switches & kSwitchCallTrace) TraceCall(*value);
 
-  uint16_t type = value->GetType();
-  Object* functionObject = IsObjRefType(type) ? value->GetObject() : nullptr;
-  int32_t paramOffset = -(n + (object ? 1 : 0));
-  VarRegister* frame = PushFrameInline(functionObject, paramOffset, object);
-  VarRegister* first = frame + paramOffset;
-
-  int32_t savedReturnStop = ReturnStop;
-  ReturnStop = 0;
-  const uint32_t errorCount = ErrorCount;
-
-  switch (type) {
-    case ZV_SFUNC:
-      MainLoop(value->GetFunction(), object, first, n);
-      break;
-    case ZV_RFUNC:
-      if (UseRealCode) CallReal(value->GetFunction(), object, first, n);
-      else MainLoop(value->GetFunction(), object, first, n);
-      break;
-    case ZV_CFUNC: {
-      CFunc* handler = value->GetCFunction();
-      uint16_t constructed = handler->GetConstrID();
-      if (!(object && constructed && object->WasConstr(constructed)))
-        CallCFunc(handler, first, n, paramOffset);
-      break;
-    }
-    default:
-      break;
-  }
-  // A script that dealt with its errors itself (a handler took them, an
-  // error target caught them) ran to its end: its caller must not take
-  // them for a failure of the call. A native function's errors stay.
-  if ((type == ZV_SFUNC || type == ZV_RFUNC) && !(ErrorStatus & kErrorPending)) ErrorCount = errorCount;
-
-  int32_t returnStop = ReturnStop;
-  if (returnStop == 0) {
-    ReturnStop = savedReturnStop;
-  } else if (returnStop == 2) {
-    StopRequest = 1;
-    ReturnStop = 0;
-  }
-
-  PopFrameInline(frame);
-  return ErrorStatus ? 0 : 1;
+  return RunFunctionValue(*value, object, n);
 }
 
 void Engine::CallCFunc(CFunc* function, VarRegister* first, int32_t n, int32_t paramOffset) {

@@ -366,7 +366,15 @@ class Engine : public CodeGenerator {
   // a call does not pay three more calls for its frame (FrameSteps.h).
   inline VarRegister* PushFrameInline(Object* function, int32_t paramOffset, Object* object);
   inline void PopFrameInline(VarRegister* frame);
+  // InlineNames: the names of a function called without an object are
+  // bound in the caller (the direct calls between native functions); the
+  // main loop calls BindFrameNames, which keeps its own registers free.
+  template <bool InlineNames = false>
   inline int FillFrameInline(BCode& code, Object* object);
+  inline bool BindPlainNamesInline(VarRegister* bound, BCode& code, int32_t names);
+  // The frame and the run of a function value found and checked by
+  // RunZelkFunction (FrameSteps.h).
+  inline int RunFunctionValue(Variable& value, Object* object, int32_t n);
   // Parses and generates the function into a new byte code that the caller
   // owns (null when none could be made); the error state tells whether it
   // compiled.

@@ -127,7 +127,16 @@ int Engine::ConstructObject(VarClass* cls, Object* object, VarRegister* args, in
 int Engine::_ConstructObject(VarClass* cls, Object* object, VarRegister* args, int32_t n) {
   if (!cls || !object) return 0;
   uint16_t id = cls->GetClassName();
-  Variable* constructor = cls->GetMethod(id, args, n);
+  // The constructor is the class's method of its own name, looked up as an
+  // unqualified send of that name with these arguments would look it up;
+  // so the thread's send cache answers for it under the same key.
+  uint32_t types = 0;
+  const bool keyed = MessageCache::ArgumentKey(args, n, types);
+  Variable* constructor = keyed ? SentMethods.Find(cls, id, 0, n, types) : nullptr;
+  if (!constructor) {
+    constructor = cls->GetMethod(id, args, n);
+    if (constructor && keyed) SentMethods.Keep(cls, id, 0, n, types, constructor);
+  }
   if (!constructor) {
     if (n > 0) ConstructorAbsent(cls, args, n, 1);
     else if (cls->HasMethod(id)) ConstructorAbsent(cls, args, 0, 0);

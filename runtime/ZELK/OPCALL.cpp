@@ -16,6 +16,7 @@
 #include "Buffer.h"
 #include "Engine.h"
 #include "FrameHeader.h"
+#include "FrameSteps.h"
 #include "Object.h"
 #include "ReportedLookup.h"
 #include "Token.h"
@@ -214,6 +215,21 @@ int32_t Engine::SpreadArguments(VarRegister& vector, bool byReference) {
 // ---------------------------------------------------------------- calls
 
 void Engine::Call(int32_t count) {
+  // The call byte code makes most: a script function that a register
+  // designates (a bound global, a parameter, a local) with positional
+  // arguments. When nothing RunZelkFunction tests before the frame stops
+  // it, its steps for that function are taken here, in their order; every
+  // other case goes the general way, which tests the same again.
+  if (count >= 0 && Accumulator.GetType() != VarRegister::kOwnValue) {
+    Variable& value = Accumulator.GetVar();
+    const uint16_t type = value.GetType();
+    if ((type == ZV_SFUNC || (type == ZV_RFUNC && !UseRealCode)) && StackBottom && !ErrorStatus && !EndFlag &&
+        !BreakStatus && GetDepth() < kStackLimit && !(Switches & kSwitchCallTrace)) {
+      RunFunctionValue(value, nullptr, count);
+      DropArguments(count);
+      return;
+    }
+  }
   // A function value the accumulator owns would be overwritten by the
   // call's result while it runs, so it is held here for the call.
   Variable held;

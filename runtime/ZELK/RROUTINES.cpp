@@ -180,7 +180,7 @@ int RNative::CallNative(Engine* e, Variable& value, VFunc* function, BCode* code
   BCode* savedCode = e->CurCode;
   if (function->GetFileName()) e->FileName = function->GetFileName();
   e->PrepareArguments(first, count, function->GetReferList());
-  if (e->FillFrameInline(*code, nullptr)) {
+  if (e->FillFrameInline<true>(*code, nullptr)) {
     function->SetBusy();
     int32_t savedExtraArgs = e->ExtraArgs;
     Object* savedThis = e->ThisObject;

@@ -79,7 +79,9 @@ class VarRegister {
   VarRegister& operator=(char c);
   VarRegister& operator=(unsigned char c);
   VarRegister& operator=(unsigned short n);
-  VarRegister& operator=(int n) {
+  // Always taken in: the frame header is five of these, and a call should
+  // not pay a call for each.
+  __attribute__((always_inline)) VarRegister& operator=(int n) {
     BecomeOwnValue();
     Value = n;
     return *this;

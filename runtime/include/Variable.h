@@ -153,7 +153,7 @@ class Variable {
   Variable& operator=(unsigned char c);
   // Over a simple value an int is written in place; a heap value first goes
   // through _AssignInt, which releases it (or refuses a parked record).
-  Variable& operator=(int n) {
+  __attribute__((always_inline)) Variable& operator=(int n) {
     if (Type > ZV_FLOAT) return _AssignInt(n);
     Payload.l = n;
     Type = ZV_INT;
