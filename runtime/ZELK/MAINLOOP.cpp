@@ -181,32 +181,35 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
   // run-control flags and the attention that the break word, the interrupt
   // count and the idle switch raise as one word, and only when one of them
   // holds are they taken in their order one by one.
-#define ZELK_NEXT()                                                                                      \
+#define ZELK_STEP(ERRORS)                                                                                \
   do {                                                                                                   \
     if (__builtin_expect((uint32_t)ip >= (uint32_t)code->GetCodeLen(), 0)) goto outside;                \
     head = &code->GetCodeArray()[ip];                                                                    \
     if (__builtin_expect((RequestToCriticalSection.load(std::memory_order_relaxed) > 0) |                \
-                             ((ErrorStatus | RunControl | (head->Word & kBreakPoint)) != 0),             \
+                             (((ERRORS) | RunControl | (head->Word & kBreakPoint)) != 0),             \
                          0))                                                                             \
       goto rare;                                                                                         \
     uint32_t op = head->Word & kOpcodeMask;                                                              \
     if (__builtin_expect(op >= kBinaryCodeCount, 0)) goto op_table;                                      \
     goto* kLabels[op];                                                                                   \
   } while (0)
+#define ZELK_NEXT() ZELK_STEP(ErrorStatus)
+  // After a path that raises no error the error word is as clear as it was
+  // before the instruction (a set one ends the loop there).
+#define ZELK_NEXT_CLEAN() ZELK_STEP(0u)
 
   // The pairs the compiler emits most (a relation and the conditional jump
-  // that takes its answer, an operation and the push of its result, an
-  // in-place operation and the push, push and relation of a loop's
-  // condition after it) are joined at run time: when an instruction's own
-  // path has run without an error and the instruction after it is its
-  // partner, inside the code, without a break point, and neither the
-  // run-control word nor a thread waiting for the lock asks for anything,
-  // the boundary between the two has nothing to do and the partner runs
-  // at once. The error word needs no reading there: it was clear before
-  // the first and its path raises none. The byte code itself is what it
-  // was; every instruction still moves ip, so a stop, a step or an error
-  // in the partner sees the partner's own position. `ip` is on the partner
-  // and `head` still on the first when ZELK_JOINS is asked.
+  // that takes its answer, an operation and the push of its result) are
+  // joined at run time: when an instruction's own path has run without an
+  // error and the instruction after it is its partner, inside the code,
+  // without a break point, and neither the run-control word nor a thread
+  // waiting for the lock asks for anything, the boundary between the two
+  // has nothing to do and the partner runs at once. The error word needs no
+  // reading there: it was clear before the first and its path raises none.
+  // The byte code itself is what it was; every instruction still moves ip,
+  // so a stop, a step or an error in the partner sees the partner's own
+  // position. `ip` is on the partner and `head` still on the first when
+  // ZELK_JOINS is asked.
 #define ZELK_JOINS(TEST)                                                                                 \
   (__builtin_expect((uint32_t)ip < (uint32_t)code->GetCodeLen(), 1) &&                                   \
    ((void)(partner = head[1].Word & (kOpcodeMask | kBreakPoint)), (TEST)) && RunControl == 0 &&          \
@@ -251,6 +254,11 @@ rare : {
   } else if (IdleEnabled && !keepLock) {
     Idle();
   }
+  // An error left pending by what ran while the thread waited (script code
+  // of a message handled at a stop or in idle time) ends the loop at the
+  // next boundary. The steps after paths that raise nothing and the joined
+  // pairs do not read the error word, so attention is raised for it.
+  if (__builtin_expect(ErrorStatus != 0, 0)) Attention = 1;
   head = &code->GetCodeArray()[ip];
   uint32_t op = head->Word & kOpcodeMask;
   if (op >= kBinaryCodeCount) goto op_table;
@@ -266,56 +274,56 @@ outside:
   // The loads, pushes and jumps that most code consists of run here
   // without a call through the table; those that cannot raise an error
   // go straight on to the next instruction.
-op_LDVAR: LoadVar(head->Operand); ++ip; ZELK_NEXT();
-op_LDPARVAR: LoadParam(head->Operand); ++ip; ZELK_NEXT();
-op_LDCONST: LoadConst(head->Operand); ++ip; ZELK_NEXT();
-op_LDTHISMEMBER: LoadThisMember(head->Operand); ++ip; ZELK_NEXT();
-op_PUSHVAR: PushVar(head->Operand); ++ip; ZELK_NEXT();
-op_PUSHPARVAR: PushPar(head->Operand); ++ip; ZELK_NEXT();
-op_PUSHCONST: PushConst(head->Operand); ++ip; ZELK_NEXT();
-op_PUSHTHISMEMBER: PushThisMember(head->Operand); ++ip; ZELK_NEXT();
-op_PUSH: Push(); ++ip; ZELK_NEXT();
-op_JMP: Jump(head->Operand); ++ip; ZELK_NEXT();
+op_LDVAR: LoadVar(head->Operand); ++ip; ZELK_NEXT_CLEAN();
+op_LDPARVAR: LoadParam(head->Operand); ++ip; ZELK_NEXT_CLEAN();
+op_LDCONST: LoadConst(head->Operand); ++ip; ZELK_NEXT_CLEAN();
+op_LDTHISMEMBER: LoadThisMember(head->Operand); ++ip; ZELK_NEXT_CLEAN();
+op_PUSHVAR: PushVar(head->Operand); ++ip; ZELK_NEXT_CLEAN();
+op_PUSHPARVAR: PushPar(head->Operand); ++ip; ZELK_NEXT_CLEAN();
+op_PUSHCONST: PushConst(head->Operand); ++ip; ZELK_NEXT_CLEAN();
+op_PUSHTHISMEMBER: PushThisMember(head->Operand); ++ip; ZELK_NEXT_CLEAN();
+op_PUSH: Push(); ++ip; ZELK_NEXT_CLEAN();
+op_JMP: Jump(head->Operand); ++ip; ZELK_NEXT_CLEAN();
 op_TJMP: TrueJump(head->Operand); goto handled;
 op_FJMP: FalseJump(head->Operand); goto handled;
 op_LDGLOBVAR: LoadGlobVar(head->Operand); goto handled;
 op_PUSHGLOBVAR: PushGlobVar(head->Operand); goto handled;
   // An operation's result pushed.
-#define ZELK_OPERATION_CASE(OP)                 \
-  op_##OP:                                      \
-  if (IntOperation<BC_##OP>(result)) {          \
-    ++ip;                                       \
-    if (ZELK_JOINS(partner == BC_PUSH)) {       \
-      ++head;                                   \
-      goto op_PUSH;                             \
-    }                                           \
-    ZELK_NEXT();                                \
-  }                                             \
-  DispatchInstruction(*code, ip, *head);        \
+#define ZELK_OPERATION_CASE(OP)                                                 \
+  op_##OP:                                                                      \
+  if (IntOperation<BC_##OP>(result)) {                                          \
+    ++ip;                                                                       \
+    if (ZELK_JOINS(partner == BC_PUSH)) {                                       \
+      ++head;                                                                   \
+      goto op_PUSH;                                                             \
+    }                                                                           \
+    ZELK_NEXT_CLEAN();                                                          \
+  }                                                                             \
+  DispatchInstruction(*code, ip, *head);                                        \
   goto handled;
   // A relation's answer taken by the conditional jump after it (its
-  // boolean known, no type to test), or pushed.
-#define ZELK_RELATION_CASE(OP)                                                                   \
-  op_##OP:                                                                                       \
-  if (IntOperation<BC_##OP>(result)) {                                                           \
-    ++ip;                                                                                        \
-    if (ZELK_JOINS(partner == BC_TJMP || partner == BC_FJMP)) {            \
-      ++head;                                                                                    \
-      if ((partner == BC_TJMP) == (result != 0)) ip = JumpIP(head->Operand);                     \
-      ++ip;                                                                                      \
-    }                                                                                            \
-    ZELK_NEXT();                                                                                 \
-  }                                                                                              \
-  DispatchInstruction(*code, ip, *head);                                                         \
+  // boolean known, no type to test).
+#define ZELK_RELATION_CASE(OP)                                                  \
+  op_##OP:                                                                      \
+  if (IntOperation<BC_##OP>(result)) {                                          \
+    ++ip;                                                                       \
+    if (ZELK_JOINS(partner == BC_TJMP || partner == BC_FJMP)) {                 \
+      ++head;                                                                   \
+      if ((partner == BC_TJMP) == (result != 0)) ip = JumpIP(head->Operand);    \
+      ++ip;                                                                     \
+    }                                                                           \
+    ZELK_NEXT_CLEAN();                                                          \
+  }                                                                             \
+  DispatchInstruction(*code, ip, *head);                                        \
   goto handled;
-  // An in-place operation (a loop's step) and the condition after it.
-#define ZELK_IN_PLACE_CASE(OP)                  \
-  op_##OP:                                      \
-  if (IntInPlace<BC_##OP>()) {                  \
-    ++ip;                                       \
-    ZELK_NEXT();                                \
-  }                                             \
-  DispatchInstruction(*code, ip, *head);        \
+  // The in-place operations.
+#define ZELK_IN_PLACE_CASE(OP)                                                  \
+  op_##OP:                                                                      \
+  if (IntInPlace<BC_##OP>()) {                                                  \
+    ++ip;                                                                       \
+    ZELK_NEXT_CLEAN();                                                          \
+  }                                                                             \
+  DispatchInstruction(*code, ip, *head);                                        \
   goto handled;
   ZELK_OPERATION_CASE(ADD)
   ZELK_OPERATION_CASE(SUB)
@@ -360,6 +368,8 @@ handled:
   ++ip;
   ZELK_NEXT();
 #undef ZELK_NEXT
+#undef ZELK_NEXT_CLEAN
+#undef ZELK_STEP
 #undef ZELK_JOINS
 
 done:

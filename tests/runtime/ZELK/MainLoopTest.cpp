@@ -33,12 +33,17 @@ class StoppingEngine : public ScriptEngine {
     if (AnswerStops) SetStopRequest(0);
     if (KeepStepping) SetStepMode(1);
     if (KeepInstructionStepping) SetStepMode(2);
+    if (ErrorAtStop) {
+      ErrorAtStop = false;
+      ZelkError(ERR_DIVIDE_BY_ZERO);
+    }
   }
   std::vector<int32_t> StopIPs;
   std::vector<int32_t> StopLines;
   std::vector<bool> StoppedWithBit;
   bool KeepStepping = false;
   bool KeepInstructionStepping = false;
+  bool ErrorAtStop = false;  // the next stop leaves error 10 pending, as script code run meanwhile may
   bool AnswerStops = true;  // false: another thread lets the engine go on
   std::atomic<int> Stopped{0};
 };
@@ -268,6 +273,24 @@ TEST_F(MainLoopTest, ErrorInTheFirstOfAPairIsReportedAtItsLine) {
   EXPECT_EQ("1", E->Output());
   std::string errors = E->Errors();
   EXPECT_NE(std::string::npos, errors.find("Line: 3,")) << errors;
+}
+
+// An error left pending while the thread was stopped ends the call after
+// the instruction it was stopped at, also in a loop made only of the
+// instructions the main loop runs itself (and of its joined pairs).
+TEST_F(MainLoopTest, ErrorPendingAfterAStopEndsTheCallAtTheNextBoundary) {
+  Variable function = Compiled("new i = 0;\nwhile (i < 1000)\n  i += 1;\ntrace i;");
+  BCode* code = function.GetFunction()->GetCode();
+  int32_t step = -1;
+  for (int32_t k = 0; k < code->GetCodeLen(); k++)
+    if ((code->GetCode((uint16_t)k).Word & kOpcodeMask) == BC_ADDAS) step = k;
+  ASSERT_GE(step, 0);
+  code->SetTempBreakPoint((uint16_t)step);
+  E->ErrorAtStop = true;
+  E->ClearOutput();
+  EXPECT_EQ(ERR_DIVIDE_BY_ZERO, E->RunValue(function));
+  EXPECT_EQ((std::vector<int32_t>{step}), E->StopIPs);
+  EXPECT_EQ("", E->Output());
 }
 
 // ---------------------------------------------------------------- the error jump
