@@ -547,8 +547,9 @@ class Engine : public CodeGenerator {
   // The int cases of the binary operators and of the in-place operators,
   // taken into the main loop (defined below); false when the handler must
   // run.
+  // IntOperation leaves the result in `result` too (a relation's as 0 or 1).
   template <uint32_t Op>
-  inline bool IntOperation();
+  inline bool IntOperation(int32_t& result);
   template <uint32_t Op>
   inline bool IntInPlace();
   void TrueJump(int32_t target);
@@ -846,12 +847,11 @@ inline void Engine::FalseJump(int32_t target) {
 // and both operands are dropped. false, with nothing changed, for any other
 // pair and for a divisor of 0 (the handler reports it) or -1 (its rule).
 template <uint32_t Op>
-__attribute__((always_inline)) inline bool Engine::IntOperation() {
+__attribute__((always_inline)) inline bool Engine::IntOperation(int32_t& result) {
   const Variable& left = Top[-1].GetVar();
   const Variable& right = Top->GetVar();
   if ((left.GetType() != ZV_INT) | (right.GetType() != ZV_INT)) return false;
   const int32_t a = left.GetLong(), b = right.GetLong();
-  int32_t result;
   bool boolean = true;
   switch (Op) {
     case BC_ADD: result = ZelkFast::Plus()(a, b); boolean = false; break;
@@ -879,8 +879,12 @@ __attribute__((always_inline)) inline bool Engine::IntOperation() {
     default: return false;
   }
   Variable& value = AccResult();
-  if (boolean) value.SetBool(result);
-  else value = (int)result;
+  if (boolean) {
+    result = result != 0;
+    value.SetBool(result);
+  } else {
+    value = (int)result;
+  }
   DropTop();
   DropTop();
   return true;

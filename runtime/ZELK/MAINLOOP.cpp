@@ -139,133 +139,240 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
   // stack past its end.
   VarRegister* const statementTop = Top;
 
-  for (;;) {
-    // One unsigned comparison passes every position inside the code; the
-    // end (a return included) and a negative position are told apart only
-    // when it fails.
-    int32_t length = code->GetCodeLen();
-    if (__builtin_expect((uint32_t)ip >= (uint32_t)length, 0)) {
-      if ((BreakStatus.Get() | ErrorStatus) != 0) break;
-      if (ip >= length) break;
-      ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", nullptr);
-      break;
-    }
+  // The handlers that run inside the loop have a label each, the others
+  // share the one that calls through the table; every handler ends with
+  // its own copy of the step to the next instruction (ZELK_NEXT), so that
+  // each has its own indirect jump. A row per opcode of the table; an
+  // opcode past it takes the table's path, which refuses it.
+  static_assert(kBinaryCodeCount == 110, "one row per opcode");
+#define ZELK_ROW(n)                                                                                   \
+  ((n) == BC_LDVAR ? &&op_LDVAR : (n) == BC_LDPARVAR ? &&op_LDPARVAR : (n) == BC_LDCONST ? &&op_LDCONST \
+   : (n) == BC_LDTHISMEMBER ? &&op_LDTHISMEMBER : (n) == BC_PUSHVAR ? &&op_PUSHVAR                      \
+   : (n) == BC_PUSHPARVAR ? &&op_PUSHPARVAR : (n) == BC_PUSHCONST ? &&op_PUSHCONST                      \
+   : (n) == BC_PUSHTHISMEMBER ? &&op_PUSHTHISMEMBER : (n) == BC_PUSH ? &&op_PUSH                        \
+   : (n) == BC_JMP ? &&op_JMP : (n) == BC_TJMP ? &&op_TJMP : (n) == BC_FJMP ? &&op_FJMP                 \
+   : (n) == BC_LDGLOBVAR ? &&op_LDGLOBVAR : (n) == BC_PUSHGLOBVAR ? &&op_PUSHGLOBVAR                    \
+   : (n) == BC_ADD ? &&op_ADD : (n) == BC_SUB ? &&op_SUB : (n) == BC_MUL ? &&op_MUL                     \
+   : (n) == BC_DIV ? &&op_DIV : (n) == BC_REST ? &&op_REST : (n) == BC_BAND ? &&op_BAND                 \
+   : (n) == BC_BOR ? &&op_BOR : (n) == BC_BXOR ? &&op_BXOR : (n) == BC_LW ? &&op_LW                     \
+   : (n) == BC_GR ? &&op_GR : (n) == BC_LWEQ ? &&op_LWEQ : (n) == BC_GREQ ? &&op_GREQ                   \
+   : (n) == BC_EQ ? &&op_EQ : (n) == BC_NEQ ? &&op_NEQ : (n) == BC_ADDAS ? &&op_ADDAS                   \
+   : (n) == BC_SUBAS ? &&op_SUBAS : (n) == BC_MULAS ? &&op_MULAS : (n) == BC_RESTAS ? &&op_RESTAS       \
+   : (n) == BC_BANDAS ? &&op_BANDAS : (n) == BC_BORAS ? &&op_BORAS : (n) == BC_BXORAS ? &&op_BXORAS     \
+   : &&op_table)
+#define ZELK_ROWS(t)                                                                                    \
+  ZELK_ROW(10 * (t) + 0), ZELK_ROW(10 * (t) + 1), ZELK_ROW(10 * (t) + 2), ZELK_ROW(10 * (t) + 3),      \
+      ZELK_ROW(10 * (t) + 4), ZELK_ROW(10 * (t) + 5), ZELK_ROW(10 * (t) + 6), ZELK_ROW(10 * (t) + 7),  \
+      ZELK_ROW(10 * (t) + 8), ZELK_ROW(10 * (t) + 9)
+  static const void* const kLabels[kBinaryCodeCount] = {ZELK_ROWS(0), ZELK_ROWS(1), ZELK_ROWS(2), ZELK_ROWS(3),
+                                                        ZELK_ROWS(4), ZELK_ROWS(5), ZELK_ROWS(6), ZELK_ROWS(7),
+                                                        ZELK_ROWS(8), ZELK_ROWS(9), ZELK_ROWS(10)};
+#undef ZELK_ROWS
+#undef ZELK_ROW
 
-    // What ends the loop (a break or a pending error) and the conditions
-    // that make an instruction wait (a thread waiting for the lock, an
-    // interrupt request, a break point, a step, a stop, idle processing)
-    // are rare: they are tested together, the run-control flags and the
-    // attention that the break word, the interrupt count and the idle
-    // switch raise as one word, and only when one of them holds are they
-    // taken in their order one by one.
-    CodeItem* item = &code->GetCodeArray()[ip];
-    uint32_t rare = ErrorStatus | RunControl | (item->Word & kBreakPoint);
-    if (__builtin_expect((RequestToCriticalSection.load(std::memory_order_relaxed) > 0) | (rare != 0), 0)) {
-      // Attention is taken back before the words are read; it stays raised
-      // while one of them still holds.
-      if (Attention && __atomic_exchange_n(&Attention, 0, __ATOMIC_SEQ_CST) &&
-          (BreakStatus.Get() | RequestToInterrupt.Get() | IdleEnabled.Get()) != 0)
-        Attention = 1;
-      if ((BreakStatus.Get() | ErrorStatus) != 0) break;
-      // The first boundary after a definition is the one before its store:
-      // nothing that lets other threads run (the hand-over, the interrupt
-      // check, idle processing) happens there (see KeepLockUntilStore); they
-      // come at the next boundary.
-      const bool keepLock = KeepLockIn == code && KeepLockAt == ip;
-      KeepLockIn = nullptr;
-      if (RequestToCriticalSection > 0 && !keepLock) AllowToRunAnotherThreads();
-      if (RequestToInterrupt && !keepLock) CheckForInterrupt();
-      // A handed-over lock or an interrupt may have changed the code.
-      CodeItem& current = code->GetCodeArray()[ip];
-      if (current.Word & kBreakPoint) {
-        StopRequest = 1;
-        if (current.Word & kTempBreakPoint) current.Word &= ~(kBreakPoint | kTempBreakPoint);
-      }
-      if (StepMode || ReturnStop == 1) {
-        if (StepMode == 2 || code->GetDebug((uint16_t)ip) != lastStopLine) {
-          StopRequest = 1;
-          StepMode = 0;
-          ReturnStop = 0;
-        }
-      }
-      if (StopRequest) {
-        lastStopLine = code->GetDebug((uint16_t)ip);
-        StopAt(ip);
-        if (BreakStatus) break;
-      } else if (IdleEnabled && !keepLock) {
-        Idle();
-      }
-      item = &code->GetCodeArray()[ip];
-    }
+  const CodeItem* head;
 
-    // The loads, pushes and jumps that most code consists of run here
-    // without a call through the table; those that cannot raise an error
-    // go straight on to the next instruction.
-    const CodeItem& head = *item;
-    switch (head.Word & kOpcodeMask) {
-      case BC_LDVAR: LoadVar(head.Operand); ++ip; continue;
-      case BC_LDPARVAR: LoadParam(head.Operand); ++ip; continue;
-      case BC_LDCONST: LoadConst(head.Operand); ++ip; continue;
-      case BC_LDTHISMEMBER: LoadThisMember(head.Operand); ++ip; continue;
-      case BC_PUSHVAR: PushVar(head.Operand); ++ip; continue;
-      case BC_PUSHPARVAR: PushPar(head.Operand); ++ip; continue;
-      case BC_PUSHCONST: PushConst(head.Operand); ++ip; continue;
-      case BC_PUSHTHISMEMBER: PushThisMember(head.Operand); ++ip; continue;
-      case BC_PUSH: Push(); ++ip; continue;
-      case BC_JMP: Jump(head.Operand); ++ip; continue;
-      case BC_TJMP: TrueJump(head.Operand); break;
-      case BC_FJMP: FalseJump(head.Operand); break;
-      case BC_LDGLOBVAR: LoadGlobVar(head.Operand); break;
-      case BC_PUSHGLOBVAR: PushGlobVar(head.Operand); break;
-#define ZELK_INT_CASE(OP, FORM)           \
-  case OP:                                \
-    if (FORM<OP>()) {                     \
-      ++ip;                               \
-      continue;                           \
-    }                                     \
-    DispatchInstruction(*code, ip, head); \
-    break;
-      ZELK_INT_CASE(BC_ADD, IntOperation)
-      ZELK_INT_CASE(BC_SUB, IntOperation)
-      ZELK_INT_CASE(BC_MUL, IntOperation)
-      ZELK_INT_CASE(BC_DIV, IntOperation)
-      ZELK_INT_CASE(BC_REST, IntOperation)
-      ZELK_INT_CASE(BC_BAND, IntOperation)
-      ZELK_INT_CASE(BC_BOR, IntOperation)
-      ZELK_INT_CASE(BC_BXOR, IntOperation)
-      ZELK_INT_CASE(BC_LW, IntOperation)
-      ZELK_INT_CASE(BC_GR, IntOperation)
-      ZELK_INT_CASE(BC_LWEQ, IntOperation)
-      ZELK_INT_CASE(BC_GREQ, IntOperation)
-      ZELK_INT_CASE(BC_EQ, IntOperation)
-      ZELK_INT_CASE(BC_NEQ, IntOperation)
-      ZELK_INT_CASE(BC_ADDAS, IntInPlace)
-      ZELK_INT_CASE(BC_SUBAS, IntInPlace)
-      ZELK_INT_CASE(BC_MULAS, IntInPlace)
-      ZELK_INT_CASE(BC_RESTAS, IntInPlace)
-      ZELK_INT_CASE(BC_BANDAS, IntInPlace)
-      ZELK_INT_CASE(BC_BORAS, IntInPlace)
-      ZELK_INT_CASE(BC_BXORAS, IntInPlace)
-#undef ZELK_INT_CASE
-      default: DispatchInstruction(*code, ip, head); break;
-    }
+  // The step to the instruction at ip. One unsigned comparison passes every
+  // position inside the code; the end (a return included) and a negative
+  // position are told apart only when it fails. What ends the loop (a break
+  // or a pending error) and the conditions that make an instruction wait (a
+  // thread waiting for the lock, an interrupt request, a break point, a
+  // step, a stop, idle processing) are rare: they are tested together, the
+  // run-control flags and the attention that the break word, the interrupt
+  // count and the idle switch raise as one word, and only when one of them
+  // holds are they taken in their order one by one.
+#define ZELK_STEP(ERRORS)                                                                                \
+  do {                                                                                                   \
+    if (__builtin_expect((uint32_t)ip >= (uint32_t)code->GetCodeLen(), 0)) goto outside;                \
+    head = &code->GetCodeArray()[ip];                                                                    \
+    if (__builtin_expect((RequestToCriticalSection.load(std::memory_order_relaxed) > 0) |                \
+                             (((ERRORS) | RunControl | (head->Word & kBreakPoint)) != 0),             \
+                         0))                                                                             \
+      goto rare;                                                                                         \
+    uint32_t op = head->Word & kOpcodeMask;                                                              \
+    if (__builtin_expect(op >= kBinaryCodeCount, 0)) goto op_table;                                      \
+    goto* kLabels[op];                                                                                   \
+  } while (0)
+#define ZELK_NEXT() ZELK_STEP(ErrorStatus)
+  // After a path that raises no error the error word is as clear as it was
+  // before the instruction (a set one ends the loop there).
+#define ZELK_NEXT_CLEAN() ZELK_STEP(0u)
 
-    if (__builtin_expect(ErrorStatus != 0, 0)) {
-      if (StopOnError && !Silent) {
-        StopRequest = 1;
-        lastStopLine = code->GetDebug((uint16_t)ip);
-        StopAt(ip);
-      }
-      if (ErrorJump != -1) {
-        ip = ErrorJump;
-        ErrorJump = -1;
-        ClearErrorStatus();
-        while (Top > statementTop) PopOne();
-      }
-    }
-    ++ip;
+  // The pairs the compiler emits most (a relation and the conditional jump
+  // that takes its answer, an operation and the push of its result) are
+  // joined at run time: when an instruction's own path has run without an
+  // error and the instruction after it is its partner, inside the code,
+  // without a break point, and neither the run-control word nor a thread
+  // waiting for the lock asks for anything, the boundary between the two
+  // has nothing to do and the partner runs at once. The error word needs no
+  // reading there: it was clear before the first and its path raises none.
+  // The byte code itself is what it was; every instruction still moves ip,
+  // so a stop, a step or an error in the partner sees the partner's own
+  // position. `ip` is on the partner and `head` still on the first when
+  // ZELK_JOINS is asked.
+#define ZELK_JOINS(TEST)                                                                                 \
+  (__builtin_expect((uint32_t)ip < (uint32_t)code->GetCodeLen(), 1) &&                                   \
+   ((void)(partner = head[1].Word & (kOpcodeMask | kBreakPoint)), (TEST)) && RunControl == 0 &&          \
+   RequestToCriticalSection.load(std::memory_order_relaxed) <= 0)
+  uint32_t partner;
+  int32_t result;
+
+  ZELK_NEXT();
+
+rare : {
+  // Attention is taken back before the words are read; it stays raised
+  // while one of them still holds.
+  if (Attention && __atomic_exchange_n(&Attention, 0, __ATOMIC_SEQ_CST) &&
+      (BreakStatus.Get() | RequestToInterrupt.Get() | IdleEnabled.Get()) != 0)
+    Attention = 1;
+  if ((BreakStatus.Get() | ErrorStatus) != 0) goto done;
+  // The first boundary after a definition is the one before its store:
+  // nothing that lets other threads run (the hand-over, the interrupt
+  // check, idle processing) happens there (see KeepLockUntilStore); they
+  // come at the next boundary.
+  const bool keepLock = KeepLockIn == code && KeepLockAt == ip;
+  KeepLockIn = nullptr;
+  if (RequestToCriticalSection > 0 && !keepLock) AllowToRunAnotherThreads();
+  if (RequestToInterrupt && !keepLock) CheckForInterrupt();
+  // A handed-over lock or an interrupt may have changed the code.
+  CodeItem& current = code->GetCodeArray()[ip];
+  if (current.Word & kBreakPoint) {
+    StopRequest = 1;
+    if (current.Word & kTempBreakPoint) current.Word &= ~(kBreakPoint | kTempBreakPoint);
   }
+  if (StepMode || ReturnStop == 1) {
+    if (StepMode == 2 || code->GetDebug((uint16_t)ip) != lastStopLine) {
+      StopRequest = 1;
+      StepMode = 0;
+      ReturnStop = 0;
+    }
+  }
+  if (StopRequest) {
+    lastStopLine = code->GetDebug((uint16_t)ip);
+    StopAt(ip);
+    if (BreakStatus) goto done;
+  } else if (IdleEnabled && !keepLock) {
+    Idle();
+  }
+  // An error left pending by what ran while the thread waited (script code
+  // of a message handled at a stop or in idle time) ends the loop at the
+  // next boundary. The steps after paths that raise nothing and the joined
+  // pairs do not read the error word, so attention is raised for it.
+  if (__builtin_expect(ErrorStatus != 0, 0)) Attention = 1;
+  head = &code->GetCodeArray()[ip];
+  uint32_t op = head->Word & kOpcodeMask;
+  if (op >= kBinaryCodeCount) goto op_table;
+  goto* kLabels[op];
+}
 
+outside:
+  if ((BreakStatus.Get() | ErrorStatus) != 0) goto done;
+  if (ip >= code->GetCodeLen()) goto done;
+  ZelkError(ERR_INNER_ERROR, __LINE__, "MAINLOOP", nullptr);
+  goto done;
+
+  // The loads, pushes and jumps that most code consists of run here
+  // without a call through the table; those that cannot raise an error
+  // go straight on to the next instruction.
+op_LDVAR: LoadVar(head->Operand); ++ip; ZELK_NEXT_CLEAN();
+op_LDPARVAR: LoadParam(head->Operand); ++ip; ZELK_NEXT_CLEAN();
+op_LDCONST: LoadConst(head->Operand); ++ip; ZELK_NEXT_CLEAN();
+op_LDTHISMEMBER: LoadThisMember(head->Operand); ++ip; ZELK_NEXT_CLEAN();
+op_PUSHVAR: PushVar(head->Operand); ++ip; ZELK_NEXT_CLEAN();
+op_PUSHPARVAR: PushPar(head->Operand); ++ip; ZELK_NEXT_CLEAN();
+op_PUSHCONST: PushConst(head->Operand); ++ip; ZELK_NEXT_CLEAN();
+op_PUSHTHISMEMBER: PushThisMember(head->Operand); ++ip; ZELK_NEXT_CLEAN();
+op_PUSH: Push(); ++ip; ZELK_NEXT_CLEAN();
+op_JMP: Jump(head->Operand); ++ip; ZELK_NEXT_CLEAN();
+op_TJMP: TrueJump(head->Operand); goto handled;
+op_FJMP: FalseJump(head->Operand); goto handled;
+op_LDGLOBVAR: LoadGlobVar(head->Operand); goto handled;
+op_PUSHGLOBVAR: PushGlobVar(head->Operand); goto handled;
+  // An operation's result pushed.
+#define ZELK_OPERATION_CASE(OP)                                                 \
+  op_##OP:                                                                      \
+  if (IntOperation<BC_##OP>(result)) {                                          \
+    ++ip;                                                                       \
+    if (ZELK_JOINS(partner == BC_PUSH)) {                                       \
+      ++head;                                                                   \
+      goto op_PUSH;                                                             \
+    }                                                                           \
+    ZELK_NEXT_CLEAN();                                                          \
+  }                                                                             \
+  DispatchInstruction(*code, ip, *head);                                        \
+  goto handled;
+  // A relation's answer taken by the conditional jump after it (its
+  // boolean known, no type to test).
+#define ZELK_RELATION_CASE(OP)                                                  \
+  op_##OP:                                                                      \
+  if (IntOperation<BC_##OP>(result)) {                                          \
+    ++ip;                                                                       \
+    if (ZELK_JOINS(partner == BC_TJMP || partner == BC_FJMP)) {                 \
+      ++head;                                                                   \
+      if ((partner == BC_TJMP) == (result != 0)) ip = JumpIP(head->Operand);    \
+      ++ip;                                                                     \
+    }                                                                           \
+    ZELK_NEXT_CLEAN();                                                          \
+  }                                                                             \
+  DispatchInstruction(*code, ip, *head);                                        \
+  goto handled;
+  // The in-place operations.
+#define ZELK_IN_PLACE_CASE(OP)                                                  \
+  op_##OP:                                                                      \
+  if (IntInPlace<BC_##OP>()) {                                                  \
+    ++ip;                                                                       \
+    ZELK_NEXT_CLEAN();                                                          \
+  }                                                                             \
+  DispatchInstruction(*code, ip, *head);                                        \
+  goto handled;
+  ZELK_OPERATION_CASE(ADD)
+  ZELK_OPERATION_CASE(SUB)
+  ZELK_OPERATION_CASE(MUL)
+  ZELK_OPERATION_CASE(DIV)
+  ZELK_OPERATION_CASE(REST)
+  ZELK_OPERATION_CASE(BAND)
+  ZELK_OPERATION_CASE(BOR)
+  ZELK_OPERATION_CASE(BXOR)
+  ZELK_RELATION_CASE(LW)
+  ZELK_RELATION_CASE(GR)
+  ZELK_RELATION_CASE(LWEQ)
+  ZELK_RELATION_CASE(GREQ)
+  ZELK_RELATION_CASE(EQ)
+  ZELK_RELATION_CASE(NEQ)
+  ZELK_IN_PLACE_CASE(ADDAS)
+  ZELK_IN_PLACE_CASE(SUBAS)
+  ZELK_IN_PLACE_CASE(MULAS)
+  ZELK_IN_PLACE_CASE(RESTAS)
+  ZELK_IN_PLACE_CASE(BANDAS)
+  ZELK_IN_PLACE_CASE(BORAS)
+  ZELK_IN_PLACE_CASE(BXORAS)
+#undef ZELK_OPERATION_CASE
+#undef ZELK_RELATION_CASE
+#undef ZELK_IN_PLACE_CASE
+op_table:
+  DispatchInstruction(*code, ip, *head);
+handled:
+  if (__builtin_expect(ErrorStatus != 0, 0)) {
+    if (StopOnError && !Silent) {
+      StopRequest = 1;
+      lastStopLine = code->GetDebug((uint16_t)ip);
+      StopAt(ip);
+    }
+    if (ErrorJump != -1) {
+      ip = ErrorJump;
+      ErrorJump = -1;
+      ClearErrorStatus();
+      while (Top > statementTop) PopOne();
+    }
+  }
+  ++ip;
+  ZELK_NEXT();
+#undef ZELK_NEXT
+#undef ZELK_NEXT_CLEAN
+#undef ZELK_STEP
+#undef ZELK_JOINS
+
+done:
   ErrorJump = savedErrorJump;
   CurCode = savedCode;
   ExtraArgs = savedExtraArgs;

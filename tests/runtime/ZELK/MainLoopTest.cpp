@@ -32,11 +32,18 @@ class StoppingEngine : public ScriptEngine {
     Stopped = 1;
     if (AnswerStops) SetStopRequest(0);
     if (KeepStepping) SetStepMode(1);
+    if (KeepInstructionStepping) SetStepMode(2);
+    if (ErrorAtStop) {
+      ErrorAtStop = false;
+      ZelkError(ERR_DIVIDE_BY_ZERO);
+    }
   }
   std::vector<int32_t> StopIPs;
   std::vector<int32_t> StopLines;
   std::vector<bool> StoppedWithBit;
   bool KeepStepping = false;
+  bool KeepInstructionStepping = false;
+  bool ErrorAtStop = false;  // the next stop leaves error 10 pending, as script code run meanwhile may
   bool AnswerStops = true;  // false: another thread lets the engine go on
   std::atomic<int> Stopped{0};
 };
@@ -180,6 +187,110 @@ TEST_F(MainLoopTest, StepOutStopsTheCallerAtItsNextInstruction) {
   EXPECT_EQ(0, E->RunValue(function));
   EXPECT_EQ((std::vector<int32_t>{call + 1}), E->StopIPs);
   EXPECT_EQ("1", E->Output());
+}
+
+// ---------------------------------------------------------------- pairs run together
+
+// The loop runs a relation with the conditional jump after it, and an
+// operation with the push of its result, as one pair when nothing waits at
+// the boundary between them; the second instruction of a pair is still an
+// instruction of its own to break points, steps and errors.
+namespace {
+constexpr const char* kPairs = "new s = 0;\nfor (new i = 0; i < 3; i += 1)\n  s = s + i * 2;\ntrace s;";
+
+// The items whose instruction is the partner of the one before it: a
+// conditional jump after an int relation, a push after an operation.
+std::vector<int32_t> Partners(BCode& code) {
+  std::vector<int32_t> partners;
+  for (int32_t i = 1; i < code.GetCodeLen(); i++) {
+    uint32_t first = code.GetCode((uint16_t)(i - 1)).Word & kOpcodeMask;
+    uint32_t second = code.GetCode((uint16_t)i).Word & kOpcodeMask;
+    bool relation = first >= BC_LW && first <= BC_NEQ && first != BC_CMP;
+    bool operation = first >= BC_ADD && first <= BC_BXOR && first != BC_POWER;
+    if ((relation && (second == BC_TJMP || second == BC_FJMP)) || ((relation || operation) && second == BC_PUSH))
+      partners.push_back(i);
+  }
+  return partners;
+}
+}  // namespace
+
+TEST_F(MainLoopTest, BreakPointOnThePartnerOfAPairStopsEveryTimeItRuns) {
+  Variable function = Compiled(kPairs);
+  BCode* code = function.GetFunction()->GetCode();
+  std::vector<int32_t> partners = Partners(*code);
+  ASSERT_GE(partners.size(), 3u);  // the loop's jump, the product's and the sum's pushes
+  for (int32_t partner : partners) {
+    SCOPED_TRACE(partner);
+    uint32_t op = code->GetCode((uint16_t)partner).Word & kOpcodeMask;
+    // The condition is tested four times, the body runs three.
+    size_t runs = op == BC_PUSH ? 3u : 4u;
+    E->StopIPs.clear();
+    E->ClearOutput();
+    code->SetBreakPoint((uint16_t)partner);
+    EXPECT_EQ(0, E->RunValue(function));
+    EXPECT_EQ(std::vector<int32_t>(runs, partner), E->StopIPs);
+    EXPECT_EQ("6", E->Output());
+    // A one-shot break point there stops once and takes itself away.
+    code->GetCodeArray()[partner].Word &= ~(uint32_t)(kBreakPoint | kTempBreakPoint);
+    code->SetTempBreakPoint((uint16_t)partner);
+    E->StopIPs.clear();
+    EXPECT_EQ(0, E->RunValue(function));
+    EXPECT_EQ(std::vector<int32_t>{partner}, E->StopIPs);
+    EXPECT_EQ(0u, code->GetCode((uint16_t)partner).Word & (kBreakPoint | kTempBreakPoint));
+  }
+}
+
+TEST_F(MainLoopTest, InstructionStepsStopOnBothInstructionsOfAPair) {
+  Variable function = Compiled(kPairs);
+  BCode* code = function.GetFunction()->GetCode();
+  std::vector<int32_t> partners = Partners(*code);
+  ASSERT_FALSE(partners.empty());
+  E->KeepInstructionStepping = true;
+  E->SetStepMode(2);
+  EXPECT_EQ(0, E->RunValue(function));
+  E->KeepInstructionStepping = false;
+  E->SetStepMode(0);
+  EXPECT_EQ("6", E->Output());
+  // Every stop is one instruction after the stop before it or a jump's
+  // target, and each partner is stopped on right after its first.
+  size_t partnerStops = 0;
+  for (size_t k = 1; k < E->StopIPs.size(); k++) {
+    for (int32_t partner : partners)
+      if (E->StopIPs[k] == partner) {
+        EXPECT_EQ(partner - 1, E->StopIPs[k - 1]) << k;
+        partnerStops++;
+      }
+  }
+  EXPECT_EQ(3u * 2u + 4u, partnerStops);  // two pushes in each of three rounds, four jumps
+}
+
+// An error in the first instruction of a pair (a divisor of 0 before the
+// push of the quotient) is reported at its own line, and the push does not
+// run.
+TEST_F(MainLoopTest, ErrorInTheFirstOfAPairIsReportedAtItsLine) {
+  E->ClearOutput();
+  EXPECT_EQ(ERR_DIVIDE_BY_ZERO, E->Run("trace 1;\r\nnew z = 0;\r\nnew q = 7 / z + 1;\r\ntrace 2;"));
+  EXPECT_EQ("1", E->Output());
+  std::string errors = E->Errors();
+  EXPECT_NE(std::string::npos, errors.find("Line: 3,")) << errors;
+}
+
+// An error left pending while the thread was stopped ends the call after
+// the instruction it was stopped at, also in a loop made only of the
+// instructions the main loop runs itself (and of its joined pairs).
+TEST_F(MainLoopTest, ErrorPendingAfterAStopEndsTheCallAtTheNextBoundary) {
+  Variable function = Compiled("new i = 0;\nwhile (i < 1000)\n  i += 1;\ntrace i;");
+  BCode* code = function.GetFunction()->GetCode();
+  int32_t step = -1;
+  for (int32_t k = 0; k < code->GetCodeLen(); k++)
+    if ((code->GetCode((uint16_t)k).Word & kOpcodeMask) == BC_ADDAS) step = k;
+  ASSERT_GE(step, 0);
+  code->SetTempBreakPoint((uint16_t)step);
+  E->ErrorAtStop = true;
+  E->ClearOutput();
+  EXPECT_EQ(ERR_DIVIDE_BY_ZERO, E->RunValue(function));
+  EXPECT_EQ((std::vector<int32_t>{step}), E->StopIPs);
+  EXPECT_EQ("", E->Output());
 }
 
 // ---------------------------------------------------------------- the error jump
