@@ -132,7 +132,7 @@ ComServerObject* CurrentComServer() { return g_pCurrentServer; }
 
 namespace {
 
-const zkswitch::SwitchSpec kProjectSwitch[] = {{"p", zkswitch::ValueForm::Path, 0}};
+const zkswitch::SwitchRule kProjectSwitch[] = {{"p", zkswitch::ValueForm::Path, 0}};
 
 // Where the project switch's word begins in the line, behind the quote
 // that may open it; npos when there is none.

@@ -15,7 +15,7 @@ enum class Switch { Batch, Debug, Stop, Hide, Project, Log, Stack, NoSilent, Tra
 // that matches decides.
 using zkswitch::ValueForm;
 constexpr int Id(Switch kind) { return static_cast<int>(kind); }
-const zkswitch::SwitchSpec kSwitchTable[] = {
+const zkswitch::SwitchRule kSwitchTable[] = {
     {"BATCH", ValueForm::Whole, Id(Switch::Batch)},
     {"DEBUG", ValueForm::Whole, Id(Switch::Debug)},
     {"STOP", ValueForm::Whole, Id(Switch::Stop)},
@@ -29,7 +29,7 @@ const zkswitch::SwitchSpec kSwitchTable[] = {
 };
 
 Switch Classify(const std::string& word) {
-  const zkswitch::SwitchSpec* found = zkswitch::MatchSwitch(word, kSwitchTable);
+  const zkswitch::SwitchRule* found = zkswitch::MatchSwitch(word, kSwitchTable);
   return found ? static_cast<Switch>(found->Id) : Switch::Word;
 }
 

@@ -18,13 +18,13 @@ bool IsLead(char c) { return c == '/' || c == '-'; }
 
 bool HasSeparator(const std::string& text, size_t from) { return text.find_first_of("/\\", from) != std::string::npos; }
 
-bool Matches(const std::string& word, const SwitchSpec& spec) {
+bool Matches(const std::string& word, const SwitchRule& rule) {
   if (word.size() < 2 || !IsLead(word[0])) return false;
   const char* rest = word.c_str() + 1;
-  switch (spec.Form) {
-    case ValueForm::Whole: return strcasecmp(rest, spec.Name) == 0;
-    case ValueForm::Path: return strncasecmp(rest, spec.Name, 1) == 0;
-    case ValueForm::Name: return strncasecmp(rest, spec.Name, 1) == 0 && !HasSeparator(word, 2);
+  switch (rule.Form) {
+    case ValueForm::Whole: return strcasecmp(rest, rule.Name) == 0;
+    case ValueForm::Path: return strncasecmp(rest, rule.Name, 1) == 0;
+    case ValueForm::Name: return strncasecmp(rest, rule.Name, 1) == 0 && !HasSeparator(word, 2);
   }
   return false;
 }
@@ -33,7 +33,7 @@ bool Matches(const std::string& word, const SwitchSpec& spec) {
 
 bool EndsSwitches(const std::string& word) { return word == kEndOfSwitches; }
 
-const SwitchSpec* MatchSwitch(const std::string& word, const SwitchSpec* table, size_t count) {
+const SwitchRule* MatchSwitch(const std::string& word, const SwitchRule* table, size_t count) {
   for (size_t i = 0; i < count; i++)
     if (Matches(word, table[i])) return &table[i];
   return nullptr;

@@ -27,7 +27,7 @@ namespace zkswitch {
 
 enum class ValueForm { Whole, Path, Name };
 
-struct SwitchSpec {
+struct SwitchRule {
   const char* Name;  // without its leading '/' or '-'; one letter for Path and Name
   ValueForm Form;
   int Id;            // the program's own number for the switch
@@ -41,9 +41,9 @@ bool EndsSwitches(const std::string& word);
 // The first entry of the table that the word is, or null when it is none
 // (a word to pass on). The value of a Path or Name switch starts at offset
 // 2 of the word.
-const SwitchSpec* MatchSwitch(const std::string& word, const SwitchSpec* table, size_t count);
+const SwitchRule* MatchSwitch(const std::string& word, const SwitchRule* table, size_t count);
 template <size_t N>
-const SwitchSpec* MatchSwitch(const std::string& word, const SwitchSpec (&table)[N]) {
+const SwitchRule* MatchSwitch(const std::string& word, const SwitchRule (&table)[N]) {
   return MatchSwitch(word, table, N);
 }
 

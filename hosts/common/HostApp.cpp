@@ -107,14 +107,14 @@ std::string Formatted(const char* format, const char* text) {
 
 // The registration words of a COM server's start, '/' or '-' before them.
 enum class ComSwitch { Register, Unregister };
-const zkswitch::SwitchSpec kComSwitches[] = {
+const zkswitch::SwitchRule kComSwitches[] = {
     {"register", zkswitch::ValueForm::Whole, int(ComSwitch::Register)},
     {"unregister", zkswitch::ValueForm::Whole, int(ComSwitch::Unregister)},
 };
 
 bool HasComSwitch(const std::string& switches, ComSwitch which) {
   for (const std::string& word : SplitCommandLine(switches.c_str())) {
-    const zkswitch::SwitchSpec* found = zkswitch::MatchSwitch(word, kComSwitches);
+    const zkswitch::SwitchRule* found = zkswitch::MatchSwitch(word, kComSwitches);
     if (found && found->Id == int(which)) return true;
   }
   return false;

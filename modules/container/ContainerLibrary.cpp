@@ -3,7 +3,7 @@
 // only answers the run time's identification call (ordinal 2) and keeps its
 // own instance, which its entry point receives.
 //
-// Built with ZK_CONTAINER_CUSTOM_CONTROLS it is the older containers' stub,
+// Built with ZK_CONTAINER_CUSTOM_CONTROLS it is the library of the older containers,
 // whose dialog templates name custom controls: on load it also loads the
 // custom-control library bwcc32 and has it register them for the container
 // (BWCCRegister), and it frees that library again when it is unloaded. A

@@ -68,7 +68,7 @@ namespace {
 
 enum class BrokerSwitch { System, Window };
 using zkswitch::ValueForm;
-const zkswitch::SwitchSpec kBrokerSwitches[] = {
+const zkswitch::SwitchRule kBrokerSwitches[] = {
     {"SYSTEM", ValueForm::Whole, int(BrokerSwitch::System)},
     // The window is hidden in any case.
     {"BATCH", ValueForm::Whole, int(BrokerSwitch::Window)},
@@ -87,7 +87,7 @@ BrokerCommandLine ReadCommandLine(const std::vector<std::string>& tokens) {
       switches = false;
       continue;
     }
-    const zkswitch::SwitchSpec* found = switches ? zkswitch::MatchSwitch(token, kBrokerSwitches) : nullptr;
+    const zkswitch::SwitchRule* found = switches ? zkswitch::MatchSwitch(token, kBrokerSwitches) : nullptr;
     if (found) {
       if (found->Id == int(BrokerSwitch::System)) line.SystemLogon = true;
     } else if (!hostTaken) {
