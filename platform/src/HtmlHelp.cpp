@@ -36,7 +36,7 @@
 
 #include "HtmlHelpViewer.h"
 #include "LastError.h"
-#include "process/FreshSignals.h"
+#include "platform/zkfreshsignals.h"
 #include "platform/winerror.h"
 #include "platform/winhelp.h"
 #include "platform/zkpresent.h"

@@ -42,6 +42,7 @@
 #include "ZVConnect.h"
 #include "ZelkError.h"
 #include "platform/winfile.h"
+#include "platform/zkfreshsignals.h"
 
 extern char** environ;
 
@@ -234,24 +235,16 @@ bool Spawn(std::vector<std::string>& words, const char* environment, int hidden,
   std::vector<char*> envp;
   if (environment) envp = EnvironmentVector(environment);
   posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
   if (hidden) {
     posix_spawn_file_actions_addopen(&actions, 0, kNullDevice, O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, kNullDevice, O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, kNullDevice, O_WRONLY, 0);
   }
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  int failed = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(),
+  const zk::FreshSignals signals;
+  int failed = posix_spawnp(&pid, argv[0], &actions, signals.Attributes(), argv.data(),
                             environment ? envp.data() : environ);
-  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error) *error = failed;
   return failed == 0;

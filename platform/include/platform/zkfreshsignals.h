@@ -1,13 +1,14 @@
-// Layer-internal: the signal state that a program the layer starts begins
-// with, that of a new process: nothing blocked, every disposition default.
+// The signal state that every program the system starts begins with, that
+// of a new process: nothing blocked, every disposition default.
 //
 // The console-control watcher takes SIGINT, SIGHUP and SIGTERM by sigwait,
 // so a host keeps them blocked in its threads; a blocked set and ignored
 // signals survive exec, and a program started with them could not be ended
-// by SIGTERM or Ctrl+C. Every start goes through these attributes (or, in a
-// forked child, ClearSignalState before its exec).
-#ifndef ZELK_PLATFORM_SRC_PROCESS_FRESHSIGNALS_H
-#define ZELK_PLATFORM_SRC_PROCESS_FRESHSIGNALS_H
+// by SIGTERM or Ctrl+C. Every start, the layer's and the run time's own, goes
+// through these attributes (or, in a forked child, ClearSignalState before
+// its exec).
+#ifndef ZELK_PLATFORM_ZKFRESHSIGNALS_H
+#define ZELK_PLATFORM_ZKFRESHSIGNALS_H
 
 #include <spawn.h>
 

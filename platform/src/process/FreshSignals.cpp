@@ -1,4 +1,4 @@
-#include "process/FreshSignals.h"
+#include "platform/zkfreshsignals.h"
 
 #include <signal.h>
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "HandleTable.h"
-#include "process/FreshSignals.h"
+#include "platform/zkfreshsignals.h"
 #include "LastError.h"
 #include "process/CommandLine.h"
 #include "platform/winprocess.h"

@@ -19,8 +19,8 @@ extern char** environ;
 
 #include "platform/winfile.h"
 #include "platform/winreg.h"
-#include "process/FreshSignals.h"
 #include "platform/winsvc.h"
+#include "platform/zkfreshsignals.h"
 #include "process/CommandLine.h"
 #include "service/ServiceChannel.h"
 #include "service/ServiceStore.h"

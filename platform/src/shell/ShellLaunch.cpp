@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "shell/ShellItems.h"
-#include "process/FreshSignals.h"
+#include "platform/zkfreshsignals.h"
 
 extern char** environ;
 

@@ -7,7 +7,7 @@
 // an option or a command of its own.
 #include <windows.h>
 #include "platform/winsecurity.h"
-#include "process/FreshSignals.h"
+#include "platform/zkfreshsignals.h"
 #include "platform/winshutdown.h"
 
 #include <errno.h>

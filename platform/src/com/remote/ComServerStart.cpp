@@ -1,7 +1,7 @@
 // Splitting and starting a local server's command (ComServerStart.h).
 #include "com/remote/ComServerStart.h"
 #include "process/CommandLine.h"
-#include "process/FreshSignals.h"
+#include "platform/zkfreshsignals.h"
 
 #include <spawn.h>
 #include <stdlib.h>
