@@ -33,16 +33,36 @@ smoke_cleanup() {
 }
 trap smoke_cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number to fd 3.
+# Xvfb picks a free display itself and writes its number to fd 3. A server
+# can report a number and then not answer (another server of a test running
+# beside took that display meanwhile): such a one is ended and another
+# started, ten times at most.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.log &
-  XVFB_PID=$!
-  local number
-  for _ in $(seq 400); do
-    [ -s display.txt ] && break
-    sleep 0.1
+  local number attempt
+  for attempt in $(seq 10); do
+    rm -f display.txt
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.log &
+    XVFB_PID=$!
+    for _ in $(seq 400); do
+      [ -s display.txt ] && break
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    number=$(tr -dc '0-9' <display.txt 2>/dev/null)
+    if [ -n "$number" ]; then
+      for _ in $(seq 50); do
+        if DISPLAY=":$number" xwininfo -root >/dev/null 2>&1; then
+          export DISPLAY=":$number"
+          return
+        fi
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        sleep 0.1
+      done
+    fi
+    kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=
+    sleep 0.5
   done
-  number=$(tr -dc '0-9' <display.txt)
-  [ -n "$number" ] || fail "Xvfb did not start: $(cat xvfb.log)"
-  export DISPLAY=":$number"
+  fail "no Xvfb display answers; the last one said: $(cat xvfb.log)"
 }
