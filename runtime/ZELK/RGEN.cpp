@@ -12,6 +12,7 @@
 
 #include "BCODE.h"
 #include "OPDEF.h"
+#include "RDouble.h"
 #include "RFuse.h"
 #include "Owner.h"
 #include "ZelkError.h"
@@ -181,10 +182,13 @@ int RGenerator::CreateRealCode(BCode& code) {
   // from the compiler; generation stops before anything is copied. A fused
   // group's fast path comes first in the code of its first item. Code that
   // would be too long with the fast paths is laid out again without them.
+  // A double expression's fast path comes before the group's, whose code
+  // its failed checks enter.
   std::vector<RFusedGroup> groups((size_t)count);
+  std::vector<RDoubleRegion> regions((size_t)count);
   for (int fuse = 1; fuse >= 0; fuse--) {
     Offsets[0] = EvenLength(BC_ENTER);
-    int32_t groupEnd = 0;
+    int32_t groupEnd = 0, regionEnd = 0;
     for (int32_t i = 0; i < count; i++) {
       uint32_t op = items[i].Word & kOpcodeMask;
       if (!IsByteCodeOpcode(op) || (IsTwoItemCode(op) && i + 1 >= count)) {
@@ -194,10 +198,18 @@ int RGenerator::CreateRealCode(BCode& code) {
       }
       int32_t prefix = 0;
       groups[i] = RFusedGroup();
+      regions[i] = RDoubleRegion();
+      if (fuse && i >= regionEnd) {
+        regions[i] = RMatchDoubleRegion(code, i, targets.data());
+        if (regions[i].Items) {
+          prefix += regions[i].Length();
+          regionEnd = i + regions[i].Items;
+        }
+      }
       if (fuse && i >= groupEnd) {
         groups[i] = RMatchGroup(code, i, targets.data());
         if (groups[i].Items) {
-          prefix = groups[i].Length;
+          prefix += groups[i].Length;
           groupEnd = i + groups[i].Items;
         }
       }
@@ -205,6 +217,7 @@ int RGenerator::CreateRealCode(BCode& code) {
       if (op >= BC_TWOOPERAND) {
         Offsets[i + 2] = Offsets[i + 1];
         groups[i + 1] = RFusedGroup();
+        regions[i + 1] = RDoubleRegion();
         i++;
       }
     }
@@ -229,14 +242,27 @@ int RGenerator::CreateRealCode(BCode& code) {
   if (AddZeroOp(BC_ENTER) < 0) return 0;
   for (int32_t i = 0; i < count; i++) {
     int32_t op = (int32_t)(items[i].Word & kOpcodeMask);
+    if (Length != Offsets[i]) {
+      InnerError(__LINE__);
+      return 0;
+    }
+    if (regions[i].Items) {
+      const RDoubleRegion& region = regions[i];
+      if (Length + region.Length() >= Size - 1) {
+        InnerError(__LINE__);
+        return 0;
+      }
+      REmitDoubleRegion(Code + Length, Length, region, Length + region.Length(), Offsets[i + region.Items]);
+      Length += region.Length();
+    }
     if (groups[i].Items) {
       const RFusedGroup& group = groups[i];
-      if (Length != Offsets[i] || Length + group.Length >= Size - 1) {
+      if (Length + group.Length >= Size - 1) {
         InnerError(__LINE__);
         return 0;
       }
       int32_t target = group.Target >= 0 ? Offsets[group.Target] : 0;
-      REmitGroup(Code + Length, Length, group, Offsets[i] + group.Length, Offsets[i + group.Items], target);
+      REmitGroup(Code + Length, Length, group, Length + group.Length, Offsets[i + group.Items], target);
       Length += group.Length;
     }
     int ok;

@@ -442,6 +442,121 @@ TEST(NativeDoubleValuesTest, ResultsAreExact) {
   EXPECT_TRUE(native.Native);
 }
 
+// ---------------------------------------------------------------- double expressions
+
+// Whole expressions that native code computes in SSE2 registers (frame
+// variables and int constants under +, -, *, / and unary minus), in each of
+// their endings: a store into a variable (=, +=, -=, *=, /=), a comparison
+// with its jump, a result left for the next instruction. The operands are
+// doubles that take the fast path and every value that leaves it (ints,
+// floats, text, booleans, nothing, NaNs, zero divisors); the destinations
+// hold doubles, ints, text and nothing, or are references; the accumulator
+// holds text, a double or a designation before the expression.
+std::vector<std::string> ExpressionScripts() {
+  const char* operands[][3] = {
+      {"half", "third", "tenth"}, {"one", "mzero", "inf"}, {"tiny", "half", "ninf"}, {"nan", "one", "half"},
+      {"half", "nan", "third"},   {"3", "half", "third"},  {"half", "7", "-2"},      {"float(1.5)", "half", "one"},
+      {"\"t\"", "half", "one"},   {"half", "TRUE", "one"}, {"half", "third", "e"},   {"mzero", "mzero", "mzero"},
+  };
+  const char* destinations[] = {"third", "5", "\"text\"", "TRUE", ""};
+  std::vector<std::string> scripts;
+  for (auto& o : operands) {
+    std::string head = std::string(kDoublePrelude) + " new e; new a = " + o[0] + "; new b = " + o[1] +
+                       "; new c = " + o[2] + "; onerror { trace \" error\"; return; }";
+    // stores of whole expressions and of copies into every kind of
+    // destination
+    std::string stores = head;
+    int n = 0;
+    for (const char* d : destinations) {
+      std::string init = *d ? std::string(" = ") + d : "", k = std::to_string(n++);
+      stores += " new r" + k + init + "; r" + k + " = a * b - c * a + b; trace P(r" + k + ");";
+      stores += " new q" + k + init + "; q" + k + " = -a * b; trace P(q" + k + "); q" + k + " = b - -c; trace P(q" +
+                k + ");";
+      stores += " new i" + k + init + "; i" + k + " = 2 * a - 1; trace P(i" + k + "); i" + k +
+                " = a / 4 + c / 2; trace P(i" + k + ");";
+      stores += " new m" + k + init + "; m" + k + " = a; trace P(m" + k + "); m" + k + " = m" + k + " * m" + k +
+                " + m" + k + "; trace P(m" + k + ");";
+    }
+    stores += " new x = half; new rx <- x; rx = a * b + c; trace P(x); new v = << 1, 2 >>; new rv <- v[1]; "
+              "rv = a - b * c; trace P(v[1]);";
+    scripts.push_back(stores);
+    // in place: the four operations on a double, an int, text and nothing
+    std::string inPlace = head;
+    int m = 0;
+    for (const char* d : destinations) {
+      std::string init = *d ? std::string(" = ") + d : "", s = "s" + std::to_string(m++);
+      inPlace += " new " + s + init + "; " + s + " += a * b + c; trace P(" + s + "); " + s + " -= a / b; trace P(" +
+                 s + "); " + s + " *= -c; trace P(" + s + "); " + s + " /= b * c - a; trace P(" + s + "); " + s +
+                 " += a; trace P(" + s + ");";
+    }
+    scripts.push_back(inPlace);
+    // comparisons of whole expressions, forward and backward jumps, and
+    // results passed on
+    for (const char* rel : {"<", ">", "<=", ">=", "==", "!="}) {
+      std::string r = rel, relations = head;
+      relations += " if (a * a + b * b " + r + " c) trace 1; else trace 0;";
+      relations += " trace a - b " + r + " c * 2, \" \";";
+      relations += " new n = 0; new z = half; while (z * z " + r + " a + c && n < 4) { z = z * 2 - 1; n += 1; } "
+                   "trace n, \" \";";
+      scripts.push_back(relations);
+    }
+    scripts.push_back(head + " trace P(a * b + c), P(id(a * b - c)), P(-a * b), P(a / b / c);");
+  }
+  // the accumulator holding text, a double, a designation and a result
+  // before the expression; zero divisors inside one
+  scripts.push_back(std::string(kDoublePrelude) +
+                    " new a = half; new b = third; new c = tenth; new r = one; \"ab\" @ \"c\"; r = a * b + c; "
+                    "trace P(r); a * b; r = a * b - c; trace P(r); a; r = -a * c; trace P(r); \"x\" @ \"y\"; "
+                    "if (a * b < c) trace 1; else trace 0; a * c; r += a * b; trace P(r); \"u\" @ \"v\"; "
+                    "trace P(a * b + c * a);");
+  for (const char* divisor : {"mzero", "nan", "zero"})
+    scripts.push_back(std::string(kDoublePrelude) + " new zero = double(0); new a = half; new d = " + divisor +
+                      "; new r = one; onerror { trace \"caught \", P(r); return; } r = a * a / d; trace P(r);");
+  scripts.push_back(std::string(kDoublePrelude) + " new a = half; new r = one; r = a / 0; trace P(r);");
+  scripts.push_back(std::string(kDoublePrelude) + " new a = half; new r = one; r /= a - a; trace P(r);");
+  // many doubles alive at once, so that the thread's list of blocks runs
+  // dry, fills and runs dry again; a mandel-like loop
+  scripts.push_back(std::string(kDoublePrelude) +
+                    " new w = instance Vector(600); new a = third; for (new k = 0; k < 600; k += 1) { new t = "
+                    "a * k + a; w[k] = t; new u; u = t * t - a; w[k] = u; } new s = double(0); for (new j = 0; "
+                    "j < 600; j += 1) { new y = w[j]; s += y * 2 - a; } trace P(s);");
+  scripts.push_back(std::string(kDoublePrelude) +
+                    " new four = double(4), two = double(2), inside = 0, total = 0; for (new y = 0; y < 24; "
+                    "y += 1) { new ci = two * y / 24 - one; for (new x = 0; x < 24; x += 1) { new cr = "
+                    "double(2.5) * x / 24 - two; new zr = double(0), zi = double(0), k = 0; while (k < 50 && "
+                    "zr * zr + zi * zi <= four) { new t = zr * zr - zi * zi + cr; zi = two * zr * zi + ci; "
+                    "zr = t; k += 1; } if (k == 50) inside += 1; total += k; } } trace inside, \" \", total;");
+  return scripts;
+}
+
+class NativeExpressionTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(NativeExpressionTest, ExpressionsComputeBitForBitLikeTheMainLoop) {
+  ExpectSameRuns(GetParam());
+  Outcome interpreted = RunAs(ZV_SFUNC, GetParam());
+  Outcome native = RunAs(ZV_RFUNC, AllNative(GetParam()));
+  EXPECT_EQ(interpreted.Error, native.Error) << "all native";
+  EXPECT_EQ(interpreted.Output, native.Output) << "all native";
+  EXPECT_EQ(ErrorNumbers(interpreted.Errors), ErrorNumbers(native.Errors)) << "all native";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, NativeExpressionTest, ::testing::ValuesIn(ExpressionScripts()));
+
+// The values are the exact ones, and types stay what they were: an int
+// constant stored stays an int, a double result makes a double.
+TEST(NativeExpressionValuesTest, ResultsAndTypesAreExact) {
+  std::string source = std::string(kDoublePrelude) +
+                       " new a = half; new b = third; new k = 0; new r = 5; r = a * b - 1; trace P(r), "
+                       "typeof(r), \" \"; k = 7; trace typeof(k), \" \"; k += 1; trace k, \" \"; new s = \"x\"; "
+                       "s = -a * 2; trace P(s), typeof(s), \" \"; new d = one; d /= a * 4; trace P(d);";
+  const char* expected = "-0.16666666666666674 double int 8 -5 double 0.10000000000000001 ";
+  Outcome interpreted = RunAs(ZV_SFUNC, source);
+  Outcome native = RunAs(ZV_RFUNC, source);
+  EXPECT_EQ(expected, interpreted.Output);
+  EXPECT_EQ(expected, native.Output);
+  EXPECT_TRUE(native.Native);
+}
+
 // ---------------------------------------------------------------- operation out-of-line routines
 
 // The out-of-line routines of ++ and --, !, ~, the int conversions, unary +, the

@@ -1,0 +1,684 @@
+// Double expressions of the native-code generator: recognising a run of
+// items that forms one expression, and writing its fast path as machine
+// code (a small encoder of the few x86 instructions it needs).
+#include "RDouble.h"
+
+#include <string.h>
+
+#include "BCODE.h"
+#include "DoubleBlocks.h"
+#include "Engine.h"
+#include "OPDEF.h"
+#include "RNative.h"
+#include "Variable.h"
+
+extern "C" RNATIVE_HIDDEN int32_t RDoubleList;
+
+namespace {
+
+// ---------------------------------------------------------------- the encoder
+
+enum Reg : uint8_t { EAX = 0, ECX = 1, EDX = 2, ESI = 6, EDI = 7 };
+// Condition codes of jcc and setcc.
+enum Cond : uint8_t { kB = 2, kAE = 3, kE = 4, kNE = 5, kBE = 6, kA = 7, kP = 0xA, kG = 0xF };
+
+// The engine's fields near the accumulator, from esi; a register's fields.
+constexpr int32_t kFrame = RNative::kFrameBase - RNative::kAccumulator;
+constexpr int32_t kMode = RNative::kMode, kValue = RNative::kValue, kTargetField = RNative::kTarget;
+constexpr int32_t kType = RNative::kType, kPay = RNative::kPayload, kClass = RNative::kClassID;
+constexpr int32_t kHead = (int32_t)offsetof(DoubleBlocks::ThreadList, Head);
+constexpr int32_t kCount = (int32_t)offsetof(DoubleBlocks::ThreadList, Count);
+constexpr int32_t kArmed = (int32_t)offsetof(DoubleBlocks::ThreadList, CleanupArmed);
+
+class Encoder {
+ public:
+  explicit Encoder(RDoubleRegion& region) : R(region), B(region.Code) {}
+
+  int32_t NewLabel() {
+    Labels.push_back(-1);
+    return (int32_t)Labels.size() - 1;
+  }
+  void Bind(int32_t label) { Labels[(size_t)label] = (int32_t)B.size(); }
+  // Jumps: to a label of the path, to the slow exit, to the end.
+  void Jcc(Cond cc, int32_t label) {
+    Byte(0x0F);
+    Byte(0x80 + cc);
+    LabelField(label);
+  }
+  void Jmp(int32_t label) {
+    Byte(0xE9);
+    LabelField(label);
+  }
+  void JccSlow(Cond cc) {
+    Byte(0x0F);
+    Byte(0x80 + cc);
+    R.SlowFields.push_back(Field());
+  }
+  void JmpSlow() {
+    Byte(0xE9);
+    R.SlowFields.push_back(Field());
+  }
+  void JmpEnd() {
+    Byte(0xE9);
+    R.EndFields.push_back(Field());
+  }
+
+  // ---- integer moves and tests; memory operands are [base + disp32]
+  void MovLoad(Reg r, Reg base, int32_t disp) { Op(0x8B, r, base, disp); }
+  void MovStore(Reg base, int32_t disp, Reg r) { Op(0x89, r, base, disp); }
+  void Lea(Reg r, Reg base, int32_t disp) { Op(0x8D, r, base, disp); }
+  void MovwImm(Reg base, int32_t disp, uint16_t imm) {
+    Byte(0x66);
+    Op(0xC7, 0, base, disp);
+    Byte(imm & 0xFF);
+    Byte(imm >> 8);
+  }
+  void MovwStore(Reg base, int32_t disp, Reg r) {
+    Byte(0x66);
+    Op(0x89, r, base, disp);
+  }
+  void Movzxw(Reg r, Reg base, int32_t disp) {
+    Byte(0x0F);
+    Op(0xB7, r, base, disp);
+  }
+  void CmpwImm(Reg base, int32_t disp, uint8_t imm) {
+    Byte(0x66);
+    Op(0x83, 7, base, disp);
+    Byte(imm);
+  }
+  void CmpImm(Reg r, uint8_t imm) {
+    Byte(0x83);
+    Byte(0xC0 | 7 << 3 | r);
+    Byte(imm);
+  }
+  void Test(Reg r) {
+    Byte(0x85);
+    Byte(0xC0 | r << 3 | r);
+  }
+  // r = the 32-bit word at an absolute address
+  void MovAbs(Reg r, const void* address) {
+    Byte(0x8B);
+    Byte(r << 3 | 5);
+    Word((uint32_t)(uintptr_t)address);
+  }
+  // ---- the calling thread's list of double blocks, gs-relative
+  void GsMovLoad(Reg r, Reg base, int32_t disp) {
+    Byte(0x65);
+    MovLoad(r, base, disp);
+  }
+  void GsMovStore(Reg base, int32_t disp, Reg r) {
+    Byte(0x65);
+    MovStore(base, disp, r);
+  }
+  void GsCmpbZero(Reg base, int32_t disp) {
+    Byte(0x65);
+    Op(0x80, 7, base, disp);
+    Byte(0);
+  }
+  void GsCmpImm32(Reg base, int32_t disp, int32_t imm) {
+    Byte(0x65);
+    Op(0x81, 7, base, disp);
+    Word((uint32_t)imm);
+  }
+  void GsInc(Reg base, int32_t disp) {
+    Byte(0x65);
+    Op(0xFF, 0, base, disp);
+  }
+  void GsDec(Reg base, int32_t disp) {
+    Byte(0x65);
+    Op(0xFF, 1, base, disp);
+  }
+  // setcc al; movzx edi, al
+  void SetToEdi(Cond cc) {
+    Byte(0x0F);
+    Byte(0x90 + cc);
+    Byte(0xC0);
+    Byte(0x0F);
+    Byte(0xB6);
+    Byte(0xF8);
+  }
+
+  // ---- SSE2 on doubles
+  void MovsdLoad(int x, Reg base, int32_t disp) { Sse(0xF2, 0x10, x, base, disp); }
+  void MovsdStore(Reg base, int32_t disp, int x) { Sse(0xF2, 0x11, x, base, disp); }
+  // op xd, xs with op one of 0x58 add, 0x59 mul, 0x5C sub, 0x5E div
+  void Arith(uint8_t op, int xd, int xs) { SseReg(0xF2, op, xd, xs); }
+  void ArithConst(uint8_t op, int xd, int32_t constant) { SseConst(0xF2, op, xd, constant); }
+  void MovsdConst(int x, int32_t constant) { SseConst(0xF2, 0x10, x, constant); }
+  void Movapd(int xd, int xs) { SseReg(0x66, 0x28, xd, xs); }
+  void Xorpd(int xd, int xs) { SseReg(0x66, 0x57, xd, xs); }
+  void Ucomisd(int xa, int xb) { SseReg(0x66, 0x2E, xa, xb); }
+  void UcomisdConst(int xa, int32_t constant) { SseConst(0x66, 0x2E, xa, constant); }
+
+  // The doubles the path reads by their address, kept after its code.
+  int32_t Constant(double value) {
+    for (size_t k = 0; k < Doubles.size(); k++)
+      if (memcmp(&Doubles[k], &value, sizeof value) == 0) return (int32_t)k;
+    Doubles.push_back(value);
+    return (int32_t)Doubles.size() - 1;
+  }
+  int32_t SignBit() {
+    uint64_t bits = 0x8000000000000000ull;
+    double value;
+    memcpy(&value, &bits, sizeof value);
+    return Constant(value);
+  }
+
+  // Resolves the labels and lays the doubles out after the code.
+  void Finish() {
+    for (const auto& use : LabelUses) {
+      int32_t to = Labels[(size_t)use.second];
+      Put(use.first, (uint32_t)(to - (use.first + 4)));
+    }
+    int32_t pool = (int32_t)B.size();
+    for (double value : Doubles) {
+      uint8_t bytes[8];
+      memcpy(bytes, &value, sizeof bytes);
+      B.insert(B.end(), bytes, bytes + 8);
+    }
+    for (const auto& use : ConstantUses) {
+      R.SelfFields.push_back(use.first);
+      R.SelfPositions.push_back(pool + 8 * use.second);
+    }
+  }
+
+ private:
+  void Byte(uint32_t b) { B.push_back((uint8_t)b); }
+  void Word(uint32_t w) {
+    for (int k = 0; k < 4; k++) Byte(w >> (8 * k));
+  }
+  int32_t Field() {
+    int32_t at = (int32_t)B.size();
+    Word(0);
+    return at;
+  }
+  void LabelField(int32_t label) { LabelUses.push_back({Field(), label}); }
+  void Put(int32_t at, uint32_t w) {
+    for (int k = 0; k < 4; k++) B[(size_t)at + k] = (uint8_t)(w >> (8 * k));
+  }
+  // opcode, ModRM with mod 10 (a 32-bit displacement), displacement
+  void Op(uint8_t opcode, int reg, Reg base, int32_t disp) {
+    Byte(opcode);
+    Byte(0x80 | (reg & 7) << 3 | base);
+    Word((uint32_t)disp);
+  }
+  void Sse(uint8_t prefix, uint8_t op, int x, Reg base, int32_t disp) {
+    Byte(prefix);
+    Byte(0x0F);
+    Op(op, x, base, disp);
+  }
+  void SseReg(uint8_t prefix, uint8_t op, int xd, int xs) {
+    Byte(prefix);
+    Byte(0x0F);
+    Byte(op);
+    Byte(0xC0 | (xd & 7) << 3 | (xs & 7));
+  }
+  void SseConst(uint8_t prefix, uint8_t op, int x, int32_t constant) {
+    Byte(prefix);
+    Byte(0x0F);
+    Byte(op);
+    Byte((x & 7) << 3 | 5);
+    ConstantUses.push_back({Field(), constant});
+  }
+
+  RDoubleRegion& R;
+  std::vector<uint8_t>& B;
+  std::vector<int32_t> Labels;
+  std::vector<std::pair<int32_t, int32_t>> LabelUses, ConstantUses;
+  std::vector<double> Doubles;
+};
+
+// ---------------------------------------------------------------- the expression
+
+struct Node {
+  enum Kind { kVariable, kConstant, kOperation, kNegation } What;
+  int32_t Offset = 0;   // a variable's value offset from the frame base
+  double Value = 0;     // a constant's
+  uint32_t Opcode = 0;  // an operation's
+  int32_t Left = -1, Right = -1;
+  bool HasVariable = false;
+};
+
+enum Ending { kNone, kStore, kInPlace, kRelation, kResult };
+
+struct Match {
+  std::vector<Node> Nodes;
+  int32_t Root = -1;          // the value stored, compared (a relation node) or left
+  Ending End = kNone;
+  int32_t Items = 0;
+  uint32_t Store = 0;         // ASSIGN, ADDAS, SUBAS, MULAS or DIVAS
+  int32_t Destination = 0;    // the stored variable's value offset
+  int32_t Operations = 0;
+};
+
+uint32_t OpOf(const CodeItem& item) { return item.Word & kOpcodeMask; }
+
+int32_t FrameValue(int32_t x) { return (kFrameHeader + x) * RNative::kRegisterSize + RNative::kValue; }
+
+bool IsArithmetic(uint32_t op) { return op == BC_ADD || op == BC_SUB || op == BC_MUL || op == BC_DIV; }
+bool IsRelation(uint32_t op) { return op >= BC_LW && op <= BC_NEQ && op != BC_CMP; }
+bool IsStore(uint32_t op) { return op == BC_ASSIGN || (op >= BC_ADDAS && op <= BC_DIVAS); }
+
+// The longest run from item i that forms one expression and ends in one of
+// the endings; the stack and the accumulator are followed symbolically.
+Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
+  const int32_t count = code.GetCodeLen();
+  const CodeItem* items = code.GetCodeArray();
+  Match m, best;
+  std::vector<int32_t> stack;
+  int32_t acc = -1;
+  auto add = [&](Node n) {
+    m.Nodes.push_back(n);
+    return (int32_t)m.Nodes.size() - 1;
+  };
+  for (int32_t j = i; j < count && (j == i || !targets[j]); j++) {
+    const uint32_t op = OpOf(items[j]);
+    const int32_t x = items[j].Operand;
+    if (op == BC_PUSHVAR) {
+      Node n{Node::kVariable};
+      n.Offset = FrameValue(x);
+      n.HasVariable = true;
+      stack.push_back(add(n));
+    } else if (op == BC_PUSHCONST) {
+      Variable* constant = code.GetConstant(x);
+      if (!constant || constant->GetType() != ZV_INT) break;
+      Node n{Node::kConstant};
+      n.Value = (double)constant->GetLong();
+      stack.push_back(add(n));
+    } else if (op == BC_PUSH) {
+      if (acc < 0) break;
+      stack.push_back(acc);
+    } else if (IsArithmetic(op) || IsRelation(op)) {
+      if (stack.size() < 2) break;
+      Node n{Node::kOperation};
+      n.Opcode = op;
+      n.Right = stack.back();
+      stack.pop_back();
+      n.Left = stack.back();
+      stack.pop_back();
+      // Two ints make an int: such a pair is not this path's.
+      n.HasVariable = m.Nodes[(size_t)n.Left].HasVariable || m.Nodes[(size_t)n.Right].HasVariable;
+      if (!n.HasVariable) break;
+      acc = add(n);
+      if (IsRelation(op)) {
+        // A comparison ends the run, and only one that takes the whole
+        // expression (one inside a longer one stays with its own code).
+        if (!stack.empty() || m.Operations == 0) break;
+        m.Root = acc;
+        m.End = kRelation;
+        m.Items = j + 1 - i;
+        best = m;
+        break;
+      }
+      m.Operations++;
+      if (stack.empty() && m.Operations >= 2) {
+        m.Root = acc;
+        m.End = kResult;
+        m.Items = j + 1 - i;
+        best = m;
+      }
+    } else if (op == BC_MINUS) {
+      if (acc < 0) break;
+      Node n{Node::kNegation};
+      n.Left = acc;
+      n.HasVariable = m.Nodes[(size_t)acc].HasVariable;
+      if (!n.HasVariable) break;
+      acc = add(n);
+      m.Operations++;
+      if (stack.empty() && m.Operations >= 2) {
+        m.Root = acc;
+        m.End = kResult;
+        m.Items = j + 1 - i;
+        best = m;
+      }
+    } else if (op == BC_LDVAR && j + 1 < count && !targets[j + 1]) {
+      const uint32_t next = OpOf(items[j + 1]);
+      // An int constant stored as it is stays an int: that store is not
+      // this path's (one added to a double is).
+      if (IsStore(next) && stack.size() == 1 && (next != BC_ASSIGN || m.Nodes[(size_t)stack.back()].HasVariable)) {
+        m.Root = stack.back();
+        m.End = next == BC_ASSIGN ? kStore : kInPlace;
+        m.Store = next;
+        m.Destination = FrameValue(x);
+        m.Items = j + 2 - i;
+        best = m;
+        break;
+      }
+      if (next != BC_MINUS) break;
+      // the accumulator designates the variable that the minus negates
+      Node n{Node::kVariable};
+      n.Offset = FrameValue(x);
+      n.HasVariable = true;
+      acc = add(n);
+    } else {
+      break;
+    }
+  }
+  return best;
+}
+
+// ---------------------------------------------------------------- the fast path
+
+class Writer {
+ public:
+  Writer(const Match& match, RDoubleRegion& region) : M(match), E(region) {}
+
+  // False when the expression needs more registers than there are.
+  bool Write() {
+    // Every variable read is loaded once, into a register of its own.
+    for (const Node& n : M.Nodes)
+      if (n.What == Node::kVariable && Home(n.Offset) < 0) {
+        if (Homes.size() >= 6) return false;
+        Homes.push_back(n.Offset);
+      }
+    for (size_t k = 0; k < Homes.size(); k++) {
+      Address(EAX, Homes[k]);
+      E.CmpwImm(EAX, kType, ZV_DOUBLE);
+      E.JccSlow(kNE);
+      E.MovLoad(EAX, EAX, kPay);
+      E.MovsdLoad((int)k, EAX, 0);
+    }
+    Free = 0;
+    for (int x = (int)Homes.size(); x < 8; x++) Free |= 1u << x;
+    if (M.End == kRelation) return Relation();
+    int result = Value(M.Root);
+    if (result < 0) return false;
+    if (M.End == kResult) return Result(result);
+    return Store(result);
+  }
+
+ private:
+  int Home(int32_t offset) const {
+    for (size_t k = 0; k < Homes.size(); k++)
+      if (Homes[k] == offset) return (int)k;
+    return -1;
+  }
+  int Take() {
+    for (int x = 0; x < 8; x++)
+      if (Free & 1u << x) {
+        Free &= ~(1u << x);
+        return x;
+      }
+    return -1;
+  }
+  void Give(int x) {
+    if (x >= (int)Homes.size()) Free |= 1u << x;
+  }
+  bool IsTemporary(int x) const { return x >= (int)Homes.size(); }
+
+  // r = the address of the value of the frame variable (a designating
+  // register designates it)
+  void Address(Reg r, int32_t offset) {
+    int32_t direct = E.NewLabel();
+    E.MovLoad(r, ESI, kFrame);
+    E.Lea(r, r, offset);
+    E.CmpwImm(r, kMode - kValue, 0);
+    E.Jcc(kE, direct);
+    E.MovLoad(r, r, kTargetField - kValue);
+    E.Bind(direct);
+  }
+
+  // The register that holds the node's value (a variable's own register,
+  // which must not change, or a temporary); -1 when none is left.
+  int Value(int32_t index) {
+    const Node& n = M.Nodes[(size_t)index];
+    switch (n.What) {
+      case Node::kVariable:
+        return Home(n.Offset);
+      case Node::kConstant: {
+        int x = Take();
+        if (x >= 0) E.MovsdConst(x, E.Constant(n.Value));
+        return x;
+      }
+      case Node::kNegation: {
+        int a = Value(n.Left);
+        if (a < 0) return -1;
+        int d = Writable(a);
+        int sign = Take();
+        if (d < 0 || sign < 0) return -1;
+        E.MovsdConst(sign, E.SignBit());
+        E.Xorpd(d, sign);
+        Give(sign);
+        return d;
+      }
+      case Node::kOperation:
+        break;
+    }
+    int a = Value(n.Left);
+    if (a < 0) return -1;
+    const Node& right = M.Nodes[(size_t)n.Right];
+    uint8_t op = n.Opcode == BC_ADD ? 0x58 : n.Opcode == BC_MUL ? 0x59 : n.Opcode == BC_SUB ? 0x5C : 0x5E;
+    if (right.What == Node::kConstant) {
+      // A zero divisor is the handler's error every time: no path for it.
+      if (n.Opcode == BC_DIV && right.Value == 0) return -1;
+      int d = Writable(a);
+      if (d < 0) return -1;
+      E.ArithConst(op, d, E.Constant(right.Value));
+      return d;
+    }
+    int b = Value(n.Right);
+    if (b < 0) return -1;
+    int d = Writable(a);
+    if (d < 0) return -1;
+    if (n.Opcode == BC_DIV) Divisor(b);
+    E.Arith(op, d, b);
+    Give(b);
+    return d;
+  }
+  // A temporary holding the value of register a (a itself when it is one).
+  int Writable(int a) {
+    if (IsTemporary(a)) return a;
+    int d = Take();
+    if (d >= 0) E.Movapd(d, a);
+    return d;
+  }
+  // A divisor of zero (of either sign) or NaN is the handler's error.
+  void Divisor(int b) {
+    E.UcomisdConst(b, E.Constant(0.0));
+    E.JccSlow(kE);
+  }
+
+  // eax = the thread's list of double blocks, when it may take one more
+  // block back; to the slow exit otherwise.
+  void ListWithRoom() {
+    E.MovAbs(EAX, &RDoubleList);
+    E.GsCmpbZero(EAX, kArmed);
+    E.JccSlow(kE);
+    E.GsCmpImm32(EAX, kCount, DoubleBlocks::kDoubleBlocksKept - 1);
+    E.JccSlow(kG);
+  }
+  // The accumulator's own value goes: nothing to do when it designates or
+  // holds a simple value, its block back to the list when it holds a
+  // double; any other own value to the slow exit. Checks only, when
+  // `effect` is false; ecx and edx are lost, eax too.
+  void ReleaseAccumulator(bool effect) {
+    int32_t done = E.NewLabel(), own = E.NewLabel();
+    E.CmpwImm(ESI, kMode, 0);
+    E.Jcc(kNE, done);
+    E.Movzxw(ECX, ESI, kValue + kType);
+    E.CmpImm(ECX, ZV_DOUBLE);
+    E.Jcc(kE, own);
+    E.CmpImm(ECX, ZV_FLOAT);
+    E.JccSlow(kA);
+    E.Jmp(done);
+    E.Bind(own);
+    ListWithRoom();
+    if (effect) {
+      E.MovLoad(EDX, ESI, kValue + kPay);
+      E.GsMovLoad(ECX, EAX, kHead);
+      E.MovStore(EDX, 0, ECX);
+      E.GsMovStore(EAX, kHead, EDX);
+      E.GsInc(EAX, kCount);
+      E.MovwImm(ESI, kValue + kType, ZV_EMPTY);
+    }
+    E.Bind(done);
+  }
+
+  bool Relation() {
+    const Node& n = M.Nodes[(size_t)M.Root];
+    int a = Value(n.Left);
+    if (a < 0) return false;
+    const Node& right = M.Nodes[(size_t)n.Right];
+    if (right.What == Node::kConstant) {
+      E.UcomisdConst(a, E.Constant(right.Value));
+    } else {
+      int b = Value(n.Right);
+      if (b < 0) return false;
+      E.Ucomisd(a, b);
+    }
+    // An unordered pair (a NaN) takes the handler's rule.
+    E.JccSlow(kP);
+    Cond cc = n.Opcode == BC_LW ? kB : n.Opcode == BC_GR ? kA : n.Opcode == BC_LWEQ ? kBE
+            : n.Opcode == BC_GREQ ? kAE : n.Opcode == BC_EQ ? kE : kNE;
+    E.SetToEdi(cc);
+    ReleaseAccumulator(true);
+    E.MovwImm(ESI, kMode, 0);
+    E.MovwImm(ESI, kValue + kType, ZV_BOOLEAN);
+    E.MovStore(ESI, kValue + kPay, EDI);
+    E.JmpEnd();
+    E.Finish();
+    return true;
+  }
+
+  // The result becomes the accumulator's own double: in the block of the
+  // double it holds, else in one from the thread's list.
+  bool Result(int x) {
+    int32_t take = E.NewLabel(), write = E.NewLabel();
+    E.CmpwImm(ESI, kMode, 0);
+    E.Jcc(kNE, take);
+    E.Movzxw(ECX, ESI, kValue + kType);
+    E.CmpImm(ECX, ZV_DOUBLE);
+    int32_t simple = E.NewLabel();
+    E.Jcc(kNE, simple);
+    E.MovLoad(EDX, ESI, kValue + kPay);
+    E.Jmp(write);
+    E.Bind(simple);
+    E.CmpImm(ECX, ZV_FLOAT);
+    E.JccSlow(kA);
+    E.Bind(take);
+    E.MovAbs(EAX, &RDoubleList);
+    E.GsMovLoad(EDX, EAX, kHead);
+    E.Test(EDX);
+    E.JccSlow(kE);
+    E.MovLoad(ECX, EDX, 0);
+    E.GsMovStore(EAX, kHead, ECX);
+    E.GsDec(EAX, kCount);
+    E.MovwImm(ESI, kMode, 0);
+    E.MovwImm(ESI, kValue + kType, ZV_DOUBLE);
+    E.MovStore(ESI, kValue + kPay, EDX);
+    E.Bind(write);
+    E.MovsdStore(EDX, 0, x);
+    E.JmpEnd();
+    E.Finish();
+    return true;
+  }
+
+  // `v = expression` and `v op= expression`; the accumulator then
+  // designates v and holds no value of its own.
+  bool Store(int x) {
+    const bool operation = M.Nodes[(size_t)M.Root].What != Node::kVariable;
+    Address(EDI, M.Destination);
+    int32_t designate = E.NewLabel();
+    if (M.End == kInPlace) {
+      E.CmpwImm(EDI, kType, ZV_DOUBLE);
+      E.JccSlow(kNE);
+      if (M.Store == BC_DIVAS) Divisor(x);
+      ReleaseAccumulator(true);
+      int t = x == 7 ? 6 : 7;
+      uint8_t op = M.Store == BC_ADDAS ? 0x58 : M.Store == BC_MULAS ? 0x59 : M.Store == BC_SUBAS ? 0x5C : 0x5E;
+      E.MovLoad(EAX, EDI, kPay);
+      E.MovsdLoad(t, EAX, 0);
+      E.Arith(op, t, x);
+      E.MovsdStore(EAX, 0, t);
+    } else {
+      int32_t simple = E.NewLabel();
+      E.Movzxw(ECX, EDI, kType);
+      E.CmpImm(ECX, ZV_DOUBLE);
+      E.Jcc(kNE, simple);
+      // a double destination keeps its block and takes the number, and the
+      // class word a computed value carries
+      ReleaseAccumulator(true);
+      E.MovLoad(EAX, EDI, kPay);
+      E.MovsdStore(EAX, 0, x);
+      if (operation) {
+        E.Movzxw(ECX, ESI, kValue + kClass);
+        E.MovwStore(EDI, kClass, ECX);
+      }
+      E.Jmp(designate);
+      // a destination with a simple value takes a block: the
+      // accumulator's own, else one from the list; a plain copy of a
+      // variable into one stays with the handler
+      E.Bind(simple);
+      if (!operation) {
+        E.JmpSlow();
+      } else {
+        E.CmpImm(ECX, ZV_FLOAT);
+        E.JccSlow(kA);
+        int32_t fromList = E.NewLabel(), put = E.NewLabel();
+        E.CmpwImm(ESI, kMode, 0);
+        E.Jcc(kNE, fromList);
+        E.Movzxw(ECX, ESI, kValue + kType);
+        E.CmpImm(ECX, ZV_DOUBLE);
+        int32_t ownSimple = E.NewLabel();
+        E.Jcc(kNE, ownSimple);
+        E.MovLoad(EDX, ESI, kValue + kPay);
+        E.MovwImm(ESI, kValue + kType, ZV_EMPTY);
+        E.Jmp(put);
+        E.Bind(ownSimple);
+        E.CmpImm(ECX, ZV_FLOAT);
+        E.JccSlow(kA);
+        E.Bind(fromList);
+        E.MovAbs(EAX, &RDoubleList);
+        E.GsMovLoad(EDX, EAX, kHead);
+        E.Test(EDX);
+        E.JccSlow(kE);
+        E.MovLoad(ECX, EDX, 0);
+        E.GsMovStore(EAX, kHead, ECX);
+        E.GsDec(EAX, kCount);
+        E.Bind(put);
+        E.MovsdStore(EDX, 0, x);
+        E.MovwImm(EDI, kType, ZV_DOUBLE);
+        E.MovStore(EDI, kPay, EDX);
+        E.Movzxw(ECX, ESI, kValue + kClass);
+        E.MovwStore(EDI, kClass, ECX);
+      }
+    }
+    E.Bind(designate);
+    E.MovwImm(ESI, kValue + kType, ZV_EMPTY);
+    E.MovwImm(ESI, kMode, 1);
+    E.MovStore(ESI, kTargetField, EDI);
+    E.JmpEnd();
+    E.Finish();
+    return true;
+  }
+
+  const Match& M;
+  Encoder E;
+  std::vector<int32_t> Homes;
+  uint32_t Free = 0;
+};
+
+void Put32(uint8_t* at, uint32_t value) {
+  for (int b = 0; b < 4; b++) at[b] = (uint8_t)(value >> (8 * b));
+}
+
+}  // namespace
+
+RDoubleRegion RMatchDoubleRegion(BCode& code, int32_t i, const uint8_t* targets) {
+  Match m = Scan(code, i, targets);
+  if (m.End == kNone) return RDoubleRegion();
+  RDoubleRegion region;
+  Writer writer(m, region);
+  if (!writer.Write()) return RDoubleRegion();
+  region.Items = m.Items;
+  return region;
+}
+
+void REmitDoubleRegion(uint8_t* at, int32_t position, const RDoubleRegion& region, int32_t slow, int32_t end) {
+  memcpy(at, region.Code.data(), region.Code.size());
+  for (int32_t field : region.SlowFields) Put32(at + field, (uint32_t)(slow - (position + field + 4)));
+  for (int32_t field : region.EndFields) Put32(at + field, (uint32_t)(end - (position + field + 4)));
+  for (size_t k = 0; k < region.SelfFields.size(); k++)
+    Put32(at + region.SelfFields[k], (uint32_t)(uintptr_t)(at + region.SelfPositions[k]));
+  if (region.Code.size() & 1) at[region.Code.size()] = 0xCC;
+}
