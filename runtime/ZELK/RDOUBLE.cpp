@@ -24,6 +24,7 @@ enum Cond : uint8_t { kB = 2, kAE = 3, kE = 4, kNE = 5, kBE = 6, kA = 7, kP = 0x
 
 // The engine's fields near the accumulator, from esi; a register's fields.
 constexpr int32_t kFrame = RNative::kFrameBase - RNative::kAccumulator;
+constexpr int32_t kExtra = RNative::kExtraArgs - RNative::kAccumulator;
 constexpr int32_t kMode = RNative::kMode, kValue = RNative::kValue, kTargetField = RNative::kTarget;
 constexpr int32_t kType = RNative::kType, kPay = RNative::kPayload, kClass = RNative::kClassID;
 constexpr int32_t kHead = (int32_t)offsetof(DoubleBlocks::ThreadList, Head);
@@ -67,6 +68,17 @@ class Encoder {
   void MovLoad(Reg r, Reg base, int32_t disp) { Op(0x8B, r, base, disp); }
   void MovStore(Reg base, int32_t disp, Reg r) { Op(0x89, r, base, disp); }
   void Lea(Reg r, Reg base, int32_t disp) { Op(0x8D, r, base, disp); }
+  void MovImm(Reg r, int32_t imm) {
+    Byte(0xB8 + r);
+    Word((uint32_t)imm);
+  }
+  void SubLoad(Reg r, Reg base, int32_t disp) { Op(0x2B, r, base, disp); }
+  void AddLoad(Reg r, Reg base, int32_t disp) { Op(0x03, r, base, disp); }
+  void ImulImm(Reg r, int32_t imm) {
+    Byte(0x69);
+    Byte(0xC0 | r << 3 | r);
+    Word((uint32_t)imm);
+  }
   void MovwImm(Reg base, int32_t disp, uint16_t imm) {
     Byte(0x66);
     Op(0xC7, 0, base, disp);
@@ -232,12 +244,21 @@ class Encoder {
 
 struct Node {
   enum Kind { kVariable, kConstant, kOperation, kNegation } What;
-  int32_t Offset = 0;   // a variable's value offset from the frame base
+  // A variable's place: its value offset from the frame base, or for a
+  // parameter kParameter plus its slot.
+  int32_t Offset = 0;
   double Value = 0;     // a constant's
   uint32_t Opcode = 0;  // an operation's
   int32_t Left = -1, Right = -1;
   bool HasVariable = false;
 };
+
+// A parameter's slot (negative for the declared ones) is kept as
+// kParameter + kMostSlots + slot; slots beyond kMostSlots either way are
+// not taken (their offsets would not fit).
+enum : int32_t { kParameter = 0x40000000, kMostSlots = 0x100000 };
+bool InRange(int32_t x) { return x > -kMostSlots && x < kMostSlots; }
+int32_t Parameter(int32_t slot) { return kParameter + kMostSlots + slot; }
 
 enum Ending { kNone, kStore, kInPlace, kRelation, kResult };
 
@@ -274,9 +295,10 @@ Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
   for (int32_t j = i; j < count && (j == i || !targets[j]); j++) {
     const uint32_t op = OpOf(items[j]);
     const int32_t x = items[j].Operand;
-    if (op == BC_PUSHVAR) {
+    if (op == BC_PUSHVAR || op == BC_PUSHPARVAR) {
+      if (!InRange(x) || (op == BC_PUSHVAR && x < 0)) break;
       Node n{Node::kVariable};
-      n.Offset = FrameValue(x);
+      n.Offset = op == BC_PUSHVAR ? FrameValue(x) : Parameter(x);
       n.HasVariable = true;
       stack.push_back(add(n));
     } else if (op == BC_PUSHCONST) {
@@ -331,15 +353,17 @@ Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
         m.Items = j + 1 - i;
         best = m;
       }
-    } else if (op == BC_LDVAR && j + 1 < count && !targets[j + 1]) {
+    } else if ((op == BC_LDVAR || op == BC_LDPARVAR) && j + 1 < count && !targets[j + 1] && InRange(x) &&
+               (op == BC_LDPARVAR || x >= 0)) {
       const uint32_t next = OpOf(items[j + 1]);
+      const int32_t place = op == BC_LDVAR ? FrameValue(x) : Parameter(x);
       // An int constant stored as it is stays an int: that store is not
       // this path's (one added to a double is).
       if (IsStore(next) && stack.size() == 1 && (next != BC_ASSIGN || m.Nodes[(size_t)stack.back()].HasVariable)) {
         m.Root = stack.back();
         m.End = next == BC_ASSIGN ? kStore : kInPlace;
         m.Store = next;
-        m.Destination = FrameValue(x);
+        m.Destination = place;
         m.Items = j + 2 - i;
         best = m;
         break;
@@ -347,7 +371,7 @@ Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
       if (next != BC_MINUS) break;
       // the accumulator designates the variable that the minus negates
       Node n{Node::kVariable};
-      n.Offset = FrameValue(x);
+      n.Offset = place;
       n.HasVariable = true;
       acc = add(n);
     } else {
@@ -406,10 +430,25 @@ class Writer {
   }
   bool IsTemporary(int x) const { return x >= (int)Homes.size(); }
 
-  // r = the address of the value of the frame variable (a designating
-  // register designates it)
+  // r = the address of the value of the frame variable or parameter (a
+  // designating register designates it)
   void Address(Reg r, int32_t offset) {
     int32_t direct = E.NewLabel();
+    if (offset >= kParameter) {
+      int32_t own = E.NewLabel();
+      E.MovImm(r, offset - kParameter - kMostSlots);
+      E.SubLoad(r, ESI, kExtra);
+      E.ImulImm(r, RNative::kRegisterSize);
+      E.AddLoad(r, ESI, kFrame);
+      E.CmpwImm(r, kMode, 0);
+      E.Jcc(kE, own);
+      E.MovLoad(r, r, kTargetField);
+      E.Jmp(direct);
+      E.Bind(own);
+      E.Lea(r, r, kValue);
+      E.Bind(direct);
+      return;
+    }
     E.MovLoad(r, ESI, kFrame);
     E.Lea(r, r, offset);
     E.CmpwImm(r, kMode - kValue, 0);

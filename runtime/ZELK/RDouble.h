@@ -4,8 +4,8 @@
 // time: each result goes into the accumulator, is pushed onto the value
 // stack and is taken off again by the next operation, and every double on
 // that way lives in an 8-byte block of its own. Where a run of items forms
-// one expression over frame variables and int constants (+, -, *, /, unary
-// minus) and ends in a store into a frame variable (`=`, `+=`, `-=`, `*=`,
+// one expression over frame variables, parameters and int constants (+, -,
+// *, /, unary minus) and ends in a store into one of them (`=`, `+=`, `-=`, `*=`,
 // `/=`), a comparison (with the jump after it) or a result left in the
 // accumulator, the generator puts a fast path in front of the run: machine
 // code that checks that every variable read holds a double, computes the

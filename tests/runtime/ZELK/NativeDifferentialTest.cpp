@@ -501,6 +501,11 @@ std::vector<std::string> ExpressionScripts() {
       scripts.push_back(relations);
     }
     scripts.push_back(head + " trace P(a * b + c), P(id(a * b - c)), P(-a * b), P(a / b / c);");
+    // parameters: read, stored into, compared, passed by reference and
+    // missing
+    scripts.push_back(head + " new f = <| param p, q, r; new t = p * q - r; trace P(t); p = p * q + r; trace P(p); "
+                      "q += p / r; trace P(q); if (p * p < q * r) trace 1; else trace 0; r = -r; return -p * q + r; "
+                      "|>; trace P(f(a, b, c)); new x = a; trace P(f(@x, b, c)), P(x); trace P(f(id(a), id(b), id(c))); trace P(f(a, b));");
   }
   // the accumulator holding text, a double, a designation and a result
   // before the expression; zero divisors inside one
