@@ -74,6 +74,13 @@ class Encoder {
   }
   void SubLoad(Reg r, Reg base, int32_t disp) { Op(0x2B, r, base, disp); }
   void AddLoad(Reg r, Reg base, int32_t disp) { Op(0x03, r, base, disp); }
+  // [base + disp] += r, -= r; r *= [base + disp]
+  void AddStore(Reg base, int32_t disp, Reg r) { Op(0x01, r, base, disp); }
+  void SubStore(Reg base, int32_t disp, Reg r) { Op(0x29, r, base, disp); }
+  void ImulLoad(Reg r, Reg base, int32_t disp) {
+    Byte(0x0F);
+    Op(0xAF, r, base, disp);
+  }
   void ImulImm(Reg r, int32_t imm) {
     Byte(0x69);
     Byte(0xC0 | r << 3 | r);
@@ -357,9 +364,10 @@ Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
                (op == BC_LDPARVAR || x >= 0)) {
       const uint32_t next = OpOf(items[j + 1]);
       const int32_t place = op == BC_LDVAR ? FrameValue(x) : Parameter(x);
-      // An int constant stored as it is stays an int: that store is not
-      // this path's (one added to a double is).
-      if (IsStore(next) && stack.size() == 1 && (next != BC_ASSIGN || m.Nodes[(size_t)stack.back()].HasVariable)) {
+      // An int constant stored as it is stays an int, and one added to a
+      // variable is the fused group's (an int counter) or the operation's
+      // routine: neither is this path's.
+      if (IsStore(next) && stack.size() == 1 && m.Nodes[(size_t)stack.back()].HasVariable) {
         m.Root = stack.back();
         m.End = next == BC_ASSIGN ? kStore : kInPlace;
         m.Store = next;
@@ -389,6 +397,8 @@ class Writer {
 
   // False when the expression needs more registers than there are.
   bool Write() {
+    const Node& root = M.Nodes[(size_t)M.Root];
+    if (M.End == kInPlace && root.What == Node::kVariable && M.Store != BC_DIVAS) IntInPlace(root.Offset);
     // Every variable read is loaded once, into a register of its own.
     for (const Node& n : M.Nodes)
       if (n.What == Node::kVariable && Home(n.Offset) < 0) {
@@ -612,6 +622,38 @@ class Writer {
     return true;
   }
 
+  // `v += w`, `v -= w` and `v *= w` on two ints, as the operation's
+  // out-of-line routine does them; any other pair goes on to the double
+  // path.
+  void IntInPlace(int32_t leaf) {
+    int32_t other = E.NewLabel();
+    Address(EAX, leaf);
+    E.CmpwImm(EAX, kType, ZV_INT);
+    E.Jcc(kNE, other);
+    Address(EDI, M.Destination);
+    E.CmpwImm(EDI, kType, ZV_INT);
+    E.JccSlow(kNE);
+    ReleaseAccumulator(true);
+    Address(EAX, leaf);
+    E.MovLoad(ECX, EAX, kPay);
+    if (M.Store == BC_ADDAS) {
+      E.AddStore(EDI, kPay, ECX);
+    } else if (M.Store == BC_SUBAS) {
+      E.SubStore(EDI, kPay, ECX);
+    } else {
+      E.ImulLoad(ECX, EDI, kPay);
+      E.MovStore(EDI, kPay, ECX);
+    }
+    Designate();
+    E.Bind(other);
+  }
+  void Designate() {
+    E.MovwImm(ESI, kValue + kType, ZV_EMPTY);
+    E.MovwImm(ESI, kMode, 1);
+    E.MovStore(ESI, kTargetField, EDI);
+    E.JmpEnd();
+  }
+
   // `v = expression` and `v op= expression`; the accumulator then
   // designates v and holds no value of its own.
   bool Store(int x) {
@@ -683,10 +725,7 @@ class Writer {
       }
     }
     E.Bind(designate);
-    E.MovwImm(ESI, kValue + kType, ZV_EMPTY);
-    E.MovwImm(ESI, kMode, 1);
-    E.MovStore(ESI, kTargetField, EDI);
-    E.JmpEnd();
+    Designate();
     E.Finish();
     return true;
   }
