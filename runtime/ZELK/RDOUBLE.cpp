@@ -20,7 +20,7 @@ namespace {
 
 enum Reg : uint8_t { EAX = 0, ECX = 1, EDX = 2, ESI = 6, EDI = 7 };
 // Condition codes of jcc and setcc.
-enum Cond : uint8_t { kB = 2, kAE = 3, kE = 4, kNE = 5, kBE = 6, kA = 7, kP = 0xA, kG = 0xF };
+enum Cond : uint8_t { kB = 2, kAE = 3, kE = 4, kNE = 5, kBE = 6, kA = 7, kP = 0xA, kL = 0xC, kGE = 0xD, kLE = 0xE, kG = 0xF };
 
 // The engine's fields near the accumulator, from esi; a register's fields.
 constexpr int32_t kFrame = RNative::kFrameBase - RNative::kAccumulator;
@@ -74,6 +74,44 @@ class Encoder {
   }
   void SubLoad(Reg r, Reg base, int32_t disp) { Op(0x2B, r, base, disp); }
   void AddLoad(Reg r, Reg base, int32_t disp) { Op(0x03, r, base, disp); }
+  // ---- ints in eax and the outgoing-argument area at esp (free between
+  // templates): op eax, [esp + disp] with op one of 0x03 add, 0x2B sub,
+  // 0x23 and, 0x0B or, 0x33 xor, 0x3B cmp; the same with an immediate
+  // (/0 add, /5 sub, /4 and, /1 or, /6 xor, /7 cmp)
+  void EaxSlot(uint8_t op, int32_t disp) { Slot(op, EAX, disp); }
+  void EaxImm(int ext, int32_t imm) {
+    Byte(0x81);
+    Byte(0xC0 | ext << 3 | EAX);
+    Word((uint32_t)imm);
+  }
+  void LoadSlot(Reg r, int32_t disp) { Slot(0x8B, r, disp); }
+  void StoreSlot(int32_t disp, Reg r) { Slot(0x89, r, disp); }
+  void ImulSlot(int32_t disp) {
+    Byte(0x0F);
+    Slot(0xAF, EAX, disp);
+  }
+  void ImulEaxImm(int32_t imm) {
+    Byte(0x69);
+    Byte(0xC0);
+    Word((uint32_t)imm);
+  }
+  // eax = eax % imm (imm neither 0 nor -1), as idiv leaves it
+  void RemainderImm(int32_t imm) {
+    MovImm(ECX, imm);
+    Byte(0x99);  // cdq
+    Byte(0xF7);
+    Byte(0xF9);  // idiv ecx
+    Byte(0x89);
+    Byte(0xD0);  // mov eax, edx
+  }
+  void NegEax() {
+    Byte(0xF7);
+    Byte(0xD8);
+  }
+  void MovEaxToEcx() {
+    Byte(0x89);
+    Byte(0xC1);
+  }
   // [base + disp] += r, -= r; r *= [base + disp]
   void AddStore(Reg base, int32_t disp, Reg r) { Op(0x01, r, base, disp); }
   void SubStore(Reg base, int32_t disp, Reg r) { Op(0x29, r, base, disp); }
@@ -221,6 +259,13 @@ class Encoder {
     Byte(0x80 | (reg & 7) << 3 | base);
     Word((uint32_t)disp);
   }
+  // opcode, ModRM and SIB of [esp + disp32]
+  void Slot(uint8_t opcode, int reg, int32_t disp) {
+    Byte(opcode);
+    Byte(0x84 | (reg & 7) << 3);
+    Byte(0x24);
+    Word((uint32_t)disp);
+  }
   void Sse(uint8_t prefix, uint8_t op, int x, Reg base, int32_t disp) {
     Byte(prefix);
     Byte(0x0F);
@@ -254,7 +299,8 @@ struct Node {
   // A variable's place: its value offset from the frame base, or for a
   // parameter kParameter plus its slot.
   int32_t Offset = 0;
-  double Value = 0;     // a constant's
+  int32_t Int = 0;      // a constant's, and as a double
+  double Value = 0;
   uint32_t Opcode = 0;  // an operation's
   int32_t Left = -1, Right = -1;
   bool HasVariable = false;
@@ -284,6 +330,8 @@ uint32_t OpOf(const CodeItem& item) { return item.Word & kOpcodeMask; }
 int32_t FrameValue(int32_t x) { return (kFrameHeader + x) * RNative::kRegisterSize + RNative::kValue; }
 
 bool IsArithmetic(uint32_t op) { return op == BC_ADD || op == BC_SUB || op == BC_MUL || op == BC_DIV; }
+// Operations on ints only: with a double they are the handler's.
+bool IsIntOnly(uint32_t op) { return op == BC_REST || op == BC_BAND || op == BC_BOR || op == BC_BXOR; }
 bool IsRelation(uint32_t op) { return op >= BC_LW && op <= BC_NEQ && op != BC_CMP; }
 bool IsStore(uint32_t op) { return op == BC_ASSIGN || (op >= BC_ADDAS && op <= BC_DIVAS); }
 
@@ -312,12 +360,13 @@ Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
       Variable* constant = code.GetConstant(x);
       if (!constant || constant->GetType() != ZV_INT) break;
       Node n{Node::kConstant};
-      n.Value = (double)constant->GetLong();
+      n.Int = constant->GetLong();
+      n.Value = (double)n.Int;
       stack.push_back(add(n));
     } else if (op == BC_PUSH) {
       if (acc < 0) break;
       stack.push_back(acc);
-    } else if (IsArithmetic(op) || IsRelation(op)) {
+    } else if (IsArithmetic(op) || IsIntOnly(op) || IsRelation(op)) {
       if (stack.size() < 2) break;
       Node n{Node::kOperation};
       n.Opcode = op;
@@ -397,16 +446,53 @@ class Writer {
 
   // False when the expression needs more registers than there are.
   bool Write() {
-    const Node& root = M.Nodes[(size_t)M.Root];
-    if (M.End == kInPlace && root.What == Node::kVariable && M.Store != BC_DIVAS) IntInPlace(root.Offset);
-    // Every variable read is loaded once, into a register of its own.
+    // Every variable read is loaded once, into a register (a slot for
+    // ints) of its own.
     for (const Node& n : M.Nodes)
       if (n.What == Node::kVariable && Home(n.Offset) < 0) {
-        if (Homes.size() >= 6) return false;
+        if (Homes.size() >= 5) return false;
         Homes.push_back(n.Offset);
       }
+    bool ints = true, doubles = true;
+    for (const Node& n : M.Nodes) {
+      if (n.What != Node::kOperation) continue;
+      if (n.Opcode == BC_DIV) ints = false;
+      if (IsIntOnly(n.Opcode)) doubles = false;
+      const Node& right = M.Nodes[(size_t)n.Right];
+      // A remainder by 0 is error 10 and one by -1 needs the smallest
+      // int's care: both stay with the operation's own code.
+      if (n.Opcode == BC_REST && (right.What != Node::kConstant || right.Int == 0 || right.Int == -1)) ints = false;
+    }
+    if (!ints && !doubles) return false;
+    // The first variable's type picks the path; a pair of other types is
+    // the slow path's.
+    int32_t intPath = E.NewLabel();
+    Address(EAX, Homes[0]);
+    if (ints) {
+      E.CmpwImm(EAX, kType, ZV_INT);
+      E.Jcc(kE, intPath);
+    }
+    if (doubles) {
+      if (!DoublePath()) return false;
+    } else {
+      E.JmpSlow();
+    }
+    if (ints) {
+      E.Bind(intPath);
+      if (!IntPath()) return false;
+    }
+    E.Finish();
+    return true;
+  }
+
+ private:
+  // ---------------------------------------------------------------- doubles
+
+  // The expression in SSE2 registers; eax holds the first variable's
+  // address.
+  bool DoublePath() {
     for (size_t k = 0; k < Homes.size(); k++) {
-      Address(EAX, Homes[k]);
+      if (k > 0) Address(EAX, Homes[k]);
       E.CmpwImm(EAX, kType, ZV_DOUBLE);
       E.JccSlow(kNE);
       E.MovLoad(EAX, EAX, kPay);
@@ -421,7 +507,6 @@ class Writer {
     return Store(result);
   }
 
- private:
   int Home(int32_t offset) const {
     for (size_t k = 0; k < Homes.size(); k++)
       if (Homes[k] == offset) return (int)k;
@@ -585,7 +670,6 @@ class Writer {
     E.MovwImm(ESI, kValue + kType, ZV_BOOLEAN);
     E.MovStore(ESI, kValue + kPay, EDI);
     E.JmpEnd();
-    E.Finish();
     return true;
   }
 
@@ -618,35 +702,156 @@ class Writer {
     E.Bind(write);
     E.MovsdStore(EDX, 0, x);
     E.JmpEnd();
-    E.Finish();
     return true;
   }
 
-  // `v += w`, `v -= w` and `v *= w` on two ints, as the operation's
-  // out-of-line routine does them; any other pair goes on to the double
-  // path.
-  void IntInPlace(int32_t leaf) {
-    int32_t other = E.NewLabel();
-    Address(EAX, leaf);
-    E.CmpwImm(EAX, kType, ZV_INT);
-    E.Jcc(kNE, other);
+  // ---------------------------------------------------------------- ints
+
+  // The expression on ints, as the operations' routines compute them
+  // (wrapping, idiv's remainder): the variables' payloads in the slots of
+  // the outgoing-argument area, the value in eax, a right operand that is
+  // itself an operation in a slot of its own. eax holds the first
+  // variable's address.
+  static constexpr int32_t kSlots = 6, kStash = 4 * (kSlots - 1);
+  bool IntPath() {
+    for (size_t k = 0; k < Homes.size(); k++) {
+      if (k > 0) {
+        Address(EAX, Homes[k]);
+        E.CmpwImm(EAX, kType, ZV_INT);
+        E.JccSlow(kNE);
+      }
+      E.MovLoad(ECX, EAX, kPay);
+      E.StoreSlot(4 * (int32_t)k, ECX);
+    }
+    FreeSlots = 0;
+    for (int32_t k = (int32_t)Homes.size(); k < kSlots; k++) FreeSlots |= 1u << k;
+    const Node& root = M.Nodes[(size_t)M.Root];
+    if (M.End == kRelation) {
+      if (!IntOperation(root)) return false;
+      Cond cc = root.Opcode == BC_LW ? kL : root.Opcode == BC_GR ? kG : root.Opcode == BC_LWEQ ? kLE
+              : root.Opcode == BC_GREQ ? kGE : root.Opcode == BC_EQ ? kE : kNE;
+      E.SetToEdi(cc);
+      ReleaseAccumulator(true);
+      E.MovwImm(ESI, kMode, 0);
+      E.MovwImm(ESI, kValue + kType, ZV_BOOLEAN);
+      E.MovStore(ESI, kValue + kPay, EDI);
+      E.JmpEnd();
+      return true;
+    }
+    if (!IntValue(M.Root)) return false;
+    E.StoreSlot(kStash, EAX);
+    if (M.End == kResult) {
+      ReleaseAccumulator(true);
+      E.LoadSlot(EAX, kStash);
+      E.MovwImm(ESI, kMode, 0);
+      E.MovwImm(ESI, kValue + kType, ZV_INT);
+      E.MovStore(ESI, kValue + kPay, EAX);
+      E.JmpEnd();
+      return true;
+    }
     Address(EDI, M.Destination);
-    E.CmpwImm(EDI, kType, ZV_INT);
-    E.JccSlow(kNE);
-    ReleaseAccumulator(true);
-    Address(EAX, leaf);
-    E.MovLoad(ECX, EAX, kPay);
-    if (M.Store == BC_ADDAS) {
-      E.AddStore(EDI, kPay, ECX);
-    } else if (M.Store == BC_SUBAS) {
-      E.SubStore(EDI, kPay, ECX);
+    if (M.End == kInPlace) {
+      if (M.Store == BC_DIVAS) {
+        E.JmpSlow();
+        return true;
+      }
+      E.CmpwImm(EDI, kType, ZV_INT);
+      E.JccSlow(kNE);
+      ReleaseAccumulator(true);
+      E.LoadSlot(EAX, kStash);
+      if (M.Store == BC_ADDAS) {
+        E.AddStore(EDI, kPay, EAX);
+      } else if (M.Store == BC_SUBAS) {
+        E.SubStore(EDI, kPay, EAX);
+      } else {
+        E.ImulLoad(EAX, EDI, kPay);
+        E.MovStore(EDI, kPay, EAX);
+      }
     } else {
-      E.ImulLoad(ECX, EDI, kPay);
-      E.MovStore(EDI, kPay, ECX);
+      // a destination with a simple value takes the int, and the class
+      // word a computed value carries; any other is the handler's
+      E.Movzxw(ECX, EDI, kType);
+      E.CmpImm(ECX, ZV_FLOAT);
+      E.JccSlow(kA);
+      ReleaseAccumulator(true);
+      E.LoadSlot(EAX, kStash);
+      E.MovwImm(EDI, kType, ZV_INT);
+      E.MovStore(EDI, kPay, EAX);
+      if (root.What != Node::kVariable) {
+        E.Movzxw(ECX, ESI, kValue + kClass);
+        E.MovwStore(EDI, kClass, ECX);
+      }
     }
     Designate();
-    E.Bind(other);
+    return true;
   }
+  int32_t SlotOf(int32_t offset) const { return 4 * Home(offset); }
+  int32_t TakeSlot() {
+    for (int32_t k = 0; k < kSlots - 1; k++)
+      if (FreeSlots & 1u << k) {
+        FreeSlots &= ~(1u << k);
+        return 4 * k;
+      }
+    return -1;
+  }
+  void GiveSlot(int32_t disp) { FreeSlots |= 1u << (disp / 4); }
+  // eax = the node's value
+  bool IntValue(int32_t index) {
+    const Node& n = M.Nodes[(size_t)index];
+    switch (n.What) {
+      case Node::kVariable:
+        E.LoadSlot(EAX, SlotOf(n.Offset));
+        return true;
+      case Node::kConstant:
+        E.MovImm(EAX, n.Int);
+        return true;
+      case Node::kNegation:
+        if (!IntValue(n.Left)) return false;
+        E.NegEax();
+        return true;
+      case Node::kOperation:
+        return IntOperation(n);
+    }
+    return false;
+  }
+  // eax = left op right, or for a comparison the flags of left - right
+  bool IntOperation(const Node& n) {
+    const Node& right = M.Nodes[(size_t)n.Right];
+    if (n.Opcode == BC_REST) {
+      if (!IntValue(n.Left)) return false;
+      E.RemainderImm(right.Int);
+      return true;
+    }
+    int32_t slot = -1;
+    if (right.What == Node::kVariable) {
+      slot = SlotOf(right.Offset);
+      if (!IntValue(n.Left)) return false;
+    } else if (right.What != Node::kConstant) {
+      slot = TakeSlot();
+      if (slot < 0 || !IntValue(n.Right)) return false;
+      E.StoreSlot(slot, EAX);
+      if (!IntValue(n.Left)) return false;
+    } else if (!IntValue(n.Left)) {
+      return false;
+    }
+    struct Form { uint32_t Opcode; uint8_t Memory; int Immediate; };
+    static const Form forms[] = {{BC_ADD, 0x03, 0}, {BC_SUB, 0x2B, 5}, {BC_BAND, 0x23, 4}, {BC_BOR, 0x0B, 1},
+                                 {BC_BXOR, 0x33, 6}};
+    Form form{0, 0x3B, 7};  // the comparisons
+    for (const Form& f : forms)
+      if (f.Opcode == n.Opcode) form = f;
+    if (n.Opcode == BC_MUL) {
+      if (slot >= 0) E.ImulSlot(slot);
+      else E.ImulEaxImm(right.Int);
+    } else if (slot >= 0) {
+      E.EaxSlot(form.Memory, slot);
+    } else {
+      E.EaxImm(form.Immediate, right.Int);
+    }
+    if (right.What != Node::kVariable && slot >= 0) GiveSlot(slot);
+    return true;
+  }
+
   void Designate() {
     E.MovwImm(ESI, kValue + kType, ZV_EMPTY);
     E.MovwImm(ESI, kMode, 1);
@@ -726,14 +931,13 @@ class Writer {
     }
     E.Bind(designate);
     Designate();
-    E.Finish();
     return true;
   }
 
   const Match& M;
   Encoder E;
   std::vector<int32_t> Homes;
-  uint32_t Free = 0;
+  uint32_t Free = 0, FreeSlots = 0;
 };
 
 void Put32(uint8_t* at, uint32_t value) {

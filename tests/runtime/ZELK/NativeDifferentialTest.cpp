@@ -534,6 +534,49 @@ std::vector<std::string> ExpressionScripts() {
   return scripts;
 }
 
+// The same expressions on ints, which native code computes in machine
+// registers (wrapping as the operations do, the remainder by a constant as
+// idiv leaves it), with the int-only operations (%, &, |, ^) among them,
+// ints at the edges of the range, and operands of every other type.
+std::vector<std::string> IntExpressionScripts() {
+  const char* operands[][3] = {
+      {"7", "3", "-5"},           {"2147483647", "2", "1"},  {"-2147483647 - 1", "-1", "3"}, {"0", "0", "0"},
+      {"-9", "4", "2147483647"},  {"char(200)", "3", "1"},   {"5", "double(2.5)", "1"},      {"5", "2", "float(1.5)"},
+      {"\"s\"", "1", "2"},        {"4", "TRUE", "1"},        {"4", "2", "e"},
+  };
+  const char* destinations[] = {"7", "double(0.5)", "\"text\"", ""};
+  std::vector<std::string> scripts;
+  for (auto& o : operands) {
+    std::string head = std::string("new e; new a = ") + o[0] + "; new b = " + o[1] + "; new c = " + o[2] +
+                       "; onerror { trace \" error\"; return; }";
+    std::string stores = head;
+    int n = 0;
+    for (const char* d : destinations) {
+      std::string init = *d ? std::string(" = ") + d : "", k = std::to_string(n++);
+      stores += " new r" + k + init + "; r" + k + " = a * b - c * a + b; trace r" + k + ", typeof(r" + k + "), \" \";";
+      stores += " r" + k + " = (a + (b % 7) * 3 + (c % -5)) % 1000003; trace r" + k + ", \" \";";
+      stores += " r" + k + " = (a & b) | (c ^ a) + -b; trace r" + k + ", \" \"; r" + k + " = a; trace r" + k + ";";
+      stores += " new s" + k + init + "; s" + k + " += a * b + c; trace s" + k + ", \" \"; s" + k + " -= a % 3; "
+                "trace s" + k + ", \" \"; s" + k + " *= -c; trace s" + k + ", \" \"; s" + k + " += a; trace s" + k +
+                ", \" \";";
+    }
+    scripts.push_back(stores);
+    for (const char* rel : {"<", ">", "<=", ">=", "==", "!="}) {
+      std::string r = rel;
+      scripts.push_back(head + " if (a * a + b " + r + " c) trace 1; else trace 0; trace a - b % 4 " + r + " c * 2, "
+                        "\" \"; new n = 0; new z = 1; while (z * 3 % 7 " + r + " a + c && n < 4) { z = z * 2 + 1; "
+                        "n += 1; } trace n, \" \", (a | 1) " + r + " (b ^ c);");
+    }
+    scripts.push_back(head + " trace a * b + c, \" \", a % 3 - b % 3, \" \", -a * b, \" \", a % -1, \" \", a % 1;");
+    scripts.push_back(head + " new f = <| param p, q; p = p * q + 1; q += p % 5; return -p * q + (p ^ q); |>; "
+                      "trace f(a, b), \" \"; new x = a; trace f(@x, b), \" \", x;");
+  }
+  scripts.push_back("new a = 7; new r = 1; onerror { trace \"caught \", r; return; } r = a * a % 0; trace r;");
+  scripts.push_back("new s = 0; for (new i = 0; i < 3000; i += 1) s = (s + (i % 7) * 3 + (i % 5)) % 1000003; "
+                    "trace s; \"ab\" @ \"c\"; s = s * 2 + 1; trace s; s * 3; s = s - 1 + s; trace s;");
+  return scripts;
+}
+
 class NativeExpressionTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(NativeExpressionTest, ExpressionsComputeBitForBitLikeTheMainLoop) {
@@ -546,6 +589,7 @@ TEST_P(NativeExpressionTest, ExpressionsComputeBitForBitLikeTheMainLoop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, NativeExpressionTest, ::testing::ValuesIn(ExpressionScripts()));
+INSTANTIATE_TEST_SUITE_P(Ints, NativeExpressionTest, ::testing::ValuesIn(IntExpressionScripts()));
 
 // The values are the exact ones, and types stay what they were: an int
 // constant stored stays an int, a double result makes a double.
