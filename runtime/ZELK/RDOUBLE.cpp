@@ -531,10 +531,7 @@ class Writer {
     int32_t direct = E.NewLabel();
     if (offset >= kParameter) {
       int32_t own = E.NewLabel();
-      E.MovImm(r, offset - kParameter - kMostSlots);
-      E.SubLoad(r, ESI, kExtra);
-      E.ImulImm(r, RNative::kRegisterSize);
-      E.AddLoad(r, ESI, kFrame);
+      ParameterRegister(r, offset);
       E.CmpwImm(r, kMode, 0);
       E.Jcc(kE, own);
       E.MovLoad(r, r, kTargetField);
@@ -550,6 +547,14 @@ class Writer {
     E.Jcc(kE, direct);
     E.MovLoad(r, r, kTargetField - kValue);
     E.Bind(direct);
+  }
+
+  // r = the address of the parameter's register
+  void ParameterRegister(Reg r, int32_t offset) {
+    E.MovImm(r, offset - kParameter - kMostSlots);
+    E.SubLoad(r, ESI, kExtra);
+    E.ImulImm(r, RNative::kRegisterSize);
+    E.AddLoad(r, ESI, kFrame);
   }
 
   // The register that holds the node's value (a variable's own register,
@@ -749,7 +754,7 @@ class Writer {
       E.JmpEnd();
       return true;
     }
-    Address(EDI, M.Destination);
+    Destination();
     if (M.End == kInPlace) {
       if (M.Store == BC_DIVAS) {
         E.JmpSlow();
@@ -852,9 +857,31 @@ class Writer {
     return true;
   }
 
+  // edi = the address of the destination's value. A parameter that
+  // designates a constant is the handler's.
+  void Destination() {
+    if (M.Destination >= kParameter) {
+      ParameterRegister(EDI, M.Destination);
+      E.CmpwImm(EDI, kMode, VarRegister::kConstant);
+      E.JccSlow(kE);
+    }
+    Address(EDI, M.Destination);
+  }
+  // The accumulator designates the destination at edi as the load of it
+  // did: a variable as a place, a parameter in its register's mode (a
+  // place for a value of its own).
   void Designate() {
     E.MovwImm(ESI, kValue + kType, ZV_EMPTY);
-    E.MovwImm(ESI, kMode, 1);
+    E.MovwImm(ESI, kMode, VarRegister::kPlace);
+    if (M.Destination >= kParameter) {
+      int32_t own = E.NewLabel();
+      ParameterRegister(EAX, M.Destination);
+      E.Movzxw(ECX, EAX, kMode);
+      E.Test(ECX);
+      E.Jcc(kE, own);
+      E.MovwStore(ESI, kMode, ECX);
+      E.Bind(own);
+    }
     E.MovStore(ESI, kTargetField, EDI);
     E.JmpEnd();
   }
@@ -863,7 +890,7 @@ class Writer {
   // designates v and holds no value of its own.
   bool Store(int x) {
     const bool operation = M.Nodes[(size_t)M.Root].What != Node::kVariable;
-    Address(EDI, M.Destination);
+    Destination();
     int32_t designate = E.NewLabel();
     if (M.End == kInPlace) {
       E.CmpwImm(EDI, kType, ZV_DOUBLE);
