@@ -8,6 +8,7 @@
 #include "BCODE.h"
 #include "DoubleBlocks.h"
 #include "Engine.h"
+#include "ExprScan.h"
 #include "OPDEF.h"
 #include "RNative.h"
 #include "Variable.h"
@@ -15,6 +16,14 @@
 extern "C" RNATIVE_HIDDEN int32_t RDoubleList;
 
 namespace {
+
+using namespace Expression;
+
+// Where native code finds a variable: a frame variable by its value's
+// offset from the frame base, a parameter by its place (which the register
+// address is computed from).
+int32_t FrameValue(int32_t x) { return (kFrameHeader + x) * RNative::kRegisterSize + RNative::kValue; }
+int32_t NativeOffset(int32_t place) { return IsParameter(place) ? place : FrameValue(place); }
 
 // ---------------------------------------------------------------- the encoder
 
@@ -292,166 +301,21 @@ class Encoder {
   std::vector<double> Doubles;
 };
 
-// ---------------------------------------------------------------- the expression
-
-struct Node {
-  enum Kind { kVariable, kConstant, kOperation, kNegation } What;
-  // A variable's place: its value offset from the frame base, or for a
-  // parameter kParameter plus its slot.
-  int32_t Offset = 0;
-  int32_t Int = 0;      // a constant's, and as a double
-  double Value = 0;
-  uint32_t Opcode = 0;  // an operation's
-  int32_t Left = -1, Right = -1;
-  bool HasVariable = false;
-};
-
-// A parameter's slot (negative for the declared ones) is kept as
-// kParameter + kMostSlots + slot; slots beyond kMostSlots either way are
-// not taken (their offsets would not fit).
-enum : int32_t { kParameter = 0x40000000, kMostSlots = 0x100000 };
-bool InRange(int32_t x) { return x > -kMostSlots && x < kMostSlots; }
-int32_t Parameter(int32_t slot) { return kParameter + kMostSlots + slot; }
-
-enum Ending { kNone, kStore, kInPlace, kRelation, kResult };
-
-struct Match {
-  std::vector<Node> Nodes;
-  int32_t Root = -1;          // the value stored, compared (a relation node) or left
-  Ending End = kNone;
-  int32_t Items = 0;
-  uint32_t Store = 0;         // ASSIGN, ADDAS, SUBAS, MULAS or DIVAS
-  int32_t Destination = 0;    // the stored variable's value offset
-  int32_t Operations = 0;
-};
-
-uint32_t OpOf(const CodeItem& item) { return item.Word & kOpcodeMask; }
-
-int32_t FrameValue(int32_t x) { return (kFrameHeader + x) * RNative::kRegisterSize + RNative::kValue; }
-
-bool IsArithmetic(uint32_t op) { return op == BC_ADD || op == BC_SUB || op == BC_MUL || op == BC_DIV; }
-// Operations on ints only: with a double they are the handler's.
-bool IsIntOnly(uint32_t op) { return op == BC_REST || op == BC_BAND || op == BC_BOR || op == BC_BXOR; }
-bool IsRelation(uint32_t op) { return op >= BC_LW && op <= BC_NEQ && op != BC_CMP; }
-bool IsStore(uint32_t op) { return op == BC_ASSIGN || (op >= BC_ADDAS && op <= BC_DIVAS); }
-
-// The longest run from item i that forms one expression and ends in one of
-// the endings; the stack and the accumulator are followed symbolically.
-Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
-  const int32_t count = code.GetCodeLen();
-  const CodeItem* items = code.GetCodeArray();
-  Match m, best;
-  std::vector<int32_t> stack;
-  int32_t acc = -1;
-  auto add = [&](Node n) {
-    m.Nodes.push_back(n);
-    return (int32_t)m.Nodes.size() - 1;
-  };
-  for (int32_t j = i; j < count && (j == i || !targets[j]); j++) {
-    const uint32_t op = OpOf(items[j]);
-    const int32_t x = items[j].Operand;
-    if (op == BC_PUSHVAR || op == BC_PUSHPARVAR) {
-      if (!InRange(x) || (op == BC_PUSHVAR && x < 0)) break;
-      Node n{Node::kVariable};
-      n.Offset = op == BC_PUSHVAR ? FrameValue(x) : Parameter(x);
-      n.HasVariable = true;
-      stack.push_back(add(n));
-    } else if (op == BC_PUSHCONST) {
-      Variable* constant = code.GetConstant(x);
-      if (!constant || constant->GetType() != ZV_INT) break;
-      Node n{Node::kConstant};
-      n.Int = constant->GetLong();
-      n.Value = (double)n.Int;
-      stack.push_back(add(n));
-    } else if (op == BC_PUSH) {
-      if (acc < 0) break;
-      stack.push_back(acc);
-    } else if (IsArithmetic(op) || IsIntOnly(op) || IsRelation(op)) {
-      if (stack.size() < 2) break;
-      Node n{Node::kOperation};
-      n.Opcode = op;
-      n.Right = stack.back();
-      stack.pop_back();
-      n.Left = stack.back();
-      stack.pop_back();
-      // Two ints make an int: such a pair is not this path's.
-      n.HasVariable = m.Nodes[(size_t)n.Left].HasVariable || m.Nodes[(size_t)n.Right].HasVariable;
-      if (!n.HasVariable) break;
-      acc = add(n);
-      if (IsRelation(op)) {
-        // A comparison ends the run, and only one that takes the whole
-        // expression (one inside a longer one stays with its own code).
-        if (!stack.empty() || m.Operations == 0) break;
-        m.Root = acc;
-        m.End = kRelation;
-        m.Items = j + 1 - i;
-        best = m;
-        break;
-      }
-      m.Operations++;
-      if (stack.empty() && m.Operations >= 2) {
-        m.Root = acc;
-        m.End = kResult;
-        m.Items = j + 1 - i;
-        best = m;
-      }
-    } else if (op == BC_MINUS) {
-      if (acc < 0) break;
-      Node n{Node::kNegation};
-      n.Left = acc;
-      n.HasVariable = m.Nodes[(size_t)acc].HasVariable;
-      if (!n.HasVariable) break;
-      acc = add(n);
-      m.Operations++;
-      if (stack.empty() && m.Operations >= 2) {
-        m.Root = acc;
-        m.End = kResult;
-        m.Items = j + 1 - i;
-        best = m;
-      }
-    } else if ((op == BC_LDVAR || op == BC_LDPARVAR) && j + 1 < count && !targets[j + 1] && InRange(x) &&
-               (op == BC_LDPARVAR || x >= 0)) {
-      const uint32_t next = OpOf(items[j + 1]);
-      const int32_t place = op == BC_LDVAR ? FrameValue(x) : Parameter(x);
-      // An int constant stored as it is stays an int, and one added to a
-      // variable is the fused group's (an int counter) or the operation's
-      // routine: neither is this path's.
-      if (IsStore(next) && stack.size() == 1 && m.Nodes[(size_t)stack.back()].HasVariable) {
-        m.Root = stack.back();
-        m.End = next == BC_ASSIGN ? kStore : kInPlace;
-        m.Store = next;
-        m.Destination = place;
-        m.Items = j + 2 - i;
-        best = m;
-        break;
-      }
-      if (next != BC_MINUS) break;
-      // the accumulator designates the variable that the minus negates
-      Node n{Node::kVariable};
-      n.Offset = place;
-      n.HasVariable = true;
-      acc = add(n);
-    } else {
-      break;
-    }
-  }
-  return best;
-}
-
 // ---------------------------------------------------------------- the fast path
 
 class Writer {
  public:
-  Writer(const Match& match, RDoubleRegion& region) : M(match), E(region) {}
+  Writer(const Match& match, RDoubleRegion& region)
+      : M(match), E(region), Dest(NativeOffset(match.Destination)) {}
 
   // False when the expression needs more registers than there are.
   bool Write() {
     // Every variable read is loaded once, into a register (a slot for
     // ints) of its own.
     for (const Node& n : M.Nodes)
-      if (n.What == Node::kVariable && Home(n.Offset) < 0) {
+      if (n.What == Node::kVariable && Home(NativeOffset(n.Place)) < 0) {
         if (Homes.size() >= 5) return false;
-        Homes.push_back(n.Offset);
+        Homes.push_back(NativeOffset(n.Place));
       }
     bool ints = true, doubles = true;
     for (const Node& n : M.Nodes) {
@@ -563,7 +427,7 @@ class Writer {
     const Node& n = M.Nodes[(size_t)index];
     switch (n.What) {
       case Node::kVariable:
-        return Home(n.Offset);
+        return Home(NativeOffset(n.Place));
       case Node::kConstant: {
         int x = Take();
         if (x >= 0) E.MovsdConst(x, E.Constant(n.Value));
@@ -790,7 +654,7 @@ class Writer {
     Designate();
     return true;
   }
-  int32_t SlotOf(int32_t offset) const { return 4 * Home(offset); }
+  int32_t IntSlot(int32_t place) const { return 4 * Home(NativeOffset(place)); }
   int32_t TakeSlot() {
     for (int32_t k = 0; k < kSlots - 1; k++)
       if (FreeSlots & 1u << k) {
@@ -805,7 +669,7 @@ class Writer {
     const Node& n = M.Nodes[(size_t)index];
     switch (n.What) {
       case Node::kVariable:
-        E.LoadSlot(EAX, SlotOf(n.Offset));
+        E.LoadSlot(EAX, IntSlot(n.Place));
         return true;
       case Node::kConstant:
         E.MovImm(EAX, n.Int);
@@ -829,7 +693,7 @@ class Writer {
     }
     int32_t slot = -1;
     if (right.What == Node::kVariable) {
-      slot = SlotOf(right.Offset);
+      slot = IntSlot(right.Place);
       if (!IntValue(n.Left)) return false;
     } else if (right.What != Node::kConstant) {
       slot = TakeSlot();
@@ -860,12 +724,12 @@ class Writer {
   // edi = the address of the destination's value. A parameter that
   // designates a constant is the handler's.
   void Destination() {
-    if (M.Destination >= kParameter) {
-      ParameterRegister(EDI, M.Destination);
+    if (Dest >= kParameter) {
+      ParameterRegister(EDI, Dest);
       E.CmpwImm(EDI, kMode, VarRegister::kConstant);
       E.JccSlow(kE);
     }
-    Address(EDI, M.Destination);
+    Address(EDI, Dest);
   }
   // The accumulator designates the destination at edi as the load of it
   // did: a variable as a place, a parameter in its register's mode (a
@@ -873,9 +737,9 @@ class Writer {
   void Designate() {
     E.MovwImm(ESI, kValue + kType, ZV_EMPTY);
     E.MovwImm(ESI, kMode, VarRegister::kPlace);
-    if (M.Destination >= kParameter) {
+    if (Dest >= kParameter) {
       int32_t own = E.NewLabel();
-      ParameterRegister(EAX, M.Destination);
+      ParameterRegister(EAX, Dest);
       E.Movzxw(ECX, EAX, kMode);
       E.Test(ECX);
       E.Jcc(kE, own);
@@ -963,6 +827,7 @@ class Writer {
 
   const Match& M;
   Encoder E;
+  const int32_t Dest;  // the destination's offset, as Homes hold them
   std::vector<int32_t> Homes;
   uint32_t Free = 0, FreeSlots = 0;
 };

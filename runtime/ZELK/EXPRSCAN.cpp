@@ -1,0 +1,126 @@
+// Expression runs: following the value stack and the accumulator of a run
+// of items symbolically.
+#include "ExprScan.h"
+
+#include "BCODE.h"
+#include "OPDEF.h"
+#include "Variable.h"
+
+namespace Expression {
+
+namespace {
+
+uint32_t OpOf(const CodeItem& item) { return item.Word & kOpcodeMask; }
+
+bool IsArithmetic(uint32_t op) { return op == BC_ADD || op == BC_SUB || op == BC_MUL || op == BC_DIV; }
+bool IsStore(uint32_t op) { return op == BC_ASSIGN || (op >= BC_ADDAS && op <= BC_DIVAS); }
+
+}  // namespace
+
+bool IsIntOnly(uint32_t op) { return op == BC_REST || op == BC_BAND || op == BC_BOR || op == BC_BXOR; }
+bool IsRelation(uint32_t op) { return op >= BC_LW && op <= BC_NEQ && op != BC_CMP; }
+
+Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
+  const int32_t count = code.GetCodeLen();
+  const CodeItem* items = code.GetCodeArray();
+  Match m, best;
+  std::vector<int32_t> stack;
+  int32_t acc = -1;
+  int32_t j = i;
+  auto add = [&](Node n) {
+    n.Item = j;
+    m.Nodes.push_back(n);
+    return (int32_t)m.Nodes.size() - 1;
+  };
+  for (; j < count && (j == i || !targets[j]); j++) {
+    const uint32_t op = OpOf(items[j]);
+    const int32_t x = items[j].Operand;
+    if (op == BC_PUSHVAR || op == BC_PUSHPARVAR) {
+      if (!InRange(x) || (op == BC_PUSHVAR && x < 0)) break;
+      Node n{Node::kVariable};
+      n.Place = op == BC_PUSHVAR ? x : Parameter(x);
+      n.HasVariable = true;
+      stack.push_back(add(n));
+    } else if (op == BC_PUSHCONST) {
+      Variable* constant = code.GetConstant(x);
+      if (!constant || constant->GetType() != ZV_INT) break;
+      Node n{Node::kConstant};
+      n.Int = constant->GetLong();
+      n.Value = (double)n.Int;
+      stack.push_back(add(n));
+    } else if (op == BC_PUSH) {
+      if (acc < 0) break;
+      stack.push_back(acc);
+    } else if (IsArithmetic(op) || IsIntOnly(op) || IsRelation(op)) {
+      if (stack.size() < 2) break;
+      Node n{Node::kOperation};
+      n.Opcode = op;
+      n.Right = stack.back();
+      stack.pop_back();
+      n.Left = stack.back();
+      stack.pop_back();
+      // Two ints make an int: such a pair is not this path's.
+      n.HasVariable = m.Nodes[(size_t)n.Left].HasVariable || m.Nodes[(size_t)n.Right].HasVariable;
+      if (!n.HasVariable) break;
+      acc = add(n);
+      if (IsRelation(op)) {
+        // A comparison ends the run, and only one that takes the whole
+        // expression (one inside a longer one stays with its own code).
+        if (!stack.empty() || m.Operations == 0) break;
+        m.Root = acc;
+        m.End = kRelation;
+        m.Items = j + 1 - i;
+        best = m;
+        break;
+      }
+      m.Operations++;
+      if (stack.empty() && m.Operations >= 2) {
+        m.Root = acc;
+        m.End = kResult;
+        m.Items = j + 1 - i;
+        best = m;
+      }
+    } else if (op == BC_MINUS) {
+      if (acc < 0) break;
+      Node n{Node::kNegation};
+      n.Left = acc;
+      n.HasVariable = m.Nodes[(size_t)acc].HasVariable;
+      if (!n.HasVariable) break;
+      acc = add(n);
+      m.Operations++;
+      if (stack.empty() && m.Operations >= 2) {
+        m.Root = acc;
+        m.End = kResult;
+        m.Items = j + 1 - i;
+        best = m;
+      }
+    } else if ((op == BC_LDVAR || op == BC_LDPARVAR) && j + 1 < count && !targets[j + 1] && InRange(x) &&
+               (op == BC_LDPARVAR || x >= 0)) {
+      const uint32_t next = OpOf(items[j + 1]);
+      const int32_t place = op == BC_LDVAR ? x : Parameter(x);
+      // An int constant stored as it is stays an int, and one added to a
+      // variable is the fused group's (an int counter) or the operation's
+      // routine: neither is this path's.
+      if (IsStore(next) && stack.size() == 1 && m.Nodes[(size_t)stack.back()].HasVariable) {
+        m.Root = stack.back();
+        m.End = next == BC_ASSIGN ? kStore : kInPlace;
+        m.Store = next;
+        m.Destination = place;
+        m.Items = j + 2 - i;
+        best = m;
+        break;
+      }
+      if (next != BC_MINUS) break;
+      // the accumulator designates the variable that the minus negates
+      Node n{Node::kVariable};
+      n.Place = place;
+      n.HasVariable = true;
+      acc = add(n);
+    } else {
+      break;
+    }
+  }
+  return best;
+}
+
+}  // namespace Expression

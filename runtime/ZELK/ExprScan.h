@@ -1,0 +1,67 @@
+// Expression runs of the byte code: a run of items that computes one
+// expression over frame variables, parameters and int constants and ends in
+// a store, a comparison or a result left in the accumulator.
+//
+// The compiler's byte code pushes each operand onto the value stack, takes
+// each result through the accumulator and pushes it again for the next
+// operation, so `t = zr * zr - zi * zi + cr` is fifteen items. Followed
+// symbolically, such a run is one tree of operations whose leaves are
+// variables and constants; both engines compute the tree whole, with its
+// values kept out of the registers the debugger and error reports read,
+// where every variable holds an int or every one a double, and leave the
+// run's own items to do it otherwise. A run never spans a jump target or an
+// error handler's resume point.
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+class BCode;
+
+namespace Expression {
+
+// A parameter's slot (negative for the declared ones) is kept as
+// kParameter + kMostSlots + slot; slots beyond kMostSlots either way are
+// not taken (native code's offsets of them would not fit).
+enum : int32_t { kParameter = 0x40000000, kMostSlots = 0x100000 };
+inline bool InRange(int32_t x) { return x > -kMostSlots && x < kMostSlots; }
+inline int32_t Parameter(int32_t slot) { return kParameter + kMostSlots + slot; }
+inline bool IsParameter(int32_t place) { return place >= kParameter; }
+inline int32_t SlotOf(int32_t place) { return IsParameter(place) ? place - kParameter - kMostSlots : place; }
+
+struct Node {
+  enum Kind { kVariable, kConstant, kOperation, kNegation } What;
+  // A variable's place: a frame variable's number, or for a parameter
+  // Parameter(slot).
+  int32_t Place = 0;
+  int32_t Item = 0;     // the item that produced the node's value
+  int32_t Int = 0;      // a constant's, and as a double
+  double Value = 0;
+  uint32_t Opcode = 0;  // an operation's
+  int32_t Left = -1, Right = -1;
+  bool HasVariable = false;
+};
+
+enum Ending { kNone, kStore, kInPlace, kRelation, kResult };
+
+struct Match {
+  std::vector<Node> Nodes;
+  int32_t Root = -1;          // the value stored, compared (a relation node) or left
+  Ending End = kNone;
+  int32_t Items = 0;
+  uint32_t Store = 0;         // ASSIGN, ADDAS, SUBAS, MULAS or DIVAS
+  int32_t Destination = 0;    // the stored variable's place
+  int32_t Operations = 0;
+};
+
+// Operations on ints only: with a double they are the handler's.
+bool IsIntOnly(uint32_t op);
+bool IsRelation(uint32_t op);
+
+// The longest run from item i that forms one expression and ends in one of
+// the endings (End kNone when there is none); `targets` marks, per item, a
+// jump target or an error handler's resume point.
+Match Scan(BCode& code, int32_t i, const uint8_t* targets);
+
+}  // namespace Expression
