@@ -131,6 +131,8 @@ void BCode::CopyFrom(const BCode& other) {
   if (Code) CodeLen = CodeSize = other.CodeLen;
   Lines = (uint16_t*)DuplicateArray(other.Lines, other.LinesLen, sizeof(uint16_t));
   if (Lines) LinesLen = LinesSize = other.LinesLen;
+  // The copy's words carry the break points of its source.
+  Runs.BreakPoints = other.Runs.BreakPoints;
 }
 
 // Releasing a constant may run script code, so the pool is detached first.
@@ -165,7 +167,13 @@ void BCode::Clear() {
   nPush = 0;
 }
 
+void BCode::ForgetRunCache() {
+  if (Runs.Table && Runs.Free) Runs.Free(Runs.Table);
+  Runs = {nullptr, nullptr, false, Runs.BreakPoints};
+}
+
 void BCode::ClearCode() {
+  ForgetRunCache();
   if (Code) HFREE(Code);
   if (Lines) HFREE(Lines);
   Code = nullptr;
@@ -197,6 +205,8 @@ uint16_t BCode::AddDebug(uint16_t line) {
 }
 
 int32_t BCode::AddCodeItem(const CodeItem& item) {
+  ForgetRunCache();
+  if (item.Word & kBreakPoint) Runs.BreakPoints = true;
   if (CodeLen >= CodeSize) {
     if (CodeSize >= kMaxCodeLength) {
       ZelkError(ERR_TOO_LENGTH_CODE);
@@ -351,6 +361,7 @@ void BCode::SetParam(Variable& names) {
 // ---------------------------------------------------------------- trimming
 
 void BCode::RemoveNOP() {
+  ForgetRunCache();
   uint32_t oldLen = CodeLen;
   // map[i]: the new index of the first instruction at or after old item i;
   // one entry more for a jump to the end of the code.
@@ -449,18 +460,21 @@ int32_t BCode::LineOf(uint16_t index) const { return LinesLen ? GetDebug(index) 
 
 int BCode::SetBreakPoint(uint16_t index) {
   if (index >= CodeLen) return 0;
+  Runs.BreakPoints = true;
   Code[index].Word = (Code[index].Word & 0xFFFF) | kBreakPoint;
   return 1;
 }
 
 int BCode::SetTempBreakPoint(uint16_t index) {
   if (index >= CodeLen) return 0;
+  Runs.BreakPoints = true;
   Code[index].Word = (Code[index].Word & 0xFFFF) | kBreakPoint | kTempBreakPoint;
   return 1;
 }
 
 int BCode::ToggleBreakPoint(uint16_t index) {
   if (index >= CodeLen) return 0;
+  Runs.BreakPoints = true;
   Code[index].Word = (Code[index].Word & 0xFFFF) ^ kBreakPoint;
   return 1;
 }
@@ -469,6 +483,7 @@ int BCode::IsBreakPoint(uint16_t index) const { return index < CodeLen && (Code[
 
 void BCode::ClearBreakPoints() {
   for (uint32_t i = 0; i < CodeLen; i++) Code[i].Word &= kOpcodeMask;
+  Runs.BreakPoints = false;
 }
 
 // ---------------------------------------------------------------- the listing

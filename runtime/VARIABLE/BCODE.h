@@ -165,6 +165,21 @@ class BCode {
   MemberBinding& GetMemberBinding() { return Members_; }
   void ForgetMemberBinding();
 
+  // The expression runs that the main loop computes whole, found on the
+  // code's first run and freed by the function the run time gave with them.
+  // Like the bindings a cache of the run time: never copied, never stored,
+  // forgotten whenever items are added or removed.
+  struct RunCache {
+    void* Table;              // null when the code has none
+    void (*Free)(void* table);
+    bool Built;               // the code was searched
+    // A break point was set since the break points were last cleared:
+    // the runs stand aside, so that every item is reached.
+    bool BreakPoints;
+  };
+  RunCache& GetRunCache() { return Runs; }
+  void ForgetRunCache();
+
   // The container lives on the run-time heap, as its arrays do; `new`
   // answers null when the heap fails.
   static void* operator new(size_t size) noexcept;
@@ -206,4 +221,5 @@ class BCode {
   int32_t nPush;              // value-stack registers needed beyond the frame
   GlobalBinding Binding = {0, 0, nullptr};  // a cache of the run time, see GetGlobalBinding
   MemberBinding Members_ = {nullptr, 0, 0, nullptr};  // a cache of the run time, see GetMemberBinding
+  RunCache Runs = {nullptr, nullptr, false, false};           // a cache of the run time, see GetRunCache
 };

@@ -17,9 +17,6 @@ bool IsStore(uint32_t op) { return op == BC_ASSIGN || (op >= BC_ADDAS && op <= B
 
 }  // namespace
 
-bool IsIntOnly(uint32_t op) { return op == BC_REST || op == BC_BAND || op == BC_BOR || op == BC_BXOR; }
-bool IsRelation(uint32_t op) { return op >= BC_LW && op <= BC_NEQ && op != BC_CMP; }
-
 Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
   const int32_t count = code.GetCodeLen();
   const CodeItem* items = code.GetCodeArray();

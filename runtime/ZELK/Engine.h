@@ -49,6 +49,7 @@ class CFunc;
 class Tree;
 class ZVConnect;
 struct CFuncDef;
+struct ExprRunTable;
 struct CFuncComments;
 struct tagMSG;
 typedef struct tagMSG MSG;
@@ -130,6 +131,9 @@ class Engine : public CodeGenerator {
   Object* GetThis() const { return ThisObject; }
   void SetThis(Object* object) { ThisObject = object; }
   static void SetUseRealCode(int flag) { UseRealCode = flag; }
+  // Off, codes searched from then on find no expression run, so that the
+  // main loop runs every item of them itself (tests compare the two).
+  static bool UseExprRuns;
   static int IsRealCodeUsed() { return UseRealCode; }
   static VarClass* GetZelkClass() { return Zelk; }
   static Variable& GetZelkInstance() { return ZelkInstance; }
@@ -318,6 +322,14 @@ class Engine : public CodeGenerator {
 
   // ---- the main loop
   void MainLoop(VFunc* function, Object* object, VarRegister* first, int32_t n);
+  // The expression runs of the code that the main loop computes whole
+  // (EXPRRUNS.cpp), found on its first run; null when it has none.
+  const ExprRunTable* ExprRunsOf(BCode& code);
+  // Computes the run that begins at ip, when there is one and nothing asks
+  // for the items one by one, and moves ip past it; false, with nothing
+  // changed, otherwise.
+  bool RunExpression(const ExprRunTable& table, int32_t& ip);
+
   int FillFrame(BCode& code, Object* object);
   void UpdateMembers(VarRegister* frame, BCode* code, ZObject* object);
   void LoadGlobalVar(int32_t slot);

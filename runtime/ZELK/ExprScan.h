@@ -17,6 +17,8 @@
 
 #include <vector>
 
+#include "OPDEF.h"
+
 class BCode;
 
 namespace Expression {
@@ -56,8 +58,8 @@ struct Match {
 };
 
 // Operations on ints only: with a double they are the handler's.
-bool IsIntOnly(uint32_t op);
-bool IsRelation(uint32_t op);
+inline bool IsIntOnly(uint32_t op) { return op == BC_REST || op == BC_BAND || op == BC_BOR || op == BC_BXOR; }
+inline bool IsRelation(uint32_t op) { return op >= BC_LW && op <= BC_NEQ && op != BC_CMP; }
 
 // The longest run from item i that forms one expression and ends in one of
 // the endings (End kNone when there is none); `targets` marks, per item, a

@@ -20,6 +20,7 @@
 #include <windows.h>
 
 #include "Engine.h"
+#include "ExprRuns.h"
 #include "FrameSteps.h"
 #include "Func.h"
 #include "Object.h"
@@ -132,6 +133,9 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
   CurCode = code;
   int32_t& ip = IP();
   ip = 0;
+  const BCode::RunCache& runCache = code->GetRunCache();
+  const ExprRunTable* const runs =
+      __builtin_expect(runCache.Built, 1) ? static_cast<const ExprRunTable*>(runCache.Table) : ExprRunsOf(*code);
   int32_t lastStopLine = -1;
   // Between statements the value stack holds only the frame: an error
   // caught by an onerror block drops the operands that the interrupted
@@ -167,8 +171,18 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
   static const void* const kLabels[kBinaryCodeCount] = {ZELK_ROWS(0), ZELK_ROWS(1), ZELK_ROWS(2), ZELK_ROWS(3),
                                                         ZELK_ROWS(4), ZELK_ROWS(5), ZELK_ROWS(6), ZELK_ROWS(7),
                                                         ZELK_ROWS(8), ZELK_ROWS(9), ZELK_ROWS(10)};
+#undef ZELK_ROW
+  // A code with expression runs dispatches through a second table, whose
+  // loads and pushes look for a run first; the others pay nothing for them.
+#define ZELK_ROW(n)                                                                                     \
+  ((n) == BC_LDVAR ? &&run_LDVAR : (n) == BC_LDPARVAR ? &&run_LDPARVAR : (n) == BC_PUSHVAR ? &&run_PUSHVAR \
+   : (n) == BC_PUSHPARVAR ? &&run_PUSHPARVAR : (n) == BC_PUSHCONST ? &&run_PUSHCONST : kLabels[(n)])
+  static const void* const kRunLabels[kBinaryCodeCount] = {ZELK_ROWS(0), ZELK_ROWS(1), ZELK_ROWS(2), ZELK_ROWS(3),
+                                                           ZELK_ROWS(4), ZELK_ROWS(5), ZELK_ROWS(6), ZELK_ROWS(7),
+                                                           ZELK_ROWS(8), ZELK_ROWS(9), ZELK_ROWS(10)};
 #undef ZELK_ROWS
 #undef ZELK_ROW
+  const void* const* const labels = runs ? kRunLabels : kLabels;
 
   const CodeItem* head;
 
@@ -191,7 +205,7 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
       goto rare;                                                                                         \
     uint32_t op = head->Word & kOpcodeMask;                                                              \
     if (__builtin_expect(op >= kBinaryCodeCount, 0)) goto op_table;                                      \
-    goto* kLabels[op];                                                                                   \
+    goto* labels[op];                                                                                    \
   } while (0)
 #define ZELK_NEXT() ZELK_STEP(ErrorStatus)
   // After a path that raises no error the error word is as clear as it was
@@ -262,7 +276,7 @@ rare : {
   head = &code->GetCodeArray()[ip];
   uint32_t op = head->Word & kOpcodeMask;
   if (op >= kBinaryCodeCount) goto op_table;
-  goto* kLabels[op];
+  goto* labels[op];
 }
 
 outside:
@@ -273,7 +287,18 @@ outside:
 
   // The loads, pushes and jumps that most code consists of run here
   // without a call through the table; those that cannot raise an error
-  // go straight on to the next instruction.
+  // go straight on to the next instruction. A load or push that begins an
+  // expression run may compute the whole run instead (EXPRRUNS.cpp).
+#define ZELK_EXPRESSION_RUN(OP)                                                 \
+  run_##OP:                                                                     \
+  if (runs->At[(size_t)ip] && RunExpression(*runs, ip)) ZELK_NEXT_CLEAN();      \
+  goto op_##OP;
+  ZELK_EXPRESSION_RUN(LDVAR)
+  ZELK_EXPRESSION_RUN(LDPARVAR)
+  ZELK_EXPRESSION_RUN(PUSHVAR)
+  ZELK_EXPRESSION_RUN(PUSHPARVAR)
+  ZELK_EXPRESSION_RUN(PUSHCONST)
+#undef ZELK_EXPRESSION_RUN
 op_LDVAR: LoadVar(head->Operand); ++ip; ZELK_NEXT_CLEAN();
 op_LDPARVAR: LoadParam(head->Operand); ++ip; ZELK_NEXT_CLEAN();
 op_LDCONST: LoadConst(head->Operand); ++ip; ZELK_NEXT_CLEAN();

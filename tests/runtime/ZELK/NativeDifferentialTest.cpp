@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -591,6 +592,28 @@ TEST_P(NativeExpressionTest, ExpressionsComputeBitForBitLikeTheMainLoop) {
 INSTANTIATE_TEST_SUITE_P(Forms, NativeExpressionTest, ::testing::ValuesIn(ExpressionScripts()));
 INSTANTIATE_TEST_SUITE_P(Ints, NativeExpressionTest, ::testing::ValuesIn(IntExpressionScripts()));
 
+// The main loop computes the same runs whole: every script prints the same,
+// with the same errors, as with each item run one by one.
+class ExpressionRunTest : public ::testing::TestWithParam<std::string> {};
+
+Outcome RunItemByItem(const std::string& source) {
+  Engine::UseExprRuns = false;
+  Outcome outcome = RunAs(ZV_SFUNC, source);
+  Engine::UseExprRuns = true;
+  return outcome;
+}
+
+TEST_P(ExpressionRunTest, RunsComputeLikeTheItemsOneByOne) {
+  Outcome items = RunItemByItem(GetParam());
+  Outcome runs = RunAs(ZV_SFUNC, GetParam());
+  EXPECT_EQ(items.Error, runs.Error);
+  EXPECT_EQ(items.Output, runs.Output);
+  EXPECT_EQ(Normalised(items.Errors), Normalised(runs.Errors));
+}
+
+INSTANTIATE_TEST_SUITE_P(Doubles, ExpressionRunTest, ::testing::ValuesIn(ExpressionScripts()));
+INSTANTIATE_TEST_SUITE_P(Ints, ExpressionRunTest, ::testing::ValuesIn(IntExpressionScripts()));
+
 // The values are the exact ones, and types stay what they were: an int
 // constant stored stays an int, a double result makes a double.
 TEST(NativeExpressionValuesTest, ResultsAndTypesAreExact) {
@@ -822,6 +845,38 @@ TEST_F(NativeDebugTest, BreakPointsDoNotStopNativeCode) {
   EXPECT_NE(nullptr, function.GetFunction()->GetRCode());
   EXPECT_EQ(1, code->IsBreakPoint(0));
   EXPECT_EQ(0, E->GetStopRequest());
+}
+
+// A break point on an item inside an expression run stops the main loop
+// there: the run stands aside while the code has break points.
+TEST_F(NativeDebugTest, ABreakPointInsideAnExpressionRunStops) {
+  Variable function(ZV_SFUNC, "new a = double(1.5); new b = double(2); new r = 0; "
+                              "for (new k = 0; k < 3; k += 1) r = a * b + a * b; trace r;");
+  BCode* code = E->CompileFunction(*function.GetFunction(), 0);
+  ASSERT_NE(nullptr, code);
+  int32_t multiply = -1;
+  for (uint16_t i = 0; i < code->GetCodeLen(); i++)
+    if ((code->GetCodeArray()[i].Word & kOpcodeMask) == BC_MUL) multiply = i;
+  ASSERT_GE(multiply, 0);
+  ASSERT_EQ(1, code->SetBreakPoint((uint16_t)multiply));
+  ScriptEngine* engine = E;
+  std::atomic<int> stops{0};
+  std::atomic<bool> finished{false};
+  std::thread debugger([&] {
+    while (!finished) {
+      if (engine->GetStopRequest()) {
+        stops++;
+        engine->SetStopRequest(0);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_EQ(0, E->RunValue(function));
+  finished = true;
+  debugger.join();
+  EXPECT_EQ("6", E->Output());
+  // the break point is on the last multiplication, which each round reaches
+  EXPECT_EQ(3, stops.load());
 }
 
 // `stop` waits in both forms until the stop request is withdrawn.
