@@ -1,24 +1,24 @@
-// Double expressions of the native-code generator.
+// Expression runs in native code (the runs themselves: ExprScan.h).
 //
 // The byte code computes `t = zr * zr - zi * zi + cr` one operation at a
 // time: each result goes into the accumulator, is pushed onto the value
 // stack and is taken off again by the next operation, and every double on
-// that way lives in an 8-byte block of its own. Where a run of items forms
-// one expression over frame variables, parameters and int constants (+, -,
-// *, /, unary minus) and ends in a store into one of them (`=`, `+=`, `-=`, `*=`,
-// `/=`), a comparison (with the jump after it) or a result left in the
-// accumulator, the generator puts a fast path in front of the run: machine
-// code that checks that every variable read holds a double, computes the
-// whole expression in SSE2 registers and boxes only the one result that
-// others can see, in place where a double was, and leaves the engine as the
-// run's instructions would have left it.
+// that way lives in an 8-byte block of its own. For a run that computes one
+// expression, the generator puts a fast path in front of the run's items:
+// machine code that reads the first variable's type and takes the int path
+// (the variables' payloads in the outgoing-argument slots, the value in
+// eax, wrapping as the operations' routines do) or the double path (every
+// variable in an SSE2 register of its own), computes the whole expression
+// there, stores or compares its result, and leaves the engine as the run's
+// items would have left it; a double result is boxed only where others can
+// see it, in place where a double was.
 //
-// The checks come before any effect: a variable that holds anything but a
-// double, a zero or NaN divisor, a NaN in a comparison, an accumulator with
-// heap data other than a double, or a list of double blocks that cannot
-// take or give one sends the run to its own code (its fused groups and
-// templates), which computes it as always, errors and messages included.
-// A run never spans a jump target or an error handler's resume point.
+// The checks come before any effect: a variable of another type, a zero or
+// NaN divisor, a NaN in a comparison, an accumulator with heap data other
+// than a double, a list of double blocks that cannot take or give one, or
+// a parameter that designates a constant sends the run to its own items
+// (their fused groups and templates), which compute it as always, errors
+// and messages included.
 #pragma once
 
 #include <stddef.h>
@@ -28,7 +28,7 @@
 
 class BCode;
 
-struct RDoubleRegion {
+struct RDoubleRegion {  // a run's fast path
   int32_t Items = 0;           // items covered, 0 for no region
   std::vector<uint8_t> Code;   // the fast path, its exits and addresses unfilled
   // The rel32 fields to fill: the slow exit (the run's own code) and the
