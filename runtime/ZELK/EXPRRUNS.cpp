@@ -38,7 +38,8 @@ bool MakeRun(BCode& code, const Match& m, const uint8_t* targets, ExprRun& run) 
   run.Root = m.Root;
   run.Last = root.Item;
   run.Relation = root.What == Node::kOperation && IsRelation(root.Opcode);
-  run.Ints = run.Doubles = true;
+  run.Ints = m.Ints;
+  run.Doubles = m.Doubles;
   for (size_t k = 0; k < m.Nodes.size(); k++) {
     const Node& n = m.Nodes[k];
     run.HomeOf[k] = -1;
@@ -52,17 +53,8 @@ bool MakeRun(BCode& code, const Match& m, const uint8_t* targets, ExprRun& run) 
         run.Variables[home] = n.Place;
       }
       run.HomeOf[k] = home;
-    } else if (n.What == Node::kOperation) {
-      const Node& right = m.Nodes[(size_t)n.Right];
-      if (n.Opcode == BC_DIV) run.Ints = false;
-      if (IsIntOnly(n.Opcode)) run.Doubles = false;
-      // A remainder by 0 is error 10 and one by -1 has its own rule: both
-      // stay with the items.
-      if (n.Opcode == BC_REST && (right.What != Node::kConstant || right.Int == 0 || right.Int == -1))
-        run.Ints = false;
     }
   }
-  if (!run.Ints && !run.Doubles) return false;
   const int32_t next = run.Last + 1;
   if (m.End == kRelation && next < code.GetCodeLen() && !targets[next]) {
     const CodeItem& item = code.GetCodeArray()[next];
@@ -78,14 +70,7 @@ bool MakeRun(BCode& code, const Match& m, const uint8_t* targets, ExprRun& run) 
 ExprRunTable* BuildTable(BCode& code) {
   const int32_t count = code.GetCodeLen();
   const CodeItem* items = code.GetCodeArray();
-  std::vector<uint8_t> targets((size_t)count + 1, 0);
-  for (int32_t i = 0; i < count; i++) {
-    uint32_t op = items[i].Word & kOpcodeMask;
-    int32_t x = items[i].Operand;
-    if ((op == BC_JMP || op == BC_TJMP || op == BC_FJMP) && x >= 0 && x <= count) targets[x] = 1;
-    if (op == BC_ONERROR && x >= 0 && x < count) targets[x + 1] = 1;
-    if (IsTwoItemCode(op)) i++;
-  }
+  const std::vector<uint8_t> targets = JumpTargets(code);
   ExprRunTable* table = nullptr;
   for (int32_t i = 0; i < count; i++) {
     uint32_t op = items[i].Word & kOpcodeMask;

@@ -15,7 +15,34 @@ uint32_t OpOf(const CodeItem& item) { return item.Word & kOpcodeMask; }
 bool IsArithmetic(uint32_t op) { return op == BC_ADD || op == BC_SUB || op == BC_MUL || op == BC_DIV; }
 bool IsStore(uint32_t op) { return op == BC_ASSIGN || (op >= BC_ADDAS && op <= BC_DIVAS); }
 
+// Sets the match's paths; false when it has none.
+bool DecidePaths(Match& m) {
+  m.Ints = m.Doubles = true;
+  for (const Node& n : m.Nodes) {
+    if (n.What != Node::kOperation) continue;
+    if (n.Opcode == BC_DIV) m.Ints = false;
+    if (IsIntOnly(n.Opcode)) m.Doubles = false;
+    const Node& right = m.Nodes[(size_t)n.Right];
+    if (n.Opcode == BC_REST && (right.What != Node::kConstant || right.Int == 0 || right.Int == -1)) m.Ints = false;
+  }
+  return m.Ints || m.Doubles;
+}
+
 }  // namespace
+
+std::vector<uint8_t> JumpTargets(const BCode& code) {
+  const int32_t count = code.GetCodeLen();
+  const CodeItem* items = code.GetCodeArray();
+  std::vector<uint8_t> targets((size_t)count + 1, 0);
+  for (int32_t i = 0; i < count; i++) {
+    uint32_t op = OpOf(items[i]);
+    int32_t x = items[i].Operand;
+    if ((op == BC_JMP || op == BC_TJMP || op == BC_FJMP) && x >= 0 && x <= count) targets[(size_t)x] = 1;
+    if (op == BC_ONERROR && x >= 0 && x < count) targets[(size_t)x + 1] = 1;
+    if (IsTwoItemCode(op)) i++;
+  }
+  return targets;
+}
 
 Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
   const int32_t count = code.GetCodeLen();
@@ -28,6 +55,14 @@ Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
     n.Item = j;
     m.Nodes.push_back(n);
     return (int32_t)m.Nodes.size() - 1;
+  };
+  // A result left in the accumulator ends a run of two operations or more.
+  auto offerResult = [&] {
+    if (!stack.empty() || m.Operations < 2) return;
+    m.Root = acc;
+    m.End = kResult;
+    m.Items = j + 1 - i;
+    best = m;
   };
   for (; j < count && (j == i || !targets[j]); j++) {
     const uint32_t op = OpOf(items[j]);
@@ -71,12 +106,7 @@ Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
         break;
       }
       m.Operations++;
-      if (stack.empty() && m.Operations >= 2) {
-        m.Root = acc;
-        m.End = kResult;
-        m.Items = j + 1 - i;
-        best = m;
-      }
+      offerResult();
     } else if (op == BC_MINUS) {
       if (acc < 0) break;
       Node n{Node::kNegation};
@@ -85,12 +115,7 @@ Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
       if (!n.HasVariable) break;
       acc = add(n);
       m.Operations++;
-      if (stack.empty() && m.Operations >= 2) {
-        m.Root = acc;
-        m.End = kResult;
-        m.Items = j + 1 - i;
-        best = m;
-      }
+      offerResult();
     } else if ((op == BC_LDVAR || op == BC_LDPARVAR) && j + 1 < count && !targets[j + 1] && InRange(x) &&
                (op == BC_LDPARVAR || x >= 0)) {
       const uint32_t next = OpOf(items[j + 1]);
@@ -117,6 +142,7 @@ Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
       break;
     }
   }
+  if (best.End != kNone && !DecidePaths(best)) best = Match();
   return best;
 }
 

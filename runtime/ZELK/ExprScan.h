@@ -55,15 +55,24 @@ struct Match {
   uint32_t Store = 0;         // ASSIGN, ADDAS, SUBAS, MULAS or DIVAS
   int32_t Destination = 0;    // the stored variable's place
   int32_t Operations = 0;
+  // The paths the run can take: on ints (no division; a remainder only by
+  // a constant that is neither 0 nor -1, whose rules stay the handler's)
+  // and on doubles (no int-only operation).
+  bool Ints = false, Doubles = false;
 };
 
 // Operations on ints only: with a double they are the handler's.
 inline bool IsIntOnly(uint32_t op) { return op == BC_REST || op == BC_BAND || op == BC_BOR || op == BC_BXOR; }
 inline bool IsRelation(uint32_t op) { return op >= BC_LW && op <= BC_NEQ && op != BC_CMP; }
 
+// Per item (and one more for the end), whether it is a jump target or an
+// error handler's resume point: no run, and no fused group of native code,
+// may cover one, so that every jump lands on the start of an item's code.
+std::vector<uint8_t> JumpTargets(const BCode& code);
+
 // The longest run from item i that forms one expression and ends in one of
-// the endings (End kNone when there is none); `targets` marks, per item, a
-// jump target or an error handler's resume point.
+// the endings, with at least one path (End kNone when there is none);
+// `targets` marks what JumpTargets marks.
 Match Scan(BCode& code, int32_t i, const uint8_t* targets);
 
 }  // namespace Expression

@@ -22,8 +22,7 @@ using namespace Expression;
 // Where native code finds a variable: a frame variable by its value's
 // offset from the frame base, a parameter by its place (which the register
 // address is computed from).
-int32_t FrameValue(int32_t x) { return (kFrameHeader + x) * RNative::kRegisterSize + RNative::kValue; }
-int32_t NativeOffset(int32_t place) { return IsParameter(place) ? place : FrameValue(place); }
+int32_t NativeOffset(int32_t place) { return IsParameter(place) ? place : RNative::FrameValue(place); }
 
 // ---------------------------------------------------------------- the encoder
 
@@ -317,17 +316,7 @@ class Writer {
         if (Homes.size() >= 5) return false;
         Homes.push_back(NativeOffset(n.Place));
       }
-    bool ints = true, doubles = true;
-    for (const Node& n : M.Nodes) {
-      if (n.What != Node::kOperation) continue;
-      if (n.Opcode == BC_DIV) ints = false;
-      if (IsIntOnly(n.Opcode)) doubles = false;
-      const Node& right = M.Nodes[(size_t)n.Right];
-      // A remainder by 0 is error 10 and one by -1 needs the smallest
-      // int's care: both stay with the operation's own code.
-      if (n.Opcode == BC_REST && (right.What != Node::kConstant || right.Int == 0 || right.Int == -1)) ints = false;
-    }
-    if (!ints && !doubles) return false;
+    const bool ints = M.Ints, doubles = M.Doubles;
     // The first variable's type picks the path; a pair of other types is
     // the slow path's.
     int32_t intPath = E.NewLabel();
@@ -490,6 +479,18 @@ class Writer {
     E.GsCmpImm32(EAX, kCount, DoubleBlocks::kDoubleBlocksKept - 1);
     E.JccSlow(kG);
   }
+  // edx = a block taken from the thread's list; to the slow exit when the
+  // list is empty. eax and ecx are lost.
+  void TakeFromList() {
+    E.MovAbs(EAX, &RDoubleList);
+    E.GsMovLoad(EDX, EAX, kHead);
+    E.Test(EDX);
+    E.JccSlow(kE);
+    E.MovLoad(ECX, EDX, 0);
+    E.GsMovStore(EAX, kHead, ECX);
+    E.GsDec(EAX, kCount);
+  }
+
   // The accumulator's own value goes: nothing to do when it designates or
   // holds a simple value, its block back to the list when it holds a
   // double; any other own value to the slow exit. Checks only, when
@@ -558,13 +559,7 @@ class Writer {
     E.CmpImm(ECX, ZV_FLOAT);
     E.JccSlow(kA);
     E.Bind(take);
-    E.MovAbs(EAX, &RDoubleList);
-    E.GsMovLoad(EDX, EAX, kHead);
-    E.Test(EDX);
-    E.JccSlow(kE);
-    E.MovLoad(ECX, EDX, 0);
-    E.GsMovStore(EAX, kHead, ECX);
-    E.GsDec(EAX, kCount);
+    TakeFromList();
     E.MovwImm(ESI, kMode, 0);
     E.MovwImm(ESI, kValue + kType, ZV_DOUBLE);
     E.MovStore(ESI, kValue + kPay, EDX);
@@ -805,13 +800,7 @@ class Writer {
         E.CmpImm(ECX, ZV_FLOAT);
         E.JccSlow(kA);
         E.Bind(fromList);
-        E.MovAbs(EAX, &RDoubleList);
-        E.GsMovLoad(EDX, EAX, kHead);
-        E.Test(EDX);
-        E.JccSlow(kE);
-        E.MovLoad(ECX, EDX, 0);
-        E.GsMovStore(EAX, kHead, ECX);
-        E.GsDec(EAX, kCount);
+        TakeFromList();
         E.Bind(put);
         E.MovsdStore(EDX, 0, x);
         E.MovwImm(EDI, kType, ZV_DOUBLE);

@@ -6,6 +6,7 @@
 
 #include "BCODE.h"
 #include "Engine.h"
+#include "ExprScan.h"
 #include "OPDEF.h"
 #include "RNative.h"
 #include "Variable.h"
@@ -76,9 +77,6 @@ uint32_t Get32(const uint8_t* at) {
 
 uint32_t OpOf(const CodeItem& item) { return item.Word & kOpcodeMask; }
 
-// The value offset of frame register 5 + x from the frame base.
-int32_t FrameValue(int32_t x) { return (kFrameHeader + x) * RNative::kRegisterSize + RNative::kValue; }
-
 // The int value of constant x, when it is one.
 bool IntConstant(BCode& code, int32_t x, int32_t& value) {
   Variable* constant = code.GetConstant(x);
@@ -141,7 +139,7 @@ int32_t MemoryForm(uint32_t op) {
     default: return -1;
   }
 }
-bool IsRelation(uint32_t op) { return op >= BC_LW && op <= BC_NEQ && op != BC_CMP; }
+using Expression::IsRelation;
 // The operation's fragment on two doubles in xmm0 and xmm1; -1 when it has
 // none.
 int32_t DoubleForm(uint32_t op) {
@@ -214,10 +212,10 @@ bool MatchOperation(BCode& code, int32_t i, const uint8_t* targets, RFusedGroup&
       b.Add(kF_LACC);
     } else {
       b.Add(kF_ACC);
-      if (left == BC_PUSHVAR) b.Add(kF_LVAR, FrameValue(items[i].Operand));
+      if (left == BC_PUSHVAR) b.Add(kF_LVAR, RNative::FrameValue(items[i].Operand));
       else b.Add(kF_LPAR, items[i].Operand);
     }
-    if (right == BC_PUSHVAR) b.Add(kF_RVAR, FrameValue(items[i + 1].Operand));
+    if (right == BC_PUSHVAR) b.Add(kF_RVAR, RNative::FrameValue(items[i + 1].Operand));
     else if (right == BC_PUSHPARVAR) b.Add(kF_RPAR, items[i + 1].Operand);
     b.Add((Fragment)form, constant);
     if (!relation) b.Add(kF_INT);
@@ -227,10 +225,10 @@ bool MatchOperation(BCode& code, int32_t i, const uint8_t* targets, RFusedGroup&
     group.DoubleStart = group.Count;
     b.Add(relation ? kF_ACC : kF_DACC);
     if (left == BC_PUSH) b.Add(kF_DLACC);
-    else if (left == BC_PUSHVAR) b.Add(kF_DLVAR, FrameValue(items[i].Operand));
+    else if (left == BC_PUSHVAR) b.Add(kF_DLVAR, RNative::FrameValue(items[i].Operand));
     else b.Add(kF_DLPAR, items[i].Operand);
     if (byConstant) b.Add(kF_DK, constant);
-    else if (right == BC_PUSHVAR) b.Add(kF_DRVAR, FrameValue(items[i + 1].Operand));
+    else if (right == BC_PUSHVAR) b.Add(kF_DRVAR, RNative::FrameValue(items[i + 1].Operand));
     else b.Add(kF_DRPAR, items[i + 1].Operand);
     b.Add(kF_DONE);
     b.Add((Fragment)doubleForm);
@@ -253,9 +251,9 @@ bool MatchStore(BCode& code, int32_t i, const uint8_t* targets, RFusedGroup& gro
   if (first == BC_PUSHCONST && (op == BC_ADDAS || op == BC_SUBAS) &&
       IntConstant(code, items[i].Operand, constant)) {
     b.Add(kF_ACC);
-    b.Add(op == BC_ADDAS ? kF_ADDAS : kF_SUBAS, FrameValue(items[i + 1].Operand), constant);
+    b.Add(op == BC_ADDAS ? kF_ADDAS : kF_SUBAS, RNative::FrameValue(items[i + 1].Operand), constant);
   } else if (first == BC_PUSH && op == BC_ASSIGN) {
-    b.Add(kF_ASSIGN, FrameValue(items[i + 1].Operand));
+    b.Add(kF_ASSIGN, RNative::FrameValue(items[i + 1].Operand));
   } else {
     return false;
   }

@@ -12,6 +12,7 @@
 
 #include "BCODE.h"
 #include "OPDEF.h"
+#include "ExprScan.h"
 #include "RDouble.h"
 #include "RFuse.h"
 #include "Owner.h"
@@ -166,17 +167,7 @@ int RGenerator::CreateRealCode(BCode& code) {
   if (!Offsets) return 0;
   ItemCount = count;
 
-  // Jump targets and the resume points of error handlers: no fused group
-  // may cover one, so that every jump lands on the start of an
-  // instruction's code.
-  std::vector<uint8_t> targets((size_t)count + 1, 0);
-  for (int32_t i = 0; i < count; i++) {
-    uint32_t op = items[i].Word & kOpcodeMask;
-    int32_t x = items[i].Operand;
-    if ((op == BC_JMP || op == BC_TJMP || op == BC_FJMP) && x >= 0 && x <= count) targets[x] = 1;
-    if (op == BC_ONERROR && x >= 0 && x < count) targets[x + 1] = 1;
-    if (IsTwoItemCode(op)) i++;
-  }
+  const std::vector<uint8_t> targets = Expression::JumpTargets(code);
 
   // Code positions of every item. An opcode outside the table did not come
   // from the compiler; generation stops before anything is copied. A fused

@@ -91,6 +91,8 @@ class RNative {
   static constexpr int32_t kValue = (int32_t)offsetof(VarRegister, Value);
   static constexpr int32_t kTarget = (int32_t)offsetof(VarRegister, Target);
   static constexpr int32_t kRegisterSize = (int32_t)sizeof(VarRegister);
+  // The offset of frame variable x's value from the frame base.
+  static constexpr int32_t FrameValue(int32_t x) { return (kFrameHeader + x) * kRegisterSize + kValue; }
   // ---- a value
   static constexpr int32_t kType = (int32_t)offsetof(Variable, Type);
   static constexpr int32_t kPayload = (int32_t)offsetof(Variable, Payload);
