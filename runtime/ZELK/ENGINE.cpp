@@ -231,7 +231,7 @@ void Engine::PopParam(VarRegister* array, int32_t n) {
   }
 }
 
-void Engine::Pop(int32_t n) {
+void Engine::PopSlowly(int32_t n) {
   if (!StackBottom) return;
   if (n < 0 || n > GetDepth()) n = GetDepth();
   while (n-- > 0) PopOne();

@@ -278,7 +278,21 @@ class Engine : public CodeGenerator {
   void CallCFunc(CFunc* function, VarRegister* first, int32_t n, int32_t paramOffset);
   int PushParam(VarRegister* array, int32_t n);
   void PopParam(VarRegister* array, int32_t n);
-  void Pop(int32_t n);
+  // n registers off the value stack (all of them for a count beyond it or
+  // below zero). A count within the stack, as after every call, is popped
+  // inline.
+  void Pop(int32_t n) {
+    if (StackBottom && n >= 0 && Top - n >= StackBottom) {
+      VarRegister* const end = Top - n;
+      while (Top > end) {
+        Top->Clear();
+        --Top;
+      }
+      return;
+    }
+    PopSlowly(n);
+  }
+  void PopSlowly(int32_t n);
   int CheckStack();
   int CheckStack(int32_t n);
   VarRegister* GetFrameFromLevel(int32_t level);
@@ -334,7 +348,11 @@ class Engine : public CodeGenerator {
   void UpdateMembers(VarRegister* frame, BCode* code, ZObject* object);
   void LoadGlobalVar(int32_t slot);
   void PushGlobalVar(int32_t slot);
-  void AllowToRunAnotherThreads();
+  // Most calls find no thread waiting for the lock: that test is taken in,
+  // the hand-over is not.
+  void AllowToRunAnotherThreads() {
+    if (RequestToCriticalSection.load(std::memory_order_relaxed) > 0) YieldCriticalSection();
+  }
   void WaitStopCondition();
   // One instruction of the running code at ip (which it may advance past a
   // second item), by the operand class of its opcode; internal error 2 for

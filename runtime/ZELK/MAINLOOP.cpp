@@ -589,8 +589,6 @@ void Engine::ResolveGlobalVar(int32_t slot, VarRegister& target, bool push) {
 
 // ---------------------------------------------------------------- the global lock
 
-void Engine::AllowToRunAnotherThreads() { YieldCriticalSection(); }
-
 int Engine::ReleaseLockForWaiters() {
   if (ExclusiveCriticalSectionUsage || RequestToCriticalSection <= 0 || CSCount <= 0) return 0;
   return SysLeaveCriticalSection();
