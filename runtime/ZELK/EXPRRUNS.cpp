@@ -13,6 +13,7 @@
 // handler's), and no heap value other than a double in the accumulator.
 // Otherwise the items run as always.
 #include <new>
+#include <type_traits>
 
 #include "BCODE.h"
 #include "Engine.h"
@@ -28,36 +29,72 @@ namespace {
 
 void FreeTable(void* table) { delete static_cast<ExprRunTable*>(table); }
 
+ExprStep::Kind StepKind(uint32_t op) {
+  switch (op) {
+    case BC_ADD: return ExprStep::kAdd;
+    case BC_SUB: return ExprStep::kSub;
+    case BC_MUL: return ExprStep::kMul;
+    case BC_DIV: return ExprStep::kDiv;
+    case BC_REST: return ExprStep::kRest;
+    case BC_BAND: return ExprStep::kBitAnd;
+    case BC_BOR: return ExprStep::kBitOr;
+    case BC_BXOR: return ExprStep::kBitXor;
+    case BC_LW: return ExprStep::kLess;
+    case BC_GR: return ExprStep::kGreater;
+    case BC_LWEQ: return ExprStep::kLessEq;
+    case BC_GREQ: return ExprStep::kGreaterEq;
+    case BC_EQ: return ExprStep::kEqual;
+    default: return ExprStep::kUnequal;
+  }
+}
+
 // The run for a match, when the main loop has a use for it: at least one
 // operation to compute, a tree small enough for the locals.
 bool MakeRun(BCode& code, const Match& m, const uint8_t* targets, ExprRun& run) {
   if (m.End == kNone || m.Nodes.size() > ExprRun::kMostNodes) return false;
   const Node& root = m.Nodes[(size_t)m.Root];
   if (root.What != Node::kOperation && root.What != Node::kNegation) return false;
-  run.Nodes = m.Nodes;
-  run.Root = m.Root;
   run.Last = root.Item;
   run.Relation = root.What == Node::kOperation && IsRelation(root.Opcode);
   run.Ints = m.Ints;
   run.Doubles = m.Doubles;
+  // Slots: the variables first, then the constants, then the steps'.
+  int32_t slotOf[ExprRun::kMostNodes];
   for (size_t k = 0; k < m.Nodes.size(); k++) {
     const Node& n = m.Nodes[k];
-    run.HomeOf[k] = -1;
-    if (n.What == Node::kVariable) {
-      int32_t home = -1;
-      for (int32_t v = 0; v < run.VariableCount; v++)
-        if (run.Variables[v] == n.Place) home = v;
-      if (home < 0) {
-        if (run.VariableCount == ExprRun::kMostVariables) return false;
-        home = run.VariableCount++;
-        run.Variables[home] = n.Place;
-      }
-      run.HomeOf[k] = home;
+    if (n.What != Node::kVariable) continue;
+    int32_t home = -1;
+    for (int32_t v = 0; v < run.VariableCount; v++)
+      if (run.Variables[v] == n.Place) home = v;
+    if (home < 0) {
+      if (run.VariableCount == ExprRun::kMostVariables) return false;
+      home = run.VariableCount++;
+      run.Variables[home] = n.Place;
     }
+    slotOf[k] = home;
   }
-  const int32_t next = run.Last + 1;
-  if (m.End == kRelation && next < code.GetCodeLen() && !targets[next]) {
-    const CodeItem& item = code.GetCodeArray()[next];
+  for (size_t k = 0; k < m.Nodes.size(); k++)
+    if (m.Nodes[k].What == Node::kConstant) {
+      slotOf[k] = run.VariableCount + run.ConstantCount;
+      run.Constants[run.ConstantCount++] = m.Nodes[k].Int;
+    }
+  int32_t next = run.VariableCount + run.ConstantCount;
+  for (size_t k = 0; k < m.Nodes.size(); k++) {
+    const Node& n = m.Nodes[k];
+    if (n.What != Node::kOperation && n.What != Node::kNegation) continue;
+    if (n.Left < 0 || (size_t)n.Left >= k || (n.What == Node::kOperation && (n.Right < 0 || (size_t)n.Right >= k)))
+      return false;
+    ExprStep& step = run.Steps[run.StepCount++];
+    step.What = n.What == Node::kNegation ? ExprStep::kNegate : StepKind(n.Opcode);
+    step.Left = (uint8_t)slotOf[n.Left];
+    step.Right = (uint8_t)(n.What == Node::kOperation ? slotOf[n.Right] : 0);
+    step.Into = (uint8_t)next;
+    slotOf[k] = next++;
+  }
+  run.Result = slotOf[m.Root];
+  const int32_t after = run.Last + 1;
+  if (m.End == kRelation && after < code.GetCodeLen() && !targets[after]) {
+    const CodeItem& item = code.GetCodeArray()[after];
     uint32_t op = item.Word & kOpcodeMask;
     if ((op == BC_TJMP || op == BC_FJMP) && item.Operand >= 0 && item.Operand < code.GetCodeLen()) {
       run.Jump = op;
@@ -92,70 +129,58 @@ ExprRunTable* BuildTable(BCode& code) {
   return table;
 }
 
+// The value of the run's result slot (or a comparison's answer in
+// `answer`), the variables' values in the first slots; false for a divisor
+// the handler refuses or a NaN compared. The operations are the handlers'.
 template <class T>
-T Operate(uint32_t op, T a, T b) {
-  switch (op) {
-    case BC_ADD: return ZelkFast::Plus()(a, b);
-    case BC_SUB: return ZelkFast::Minus()(a, b);
-    case BC_MUL: return ZelkFast::Times()(a, b);
-    default: break;
-  }
-  if constexpr (std::is_same<T, double>::value) {
-    return ZelkFast::Quotient()(a, b);
-  } else {
-    switch (op) {
-      case BC_REST: return ZelkFast::Remainder()(a, b);
-      case BC_BAND: return ZelkFast::BitAnd()(a, b);
-      case BC_BOR: return ZelkFast::BitOr()(a, b);
-      default: return ZelkFast::BitXor()(a, b);
-    }
-  }
-}
-
-template <class T>
-int Compare(uint32_t op, T a, T b) {
-  switch (op) {
-    case BC_LW: return ZelkFast::IsLess()(a, b);
-    case BC_GR: return ZelkFast::IsGreater()(a, b);
-    case BC_LWEQ: return ZelkFast::IsLessEq()(a, b);
-    case BC_GREQ: return ZelkFast::IsGreaterEq()(a, b);
-    case BC_EQ: return ZelkFast::IsEqual()(a, b);
-    default: return ZelkFast::IsUnequal()(a, b);
-  }
-}
-
-// The tree's value (or a comparison's answer in `answer`) from the
-// variables' values; false for a divisor the handler refuses or a NaN
-// compared.
-template <class T>
-bool Evaluate(const ExprRun& run, const T* variables, T& value, int& answer) {
-  T values[ExprRun::kMostNodes];
-  const size_t count = run.Nodes.size();
-  for (size_t k = 0; k < count; k++) {
-    const Node& n = run.Nodes[k];
-    switch (n.What) {
-      case Node::kVariable: values[k] = variables[run.HomeOf[k]]; break;
-      case Node::kConstant: values[k] = (T)n.Int; break;
-      case Node::kNegation:
-        if constexpr (std::is_same<T, double>::value) values[k] = -values[n.Left];
-        else values[k] = (int32_t)(0u - (uint32_t)values[n.Left]);
+bool Evaluate(const ExprRun& run, T* slots, T& value, int& answer) {
+  constexpr bool kDouble = std::is_same<T, double>::value;
+  for (int32_t c = 0; c < run.ConstantCount; c++) slots[run.VariableCount + c] = (T)run.Constants[c];
+  const ExprStep* step = run.Steps;
+  for (const ExprStep* const end = step + run.StepCount; step < end; step++) {
+    const T a = slots[step->Left], b = slots[step->Right];
+    T& into = slots[step->Into];
+    switch (step->What) {
+      case ExprStep::kAdd: into = ZelkFast::Plus()(a, b); break;
+      case ExprStep::kSub: into = ZelkFast::Minus()(a, b); break;
+      case ExprStep::kMul: into = ZelkFast::Times()(a, b); break;
+      case ExprStep::kDiv:
+        if (!ZelkFast::Quotient::Accepts(b)) return false;
+        into = ZelkFast::Quotient()(a, b);
         break;
-      case Node::kOperation: {
-        const T a = values[n.Left], b = values[n.Right];
-        if (IsRelation(n.Opcode)) {
-          if constexpr (std::is_same<T, double>::value) {
-            if (a != a || b != b) return false;
-          }
-          answer = Compare(n.Opcode, a, b) != 0;
-          break;
+      case ExprStep::kNegate:
+        if constexpr (kDouble) into = -a;
+        else into = (int32_t)(0u - (uint32_t)a);
+        break;
+      case ExprStep::kRest:
+      case ExprStep::kBitAnd:
+      case ExprStep::kBitOr:
+      case ExprStep::kBitXor:
+        if constexpr (kDouble) {
+          return false;  // int-only: a run with one has no double path
+        } else {
+          into = step->What == ExprStep::kRest     ? ZelkFast::Remainder()(a, b)
+                 : step->What == ExprStep::kBitAnd ? ZelkFast::BitAnd()(a, b)
+                 : step->What == ExprStep::kBitOr  ? ZelkFast::BitOr()(a, b)
+                                                   : ZelkFast::BitXor()(a, b);
         }
-        if (n.Opcode == BC_DIV && !ZelkFast::Quotient::Accepts(b)) return false;
-        values[k] = Operate(n.Opcode, a, b);
         break;
-      }
+      default:
+        if constexpr (kDouble) {
+          if (a != a || b != b) return false;
+        }
+        switch (step->What) {
+          case ExprStep::kLess: answer = ZelkFast::IsLess()(a, b) != 0; break;
+          case ExprStep::kGreater: answer = ZelkFast::IsGreater()(a, b) != 0; break;
+          case ExprStep::kLessEq: answer = ZelkFast::IsLessEq()(a, b) != 0; break;
+          case ExprStep::kGreaterEq: answer = ZelkFast::IsGreaterEq()(a, b) != 0; break;
+          case ExprStep::kEqual: answer = ZelkFast::IsEqual()(a, b) != 0; break;
+          default: answer = ZelkFast::IsUnequal()(a, b) != 0; break;
+        }
+        break;
     }
   }
-  value = values[run.Root];
+  if (!run.Relation) value = slots[run.Result];
   return true;
 }
 
@@ -194,7 +219,7 @@ bool Engine::RunExpression(const ExprRunTable& table, int32_t& ip) {
   int answer = 0;
   const bool relation = run.Relation;
   if (type == ZV_INT && run.Ints) {
-    int32_t values[ExprRun::kMostVariables], value = 0;
+    int32_t values[ExprRun::kMostNodes], value = 0;
     for (int32_t v = 0; v < run.VariableCount; v++) {
       if (places[v]->GetType() != ZV_INT) return false;
       values[v] = places[v]->GetLong();
@@ -202,7 +227,7 @@ bool Engine::RunExpression(const ExprRunTable& table, int32_t& ip) {
     if (!Evaluate(run, values, value, answer)) return false;
     if (!relation) AccResult() = (int)value;
   } else if (type == ZV_DOUBLE && run.Doubles) {
-    double values[ExprRun::kMostVariables], value = 0;
+    double values[ExprRun::kMostNodes], value = 0;
     for (int32_t v = 0; v < run.VariableCount; v++) {
       if (places[v]->GetType() != ZV_DOUBLE) return false;
       values[v] = places[v]->GetDouble();

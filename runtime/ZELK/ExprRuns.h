@@ -9,16 +9,28 @@
 
 #include "ExprScan.h"
 
-// A run's tree in evaluation order, with its variables.
+// A run's tree as the loop computes it: the variables' values in the first
+// slots, the constants after them, and one step per operation, each
+// writing a slot of its own, children before their parents. Only the
+// operations are walked, with their operands' slots read from the step.
+struct ExprStep {
+  enum Kind : uint8_t { kAdd, kSub, kMul, kDiv, kRest, kBitAnd, kBitOr, kBitXor, kNegate,
+                        kLess, kGreater, kLessEq, kGreaterEq, kEqual, kUnequal };
+  Kind What = kAdd;
+  uint8_t Left = 0, Right = 0, Into = 0;
+};
+
 struct ExprRun {
   enum { kMostVariables = 5, kMostNodes = 32 };
-  std::vector<Expression::Node> Nodes;  // children before their parents
-  int32_t Root = 0;
   int32_t Variables[kMostVariables];    // places of the distinct variables
   int32_t VariableCount = 0;
-  int32_t HomeOf[kMostNodes];           // per variable node, its entry of Variables
+  int32_t Constants[kMostNodes];        // the int constants, in the slots after the variables
+  int32_t ConstantCount = 0;
+  ExprStep Steps[kMostNodes];
+  int32_t StepCount = 0;
+  int32_t Result = 0;                   // the slot of the value left or stored
   bool Ints = false, Doubles = false;
-  bool Relation = false;                // the root is a comparison
+  bool Relation = false;                // the last step is a comparison
   int32_t Last = 0;                     // the item of the root's operation
   uint32_t Jump = 0;                    // TJMP or FJMP taking a comparison's answer, or 0
   int32_t JumpTarget = 0;
