@@ -2,9 +2,11 @@
 // expression (ExprScan.h) is computed whole, on ints or on doubles held in
 // locals, and its result left in the accumulator as the run's last
 // operation would have left it; a comparison's conditional jump is taken at
-// once. What follows the result (the push and store of `v = ...`, `v op=
-// ...`) stays with its own items. The operations are the handlers' own
-// (ZelkFast), so every result is theirs bit for bit.
+// once, and one joined by && or || to the boolean the accumulator holds
+// (the push of that boolean, the push of the answer and the join are the
+// run's) gives the joined answer. What follows the result (the push and
+// store of `v = ...`, `v op= ...`) stays with its own items. The operations
+// are the handlers' own (ZelkFast), so every result is theirs bit for bit.
 //
 // The run is taken only where the items one by one would do nothing else:
 // no break point in the code, no step or stop asked for, no thread
@@ -54,7 +56,8 @@ bool MakeRun(BCode& code, const Match& m, const uint8_t* targets, ExprRun& run) 
   if (m.End == kNone || m.Nodes.size() > ExprRun::kMostNodes) return false;
   const Node& root = m.Nodes[(size_t)m.Root];
   if (root.What != Node::kOperation && root.What != Node::kNegation) return false;
-  run.Last = root.Item;
+  run.After = root.Item + (m.Joined ? 3 : 1);
+  run.Joined = m.Joined;
   run.Relation = root.What == Node::kOperation && IsRelation(root.Opcode);
   run.Ints = m.Ints;
   run.Doubles = m.Doubles;
@@ -92,7 +95,7 @@ bool MakeRun(BCode& code, const Match& m, const uint8_t* targets, ExprRun& run) 
     slotOf[k] = next++;
   }
   run.Result = slotOf[m.Root];
-  const int32_t after = run.Last + 1;
+  const int32_t after = run.After;
   if (m.End == kRelation && after < code.GetCodeLen() && !targets[after]) {
     const CodeItem& item = code.GetCodeArray()[after];
     uint32_t op = item.Word & kOpcodeMask;
@@ -111,7 +114,8 @@ ExprRunTable* BuildTable(BCode& code) {
   ExprRunTable* table = nullptr;
   for (int32_t i = 0; i < count; i++) {
     uint32_t op = items[i].Word & kOpcodeMask;
-    if (op == BC_PUSHVAR || op == BC_PUSHPARVAR || op == BC_PUSHCONST || op == BC_LDVAR || op == BC_LDPARVAR) {
+    if (op == BC_PUSHVAR || op == BC_PUSHPARVAR || op == BC_PUSHCONST || op == BC_LDVAR || op == BC_LDPARVAR ||
+        op == BC_PUSH) {
       ExprRun run;
       if (MakeRun(code, Scan(code, i, targets.data()), targets.data(), run)) {
         if (!table) {
@@ -120,6 +124,7 @@ ExprRunTable* BuildTable(BCode& code) {
           table->At.assign((size_t)count, 0);
         }
         if (table->Runs.size() >= 0xFFFE) break;
+        if (run.Joined) table->Joined = true;
         table->Runs.push_back(std::move(run));
         table->At[(size_t)i] = (uint16_t)table->Runs.size();
       }
@@ -133,7 +138,7 @@ ExprRunTable* BuildTable(BCode& code) {
 // `answer`), the variables' values in the first slots; false for a divisor
 // the handler refuses or a NaN compared. The operations are the handlers'.
 template <class T>
-bool Evaluate(const ExprRun& run, T* slots, T& value, int& answer) {
+__attribute__((always_inline)) inline bool Evaluate(const ExprRun& run, T* slots, T& value, int& answer) {
   constexpr bool kDouble = std::is_same<T, double>::value;
   for (int32_t c = 0; c < run.ConstantCount; c++) slots[run.VariableCount + c] = (T)run.Constants[c];
   const ExprStep* step = run.Steps;
@@ -198,14 +203,26 @@ const ExprRunTable* Engine::ExprRunsOf(BCode& code) {
   return static_cast<const ExprRunTable*>(cache.Table);
 }
 
-bool Engine::RunExpression(const ExprRunTable& table, int32_t& ip) {
+bool Engine::RunExpression(const ExprRunTable& table, int32_t& ip) { return RunExpressionFrom<false>(table, ip); }
+
+bool Engine::RunJoinedExpression(const ExprRunTable& table, int32_t& ip) { return RunExpressionFrom<true>(table, ip); }
+
+template <bool kJoined>
+bool Engine::RunExpressionFrom(const ExprRunTable& table, int32_t& ip) {
   if (RunControl != 0 || RequestToCriticalSection.load(std::memory_order_relaxed) > 0 ||
       CurCode->GetRunCache().BreakPoints)
     return false;
   const ExprRun& run = table.Runs[table.At[(size_t)ip] - 1];
   // An own value of the accumulator with heap data other than a double is
-  // released by the run's first operation: the items do that.
-  if (Accumulator.GetType() == VarRegister::kOwnValue) {
+  // released by the run's first operation: the items do that. A joined
+  // comparison takes only the accumulator's own boolean (the join's rules
+  // for anything else are the handler's).
+  [[maybe_unused]] int32_t left = 0;
+  if constexpr (kJoined) {
+    if (Accumulator.GetType() != VarRegister::kOwnValue || Accumulator.GetVar().GetType() != ZV_BOOLEAN)
+      return false;
+    left = Accumulator.GetVar().GetLong() != 0;
+  } else if (Accumulator.GetType() == VarRegister::kOwnValue) {
     uint16_t type = Accumulator.GetVar().GetType();
     if (type > ZV_FLOAT && type != ZV_DOUBLE) return false;
   }
@@ -237,12 +254,13 @@ bool Engine::RunExpression(const ExprRunTable& table, int32_t& ip) {
   } else {
     return false;
   }
-  ip = run.Last + 1;
+  ip = run.After;
   if (relation) {
+    if constexpr (kJoined) answer = run.Joined == BC_LAND ? left && answer : left || answer;
     AccResult().SetBool(answer);
     if (run.Jump) {
       if ((run.Jump == BC_TJMP) == (answer != 0)) ip = JumpIP(run.JumpTarget) + 1;
-      else ip = run.Last + 2;
+      else ip = run.After + 1;
     }
   }
   return true;

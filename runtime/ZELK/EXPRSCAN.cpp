@@ -44,7 +44,9 @@ std::vector<uint8_t> JumpTargets(const BCode& code) {
   return targets;
 }
 
-Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
+namespace {
+
+Match ScanFrom(BCode& code, int32_t i, const uint8_t* targets) {
   const int32_t count = code.GetCodeLen();
   const CodeItem* items = code.GetCodeArray();
   Match m, best;
@@ -144,6 +146,27 @@ Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
   }
   if (best.End != kNone && !DecidePaths(best)) best = Match();
   return best;
+}
+
+}  // namespace
+
+// `l && r` is the left side, the jump that skips the rest when it is false,
+// `PUSH` (of that answer), r, `PUSH` and `LAND 2`; `||` the same with the
+// jump taken on true and `LOR 2`.
+Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
+  const int32_t count = code.GetCodeLen();
+  const CodeItem* items = code.GetCodeArray();
+  if (OpOf(items[i]) != BC_PUSH) return ScanFrom(code, i, targets);
+  if (i + 1 >= count || targets[i + 1]) return Match();
+  Match m = ScanFrom(code, i + 1, targets);
+  if (m.End != kRelation) return Match();
+  const int32_t push = i + 1 + m.Items;
+  if (push + 1 >= count || targets[push] || targets[push + 1]) return Match();
+  const uint32_t join = OpOf(items[push + 1]);
+  if (OpOf(items[push]) != BC_PUSH || (join != BC_LAND && join != BC_LOR)) return Match();
+  m.Joined = join;
+  m.Items += 3;
+  return m;
 }
 
 }  // namespace Expression

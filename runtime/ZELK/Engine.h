@@ -343,6 +343,11 @@ class Engine : public CodeGenerator {
   // for the items one by one, and moves ip past it; false, with nothing
   // changed, otherwise.
   bool RunExpression(const ExprRunTable& table, int32_t& ip);
+  // The same at the push of the accumulator, where only a comparison joined
+  // to its boolean by && or || begins.
+  bool RunJoinedExpression(const ExprRunTable& table, int32_t& ip);
+  template <bool kJoined>
+  bool RunExpressionFrom(const ExprRunTable& table, int32_t& ip);
 
   int FillFrame(BCode& code, Object* object);
   void UpdateMembers(VarRegister* frame, BCode* code, ZObject* object);

@@ -31,7 +31,8 @@ struct ExprRun {
   int32_t Result = 0;                   // the slot of the value left or stored
   bool Ints = false, Doubles = false;
   bool Relation = false;                // the last step is a comparison
-  int32_t Last = 0;                     // the item of the root's operation
+  uint32_t Joined = 0;                  // BC_LAND or BC_LOR joining it to the accumulator's boolean
+  int32_t After = 0;                    // the item after the run
   uint32_t Jump = 0;                    // TJMP or FJMP taking a comparison's answer, or 0
   int32_t JumpTarget = 0;
 };
@@ -39,4 +40,5 @@ struct ExprRun {
 struct ExprRunTable {
   std::vector<uint16_t> At;  // per item: 1 + the run that begins there, 0 for none
   std::vector<ExprRun> Runs;
+  bool Joined = false;       // some run begins at the push of the accumulator
 };

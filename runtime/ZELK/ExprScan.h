@@ -59,6 +59,11 @@ struct Match {
   // a constant that is neither 0 nor -1, whose rules stay the handler's)
   // and on doubles (no int-only operation).
   bool Ints = false, Doubles = false;
+  // BC_LAND or BC_LOR for a comparison joined to the boolean before it: the
+  // run begins with the push of the accumulator (`a && ...` has just left
+  // the left side's answer there) and ends with the push of its own answer
+  // and the join of the two; 0 otherwise.
+  uint32_t Joined = 0;
 };
 
 // Operations on ints only: with a double they are the handler's.
@@ -72,7 +77,8 @@ std::vector<uint8_t> JumpTargets(const BCode& code);
 
 // The longest run from item i that forms one expression and ends in one of
 // the endings, with at least one path (End kNone when there is none);
-// `targets` marks what JumpTargets marks.
+// `targets` marks what JumpTargets marks. From a push of the accumulator,
+// only a comparison joined to it by && or || is a run.
 Match Scan(BCode& code, int32_t i, const uint8_t* targets);
 
 }  // namespace Expression

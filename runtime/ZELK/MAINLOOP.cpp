@@ -174,15 +174,22 @@ void Engine::MainLoop(VFunc* function, Object* object, VarRegister* first, int32
 #undef ZELK_ROW
   // A code with expression runs dispatches through a second table, whose
   // loads and pushes look for a run first; the others pay nothing for them.
+  // Only a code with a comparison joined by && or || looks for one at the
+  // push of the accumulator too (a push is the commonest item of all).
 #define ZELK_ROW(n)                                                                                     \
   ((n) == BC_LDVAR ? &&run_LDVAR : (n) == BC_LDPARVAR ? &&run_LDPARVAR : (n) == BC_PUSHVAR ? &&run_PUSHVAR \
    : (n) == BC_PUSHPARVAR ? &&run_PUSHPARVAR : (n) == BC_PUSHCONST ? &&run_PUSHCONST : kLabels[(n)])
   static const void* const kRunLabels[kBinaryCodeCount] = {ZELK_ROWS(0), ZELK_ROWS(1), ZELK_ROWS(2), ZELK_ROWS(3),
                                                            ZELK_ROWS(4), ZELK_ROWS(5), ZELK_ROWS(6), ZELK_ROWS(7),
                                                            ZELK_ROWS(8), ZELK_ROWS(9), ZELK_ROWS(10)};
+#undef ZELK_ROW
+#define ZELK_ROW(n) ((n) == BC_PUSH ? &&run_PUSH : kRunLabels[(n)])
+  static const void* const kJoinedRunLabels[kBinaryCodeCount] = {
+      ZELK_ROWS(0), ZELK_ROWS(1), ZELK_ROWS(2), ZELK_ROWS(3), ZELK_ROWS(4), ZELK_ROWS(5),
+      ZELK_ROWS(6), ZELK_ROWS(7), ZELK_ROWS(8), ZELK_ROWS(9), ZELK_ROWS(10)};
 #undef ZELK_ROWS
 #undef ZELK_ROW
-  const void* const* const labels = runs ? kRunLabels : kLabels;
+  const void* const* const labels = !runs ? kLabels : runs->Joined ? kJoinedRunLabels : kRunLabels;
 
   const CodeItem* head;
 
@@ -298,6 +305,9 @@ outside:
   ZELK_EXPRESSION_RUN(PUSHVAR)
   ZELK_EXPRESSION_RUN(PUSHPARVAR)
   ZELK_EXPRESSION_RUN(PUSHCONST)
+  run_PUSH:
+  if (runs->At[(size_t)ip] && RunJoinedExpression(*runs, ip)) ZELK_NEXT_CLEAN();
+  goto op_PUSH;
 #undef ZELK_EXPRESSION_RUN
 op_LDVAR: LoadVar(head->Operand); ++ip; ZELK_NEXT_CLEAN();
 op_LDPARVAR: LoadParam(head->Operand); ++ip; ZELK_NEXT_CLEAN();

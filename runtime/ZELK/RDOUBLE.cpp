@@ -317,6 +317,14 @@ class Writer {
         Homes.push_back(NativeOffset(n.Place));
       }
     const bool ints = M.Ints, doubles = M.Doubles;
+    // A joined comparison takes only the accumulator's own boolean, which
+    // stays there until the joined answer replaces it.
+    if (M.Joined) {
+      E.CmpwImm(ESI, kMode, 0);
+      E.JccSlow(kNE);
+      E.CmpwImm(ESI, kValue + kType, ZV_BOOLEAN);
+      E.JccSlow(kNE);
+    }
     // The first variable's type picks the path; a pair of other types is
     // the slow path's.
     int32_t intPath = E.NewLabel();
@@ -518,6 +526,18 @@ class Writer {
     E.Bind(done);
   }
 
+  // The comparison's answer in edi joined to the accumulator's boolean:
+  // false && x and true || x keep the left side's answer.
+  void Join() {
+    if (!M.Joined) return;
+    int32_t keep = E.NewLabel();
+    E.MovLoad(ECX, ESI, kValue + kPay);
+    E.Test(ECX);
+    E.Jcc(M.Joined == BC_LAND ? kNE : kE, keep);
+    E.MovImm(EDI, M.Joined == BC_LAND ? 0 : 1);
+    E.Bind(keep);
+  }
+
   bool Relation() {
     const Node& n = M.Nodes[(size_t)M.Root];
     int a = Value(n.Left);
@@ -535,6 +555,7 @@ class Writer {
     Cond cc = n.Opcode == BC_LW ? kB : n.Opcode == BC_GR ? kA : n.Opcode == BC_LWEQ ? kBE
             : n.Opcode == BC_GREQ ? kAE : n.Opcode == BC_EQ ? kE : kNE;
     E.SetToEdi(cc);
+    Join();
     ReleaseAccumulator(true);
     E.MovwImm(ESI, kMode, 0);
     E.MovwImm(ESI, kValue + kType, ZV_BOOLEAN);
@@ -595,6 +616,7 @@ class Writer {
       Cond cc = root.Opcode == BC_LW ? kL : root.Opcode == BC_GR ? kG : root.Opcode == BC_LWEQ ? kLE
               : root.Opcode == BC_GREQ ? kGE : root.Opcode == BC_EQ ? kE : kNE;
       E.SetToEdi(cc);
+      Join();
       ReleaseAccumulator(true);
       E.MovwImm(ESI, kMode, 0);
       E.MovwImm(ESI, kValue + kType, ZV_BOOLEAN);
@@ -834,6 +856,7 @@ RDoubleRegion RMatchDoubleRegion(BCode& code, int32_t i, const uint8_t* targets)
   Writer writer(m, region);
   if (!writer.Write()) return RDoubleRegion();
   region.Items = m.Items;
+  region.Encloses = m.Joined != 0;
   return region;
 }
 

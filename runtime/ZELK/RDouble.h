@@ -30,6 +30,10 @@ class BCode;
 
 struct RDoubleRegion {  // a run's fast path
   int32_t Items = 0;           // items covered, 0 for no region
+  // A comparison joined by && or || to the accumulator's boolean: the
+  // comparison's own region follows the push of that boolean, so that the
+  // slow path, taken when the accumulator holds anything else, still has it.
+  bool Encloses = false;
   std::vector<uint8_t> Code;   // the fast path, its exits and addresses unfilled
   // The rel32 fields to fill: the slow exit (the run's own code) and the
   // end (the code of the item after the run).

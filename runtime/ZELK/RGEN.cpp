@@ -194,7 +194,7 @@ int RGenerator::CreateRealCode(BCode& code) {
         regions[i] = RMatchDoubleRegion(code, i, targets.data());
         if (regions[i].Items) {
           prefix += regions[i].Length();
-          regionEnd = i + regions[i].Items;
+          regionEnd = i + (regions[i].Encloses ? 1 : regions[i].Items);
         }
       }
       if (fuse && i >= groupEnd) {

@@ -578,6 +578,35 @@ std::vector<std::string> IntExpressionScripts() {
   return scripts;
 }
 
+// Comparisons joined by && and || to the boolean before them, in every
+// place the compiler puts one (an if, a while, a value passed on, a store,
+// a chain of three, the two mixed): the left side a comparison's own
+// answer, true and false, or a boolean variable, an int, text or nothing
+// (the join's errors); the right side on ints, doubles, a NaN, a pair of
+// mixed types and text.
+std::vector<std::string> JoinedScripts() {
+  const char* lefts[] = {"a < b", "b < a", "yes", "no", "a", "s", "e", "a * a + 1 > b"};
+  const char* operands[][2] = {{"3", "-7"}, {"half", "third"}, {"nan", "half"}, {"3", "half"}, {"\"x\"", "2"}};
+  std::vector<std::string> scripts;
+  for (auto& o : operands)
+    for (const char* l : lefts) {
+      std::string left = l;
+      std::string script = std::string(kDoublePrelude) + " new e; new yes = TRUE; new no = FALSE; new s = \"text\"; "
+                           "new a = " + o[0] + "; new b = " + o[1] + "; new c = a; new r = 0; onerror { trace \" "
+                           "error\"; return; }";
+      script += " if (" + left + " && c * 2 < b) trace 1; else trace 0;";
+      script += " if (" + left + " || c - b >= a) trace 1; else trace 0;";
+      script += " new n = 0; while (" + left + " && n < 3 || n * 2 < 5) n += 1; trace n, \" \";";
+      script += " new m = 0; while (m < 4 && (" + left + " || c == b)) m += 1; trace m, \" \";";
+      script += " trace (" + left + " && a <= c), (" + left + " || b != c), \" \";";
+      script += " r = " + left + " && b > c; trace r, \" \"; r = " + left + " || c > b; trace r, \" \";";
+      script += " if (" + left + " && a == c && b < c * 3) trace 1; else trace 0;";
+      script += " if (!(" + left + " && a != c)) trace 1; else trace 0;";
+      scripts.push_back(script);
+    }
+  return scripts;
+}
+
 class NativeExpressionTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(NativeExpressionTest, ExpressionsComputeBitForBitLikeTheMainLoop) {
@@ -591,6 +620,7 @@ TEST_P(NativeExpressionTest, ExpressionsComputeBitForBitLikeTheMainLoop) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, NativeExpressionTest, ::testing::ValuesIn(ExpressionScripts()));
 INSTANTIATE_TEST_SUITE_P(Ints, NativeExpressionTest, ::testing::ValuesIn(IntExpressionScripts()));
+INSTANTIATE_TEST_SUITE_P(Joined, NativeExpressionTest, ::testing::ValuesIn(JoinedScripts()));
 
 // The main loop computes the same runs whole: every script prints the same,
 // with the same errors, as with each item run one by one.
@@ -613,6 +643,7 @@ TEST_P(ExpressionRunTest, RunsComputeLikeTheItemsOneByOne) {
 
 INSTANTIATE_TEST_SUITE_P(Doubles, ExpressionRunTest, ::testing::ValuesIn(ExpressionScripts()));
 INSTANTIATE_TEST_SUITE_P(Ints, ExpressionRunTest, ::testing::ValuesIn(IntExpressionScripts()));
+INSTANTIATE_TEST_SUITE_P(Joined, ExpressionRunTest, ::testing::ValuesIn(JoinedScripts()));
 
 // The values are the exact ones, and types stay what they were: an int
 // constant stored stays an int, a double result makes a double.
