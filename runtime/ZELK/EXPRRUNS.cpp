@@ -96,6 +96,15 @@ bool MakeRun(BCode& code, const Match& m, const uint8_t* targets, ExprRun& run) 
   }
   run.Result = slotOf[m.Root];
   const int32_t after = run.After;
+  if ((m.End == kStore || m.End == kInPlace) && !IsParameter(m.Destination) && after + 2 < code.GetCodeLen()) {
+    const CodeItem* items = code.GetCodeArray();
+    if ((items[after].Word & kOpcodeMask) == BC_PUSH && (items[after + 1].Word & kOpcodeMask) == BC_LDVAR &&
+        items[after + 1].Operand == m.Destination && (items[after + 2].Word & kOpcodeMask) == m.Store) {
+      run.Store = m.Store;
+      run.Destination = m.Destination;
+      run.StoreEnd = after + 3;
+    }
+  }
   if (m.End == kRelation && after < code.GetCodeLen() && !targets[after]) {
     const CodeItem& item = code.GetCodeArray()[after];
     uint32_t op = item.Word & kOpcodeMask;
@@ -189,6 +198,17 @@ __attribute__((always_inline)) inline bool Evaluate(const ExprRun& run, T* slots
   return true;
 }
 
+// value op= other as the in-place handlers compute two values of one
+// number type; false, with nothing changed, where they would do anything
+// else (a divisor refused is their error).
+template <class Op>
+bool InPlaceOfOneType(Variable& value, const Variable& other, Op op) {
+  if (value.GetType() != other.GetType() || (value.GetType() != ZV_INT && value.GetType() != ZV_DOUBLE))
+    return false;
+  if (ZelkFast::RefusesDivisor<Op>(other)) return false;
+  return ZelkFast::InPlace(value, other, op);
+}
+
 }  // namespace
 
 // Switched off, a code searched finds no run (the codes searched before keep
@@ -250,11 +270,18 @@ bool Engine::RunExpressionFrom(const ExprRunTable& table, int32_t& ip) {
       values[v] = places[v]->GetDouble();
     }
     if (!Evaluate(run, values, value, answer)) return false;
-    if (!relation) AccNumberResult() = value;
+    if (!relation) {
+      if (run.Store && StoreDoubleInPlace(run, value)) {
+        ip = run.StoreEnd;
+        return true;
+      }
+      AccNumberResult() = value;
+    }
   } else {
     return false;
   }
   ip = run.After;
+  if (run.Store && StoreRunResult(run)) ip = run.StoreEnd;
   if (relation) {
     if constexpr (kJoined) answer = run.Joined == BC_LAND ? left && answer : left || answer;
     AccResult().SetBool(answer);
@@ -263,5 +290,76 @@ bool Engine::RunExpressionFrom(const ExprRunTable& table, int32_t& ip) {
       else ip = run.After + 1;
     }
   }
+  return true;
+}
+
+// The push of the result, the load of the destination and the store, as
+// the three items leave the engine: the destination holds the value (a
+// double over a double in the destination's own block, which the items
+// would swap for the accumulator's), the accumulator designates it and owns
+// nothing. Only the stores that cannot fail are taken: into a simple value
+// or a double, and op= on two ints or two doubles with a divisor the
+// handler accepts; the rest is the items'.
+bool Engine::StoreRunResult(const ExprRun& run) {
+  Variable& result = Accumulator.GetTemp();
+  Variable& destination = FrameBase[kFrameHeader + run.Destination].GetVar();
+  const uint16_t type = destination.GetType();
+  switch (run.Store) {
+    case BC_ASSIGN:
+      if (type == ZV_DOUBLE && result.GetType() == ZV_DOUBLE) {
+        *destination.GetDoubleRef() = result.GetDouble();
+        destination.SetClassID(result.GetStoredClassID());
+      } else if (type <= ZV_FLOAT || type == ZV_DOUBLE) {
+        destination.Move(result);
+      } else {
+        return false;
+      }
+      break;
+    case BC_ADDAS:
+      if (!InPlaceOfOneType(destination, result, ZelkFast::Plus())) return false;
+      break;
+    case BC_SUBAS:
+      if (!InPlaceOfOneType(destination, result, ZelkFast::Minus())) return false;
+      break;
+    case BC_MULAS:
+      if (!InPlaceOfOneType(destination, result, ZelkFast::Times())) return false;
+      break;
+    case BC_DIVAS:
+      if (!InPlaceOfOneType(destination, result, ZelkFast::Quotient())) return false;
+      break;
+    default:
+      return false;
+  }
+  LoadPlace(&destination);
+  return true;
+}
+
+// A double result stored over a double goes into the destination's block
+// without passing through a block of the accumulator's: the destination
+// ends with the number the items would give it (and, for `=`, the class
+// word the accumulator's value would have carried into it), the accumulator
+// designates it and owns nothing. Every other destination is
+// StoreRunResult's or the items'.
+bool Engine::StoreDoubleInPlace(const ExprRun& run, double value) {
+  Variable& destination = FrameBase[kFrameHeader + run.Destination].GetVar();
+  if (destination.GetType() != ZV_DOUBLE) return false;
+  double& into = *destination.GetDoubleRef();
+  switch (run.Store) {
+    case BC_ASSIGN:
+      into = value;
+      destination.SetClassID(Accumulator.GetTemp().GetStoredClassID());
+      break;
+    case BC_ADDAS: into = ZelkFast::Plus()(into, value); break;
+    case BC_SUBAS: into = ZelkFast::Minus()(into, value); break;
+    case BC_MULAS: into = ZelkFast::Times()(into, value); break;
+    case BC_DIVAS:
+      if (!ZelkFast::Quotient::Accepts(value)) return false;
+      into = ZelkFast::Quotient()(into, value);
+      break;
+    default:
+      return false;
+  }
+  Accumulator.GetTemp();
+  LoadPlace(&destination);
   return true;
 }

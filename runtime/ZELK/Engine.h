@@ -49,6 +49,7 @@ class CFunc;
 class Tree;
 class ZVConnect;
 struct CFuncDef;
+struct ExprRun;
 struct ExprRunTable;
 struct CFuncComments;
 struct tagMSG;
@@ -348,6 +349,10 @@ class Engine : public CodeGenerator {
   bool RunJoinedExpression(const ExprRunTable& table, int32_t& ip);
   template <bool kJoined>
   bool RunExpressionFrom(const ExprRunTable& table, int32_t& ip);
+  // The store that follows a run's result, when it cannot fail; false, with
+  // nothing changed, otherwise.
+  bool StoreRunResult(const ExprRun& run);
+  bool StoreDoubleInPlace(const ExprRun& run, double value);
 
   int FillFrame(BCode& code, Object* object);
   void UpdateMembers(VarRegister* frame, BCode* code, ZObject* object);

@@ -35,6 +35,12 @@ struct ExprRun {
   int32_t After = 0;                    // the item after the run
   uint32_t Jump = 0;                    // TJMP or FJMP taking a comparison's answer, or 0
   int32_t JumpTarget = 0;
+  // A result stored into a frame variable by `PUSH; LDVAR; op` (ASSIGN or
+  // op=): the operation, the variable, and the item after the store; 0 for
+  // none (a parameter, whose register's mode the handler follows, included).
+  uint32_t Store = 0;
+  int32_t Destination = 0;
+  int32_t StoreEnd = 0;
 };
 
 struct ExprRunTable {
