@@ -46,7 +46,10 @@ std::vector<uint8_t> JumpTargets(const BCode& code) {
 
 namespace {
 
-Match ScanFrom(BCode& code, int32_t i, const uint8_t* targets) {
+// `bare`: a comparison of two operands is a run too (alone it is the
+// pairs' and fused groups' work; joined to the boolean before it, the
+// pushes and the join around it are not).
+Match ScanFrom(BCode& code, int32_t i, const uint8_t* targets, bool bare) {
   const int32_t count = code.GetCodeLen();
   const CodeItem* items = code.GetCodeArray();
   Match m, best;
@@ -100,7 +103,7 @@ Match ScanFrom(BCode& code, int32_t i, const uint8_t* targets) {
       if (IsRelation(op)) {
         // A comparison ends the run, and only one that takes the whole
         // expression (one inside a longer one stays with its own code).
-        if (!stack.empty() || m.Operations == 0) break;
+        if (!stack.empty() || (m.Operations == 0 && !bare)) break;
         m.Root = acc;
         m.End = kRelation;
         m.Items = j + 1 - i;
@@ -156,9 +159,9 @@ Match ScanFrom(BCode& code, int32_t i, const uint8_t* targets) {
 Match Scan(BCode& code, int32_t i, const uint8_t* targets) {
   const int32_t count = code.GetCodeLen();
   const CodeItem* items = code.GetCodeArray();
-  if (OpOf(items[i]) != BC_PUSH) return ScanFrom(code, i, targets);
+  if (OpOf(items[i]) != BC_PUSH) return ScanFrom(code, i, targets, false);
   if (i + 1 >= count || targets[i + 1]) return Match();
-  Match m = ScanFrom(code, i + 1, targets);
+  Match m = ScanFrom(code, i + 1, targets, true);
   if (m.End != kRelation) return Match();
   const int32_t push = i + 1 + m.Items;
   if (push + 1 >= count || targets[push] || targets[push + 1]) return Match();
