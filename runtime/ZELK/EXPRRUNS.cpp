@@ -294,26 +294,20 @@ bool Engine::RunExpressionFrom(const ExprRunTable& table, int32_t& ip) {
 }
 
 // The push of the result, the load of the destination and the store, as
-// the three items leave the engine: the destination holds the value (a
-// double over a double in the destination's own block, which the items
-// would swap for the accumulator's), the accumulator designates it and owns
-// nothing. Only the stores that cannot fail are taken: into a simple value
-// or a double, and op= on two ints or two doubles with a divisor the
-// handler accepts; the rest is the items'.
+// the three items leave the engine: the destination holds the value, the
+// accumulator designates it and owns nothing. Only the stores that cannot
+// fail are taken: into a simple value or a double, and op= on two ints or
+// two doubles with a divisor the handler accepts; the rest is the items'.
+// (A double stored by `=` over a double has gone into its block already,
+// in StoreDoubleInPlace.)
 bool Engine::StoreRunResult(const ExprRun& run) {
   Variable& result = Accumulator.GetTemp();
   Variable& destination = FrameBase[kFrameHeader + run.Destination].GetVar();
   const uint16_t type = destination.GetType();
   switch (run.Store) {
     case BC_ASSIGN:
-      if (type == ZV_DOUBLE && result.GetType() == ZV_DOUBLE) {
-        *destination.GetDoubleRef() = result.GetDouble();
-        destination.SetClassID(result.GetStoredClassID());
-      } else if (type <= ZV_FLOAT || type == ZV_DOUBLE) {
-        destination.Move(result);
-      } else {
-        return false;
-      }
+      if (type > ZV_FLOAT && type != ZV_DOUBLE) return false;
+      destination.Move(result);
       break;
     case BC_ADDAS:
       if (!InPlaceOfOneType(destination, result, ZelkFast::Plus())) return false;

@@ -526,16 +526,24 @@ class Writer {
     E.Bind(done);
   }
 
-  // The comparison's answer in edi joined to the accumulator's boolean:
-  // false && x and true || x keep the left side's answer.
-  void Join() {
-    if (!M.Joined) return;
-    int32_t keep = E.NewLabel();
-    E.MovLoad(ECX, ESI, kValue + kPay);
-    E.Test(ECX);
-    E.Jcc(M.Joined == BC_LAND ? kNE : kE, keep);
-    E.MovImm(EDI, M.Joined == BC_LAND ? 0 : 1);
-    E.Bind(keep);
+  // The comparison's answer (the flags' condition) becomes the
+  // accumulator's own boolean, joined to the boolean it holds for a joined
+  // comparison: false && x and true || x keep the left side's answer.
+  void Answer(Cond cc) {
+    E.SetToEdi(cc);
+    if (M.Joined) {
+      int32_t keep = E.NewLabel();
+      E.MovLoad(ECX, ESI, kValue + kPay);
+      E.Test(ECX);
+      E.Jcc(M.Joined == BC_LAND ? kNE : kE, keep);
+      E.MovImm(EDI, M.Joined == BC_LAND ? 0 : 1);
+      E.Bind(keep);
+    }
+    ReleaseAccumulator(true);
+    E.MovwImm(ESI, kMode, 0);
+    E.MovwImm(ESI, kValue + kType, ZV_BOOLEAN);
+    E.MovStore(ESI, kValue + kPay, EDI);
+    E.JmpEnd();
   }
 
   bool Relation() {
@@ -554,13 +562,7 @@ class Writer {
     E.JccSlow(kP);
     Cond cc = n.Opcode == BC_LW ? kB : n.Opcode == BC_GR ? kA : n.Opcode == BC_LWEQ ? kBE
             : n.Opcode == BC_GREQ ? kAE : n.Opcode == BC_EQ ? kE : kNE;
-    E.SetToEdi(cc);
-    Join();
-    ReleaseAccumulator(true);
-    E.MovwImm(ESI, kMode, 0);
-    E.MovwImm(ESI, kValue + kType, ZV_BOOLEAN);
-    E.MovStore(ESI, kValue + kPay, EDI);
-    E.JmpEnd();
+    Answer(cc);
     return true;
   }
 
@@ -615,13 +617,7 @@ class Writer {
       if (!IntOperation(root)) return false;
       Cond cc = root.Opcode == BC_LW ? kL : root.Opcode == BC_GR ? kG : root.Opcode == BC_LWEQ ? kLE
               : root.Opcode == BC_GREQ ? kGE : root.Opcode == BC_EQ ? kE : kNE;
-      E.SetToEdi(cc);
-      Join();
-      ReleaseAccumulator(true);
-      E.MovwImm(ESI, kMode, 0);
-      E.MovwImm(ESI, kValue + kType, ZV_BOOLEAN);
-      E.MovStore(ESI, kValue + kPay, EDI);
-      E.JmpEnd();
+      Answer(cc);
       return true;
     }
     if (!IntValue(M.Root)) return false;
