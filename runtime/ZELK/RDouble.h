@@ -26,22 +26,16 @@
 
 #include <vector>
 
+#include "RX86.h"
+
 class BCode;
 
-struct RDoubleRegion {  // a run's fast path
+struct RDoubleRegion : RMachineCode {  // a run's fast path
   int32_t Items = 0;           // items covered, 0 for no region
   // A comparison joined by && or || to the accumulator's boolean: the
   // comparison's own region follows the push of that boolean, so that the
   // slow path, taken when the accumulator holds anything else, still has it.
   bool Encloses = false;
-  std::vector<uint8_t> Code;   // the fast path, its exits and addresses unfilled
-  // The rel32 fields to fill: the slow exit (the run's own code) and the
-  // end (the code of the item after the run).
-  std::vector<int32_t> SlowFields, EndFields;
-  // The 32-bit fields that hold the absolute address of a position of the
-  // fast path itself (its doubles kept after the code): field, position.
-  std::vector<int32_t> SelfFields, SelfPositions;
-  int32_t Length() const { return (int32_t)((Code.size() + 1) & ~(size_t)1); }
 };
 
 // The region that begins at item i, if any (Items 0 otherwise). `targets`

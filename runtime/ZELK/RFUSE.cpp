@@ -77,14 +77,6 @@ uint32_t Get32(const uint8_t* at) {
 
 uint32_t OpOf(const CodeItem& item) { return item.Word & kOpcodeMask; }
 
-// The int value of constant x, when it is one.
-bool IntConstant(BCode& code, int32_t x, int32_t& value) {
-  Variable* constant = code.GetConstant(x);
-  if (!constant || constant->GetType() != ZV_INT) return false;
-  value = constant->GetLong();
-  return true;
-}
-
 class Builder {
  public:
   explicit Builder(RFusedGroup& group) : Group(group) {}
@@ -192,7 +184,7 @@ bool MatchOperation(BCode& code, int32_t i, const uint8_t* targets, RFusedGroup&
   uint32_t left = OpOf(items[i]), right = OpOf(items[i + 1]), op = OpOf(items[i + 2]);
   if (left != BC_PUSHVAR && left != BC_PUSHPARVAR && left != BC_PUSH) return false;
   int32_t constant = 0;
-  bool byConstant = right == BC_PUSHCONST && IntConstant(code, items[i + 1].Operand, constant);
+  bool byConstant = right == BC_PUSHCONST && RIntConstant(code, items[i + 1].Operand, constant);
   if (!byConstant && right != BC_PUSHVAR && right != BC_PUSHPARVAR) return false;
   int32_t form = byConstant ? ConstantForm(op) : MemoryForm(op);
   // A remainder by 0 is error 10 and one by -1 needs the smallest int's
@@ -249,7 +241,7 @@ bool MatchStore(BCode& code, int32_t i, const uint8_t* targets, RFusedGroup& gro
   Builder b(group);
   int32_t constant = 0;
   if (first == BC_PUSHCONST && (op == BC_ADDAS || op == BC_SUBAS) &&
-      IntConstant(code, items[i].Operand, constant)) {
+      RIntConstant(code, items[i].Operand, constant)) {
     b.Add(kF_ACC);
     b.Add(op == BC_ADDAS ? kF_ADDAS : kF_SUBAS, RNative::FrameValue(items[i + 1].Operand), constant);
   } else if (first == BC_PUSH && op == BC_ASSIGN) {
@@ -263,6 +255,13 @@ bool MatchStore(BCode& code, int32_t i, const uint8_t* targets, RFusedGroup& gro
 }
 
 }  // namespace
+
+bool RIntConstant(BCode& code, int32_t x, int32_t& value) {
+  Variable* constant = code.GetConstant(x);
+  if (!constant || constant->GetType() != ZV_INT) return false;
+  value = constant->GetLong();
+  return true;
+}
 
 RFusedGroup RMatchGroup(BCode& code, int32_t i, const uint8_t* targets) {
   if (!Linked) Link();

@@ -35,6 +35,9 @@ struct RFusedGroup {
   int32_t Length = 0;     // bytes of the fast path, padded to even
 };
 
+// The int value of constant x of the code, when it is one.
+bool RIntConstant(BCode& code, int32_t x, int32_t& value);
+
 // The group that begins at item i, if any (Items 0 otherwise). `targets`
 // marks, per item, a jump target or an error handler's resume point.
 RFusedGroup RMatchGroup(BCode& code, int32_t i, const uint8_t* targets);

@@ -15,6 +15,7 @@
 #include "ExprScan.h"
 #include "RDouble.h"
 #include "RFuse.h"
+#include "RLoop.h"
 #include "Owner.h"
 #include "ZelkError.h"
 #include "ZelkHeap.h"
@@ -177,17 +178,28 @@ int RGenerator::CreateRealCode(BCode& code) {
   // its failed checks enter.
   std::vector<RFusedGroup> groups((size_t)count);
   std::vector<RDoubleRegion> regions((size_t)count);
+  std::vector<RLoop> loops;
   for (int fuse = 1; fuse >= 0; fuse--) {
     Offsets[0] = EvenLength(BC_ENTER);
     int32_t groupEnd = 0, regionEnd = 0;
+    bool valid = true;
+    for (int32_t i = 0; i < count && valid; i++) {
+      uint32_t op = items[i].Word & kOpcodeMask;
+      valid = IsByteCodeOpcode(op) && !(IsTwoItemCode(op) && i + 1 >= count);
+      if (op >= BC_TWOOPERAND) i++;
+    }
+    if (!valid) {
+      InnerError(__LINE__);
+      Clear();
+      return 0;
+    }
+    // A loop's fast path comes first in the code of its entry item, before
+    // the item's own fast paths, which it leaves to when its checks fail.
+    if (fuse) loops = RMatchLoops(code, targets.data());
+    else loops.assign((size_t)count, RLoop());
     for (int32_t i = 0; i < count; i++) {
       uint32_t op = items[i].Word & kOpcodeMask;
-      if (!IsByteCodeOpcode(op) || (IsTwoItemCode(op) && i + 1 >= count)) {
-        InnerError(__LINE__);
-        Clear();
-        return 0;
-      }
-      int32_t prefix = 0;
+      int32_t prefix = loops[i].Found() ? loops[i].Length() : 0;
       groups[i] = RFusedGroup();
       regions[i] = RDoubleRegion();
       if (fuse && i >= regionEnd) {
@@ -230,12 +242,29 @@ int RGenerator::CreateRealCode(BCode& code) {
     return 0;
   }
 
+  // Where each item's own template lies, behind its fast paths.
+  std::vector<int32_t> templates((size_t)count);
+  for (int32_t i = 0; i < count; i++) {
+    int32_t op = (int32_t)(items[i].Word & kOpcodeMask);
+    templates[i] = Offsets[i + 1] - EvenLength(op);
+    if (op >= (int32_t)BC_TWOOPERAND) i++;
+  }
+
   if (AddZeroOp(BC_ENTER) < 0) return 0;
   for (int32_t i = 0; i < count; i++) {
     int32_t op = (int32_t)(items[i].Word & kOpcodeMask);
     if (Length != Offsets[i]) {
       InnerError(__LINE__);
       return 0;
+    }
+    if (loops[i].Found()) {
+      const RLoop& loop = loops[i];
+      if (Length + loop.Length() >= Size - 1) {
+        InnerError(__LINE__);
+        return 0;
+      }
+      REmitLoop(Code + Length, Length, loop, Offsets, templates.data());
+      Length += loop.Length();
     }
     if (regions[i].Items) {
       const RDoubleRegion& region = regions[i];

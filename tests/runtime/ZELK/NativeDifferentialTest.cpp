@@ -20,7 +20,9 @@
 
 #include "BCODE.h"
 #include "Func.h"
+#include "ExprScan.h"
 #include "Owner.h"
+#include "RLoop.h"
 #include "ScriptCorpus.h"
 #include "ScriptHarness.h"
 #include "Variable.h"
@@ -658,6 +660,90 @@ TEST(NativeExpressionValuesTest, ResultsAndTypesAreExact) {
   EXPECT_EQ(expected, interpreted.Output);
   EXPECT_EQ(expected, native.Output);
   EXPECT_TRUE(native.Native);
+}
+
+// ---------------------------------------------------------------- loops in registers
+
+// Loops that native code runs on their int variables in machine registers
+// (every relation as the condition, if and else inside, break, continue,
+// nested loops, ints wrapping, remainders of either sign, three variables),
+// and loops whose entry check sends them to their items: a variable of
+// another type or without a value, text in the accumulator on entry, four
+// variables, a remainder by -1 or by a variable. Each script also prints
+// what a native function whose last statement is the loop leaves as its
+// value: the accumulator at the loop's exit (a comparison's answer, a
+// break's, a store's designation).
+const char* const kLoopScripts[] = {
+    "new s = 0; for (new i = 0; i < 3000; i += 1) s = (s * 31 + i ^ 5) % 1000003; trace s;",
+    "new x = 2147483600; new n = 0; while (n < 100) { x += 1; n += 1; } trace x, \" \", n;",
+    "new p = 1; new i = 0; while (i <= 40) { p = p * 3 + i; i += 1; } trace p;",
+    "new s = 0; new i = -50; while (i != 50) { s = s + i % 7 - i % -3; i += 1; } trace s;",
+    "new s = 0; new i = 60; while (i > -5) { s -= i & 12 | i; i -= 3; } trace s; i = 9; "
+    "while (i >= 0) { s = s - i * i; i = i - 1; } trace \" \", s, \" \", i;",
+    "new s = 0; new i = 0; while (i < 200) { if (i % 3 == 0) s += i; else s -= 1; i += 1; } trace s;",
+    "new s = 0; new i = 0; while (i < 100) { i += 1; if (i == 37) break; if (i % 4 == 1) continue; s += i; } "
+    "trace s, \" \", i;",
+    "new s = 0; for (new i = 0; i < 30; i += 1) for (new j = i; j > 0; j -= 2) s += i * j - s % 5; trace s;",
+    "new a = 1; new b = 1; new n = 0; while (n < 60) { a = a + b; b = a - b; n += 1; } trace a, \" \", b;",
+    "new i = 0; do { i += 7; } while (i * i < 5000); trace i;",
+    "new i = 0; new k = 10; while (i == 0 || k > 0) { i += 1; k -= 1; } trace i;",
+    "new s = 1.5; for (new i = 0; i < 10; i += 1) s = s + i; trace s, typeof(s);",
+    "new s = \"t\"; new i = 0; onerror { trace \" error\"; return; } while (i < 3) { s = s + i; i += 1; } trace s;",
+    "new e; new i = 0; onerror { trace \" error\"; return; } while (i < 3) { e += i; i += 1; } trace e;",
+    "new s = double(0); new i = 0; while (i < 10) { s = s + i; i += 1; } trace s, typeof(s);",
+    "new i = 0; \"ab\" @ \"cd\"; while (i < 5) i += 1; trace i;",
+    "new a = 0; new b = 0; new c = 0; new d = 0; while (a < 20) { b += a; c = c + b % 3; d -= c; a += 1; } "
+    "trace b, \" \", c, \" \", d;",
+    "new s = 0; for (new i = 0; i < 20; i += 1) s += i % -1 + i; trace s;",
+    "new s = 0; new m = 5; for (new i = 0; i < 20; i += 1) s += i % m; trace s;",
+    "new m = 0; new s = 0; onerror { trace \" error\"; return; } for (new i = 0; i < 20; i += 1) s += i % m; trace s;",
+    "new f = {| new i = 0; while (i < 3) i += 1; |}; trace f(), typeof(f());",
+    "new f = {| new i = 0; while (i < 30) { i += 1; if (i == 7) break; } |}; trace f(), typeof(f());",
+    "new f = {| new i = 0; while (i < 10) { i += 2; break; } |}; trace f(), typeof(f());",
+    "new f = {| new i = 0; for (;;) { i += 1; if (i > 9) break; } |}; trace f(), typeof(f());",
+};
+
+class NativeLoopTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NativeLoopTest, LoopsInRegistersRunLikeTheMainLoop) {
+  ExpectSameRuns(GetParam());
+  Outcome interpreted = RunAs(ZV_SFUNC, GetParam());
+  Outcome native = RunAs(ZV_RFUNC, AllNative(GetParam()));
+  EXPECT_EQ(interpreted.Error, native.Error) << "all native";
+  EXPECT_EQ(interpreted.Output, native.Output) << "all native";
+  EXPECT_EQ(ErrorNumbers(interpreted.Errors), ErrorNumbers(native.Errors)) << "all native";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, NativeLoopTest, ::testing::ValuesIn(kLoopScripts));
+
+// The loops of the table that the generator takes into registers: those
+// on ints of at most three variables; the ones with four variables, a
+// remainder by -1 or by a variable stay with their items. A loop that is
+// taken may still leave at its entry (the other types above).
+TEST(NativeLoopMatchTest, LoopsOfIntWorkOnAFewVariablesAreTaken) {
+  const size_t taken[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const size_t left[] = {16, 17, 18};
+  auto loopsOf = [](const char* source) {
+    Owner::SetIniFileName((::testing::TempDir() + "native_absent.ini").c_str());
+    int32_t found = 0;
+    {
+      ZVConnect registry;
+      ScriptEngine engine(&registry);
+      Variable function(ZV_SFUNC, source);
+      engine.RunValue(function);
+      BCode* code = function.GetFunction() ? function.GetFunction()->GetCode() : nullptr;
+      if (code) {
+        std::vector<uint8_t> targets = Expression::JumpTargets(*code);
+        for (const RLoop& loop : RMatchLoops(*code, targets.data())) found += loop.Found();
+      }
+    }
+    Owner::SetIniFileName(nullptr);
+    return found;
+  };
+  for (size_t k : taken) EXPECT_GE(loopsOf(kLoopScripts[k]), 1) << kLoopScripts[k];
+  for (size_t k : left) EXPECT_EQ(0, loopsOf(kLoopScripts[k])) << kLoopScripts[k];
+  EXPECT_EQ(2, loopsOf(kLoopScripts[4]));
+  EXPECT_EQ(2, loopsOf(kLoopScripts[7]));  // the outer loop, and the inner one for rounds the outer leaves
 }
 
 // ---------------------------------------------------------------- operation out-of-line routines

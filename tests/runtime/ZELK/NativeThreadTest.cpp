@@ -46,11 +46,15 @@ class NativeThreadTest : public InterpreterFixture {
 
 TEST_F(NativeThreadTest, ALoopWithoutCallsLetsOtherThreadsRunAndCanBeEnded) {
   // The loops of the three jump forms: for (;;), while on a condition, and
-  // do ... while.
+  // do ... while; and the same on int variables, which native code keeps in
+  // registers between its hand-over tests.
   const char* loops[] = {
       "w = {| param a; for (;;) { a[0] += 1; } |};",
       "w = {| param a; new t = TRUE; while (t) { a[0] += 1; } |};",
       "w = {| param a; do { a[0] += 1; } while (a[0] > 0); |};",
+      "w = {| param a; new i = 0; for (;;) { i = (i + 1) % 1000; } |};",
+      "w = {| param a; new i = 0; new k = 1; while (k > 0) { i += 1; k = i % 1000 + 1; } |};",
+      "w = {| param a; new i = 0; do { i = (i + 3) % 1000; } while (i >= 0); |};",
   };
   ASSERT_EQ(0, Run("global w, v, done;"));
   for (const char* loop : loops) {
@@ -68,6 +72,27 @@ TEST_F(NativeThreadTest, ALoopWithoutCallsLetsOtherThreadsRunAndCanBeEnded) {
     EXPECT_TRUE(Within(3000, [] { return Processor::GetRunningThreads() == 0; }));
     Main->ResetEnd();
   }
+}
+
+// A loop that native code runs on its int variables in registers writes
+// them back at every hand-over and goes on from the frame: taking the lock
+// from it again and again while it runs changes nothing it computes.
+TEST_F(NativeThreadTest, ALoopInRegistersKeepsItsValuesAcrossHandOvers) {
+  const char* sum = "new s = 0; new j = 7; for (new i = 0; i < 3000000; i += 1) { s = (s * 3 + i % 11 - j) % 1000003; "
+                    "j = j ^ i & 15; } a[0] = s; a[1] = j;";
+  ASSERT_EQ(0, Run(std::string("global w, v, done; w = {| param a; ") + sum + " done = 1; |}; v = << 0, 0 >>; "
+                   "done = 0; Zelk->OpenThread(w, v);"));
+  int handOvers = 0;
+  while (Global("done") != 1 && handOvers < 100000) handOvers++;
+  ASSERT_TRUE(Within(10000, [&] { return Global("done") == 1; }));
+  EXPECT_GT(handOvers, 1);
+  ASSERT_EQ(0, Run(std::string("new a = << 0, 0 >>; new f = <| param a; ") + sum + " |>; f(a); trace a[0], \" \", "
+                   "a[1], \" \", v[0] == a[0] && v[1] == a[1];"));
+  EXPECT_NE(std::string::npos, Output().find(" TRUE")) << Output();
+  EXPECT_EQ("", Errors());
+  Registry->EndAllThreads();
+  ASSERT_TRUE(Within(3000, [] { return Processor::GetRunningThreads() == 0; }));
+  Main->ResetEnd();
 }
 
 // Native double arithmetic takes and gives the blocks of its doubles from

@@ -1,0 +1,471 @@
+// Loops in registers: recognising a loop whose items are all int work on a
+// few frame variables, and writing it as machine code on those variables.
+#include "RLoop.h"
+
+#include "BCODE.h"
+#include "ExprScan.h"
+#include "OPDEF.h"
+#include "RFuse.h"
+#include "RNative.h"
+#include "Variable.h"
+
+namespace {
+
+using namespace RX86;
+using Expression::IsRelation;
+
+// The machine registers that hold the loop's variables; eax holds the
+// accumulator's int, edx is scratch, and ebx and esi keep the engine and
+// its accumulator as everywhere in generated code.
+constexpr Reg kHomes[] = {ECX, EDI, EBP};
+constexpr int32_t kMostHomes = (int32_t)(sizeof kHomes / sizeof kHomes[0]);
+constexpr int32_t kMostVariable = 0xFFFF;
+
+uint32_t OpOf(const CodeItem& item) { return item.Word & kOpcodeMask; }
+
+bool IsJump(uint32_t op) { return op == BC_JMP || op == BC_TJMP || op == BC_FJMP; }
+
+// An operation on two ints that gives an int or a boolean and cannot fail
+// (a remainder only by a constant that is neither 0 nor -1).
+bool IsIntOperation(uint32_t op) {
+  switch (op) {
+    case BC_ADD: case BC_SUB: case BC_MUL: case BC_BAND: case BC_BOR: case BC_BXOR: case BC_REST:
+      return true;
+    default:
+      return IsRelation(op);
+  }
+}
+
+Cond ConditionOf(uint32_t op) {
+  switch (op) {
+    case BC_LW: return kL;
+    case BC_GR: return kG;
+    case BC_LWEQ: return kLE;
+    case BC_GREQ: return kGE;
+    case BC_EQ: return kE;
+    default: return kNE;
+  }
+}
+
+// The one-byte form (op r, r/m) and the /ext of the immediate form.
+struct ArithForm {
+  uint8_t Op;
+  int Ext;
+};
+ArithForm FormOf(uint32_t op) {
+  switch (op) {
+    case BC_ADD: case BC_ADDAS: return {0x03, 0};
+    case BC_SUB: case BC_SUBAS: return {0x2B, 5};
+    case BC_BAND: return {0x23, 4};
+    case BC_BOR: return {0x0B, 1};
+    case BC_BXOR: return {0x33, 6};
+    default: return {0x3B, 7};  // a comparison
+  }
+}
+
+// An operand on the value stack as the loop's code holds it: a variable in
+// its register, a constant, the accumulator's int in eax, or a value pushed
+// onto the native stack (slots always lie below a value in eax).
+struct Operand {
+  enum Kind : uint8_t { kVariable, kConstant, kEax, kSlot } What;
+  int32_t Value;  // the variable's home, or the constant
+};
+
+// What the accumulator holds as the items would have left it: nothing
+// anyone reads again before it is written (dead), what the engine's
+// accumulator holds (memory), the int or boolean in eax, a known boolean,
+// or the designation of a variable (after a store).
+struct Accumulator {
+  enum Kind : uint8_t { kDead, kMemory, kInt, kBool, kKnown, kPlace } What = kMemory;
+  int32_t Value = 0;  // the known boolean, or the home designated
+};
+
+class Translator {
+ public:
+  Translator(BCode& code, const uint8_t* targets, RLoop& loop)
+      : Items(code.GetCodeArray()), Count(code.GetCodeLen()), Code(code), Targets(targets), L(loop), E(loop) {}
+
+  bool Write() {
+    if (!FindHomes()) return false;
+    Labels.assign((size_t)(L.Last - L.Begin + 1), -1);
+    for (int32_t k = L.Begin; k <= L.Last; k++)
+      if (Targets[k] || k == L.Entry) Labels[(size_t)(k - L.Begin)] = E.NewLabel();
+    Enter();
+    if (!Body()) return false;
+    for (const Exit& exit : Exits) {
+      E.Bind(exit.Label);
+      Leave(exit.Acc);
+      (exit.ToTemplate ? L.TemplateFields : L.ItemFields).push_back({E.JmpField(), exit.Item});
+    }
+    E.Finish();
+    return true;
+  }
+
+ private:
+  struct Exit {
+    int32_t Label;
+    Accumulator Acc;
+    int32_t Item;
+    bool ToTemplate;
+  };
+
+  // Every item is one the loop's code does, and the variables fit.
+  bool FindHomes() {
+    for (int32_t k = L.Begin; k <= L.Last; k++) {
+      uint32_t op = OpOf(Items[k]);
+      if (op == BC_PUSHVAR || op == BC_LDVAR) {
+        int32_t v = Items[k].Operand;
+        if (v < 0 || v > kMostVariable) return false;
+        if (HomeOf(v) < 0) {
+          if ((int32_t)Variables.size() >= kMostHomes) return false;
+          Variables.push_back(v);
+        }
+      } else if (!(op == BC_PUSHCONST || op == BC_LDCONST || op == BC_PUSH || IsJump(op) ||
+                   IsIntOperation(op) || op == BC_ASSIGN || op == BC_ADDAS || op == BC_SUBAS)) {
+        return false;
+      }
+    }
+    Written.assign(Variables.size(), false);
+    return !Variables.empty();
+  }
+  int32_t HomeOf(int32_t v) const {
+    for (size_t h = 0; h < Variables.size(); h++)
+      if (Variables[h] == v) return (int32_t)h;
+    return -1;
+  }
+  static int32_t ValueOffset(int32_t v) { return RNative::FrameValue(v); }
+
+  // The checks, then the variables into their registers.
+  void Enter() {
+    E.CmpwImm(ESI, kValue + kType, ZV_FLOAT);
+    L.EndFields.push_back(E.JccField(kA));
+    E.MovLoad(EDX, ESI, kFrame);
+    for (int32_t v : Variables) {
+      E.CmpwImm(EDX, ValueOffset(v) - kValue + kMode, 0);
+      L.EndFields.push_back(E.JccField(kNE));
+      E.CmpwImm(EDX, ValueOffset(v) + kType, ZV_INT);
+      L.EndFields.push_back(E.JccField(kNE));
+    }
+    E.Push(EBP);
+    for (size_t h = 0; h < Variables.size(); h++) E.MovLoad(kHomes[h], EDX, ValueOffset(Variables[h]) + kPay);
+    E.Jmp(LabelOf(L.Entry));
+  }
+
+  // The engine as the items would have left it: the accumulator, the
+  // variables written, ebp; then the jump that the caller adds.
+  void Leave(const Accumulator& acc) {
+    Materialize(acc);
+    E.MovLoad(EDX, ESI, kFrame);
+    for (size_t h = 0; h < Variables.size(); h++)
+      if (Written[h]) E.MovStore(EDX, ValueOffset(Variables[h]) + kPay, kHomes[h]);
+    E.Pop(EBP);
+  }
+
+  void Materialize(const Accumulator& acc) {
+    switch (acc.What) {
+      case Accumulator::kDead:
+      case Accumulator::kMemory:
+        return;
+      case Accumulator::kInt:
+      case Accumulator::kBool:
+      case Accumulator::kKnown:
+        E.MovwImm(ESI, kMode, 0);
+        E.MovwImm(ESI, kValue + kType, acc.What == Accumulator::kInt ? ZV_INT : ZV_BOOLEAN);
+        if (acc.What == Accumulator::kKnown) E.MovImmStore(ESI, kValue + kPay, acc.Value);
+        else E.MovStore(ESI, kValue + kPay, EAX);
+        return;
+      case Accumulator::kPlace: {
+        // as a store leaves it: the own value cleared unless it already
+        // designated, then the designation of the variable
+        int32_t designated = E.NewLabel();
+        E.MovLoad(EDX, ESI, kFrame);
+        E.Lea(EDX, EDX, ValueOffset(Variables[(size_t)acc.Value]));
+        E.CmpwImm(ESI, kMode, 0);
+        E.Jcc(kNE, designated);
+        E.MovwImm(ESI, kValue + kType, 0);
+        E.Bind(designated);
+        E.MovwImm(ESI, kMode, 1);
+        E.MovStore(ESI, kTargetField, EDX);
+        return;
+      }
+    }
+  }
+
+  int32_t LabelOf(int32_t k) const { return Labels[(size_t)(k - L.Begin)]; }
+  bool Inside(int32_t k) const { return k >= L.Begin && k <= L.Last; }
+
+  // What the accumulator must hold on arrival at label k: memory when an
+  // item after it reads it before anything writes it.
+  Accumulator::Kind NeedAt(int32_t k) const {
+    for (; k <= L.Last; k++) {
+      uint32_t op = OpOf(Items[k]);
+      if (op == BC_PUSHVAR || op == BC_PUSHCONST) continue;
+      if (IsIntOperation(op) || op == BC_LDVAR || op == BC_LDCONST) return Accumulator::kDead;
+      return Accumulator::kMemory;
+    }
+    return Accumulator::kMemory;
+  }
+
+  int32_t ExitTo(const Accumulator& acc, int32_t item, bool toTemplate) {
+    Exits.push_back({E.NewLabel(), acc, item, toTemplate});
+    return Exits.back().Label;
+  }
+
+  // Control from item `from` to item `to` with the accumulator `acc`.
+  void Edge(int32_t from, int32_t to, Accumulator acc) {
+    if (!Inside(to)) {
+      E.Jmp(ExitTo(acc, to, false));
+      return;
+    }
+    if (NeedAt(to) == Accumulator::kMemory) {
+      Materialize(acc);
+      acc.What = Accumulator::kMemory;
+    }
+    if (to <= from) {
+      E.MovAbs(EDX, RNative::LockWaiters());
+      E.OrLoad(EDX, EBX, RNative::kBreakStatus);
+      E.Jcc(kNE, ExitTo(acc, from, true));
+    }
+    E.Jmp(LabelOf(to));
+  }
+
+  // Values in eax that an item is about to overwrite go onto the native
+  // stack first.
+  bool Spill() {
+    bool slotAbove = false;
+    for (Operand& o : Stack) {
+      if (o.What == Operand::kEax) {
+        E.Push(EAX);
+        o.What = Operand::kSlot;
+        slotAbove = true;
+      } else if (o.What == Operand::kSlot && slotAbove) {
+        return false;  // cannot happen: slots always lie below eax
+      }
+    }
+    return true;
+  }
+
+  // eax = left op right for two operands taken off the stack. A
+  // comparison leaves the flags; `next` tells whether a jump takes them.
+  bool Operation(uint32_t op) {
+    if (Stack.size() < 2) return false;
+    Operand right = Stack.back();
+    Stack.pop_back();
+    Operand left = Stack.back();
+    Stack.pop_back();
+    int32_t slots = (left.What == Operand::kSlot) + (right.What == Operand::kSlot);
+    for (const Operand& o : Stack)
+      if (slots && o.What == Operand::kEax) return false;  // cannot happen: slots lie below eax
+    if (!Spill()) return false;
+    if (op == BC_REST && (right.What != Operand::kConstant || right.Value == 0 || right.Value == -1)) return false;
+    Reg other = EDX;
+    if (right.What == Operand::kEax) E.MovReg(EDX, EAX);
+    switch (left.What) {
+      case Operand::kVariable: E.MovReg(EAX, kHomes[left.Value]); break;
+      case Operand::kConstant: E.MovImm(EAX, left.Value); break;
+      case Operand::kSlot: E.LoadSlot(EAX, right.What == Operand::kSlot ? 4 : 0); break;
+      case Operand::kEax: break;
+    }
+    if (right.What == Operand::kVariable) other = kHomes[right.Value];
+    if (op == BC_REST) {
+      if (slots) E.DropSlots(4 * slots);
+      E.PushImm(right.Value);
+      E.RemainderSlot();
+      E.DropSlots(4);
+      return true;
+    }
+    if (op == BC_MUL) {
+      switch (right.What) {
+        case Operand::kConstant: E.ImulEaxImm(right.Value); break;
+        case Operand::kSlot: E.ImulRegSlot(EAX, 0); break;
+        default: E.ImulReg(EAX, other); break;
+      }
+    } else {
+      ArithForm form = FormOf(op);
+      switch (right.What) {
+        case Operand::kConstant: E.ArithImm(form.Ext, EAX, right.Value); break;
+        case Operand::kSlot: E.RegSlot(form.Op, EAX, 0); break;
+        default: E.ArithReg(form.Op, EAX, other); break;
+      }
+    }
+    if (slots) E.DropSlots(4 * slots);
+    return true;
+  }
+
+  // `v = x`, `v += x`, `v -= x` for the value x on top of the stack.
+  bool Store(int32_t v, uint32_t op) {
+    if (Stack.empty()) return false;
+    Operand x = Stack.back();
+    Stack.pop_back();
+    Reg home = kHomes[HomeOf(v)];
+    if (op == BC_ASSIGN) {
+      switch (x.What) {
+        case Operand::kVariable: if (kHomes[x.Value] != home) E.MovReg(home, kHomes[x.Value]); break;
+        case Operand::kConstant: E.MovImm(home, x.Value); break;
+        case Operand::kEax: E.MovReg(home, EAX); break;
+        case Operand::kSlot: E.Pop(home); break;
+      }
+    } else {
+      ArithForm form = FormOf(op);
+      switch (x.What) {
+        case Operand::kVariable: E.ArithReg(form.Op, home, kHomes[x.Value]); break;
+        case Operand::kConstant: E.ArithImm(form.Ext, home, x.Value); break;
+        case Operand::kEax: E.ArithReg(form.Op, home, EAX); break;
+        case Operand::kSlot:
+          E.RegSlot(form.Op, home, 0);
+          E.DropSlots(4);
+          break;
+      }
+    }
+    Written[(size_t)HomeOf(v)] = true;
+    Acc = {Accumulator::kPlace, HomeOf(v)};
+    return true;
+  }
+
+  // A conditional jump at k on the flags (cc true: the accumulator's
+  // boolean is true).
+  void Branch(int32_t k, Cond cc) {
+    bool onTrue = OpOf(Items[k]) == BC_TJMP;
+    int32_t stay = E.NewLabel();
+    E.Jcc(Negated(onTrue ? cc : Negated(cc)), stay);
+    Edge(k, Items[k].Operand, {Accumulator::kKnown, onTrue ? 1 : 0});
+    E.Bind(stay);
+    Acc = {Accumulator::kKnown, onTrue ? 0 : 1};
+  }
+
+  bool Body() {
+    bool reachable = false;
+    for (int32_t k = L.Begin; k <= L.Last; k++) {
+      if (LabelOf(k) >= 0) {
+        Accumulator::Kind need = NeedAt(k);
+        if (reachable) {
+          if (!Stack.empty()) return false;
+          if (need == Accumulator::kMemory) Materialize(Acc);
+        }
+        E.Bind(LabelOf(k));
+        Acc = {need, 0};
+        reachable = true;
+      }
+      if (!reachable) continue;
+      const CodeItem& item = Items[k];
+      uint32_t op = OpOf(item);
+      bool last = k == L.Last;
+      int32_t constant = 0;
+      switch (op) {
+        case BC_PUSHVAR:
+          Stack.push_back({Operand::kVariable, HomeOf(item.Operand)});
+          break;
+        case BC_PUSHCONST:
+          if (!RIntConstant(Code, item.Operand, constant)) return false;
+          Stack.push_back({Operand::kConstant, constant});
+          break;
+        case BC_LDCONST:
+          if (!RIntConstant(Code, item.Operand, constant) || !Spill()) return false;
+          E.MovImm(EAX, constant);
+          Acc = {Accumulator::kInt, 0};
+          break;
+        case BC_PUSH:
+          if (Acc.What != Accumulator::kInt || item.Operand != 0) return false;
+          Stack.push_back({Operand::kEax, 0});
+          break;
+        case BC_LDVAR: {
+          if (last || Targets[k + 1] || Items[k + 1].Operand != 1) return false;
+          uint32_t store = OpOf(Items[k + 1]);
+          if (store != BC_ASSIGN && store != BC_ADDAS && store != BC_SUBAS) return false;
+          if (!Store(item.Operand, store)) return false;
+          k++;
+          break;
+        }
+        case BC_JMP:
+          if (!Stack.empty() || item.Operand < 0 || item.Operand >= Count) return false;
+          Edge(k, item.Operand, Acc);
+          reachable = false;
+          break;
+        case BC_TJMP:
+        case BC_FJMP:
+          if (!Stack.empty() || Acc.What != Accumulator::kBool || item.Operand < 0 || item.Operand >= Count)
+            return false;
+          E.Test(EAX);
+          Branch(k, kNE);
+          break;
+        default: {
+          if (!IsIntOperation(op) || item.Operand != 2 || !Operation(op)) return false;
+          if (!IsRelation(op)) {
+            Acc = {Accumulator::kInt, 0};
+            break;
+          }
+          uint32_t next = last ? 0 : OpOf(Items[k + 1]);
+          if ((next == BC_TJMP || next == BC_FJMP) && !Targets[k + 1] && Stack.empty() &&
+              Items[k + 1].Operand >= 0 && Items[k + 1].Operand < Count) {
+            Branch(++k, ConditionOf(op));
+          } else {
+            E.SetToEax(ConditionOf(op));
+            Acc = {Accumulator::kBool, 0};
+          }
+          break;
+        }
+      }
+    }
+    if (reachable) {
+      if (!Stack.empty()) return false;
+      E.Jmp(ExitTo(Acc, L.Last + 1, false));
+    }
+    return L.Last + 1 < Count || !reachable;
+  }
+
+  const CodeItem* Items;
+  int32_t Count;
+  BCode& Code;
+  const uint8_t* Targets;
+  RLoop& L;
+  Encoder E;
+  std::vector<int32_t> Variables;  // frame variables, by home
+  std::vector<bool> Written;       // per home: stored by the loop
+  std::vector<int32_t> Labels;     // per item of the loop, -1 where none
+  std::vector<Operand> Stack;
+  std::vector<Exit> Exits;
+  Accumulator Acc;
+};
+
+void Put32(uint8_t* at, uint32_t value) {
+  for (int b = 0; b < 4; b++) at[b] = (uint8_t)(value >> (8 * b));
+}
+
+}  // namespace
+
+std::vector<RLoop> RMatchLoops(BCode& code, const uint8_t* targets) {
+  int32_t count = code.GetCodeLen();
+  const CodeItem* items = code.GetCodeArray();
+  std::vector<RLoop> loops((size_t)count);
+  for (int32_t last = 0; last < count; last++) {
+    uint32_t op = OpOf(items[last]);
+    int32_t begin = items[last].Operand;
+    if (op >= BC_TWOOPERAND) last++;  // the second item holds operands
+    if (!IsJump(op) || begin < 0 || begin > last) continue;
+    // A loop the compiler enters at its condition begins with the jump
+    // there.
+    int32_t entry = begin;
+    if (begin > 0 && OpOf(items[begin - 1]) == BC_JMP && items[begin - 1].Operand > begin &&
+        items[begin - 1].Operand <= last)
+      entry = items[begin - 1].Operand;
+    RLoop& kept = loops[(size_t)entry];
+    if (kept.Found() && kept.Last - kept.Begin >= last - begin) continue;
+    RLoop loop;
+    loop.Begin = begin;
+    loop.Last = last;
+    loop.Entry = entry;
+    Translator translator(code, targets, loop);
+    if (translator.Write()) kept = std::move(loop);
+  }
+  return loops;
+}
+
+void REmitLoop(uint8_t* at, int32_t position, const RLoop& loop, const int32_t* offsets, const int32_t* templates) {
+  memcpy(at, loop.Code.data(), loop.Code.size());
+  int32_t end = position + loop.Length();
+  auto fill = [&](int32_t field, int32_t to) { Put32(at + field, (uint32_t)(to - (position + field + 4))); };
+  for (int32_t field : loop.EndFields) fill(field, end);
+  for (const auto& f : loop.ItemFields) fill(f.first, offsets[f.second]);
+  for (const auto& f : loop.TemplateFields) fill(f.first, templates[f.second]);
+  if (loop.Code.size() & 1) at[loop.Code.size()] = 0xCC;
+}

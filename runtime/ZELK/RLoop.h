@@ -1,0 +1,56 @@
+// Loops of native code that keep their int variables in machine registers.
+//
+// Between two instructions the generated code keeps every value in the
+// frame's registers, where a debugger, an error handler or another thread
+// may read it, so each statement of a loop loads its variables, checks their
+// types and stores them again. A loop whose items are all int work on at
+// most three frame variables (loads, int constants, pushes, + - * & | ^,
+// a remainder by a constant, comparisons, stores and += -=, jumps) can run
+// without any of that: the generator puts a fast path in front of the
+// loop's entry item that checks once that every variable the loop touches
+// holds its own int and the accumulator no heap data, loads the variables
+// into ecx, edi and ebp, and runs the whole loop on them. Nothing in such a
+// loop can fail or reach anyone else, so the frame needs to be right only
+// where the loop is left:
+//  - at a jump out of the loop (its end, a break), the variables are
+//    written back, the accumulator is given what the items would have left
+//    in it, and the jump goes on to the target's code;
+//  - at a jump back, the hand-over test of the main loop is made; when a
+//    thread waits for the lock or a stop, break or step is asked for, the
+//    state is written back the same way and the jump's own template runs,
+//    which hands over or stops as always;
+//  - when a check at the entry fails, the loop's own code runs, and arrives
+//    at the entry again on its next round.
+// The values a program sees are those of the items one by one: ints wrap
+// as the operations' routines wrap them.
+#pragma once
+
+#include <stdint.h>
+
+#include <utility>
+#include <vector>
+
+#include "RX86.h"
+
+class BCode;
+
+struct RLoop : RMachineCode {
+  int32_t Begin = -1;  // the first item of the loop (the back jump's target), -1 for none
+  int32_t Last = -1;   // the back jump
+  int32_t Entry = -1;  // the item whose code the fast path comes before
+  // rel32 fields that leave for an item's code: field, item. A jump out
+  // enters the item's whole code; a hand-over enters the jump's own
+  // template, behind its fast paths.
+  std::vector<std::pair<int32_t, int32_t>> ItemFields, TemplateFields;
+  bool Found() const { return Begin >= 0; }
+};
+
+// Per item, the loop whose fast path comes before it (none: !Found()).
+// `targets` marks, per item, a jump target or an error handler's resume
+// point. Where two loops share an entry, the larger one is kept.
+std::vector<RLoop> RMatchLoops(BCode& code, const uint8_t* targets);
+
+// Writes the loop's fast path at `at`, the code position `position`.
+// `offsets` are the code positions of the items (count + 1 of them), and
+// `templates` those of each item's own template.
+void REmitLoop(uint8_t* at, int32_t position, const RLoop& loop, const int32_t* offsets, const int32_t* templates);
