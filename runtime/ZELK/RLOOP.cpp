@@ -2,6 +2,8 @@
 // few frame variables, and writing it as machine code on those variables.
 #include "RLoop.h"
 
+#include <algorithm>
+
 #include "BCODE.h"
 #include "ExprScan.h"
 #include "OPDEF.h"
@@ -74,9 +76,10 @@ struct Operand {
 // What the accumulator holds as the items would have left it: nothing
 // anyone reads again before it is written (dead), what the engine's
 // accumulator holds (memory), the int or boolean in eax, a known boolean,
-// or the designation of a variable (after a store).
+// the designation of a variable (after a store), or that of a vector's
+// element, which the loop cannot give the accumulator where it is left.
 struct Accumulator {
-  enum Kind : uint8_t { kDead, kMemory, kInt, kBool, kKnown, kPlace } What = kMemory;
+  enum Kind : uint8_t { kDead, kMemory, kInt, kBool, kKnown, kPlace, kElement } What = kMemory;
   int32_t Value = 0;  // the known boolean, or the home designated
 };
 
@@ -94,37 +97,51 @@ class Translator {
     if (!Body()) return false;
     for (const Exit& exit : Exits) {
       E.Bind(exit.Label);
-      Leave(exit.Acc);
-      (exit.ToTemplate ? L.TemplateFields : L.ItemFields).push_back({E.JmpField(), exit.Item});
+      Leave(exit.Acc, exit.Slots);
+      int32_t field = E.JmpField();
+      switch (exit.To) {
+        case kToItem: L.ItemFields.push_back({field, exit.Item}); break;
+        case kToTemplate: L.TemplateFields.push_back({field, exit.Item}); break;
+        case kToEnd: L.EndFields.push_back(field); break;
+      }
     }
     E.Finish();
-    return true;
+    return !Broken;
   }
 
  private:
+  // Where an exit goes on: an item's whole code, the jump's own template
+  // (a hand-over), or the loop's entry item behind this fast path.
+  enum Where : uint8_t { kToItem, kToTemplate, kToEnd };
   struct Exit {
     int32_t Label;
     Accumulator Acc;
     int32_t Item;
-    bool ToTemplate;
+    Where To;
+    int32_t Slots;  // values on the native stack to drop
   };
 
-  // Every item is one the loop's code does, and the variables fit.
+  // Every item is one the loop's code does, and the variables fit: the
+  // ints in registers, the vectors indexed read from their frame registers.
   bool FindHomes() {
     for (int32_t k = L.Begin; k <= L.Last; k++) {
       uint32_t op = OpOf(Items[k]);
       if (op == BC_PUSHVAR || op == BC_LDVAR) {
         int32_t v = Items[k].Operand;
         if (v < 0 || v > kMostVariable) return false;
-        if (HomeOf(v) < 0) {
-          if ((int32_t)Variables.size() >= kMostHomes) return false;
-          Variables.push_back(v);
+        bool indexed = op == BC_LDVAR && k < L.Last && OpOf(Items[k + 1]) == BC_SQ;
+        std::vector<int32_t>& kind = indexed ? Vectors : Variables;
+        if (std::find(kind.begin(), kind.end(), v) == kind.end()) {
+          if (!indexed && (int32_t)Variables.size() >= kMostHomes) return false;
+          kind.push_back(v);
         }
-      } else if (!(op == BC_PUSHCONST || op == BC_LDCONST || op == BC_PUSH || IsJump(op) ||
+      } else if (!(op == BC_PUSHCONST || op == BC_LDCONST || op == BC_PUSH || IsJump(op) || op == BC_SQ ||
                    IsIntOperation(op) || op == BC_ASSIGN || op == BC_ADDAS || op == BC_SUBAS)) {
         return false;
       }
     }
+    for (int32_t v : Vectors)
+      if (HomeOf(v) >= 0) return false;
     Written.assign(Variables.size(), false);
     return !Variables.empty();
   }
@@ -146,6 +163,14 @@ class Translator {
       E.CmpwImm(EDX, ValueOffset(v) + kType, ZV_INT);
       L.EndFields.push_back(E.JccField(kNE));
     }
+    for (int32_t v : Vectors) {
+      E.CmpwImm(EDX, ValueOffset(v) - kValue + kMode, 0);
+      L.EndFields.push_back(E.JccField(kNE));
+      E.CmpwImm16(EDX, ValueOffset(v) + kType, ZV_VECTOR);
+      L.EndFields.push_back(E.JccField(kNE));
+      E.CmpImmMem(EDX, ValueOffset(v) + kPay, 0);
+      L.EndFields.push_back(E.JccField(kE));
+    }
     E.Push(EBP);
     for (size_t h = 0; h < Variables.size(); h++) E.MovLoad(kHomes[h], EDX, ValueOffset(Variables[h]) + kPay);
     E.Jmp(LabelOf(L.Entry));
@@ -153,7 +178,8 @@ class Translator {
 
   // The engine as the items would have left it: the accumulator, the
   // variables written, ebp; then the jump that the caller adds.
-  void Leave(const Accumulator& acc) {
+  void Leave(const Accumulator& acc, int32_t slots) {
+    if (slots) E.DropSlots(4 * slots);
     Materialize(acc);
     E.MovLoad(EDX, ESI, kFrame);
     for (size_t h = 0; h < Variables.size(); h++)
@@ -163,6 +189,9 @@ class Translator {
 
   void Materialize(const Accumulator& acc) {
     switch (acc.What) {
+      case Accumulator::kElement:
+        Broken = true;
+        return;
       case Accumulator::kDead:
       case Accumulator::kMemory:
         return;
@@ -206,15 +235,28 @@ class Translator {
     return Accumulator::kMemory;
   }
 
-  int32_t ExitTo(const Accumulator& acc, int32_t item, bool toTemplate) {
-    Exits.push_back({E.NewLabel(), acc, item, toTemplate});
+  int32_t ExitTo(const Accumulator& acc, int32_t item, Where to, int32_t slots = 0) {
+    Exits.push_back({E.NewLabel(), acc, item, to, slots});
     return Exits.back().Label;
+  }
+  // A check within a statement that fails leaves for the statement's first
+  // item, whose code then does the statement as always: nothing before the
+  // checks has an effect, and the native stack's values are dropped.
+  int32_t CheckFailed(int32_t slots) {
+    if (StatementStart < 0) Broken = true;
+    if (StatementStart == L.Entry) return ExitTo(Statement, StatementStart, kToEnd, slots);
+    return ExitTo(Statement, StatementStart, kToItem, slots);
+  }
+  int32_t Slots() const {
+    int32_t n = 0;
+    for (const Operand& o : Stack) n += o.What == Operand::kSlot;
+    return n;
   }
 
   // Control from item `from` to item `to` with the accumulator `acc`.
   void Edge(int32_t from, int32_t to, Accumulator acc) {
     if (!Inside(to)) {
-      E.Jmp(ExitTo(acc, to, false));
+      E.Jmp(ExitTo(acc, to, kToItem));
       return;
     }
     if (NeedAt(to) == Accumulator::kMemory) {
@@ -224,7 +266,7 @@ class Translator {
     if (to <= from) {
       E.MovAbs(EDX, RNative::LockWaiters());
       E.OrLoad(EDX, EBX, RNative::kBreakStatus);
-      E.Jcc(kNE, ExitTo(acc, from, true));
+      E.Jcc(kNE, ExitTo(acc, from, kToTemplate));
     }
     E.Jmp(LabelOf(to));
   }
@@ -297,6 +339,9 @@ class Translator {
     if (Stack.empty()) return false;
     Operand x = Stack.back();
     Stack.pop_back();
+    // A store ends its statement: a check after it could not send the
+    // statement back to its start.
+    if (!Stack.empty()) return false;
     Reg home = kHomes[HomeOf(v)];
     if (op == BC_ASSIGN) {
       switch (x.What) {
@@ -319,6 +364,70 @@ class Translator {
     }
     Written[(size_t)HomeOf(v)] = true;
     Acc = {Accumulator::kPlace, HomeOf(v)};
+    return true;
+  }
+
+  // eax = the index x, edx = the vector's object, the index checked
+  // against its length; `extra` values lie on the native stack besides the
+  // stack's slots.
+  void Index(int32_t v, const Operand& x, int32_t extra, int32_t at) {
+    switch (x.What) {
+      case Operand::kVariable: E.MovReg(EAX, kHomes[x.Value]); break;
+      case Operand::kConstant: E.MovImm(EAX, x.Value); break;
+      case Operand::kSlot: E.LoadSlot(EAX, at); break;
+      case Operand::kEax: break;
+    }
+    E.MovLoad(EDX, ESI, kFrame);
+    E.MovLoad(EDX, EDX, ValueOffset(v) + kPay);
+    E.CmpLoad(EAX, EDX, RNative::kVectorDim);
+    E.Jcc(kAE, CheckFailed(Slots() + extra));
+    E.MovLoad(EDX, EDX, RNative::kVectorElements);
+  }
+
+  // `v[x]` pushed: an int element's value.
+  bool ReadElement(int32_t v) {
+    if (Stack.empty()) return false;
+    Operand x = Stack.back();
+    Stack.pop_back();
+    for (const Operand& o : Stack)
+      if (x.What == Operand::kSlot && o.What == Operand::kEax) return false;
+    if (!Spill()) return false;
+    Index(v, x, x.What == Operand::kSlot, 0);
+    E.CmpwElement(EDX, EAX, kType, ZV_INT);
+    E.Jcc(kNE, CheckFailed(Slots() + (x.What == Operand::kSlot)));
+    E.Element(0x8B, EAX, EDX, EAX, kPay);
+    if (x.What == Operand::kSlot) E.DropSlots(4);
+    Stack.push_back({Operand::kEax, 0});
+    Acc = {Accumulator::kElement, 0};
+    return true;
+  }
+
+  // `v[x] = value` into an element that holds no heap data.
+  bool StoreElement(int32_t v) {
+    if (Stack.size() < 2) return false;
+    Operand x = Stack.back();
+    Stack.pop_back();
+    Operand value = Stack.back();
+    Stack.pop_back();
+    if (!Stack.empty()) return false;  // a store ends its statement
+    if (value.What == Operand::kEax) {
+      E.Push(EAX);
+      value.What = Operand::kSlot;
+    }
+    int32_t own = (x.What == Operand::kSlot) + (value.What == Operand::kSlot);
+    Index(v, x, own, 0);
+    E.Element(0x8D, EDX, EDX, EAX, 0);
+    E.CmpwImm(EDX, kType, ZV_FLOAT);
+    E.Jcc(kA, CheckFailed(Slots() + own));
+    switch (value.What) {
+      case Operand::kVariable: E.MovReg(EAX, kHomes[value.Value]); break;
+      case Operand::kConstant: E.MovImm(EAX, value.Value); break;
+      default: E.LoadSlot(EAX, x.What == Operand::kSlot ? 4 : 0); break;
+    }
+    E.MovwImm(EDX, kType, ZV_INT);
+    E.MovStore(EDX, kPay, EAX);
+    if (own) E.DropSlots(4 * own);
+    Acc = {Accumulator::kElement, 0};
     return true;
   }
 
@@ -347,6 +456,12 @@ class Translator {
         reachable = true;
       }
       if (!reachable) continue;
+      // A statement begins where the stack is empty and the accumulator
+      // holds no value that an operation is still to take.
+      if (Stack.empty() && Acc.What != Accumulator::kInt && Acc.What != Accumulator::kBool) {
+        StatementStart = k;
+        Statement = Acc;
+      }
       const CodeItem& item = Items[k];
       uint32_t op = OpOf(item);
       bool last = k == L.Last;
@@ -370,6 +485,20 @@ class Translator {
           break;
         case BC_LDVAR: {
           if (last || Targets[k + 1] || Items[k + 1].Operand != 1) return false;
+          if (std::find(Vectors.begin(), Vectors.end(), item.Operand) != Vectors.end()) {
+            // v[x], then its value pushed or a value stored into it
+            if (OpOf(Items[k + 1]) != BC_SQ || k + 2 > L.Last || Targets[k + 2]) return false;
+            uint32_t use = OpOf(Items[k + 2]);
+            if (use == BC_PUSH && Items[k + 2].Operand == 0) {
+              if (!ReadElement(item.Operand)) return false;
+            } else if (use == BC_ASSIGN && Items[k + 2].Operand == 1) {
+              if (!StoreElement(item.Operand)) return false;
+            } else {
+              return false;
+            }
+            k += 2;
+            break;
+          }
           uint32_t store = OpOf(Items[k + 1]);
           if (store != BC_ASSIGN && store != BC_ADDAS && store != BC_SUBAS) return false;
           if (!Store(item.Operand, store)) return false;
@@ -408,7 +537,7 @@ class Translator {
     }
     if (reachable) {
       if (!Stack.empty()) return false;
-      E.Jmp(ExitTo(Acc, L.Last + 1, false));
+      E.Jmp(ExitTo(Acc, L.Last + 1, kToItem));
     }
     return L.Last + 1 < Count || !reachable;
   }
@@ -420,11 +549,15 @@ class Translator {
   RLoop& L;
   Encoder E;
   std::vector<int32_t> Variables;  // frame variables, by home
+  std::vector<int32_t> Vectors;    // frame variables holding the vectors indexed
   std::vector<bool> Written;       // per home: stored by the loop
   std::vector<int32_t> Labels;     // per item of the loop, -1 where none
   std::vector<Operand> Stack;
   std::vector<Exit> Exits;
   Accumulator Acc;
+  int32_t StatementStart = -1;  // the first item of the statement being written
+  Accumulator Statement;        // the accumulator there
+  bool Broken = false;          // an exit that cannot be written
 };
 
 void Put32(uint8_t* at, uint32_t value) {

@@ -320,6 +320,32 @@ class Encoder {
     return Field();
   }
   int32_t Size() const { return (int32_t)B.size(); }
+  // 16-bit compare with an immediate that needs all 16 bits
+  void CmpwImm16(Reg base, int32_t disp, uint16_t imm) {
+    Byte(0x66);
+    Op(0x81, 7, base, disp);
+    Byte(imm & 0xFF);
+    Byte(imm >> 8);
+  }
+  // cmp dword [base + disp], imm8 (sign-extended)
+  void CmpImmMem(Reg base, int32_t disp, int8_t imm) {
+    Op(0x83, 7, base, disp);
+    Byte((uint8_t)imm);
+  }
+  // ---- the 8-byte element index of a vector: [base + index * 8 + disp]
+  void Element(uint8_t opcode, int reg, Reg base, Reg index, int32_t disp) {
+    Byte(opcode);
+    Byte(0x84 | (reg & 7) << 3);
+    Byte(0xC0 | index << 3 | base);
+    Word((uint32_t)disp);
+  }
+  void CmpwElement(Reg base, Reg index, int32_t disp, uint8_t imm) {
+    Byte(0x66);
+    Element(0x83, 7, base, index, disp);
+    Byte(imm);
+  }
+  // cmp r, [base + disp]
+  void CmpLoad(Reg r, Reg base, int32_t disp) { Op(0x3B, r, base, disp); }
 
  private:
   void Byte(uint32_t b) { B.push_back((uint8_t)b); }

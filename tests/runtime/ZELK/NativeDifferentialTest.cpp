@@ -669,7 +669,9 @@ TEST(NativeExpressionValuesTest, ResultsAndTypesAreExact) {
 // nested loops, ints wrapping, remainders of either sign, three variables),
 // and loops whose entry check sends them to their items: a variable of
 // another type or without a value, text in the accumulator on entry, four
-// variables, a remainder by -1 or by a variable. Each script also prints
+// variables, a remainder by -1 or by a variable; and loops on vectors
+// indexed, whose elements of other types, indexes outside and vectors that
+// are none send one statement to its items. Each script also prints
 // what a native function whose last statement is the loop leaves as its
 // value: the accumulator at the loop's exit (a comparison's answer, a
 // break's, a store's designation).
@@ -701,6 +703,30 @@ const char* const kLoopScripts[] = {
     "new f = {| new i = 0; while (i < 30) { i += 1; if (i == 7) break; } |}; trace f(), typeof(f());",
     "new f = {| new i = 0; while (i < 10) { i += 2; break; } |}; trace f(), typeof(f());",
     "new f = {| new i = 0; for (;;) { i += 1; if (i > 9) break; } |}; trace f(), typeof(f());",
+    // vectors indexed: reads and stores of int elements in registers;
+    // an element of another type, an index outside, a vector that is none
+    // or empty leave for the statement's own items
+    "new n = 2000; new v = instance Vector(n + 1); for (new j = 0; j <= n; j += 1) v[j] = j * 7 % 1000; "
+    "new s = 0; for (new k = 0; k < n; k += 1) s += v[k] - v[n - k]; trace s;",
+    "new n = 3000; new sieve = instance Vector(n + 1); for (new j = 0; j <= n; j += 1) sieve[j] = 0; "
+    "new count = 0; for (new p = 2; p <= n; p += 1) { if (sieve[p] == 0) { count += 1; "
+    "for (new m = p * p; m <= n; m += p) sieve[m] = 1; } } trace count;",
+    "new v = << 1, 2, double(2.5), 4, \"x\", 6 >>; new t = 0; onerror { trace \" error \", t; return; } "
+    "for (new i = 0; i < 6; i += 1) t += v[i]; trace t;",
+    "new v = << 1, 2, 3 >>; new t = 0; onerror { trace \" error \", t; return; } for (new i = -1; i < 5; i += 1) "
+    "t = t * 10 + v[i] + 1; trace t;",
+    "new v = << 1, 2, 3 >>; new t = 0; onerror { trace \" error \", t; return; } for (new i = 0; i < 5; i += 1) "
+    "t = t * 10 + v[i]; trace t;",
+    "new v = << \"a\", 2, \"c\", 4.5, TRUE >>; new i = 0; while (i < 5) { v[i] = i * i; i += 1; } trace v;",
+    "new v = 7; new t = 0; onerror { trace \" error \", t; return; } for (new i = 0; i < 3; i += 1) t += v[i]; "
+    "trace t;",
+    "new v; new t = 0; onerror { trace \" error \", t; return; } for (new i = 0; i < 3; i += 1) v[i] = i; trace t;",
+    "new v = << 0, 0, 0, 0 >>; new w = << 5, 6, 7, 8 >>; for (new i = 0; i < 4; i += 1) v[3 - i] = w[i] * 2 + v[i]; "
+    "trace v;",
+    "new v = << 3, 1, 2 >>; new k = 0; for (new i = 0; i < 30; i += 1) { k = v[k]; v[i % 3] = (v[i % 3] + i) % 3; } "
+    "trace k, \" \", v;",
+    "new v = << 1, 2, 3 >>; new i = 0; onerror { trace \" error \", i, v; return; } for (i = 0; i < 6; i += 1) "
+    "v[i] = i * 2; trace v;",
 };
 
 class NativeLoopTest : public ::testing::TestWithParam<const char*> {};
@@ -717,12 +743,13 @@ TEST_P(NativeLoopTest, LoopsInRegistersRunLikeTheMainLoop) {
 INSTANTIATE_TEST_SUITE_P(Scripts, NativeLoopTest, ::testing::ValuesIn(kLoopScripts));
 
 // The loops of the table that the generator takes into registers: those
-// on ints of at most three variables; the ones with four variables, a
-// remainder by -1 or by a variable stay with their items. A loop that is
+// on ints of at most three variables and on vectors indexed; the ones with
+// four variables, a remainder by -1 or by a variable stay with their items. A loop that is
 // taken may still leave at its entry (the other types above).
 TEST(NativeLoopMatchTest, LoopsOfIntWorkOnAFewVariablesAreTaken) {
   const size_t taken[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   const size_t left[] = {16, 17, 18};
+  const size_t indexed[] = {24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34};
   auto loopsOf = [](const char* source) {
     Owner::SetIniFileName((::testing::TempDir() + "native_absent.ini").c_str());
     int32_t found = 0;
@@ -742,6 +769,8 @@ TEST(NativeLoopMatchTest, LoopsOfIntWorkOnAFewVariablesAreTaken) {
   };
   for (size_t k : taken) EXPECT_GE(loopsOf(kLoopScripts[k]), 1) << kLoopScripts[k];
   for (size_t k : left) EXPECT_EQ(0, loopsOf(kLoopScripts[k])) << kLoopScripts[k];
+  for (size_t k : indexed) EXPECT_GE(loopsOf(kLoopScripts[k]), 1) << kLoopScripts[k];
+  EXPECT_EQ(2, loopsOf(kLoopScripts[25]));  // the fill and the inner loop; the outer one has four ints
   EXPECT_EQ(2, loopsOf(kLoopScripts[4]));
   EXPECT_EQ(2, loopsOf(kLoopScripts[7]));  // the outer loop, and the inner one for rounds the outer leaves
 }
