@@ -18,9 +18,13 @@ using Expression::IsRelation;
 
 // The machine registers that hold the loop's variables; eax holds the
 // accumulator's int, edx is scratch, and ebx and esi keep the engine and
-// its accumulator as everywhere in generated code.
+// its accumulator as everywhere in generated code. A loop on more variables
+// keeps the two it uses most in ecx and edi and the others in their own
+// frame registers, addressed from ebp, which then holds the frame base:
+// their types were checked at the entry and only ints are stored there.
 constexpr Reg kHomes[] = {ECX, EDI, EBP};
-constexpr int32_t kMostHomes = (int32_t)(sizeof kHomes / sizeof kHomes[0]);
+constexpr int32_t kRegisterHomes = (int32_t)(sizeof kHomes / sizeof kHomes[0]);
+constexpr int32_t kMostHomes = 12;
 constexpr int32_t kMostVariable = 0xFFFF;
 
 uint32_t OpOf(const CodeItem& item) { return item.Word & kOpcodeMask; }
@@ -37,6 +41,10 @@ bool IsIntOperation(uint32_t op) {
       return IsRelation(op);
   }
 }
+
+// An int operation, or && and || on two booleans (the second operand's
+// own value: the compiler's jump has taken the first one's short cut).
+bool IsOperation(uint32_t op) { return IsIntOperation(op) || op == BC_LAND || op == BC_LOR; }
 
 Cond ConditionOf(uint32_t op) {
   switch (op) {
@@ -58,8 +66,8 @@ ArithForm FormOf(uint32_t op) {
   switch (op) {
     case BC_ADD: case BC_ADDAS: return {0x03, 0};
     case BC_SUB: case BC_SUBAS: return {0x2B, 5};
-    case BC_BAND: return {0x23, 4};
-    case BC_BOR: return {0x0B, 1};
+    case BC_BAND: case BC_LAND: return {0x23, 4};
+    case BC_BOR: case BC_LOR: return {0x0B, 1};
     case BC_BXOR: return {0x33, 6};
     default: return {0x3B, 7};  // a comparison
   }
@@ -69,8 +77,9 @@ ArithForm FormOf(uint32_t op) {
 // its register, a constant, the accumulator's int in eax, or a value pushed
 // onto the native stack (slots always lie below a value in eax).
 struct Operand {
-  enum Kind : uint8_t { kVariable, kConstant, kEax, kSlot } What;
+  enum Kind : uint8_t { kVariable, kConstant, kEax, kSlot, kEdx } What;  // kEdx: an operand moved out of eax
   int32_t Value;  // the variable's home, or the constant
+  bool Boolean = false;  // a boolean (0 or 1) rather than an int
 };
 
 // What the accumulator holds as the items would have left it: nothing
@@ -136,14 +145,73 @@ class Translator {
           kind.push_back(v);
         }
       } else if (!(op == BC_PUSHCONST || op == BC_LDCONST || op == BC_PUSH || IsJump(op) || op == BC_SQ ||
-                   IsIntOperation(op) || op == BC_ASSIGN || op == BC_ADDAS || op == BC_SUBAS)) {
+                   IsOperation(op) || op == BC_ASSIGN || op == BC_ADDAS || op == BC_SUBAS)) {
         return false;
       }
     }
     for (int32_t v : Vectors)
       if (HomeOf(v) >= 0) return false;
+    // The variables used most get the registers.
+    std::vector<int32_t> uses(Variables.size(), 0);
+    for (int32_t k = L.Begin; k <= L.Last; k++) {
+      uint32_t op = OpOf(Items[k]);
+      if ((op == BC_PUSHVAR || op == BC_LDVAR) && HomeOf(Items[k].Operand) >= 0) uses[(size_t)HomeOf(Items[k].Operand)]++;
+    }
+    std::vector<size_t> order(Variables.size());
+    for (size_t h = 0; h < order.size(); h++) order[h] = h;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return uses[a] > uses[b]; });
+    std::vector<int32_t> sorted;
+    for (size_t h : order) sorted.push_back(Variables[h]);
+    Variables = sorted;
+    RegisterHomes = (int32_t)Variables.size() <= kRegisterHomes ? (int32_t)Variables.size() : kRegisterHomes - 1;
     Written.assign(Variables.size(), false);
     return !Variables.empty();
+  }
+  bool InRegister(int32_t h) const { return h < RegisterHomes; }
+  int32_t MemoryOf(int32_t h) const { return ValueOffset(Variables[(size_t)h]) + kPay; }
+
+  // r = operand o (a slot at [esp + at])
+  void Load(Reg r, const Operand& o, int32_t at) {
+    switch (o.What) {
+      case Operand::kVariable:
+        if (!InRegister(o.Value)) E.MovLoad(r, EBP, MemoryOf(o.Value));
+        else if (kHomes[o.Value] != r) E.MovReg(r, kHomes[o.Value]);
+        break;
+      case Operand::kConstant: E.MovImm(r, o.Value); break;
+      case Operand::kSlot: E.LoadSlot(r, at); break;
+      case Operand::kEax: if (r != EAX) E.MovReg(r, EAX); break;
+      case Operand::kEdx: if (r != EDX) E.MovReg(r, EDX); break;
+    }
+  }
+  // r = r op o, or r * o
+  void Apply(const ArithForm& form, bool multiply, Reg r, const Operand& o, int32_t at) {
+    switch (o.What) {
+      case Operand::kVariable:
+        if (!InRegister(o.Value)) {
+          if (multiply) E.ImulLoad(r, EBP, MemoryOf(o.Value));
+          else E.ArithLoad(form.Op, r, EBP, MemoryOf(o.Value));
+        } else if (multiply) {
+          E.ImulReg(r, kHomes[o.Value]);
+        } else {
+          E.ArithReg(form.Op, r, kHomes[o.Value]);
+        }
+        break;
+      case Operand::kConstant:
+        if (multiply) E.ImulImm(r, o.Value);
+        else E.ArithImm(form.Ext, r, o.Value);
+        break;
+      case Operand::kSlot:
+        if (multiply) E.ImulRegSlot(r, at);
+        else E.RegSlot(form.Op, r, at);
+        break;
+      case Operand::kEax:
+      case Operand::kEdx: {
+        Reg from = o.What == Operand::kEax ? EAX : EDX;
+        if (multiply) E.ImulReg(r, from);
+        else E.ArithReg(form.Op, r, from);
+        break;
+      }
+    }
   }
   int32_t HomeOf(int32_t v) const {
     for (size_t h = 0; h < Variables.size(); h++)
@@ -172,7 +240,8 @@ class Translator {
       L.EndFields.push_back(E.JccField(kE));
     }
     E.Push(EBP);
-    for (size_t h = 0; h < Variables.size(); h++) E.MovLoad(kHomes[h], EDX, ValueOffset(Variables[h]) + kPay);
+    if (RegisterHomes < (int32_t)Variables.size()) E.MovReg(EBP, EDX);
+    for (int32_t h = 0; h < RegisterHomes; h++) E.MovLoad(kHomes[h], EDX, MemoryOf(h));
     E.Jmp(LabelOf(L.Entry));
   }
 
@@ -182,8 +251,8 @@ class Translator {
     if (slots) E.DropSlots(4 * slots);
     Materialize(acc);
     E.MovLoad(EDX, ESI, kFrame);
-    for (size_t h = 0; h < Variables.size(); h++)
-      if (Written[h]) E.MovStore(EDX, ValueOffset(Variables[h]) + kPay, kHomes[h]);
+    for (int32_t h = 0; h < RegisterHomes; h++)
+      if (Written[(size_t)h]) E.MovStore(EDX, MemoryOf(h), kHomes[h]);
     E.Pop(EBP);
   }
 
@@ -223,16 +292,30 @@ class Translator {
   int32_t LabelOf(int32_t k) const { return Labels[(size_t)(k - L.Begin)]; }
   bool Inside(int32_t k) const { return k >= L.Begin && k <= L.Last; }
 
-  // What the accumulator must hold on arrival at label k: memory when an
-  // item after it reads it before anything writes it.
+  // What the accumulator must hold on arrival at label k: a boolean in eax
+  // for a conditional jump or a push there (where the jumps of the short
+  // cuts of && and || join), memory when any other item after it reads it
+  // before anything writes it.
   Accumulator::Kind NeedAt(int32_t k) const {
     for (; k <= L.Last; k++) {
       uint32_t op = OpOf(Items[k]);
       if (op == BC_PUSHVAR || op == BC_PUSHCONST) continue;
-      if (IsIntOperation(op) || op == BC_LDVAR || op == BC_LDCONST) return Accumulator::kDead;
+      if (IsOperation(op) || op == BC_LDVAR || op == BC_LDCONST) return Accumulator::kDead;
+      if (op == BC_TJMP || op == BC_FJMP || op == BC_PUSH) return Accumulator::kBool;
       return Accumulator::kMemory;
     }
     return Accumulator::kMemory;
+  }
+  // The accumulator made what label k needs.
+  void Arrive(Accumulator& acc, Accumulator::Kind need) {
+    if (need == Accumulator::kMemory) {
+      Materialize(acc);
+      acc.What = Accumulator::kMemory;
+    } else if (need == Accumulator::kBool) {
+      if (acc.What == Accumulator::kKnown) E.MovImm(EAX, acc.Value);
+      else if (acc.What != Accumulator::kBool) Broken = true;
+      acc.What = Accumulator::kBool;
+    }
   }
 
   int32_t ExitTo(const Accumulator& acc, int32_t item, Where to, int32_t slots = 0) {
@@ -259,10 +342,7 @@ class Translator {
       E.Jmp(ExitTo(acc, to, kToItem));
       return;
     }
-    if (NeedAt(to) == Accumulator::kMemory) {
-      Materialize(acc);
-      acc.What = Accumulator::kMemory;
-    }
+    Arrive(acc, NeedAt(to));
     if (to <= from) {
       E.MovAbs(EDX, RNative::LockWaiters());
       E.OrLoad(EDX, EBX, RNative::kBreakStatus);
@@ -295,20 +375,20 @@ class Translator {
     Stack.pop_back();
     Operand left = Stack.back();
     Stack.pop_back();
+    // Types are known here: ints for the int operations, booleans for &&
+    // and ||; any other pair is the items' (their errors included).
+    bool logical = op == BC_LAND || op == BC_LOR;
+    if (left.Boolean != logical || right.Boolean != logical) return false;
     int32_t slots = (left.What == Operand::kSlot) + (right.What == Operand::kSlot);
     for (const Operand& o : Stack)
       if (slots && o.What == Operand::kEax) return false;  // cannot happen: slots lie below eax
     if (!Spill()) return false;
     if (op == BC_REST && (right.What != Operand::kConstant || right.Value == 0 || right.Value == -1)) return false;
-    Reg other = EDX;
-    if (right.What == Operand::kEax) E.MovReg(EDX, EAX);
-    switch (left.What) {
-      case Operand::kVariable: E.MovReg(EAX, kHomes[left.Value]); break;
-      case Operand::kConstant: E.MovImm(EAX, left.Value); break;
-      case Operand::kSlot: E.LoadSlot(EAX, right.What == Operand::kSlot ? 4 : 0); break;
-      case Operand::kEax: break;
+    if (right.What == Operand::kEax) {
+      E.MovReg(EDX, EAX);
+      right.What = Operand::kEdx;
     }
-    if (right.What == Operand::kVariable) other = kHomes[right.Value];
+    Load(EAX, left, right.What == Operand::kSlot ? 4 : 0);
     if (op == BC_REST) {
       if (slots) E.DropSlots(4 * slots);
       E.PushImm(right.Value);
@@ -316,20 +396,7 @@ class Translator {
       E.DropSlots(4);
       return true;
     }
-    if (op == BC_MUL) {
-      switch (right.What) {
-        case Operand::kConstant: E.ImulEaxImm(right.Value); break;
-        case Operand::kSlot: E.ImulRegSlot(EAX, 0); break;
-        default: E.ImulReg(EAX, other); break;
-      }
-    } else {
-      ArithForm form = FormOf(op);
-      switch (right.What) {
-        case Operand::kConstant: E.ArithImm(form.Ext, EAX, right.Value); break;
-        case Operand::kSlot: E.RegSlot(form.Op, EAX, 0); break;
-        default: E.ArithReg(form.Op, EAX, other); break;
-      }
-    }
+    Apply(FormOf(op), op == BC_MUL, EAX, right, 0);
     if (slots) E.DropSlots(4 * slots);
     return true;
   }
@@ -340,29 +407,31 @@ class Translator {
     Operand x = Stack.back();
     Stack.pop_back();
     // A store ends its statement: a check after it could not send the
-    // statement back to its start.
-    if (!Stack.empty()) return false;
-    Reg home = kHomes[HomeOf(v)];
-    if (op == BC_ASSIGN) {
-      switch (x.What) {
-        case Operand::kVariable: if (kHomes[x.Value] != home) E.MovReg(home, kHomes[x.Value]); break;
-        case Operand::kConstant: E.MovImm(home, x.Value); break;
-        case Operand::kEax: E.MovReg(home, EAX); break;
-        case Operand::kSlot: E.Pop(home); break;
-      }
+    // statement back to its start. A boolean would change the variable's
+    // type.
+    if (!Stack.empty() || x.Boolean) return false;
+    int32_t h = HomeOf(v);
+    ArithForm form = FormOf(op);
+    if (InRegister(h)) {
+      Reg home = kHomes[h];
+      if (op == BC_ASSIGN && x.What == Operand::kSlot) E.Pop(home);
+      else if (op == BC_ASSIGN) Load(home, x, 0);
+      else Apply(form, false, home, x, 0);
+      if (op != BC_ASSIGN && x.What == Operand::kSlot) E.DropSlots(4);
     } else {
-      ArithForm form = FormOf(op);
-      switch (x.What) {
-        case Operand::kVariable: E.ArithReg(form.Op, home, kHomes[x.Value]); break;
-        case Operand::kConstant: E.ArithImm(form.Ext, home, x.Value); break;
-        case Operand::kEax: E.ArithReg(form.Op, home, EAX); break;
-        case Operand::kSlot:
-          E.RegSlot(form.Op, home, 0);
-          E.DropSlots(4);
-          break;
-      }
+      // into the frame register: a value in memory goes through edx
+      Reg from = EDX;
+      if (x.What == Operand::kEax) from = EAX;
+      else if (x.What == Operand::kVariable && InRegister(x.Value)) from = kHomes[x.Value];
+      else if (x.What == Operand::kSlot) E.Pop(EDX);
+      else if (x.What == Operand::kVariable) Load(EDX, x, 0);
+      if (x.What == Operand::kConstant && op == BC_ASSIGN) E.MovImmStore(EBP, MemoryOf(h), x.Value);
+      else if (x.What == Operand::kConstant) E.ArithImmStore(form.Ext, EBP, MemoryOf(h), x.Value);
+      else if (op == BC_ASSIGN) E.MovStore(EBP, MemoryOf(h), from);
+      else if (op == BC_ADDAS) E.AddStore(EBP, MemoryOf(h), from);
+      else E.SubStore(EBP, MemoryOf(h), from);
     }
-    Written[(size_t)HomeOf(v)] = true;
+    Written[(size_t)h] = true;
     Acc = {Accumulator::kPlace, HomeOf(v)};
     return true;
   }
@@ -371,12 +440,7 @@ class Translator {
   // against its length; `extra` values lie on the native stack besides the
   // stack's slots.
   void Index(int32_t v, const Operand& x, int32_t extra, int32_t at) {
-    switch (x.What) {
-      case Operand::kVariable: E.MovReg(EAX, kHomes[x.Value]); break;
-      case Operand::kConstant: E.MovImm(EAX, x.Value); break;
-      case Operand::kSlot: E.LoadSlot(EAX, at); break;
-      case Operand::kEax: break;
-    }
+    Load(EAX, x, at);
     E.MovLoad(EDX, ESI, kFrame);
     E.MovLoad(EDX, EDX, ValueOffset(v) + kPay);
     E.CmpLoad(EAX, EDX, RNative::kVectorDim);
@@ -389,6 +453,7 @@ class Translator {
     if (Stack.empty()) return false;
     Operand x = Stack.back();
     Stack.pop_back();
+    if (x.Boolean) return false;
     for (const Operand& o : Stack)
       if (x.What == Operand::kSlot && o.What == Operand::kEax) return false;
     if (!Spill()) return false;
@@ -409,7 +474,7 @@ class Translator {
     Stack.pop_back();
     Operand value = Stack.back();
     Stack.pop_back();
-    if (!Stack.empty()) return false;  // a store ends its statement
+    if (!Stack.empty() || x.Boolean || value.Boolean) return false;  // a store ends its statement
     if (value.What == Operand::kEax) {
       E.Push(EAX);
       value.What = Operand::kSlot;
@@ -419,11 +484,7 @@ class Translator {
     E.Element(0x8D, EDX, EDX, EAX, 0);
     E.CmpwImm(EDX, kType, ZV_FLOAT);
     E.Jcc(kA, CheckFailed(Slots() + own));
-    switch (value.What) {
-      case Operand::kVariable: E.MovReg(EAX, kHomes[value.Value]); break;
-      case Operand::kConstant: E.MovImm(EAX, value.Value); break;
-      default: E.LoadSlot(EAX, x.What == Operand::kSlot ? 4 : 0); break;
-    }
+    Load(EAX, value, x.What == Operand::kSlot ? 4 : 0);
     E.MovwImm(EDX, kType, ZV_INT);
     E.MovStore(EDX, kPay, EAX);
     if (own) E.DropSlots(4 * own);
@@ -449,7 +510,7 @@ class Translator {
         Accumulator::Kind need = NeedAt(k);
         if (reachable) {
           if (!Stack.empty()) return false;
-          if (need == Accumulator::kMemory) Materialize(Acc);
+          Arrive(Acc, need);
         }
         E.Bind(LabelOf(k));
         Acc = {need, 0};
@@ -480,8 +541,13 @@ class Translator {
           Acc = {Accumulator::kInt, 0};
           break;
         case BC_PUSH:
-          if (Acc.What != Accumulator::kInt || item.Operand != 0) return false;
-          Stack.push_back({Operand::kEax, 0});
+          if (item.Operand != 0) return false;
+          if (Acc.What == Accumulator::kInt || Acc.What == Accumulator::kBool)
+            Stack.push_back({Operand::kEax, 0, Acc.What == Accumulator::kBool});
+          else if (Acc.What == Accumulator::kKnown)
+            Stack.push_back({Operand::kConstant, Acc.Value, true});
+          else
+            return false;
           break;
         case BC_LDVAR: {
           if (last || Targets[k + 1] || Items[k + 1].Operand != 1) return false;
@@ -518,7 +584,11 @@ class Translator {
           Branch(k, kNE);
           break;
         default: {
-          if (!IsIntOperation(op) || item.Operand != 2 || !Operation(op)) return false;
+          if (!IsOperation(op) || item.Operand != 2 || !Operation(op)) return false;
+          if (op == BC_LAND || op == BC_LOR) {
+            Acc = {Accumulator::kBool, 0};
+            break;
+          }
           if (!IsRelation(op)) {
             Acc = {Accumulator::kInt, 0};
             break;
@@ -558,6 +628,7 @@ class Translator {
   int32_t StatementStart = -1;  // the first item of the statement being written
   Accumulator Statement;        // the accumulator there
   bool Broken = false;          // an exit that cannot be written
+  int32_t RegisterHomes = 0;    // the first homes, in registers; the others in memory
 };
 
 void Put32(uint8_t* at, uint32_t value) {

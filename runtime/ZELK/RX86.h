@@ -346,6 +346,13 @@ class Encoder {
   }
   // cmp r, [base + disp]
   void CmpLoad(Reg r, Reg base, int32_t disp) { Op(0x3B, r, base, disp); }
+  // op r, [base + disp] with op one of the one-byte forms of EaxSlot
+  void ArithLoad(uint8_t op, Reg r, Reg base, int32_t disp) { Op(op, r, base, disp); }
+  // [base + disp] op= imm with /ext as for EaxImm
+  void ArithImmStore(int ext, Reg base, int32_t disp, int32_t imm) {
+    Op(0x81, ext, base, disp);
+    Word((uint32_t)imm);
+  }
 
  private:
   void Byte(uint32_t b) { B.push_back((uint8_t)b); }

@@ -666,15 +666,16 @@ TEST(NativeExpressionValuesTest, ResultsAndTypesAreExact) {
 
 // Loops that native code runs on their int variables in machine registers
 // (every relation as the condition, if and else inside, break, continue,
-// nested loops, ints wrapping, remainders of either sign, three variables),
-// and loops whose entry check sends them to their items: a variable of
-// another type or without a value, text in the accumulator on entry, four
-// variables, a remainder by -1 or by a variable; and loops on vectors
-// indexed, whose elements of other types, indexes outside and vectors that
-// are none send one statement to its items. Each script also prints
-// what a native function whose last statement is the loop leaves as its
-// value: the accumulator at the loop's exit (a comparison's answer, a
-// break's, a store's designation).
+// nested loops, ints wrapping, remainders of either sign, three variables,
+// and more, the others in their frame registers, as every kind of operand
+// and destination); loops whose entry check sends them to their items (a
+// variable of another type or without a value, text in the accumulator on
+// entry); loops that are not taken (a remainder by -1 or by a variable);
+// and loops on vectors indexed, whose elements of other types, indexes
+// outside and vectors that are none send one statement to its items. Some
+// scripts print what a native function whose last statement is the loop
+// leaves as its value: the accumulator at the loop's exit (a comparison's
+// answer, a break's, a store's designation).
 const char* const kLoopScripts[] = {
     "new s = 0; for (new i = 0; i < 3000; i += 1) s = (s * 31 + i ^ 5) % 1000003; trace s;",
     "new x = 2147483600; new n = 0; while (n < 100) { x += 1; n += 1; } trace x, \" \", n;",
@@ -727,6 +728,25 @@ const char* const kLoopScripts[] = {
     "trace k, \" \", v;",
     "new v = << 1, 2, 3 >>; new i = 0; onerror { trace \" error \", i, v; return; } for (i = 0; i < 6; i += 1) "
     "v[i] = i * 2; trace v;",
+    // five and more variables: three or more in their frame registers
+    "new a = 1; new b = 2; new c = 3; new d = 4; new e = 5; new f = 6; for (new i = 0; i < 50; i += 1) { "
+    "a = b * c + d % 7 - e; b += a & 255; c -= d * 3; d = e ^ f; e += i; f = f * 31 + a; e -= f; d += 2; c = 9; "
+    "b = a; } trace a, \" \", b, \" \", c, \" \", d, \" \", e, \" \", f;",
+    "new a = 3; new b = -4; new c = 5; new d = 6; new e = 7; new x = 0; while (a < 400) { "
+    "x = (a + b) * (c - d) + (e * a - b) % 11 - (x | e) * (d & a); e += (a - d) * (b + c); a += 7; "
+    "if (x > e) d -= 1; else d = x % 5; b = b * d + e; } trace x, \" \", e, \" \", d, \" \", b;",
+    "new v = instance Vector(16); new a = 0; new b = 1; new c = 2; new d = 3; new s = 0; "
+    "for (new i = 0; i < 16; i += 1) v[i] = i; for (new r = 0; r < 40; r += 1) { v[d] = a + b; s += v[c] * v[a]; "
+    "a = (a + 3) % 16; b = (b + 5) % 16; c = (c + v[b]) % 16; d = (d + s) % 16; } trace s, \" \", v;",
+    // && and || in conditions: the jumps of their short cuts join with a
+    // boolean
+    "new s = 0; new i = 0; new j = 50; while (i < 100 && j > 0) { s += i * j; i += 3; j -= 2; } trace s, i, j;",
+    "new s = 0; for (new i = 0; i < 60; i += 1) { if (i % 3 == 0 || i % 5 == 0) s += i; "
+    "if (i > 10 && i < 20 || i == 42) s -= 1; } trace s;",
+    "new n = 3000; new sieve = instance Vector(n + 1); for (new j = 0; j <= n; j += 1) sieve[j] = 0; "
+    "new count = 0; for (new p = 2; p <= n; p += 1) { if (sieve[p] == 0) { count += 1; "
+    "for (new m = p * p; m <= n && p < 46341; m += p) sieve[m] = 1; } } trace count;",
+    "new f = {| new i = 0; new k = 9; while (i < 5 || k > 7) { i += 1; k -= 1; } |}; trace f(), typeof(f());",
 };
 
 class NativeLoopTest : public ::testing::TestWithParam<const char*> {};
@@ -743,13 +763,14 @@ TEST_P(NativeLoopTest, LoopsInRegistersRunLikeTheMainLoop) {
 INSTANTIATE_TEST_SUITE_P(Scripts, NativeLoopTest, ::testing::ValuesIn(kLoopScripts));
 
 // The loops of the table that the generator takes into registers: those
-// on ints of at most three variables and on vectors indexed; the ones with
-// four variables, a remainder by -1 or by a variable stay with their items. A loop that is
+// on ints and on vectors indexed (the fourth variable on in its frame
+// register); the ones with a remainder by -1 or by a variable stay with
+// their items. A loop that is
 // taken may still leave at its entry (the other types above).
 TEST(NativeLoopMatchTest, LoopsOfIntWorkOnAFewVariablesAreTaken) {
-  const size_t taken[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  const size_t left[] = {16, 17, 18};
-  const size_t indexed[] = {24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34};
+  const size_t taken[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 35, 36, 38, 39, 40};
+  const size_t left[] = {17, 18};
+  const size_t indexed[] = {24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 37};
   auto loopsOf = [](const char* source) {
     Owner::SetIniFileName((::testing::TempDir() + "native_absent.ini").c_str());
     int32_t found = 0;
@@ -770,7 +791,8 @@ TEST(NativeLoopMatchTest, LoopsOfIntWorkOnAFewVariablesAreTaken) {
   for (size_t k : taken) EXPECT_GE(loopsOf(kLoopScripts[k]), 1) << kLoopScripts[k];
   for (size_t k : left) EXPECT_EQ(0, loopsOf(kLoopScripts[k])) << kLoopScripts[k];
   for (size_t k : indexed) EXPECT_GE(loopsOf(kLoopScripts[k]), 1) << kLoopScripts[k];
-  EXPECT_EQ(2, loopsOf(kLoopScripts[25]));  // the fill and the inner loop; the outer one has four ints
+  EXPECT_EQ(3, loopsOf(kLoopScripts[25]));  // the fill, the outer loop and its inner one
+  EXPECT_EQ(3, loopsOf(kLoopScripts[40]));
   EXPECT_EQ(2, loopsOf(kLoopScripts[4]));
   EXPECT_EQ(2, loopsOf(kLoopScripts[7]));  // the outer loop, and the inner one for rounds the outer leaves
 }
