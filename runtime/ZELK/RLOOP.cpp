@@ -77,8 +77,8 @@ ArithForm FormOf(uint32_t op) {
 // its register, a constant, the accumulator's int in eax, or a value pushed
 // onto the native stack (slots always lie below a value in eax).
 struct Operand {
-  enum Kind : uint8_t { kVariable, kConstant, kEax, kSlot, kEdx } What;  // kEdx: an operand moved out of eax
-  int32_t Value;  // the variable's home, or the constant
+  enum Kind : uint8_t { kVariable, kConstant, kEax, kSlot, kEdx } What = kConstant;  // kEdx: an operand moved out of eax
+  int32_t Value = 0;  // the variable's home, or the constant
   bool Boolean = false;  // a boolean (0 or 1) rather than an int
 };
 
@@ -367,14 +367,22 @@ class Translator {
     return true;
   }
 
-  // eax = left op right for two operands taken off the stack. A
-  // comparison leaves the flags; `next` tells whether a jump takes them.
-  bool Operation(uint32_t op) {
+  // The two operands on top of the stack, taken off it.
+  bool PopTwo(Operand& below, Operand& top) {
     if (Stack.size() < 2) return false;
-    Operand right = Stack.back();
+    top = Stack.back();
     Stack.pop_back();
-    Operand left = Stack.back();
+    below = Stack.back();
     Stack.pop_back();
+    return true;
+  }
+
+  // eax = left op right for two operands taken off the stack. A
+  // comparison leaves the flags, which the caller joins to the jump after
+  // it or turns into the boolean.
+  bool Operation(uint32_t op) {
+    Operand left, right;
+    if (!PopTwo(left, right)) return false;
     // Types are known here: ints for the int operations, booleans for &&
     // and ||; any other pair is the items' (their errors included).
     bool logical = op == BC_LAND || op == BC_LOR;
@@ -469,11 +477,8 @@ class Translator {
 
   // `v[x] = value` into an element that holds no heap data.
   bool StoreElement(int32_t v) {
-    if (Stack.size() < 2) return false;
-    Operand x = Stack.back();
-    Stack.pop_back();
-    Operand value = Stack.back();
-    Stack.pop_back();
+    Operand value, x;
+    if (!PopTwo(value, x)) return false;
     if (!Stack.empty() || x.Boolean || value.Boolean) return false;  // a store ends its statement
     if (value.What == Operand::kEax) {
       E.Push(EAX);

@@ -3,14 +3,17 @@
 // Between two instructions the generated code keeps every value in the
 // frame's registers, where a debugger, an error handler or another thread
 // may read it, so each statement of a loop loads its variables, checks their
-// types and stores them again. A loop whose items are all int work on at
-// most three frame variables (loads, int constants, pushes, + - * & | ^,
-// a remainder by a constant, comparisons, stores and += -=, jumps) can run
+// types and stores them again. A loop whose items are all int work on frame
+// variables (loads, int constants, pushes, + - * & | ^, a remainder by a
+// constant, comparisons, && and ||, stores and += -=, jumps, and reads and
+// stores of the elements of vectors held in frame variables) can run
 // without any of that: the generator puts a fast path in front of the
 // loop's entry item that checks once that every variable the loop touches
-// holds its own int and the accumulator no heap data, loads the variables
-// into ecx, edi and ebp, and runs the whole loop on them. Nothing in such a
-// loop can fail or reach anyone else, so the frame needs to be right only
+// holds its own int (or its vector) and the accumulator no heap data, loads
+// the variables into ecx, edi and ebp (the two used most into ecx and edi,
+// and ebp the frame base, when there are more than three: the others are
+// then read and written in place), and runs the whole loop on them. Nothing
+// in such a loop reaches anyone else, so the frame needs to be right only
 // where the loop is left:
 //  - at a jump out of the loop (its end, a break), the variables are
 //    written back, the accumulator is given what the items would have left
@@ -19,6 +22,10 @@
 //    thread waits for the lock or a stop, break or step is asked for, the
 //    state is written back the same way and the jump's own template runs,
 //    which hands over or stops as always;
+//  - where an element's index is outside its vector, or the element is not
+//    an int (to read) or holds heap data (to overwrite), the state is
+//    written back as it was at the start of the statement, which nothing
+//    before the check has changed, and the statement's own code runs;
 //  - when a check at the entry fails, the loop's own code runs, and arrives
 //    at the entry again on its next round.
 // The values a program sees are those of the items one by one: ints wrap

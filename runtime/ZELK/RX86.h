@@ -140,8 +140,7 @@ class Encoder {
   void MovwImm(Reg base, int32_t disp, uint16_t imm) {
     Byte(0x66);
     Op(0xC7, 0, base, disp);
-    Byte(imm & 0xFF);
-    Byte(imm >> 8);
+    Half(imm);
   }
   void MovwStore(Reg base, int32_t disp, Reg r) {
     Byte(0x66);
@@ -324,8 +323,7 @@ class Encoder {
   void CmpwImm16(Reg base, int32_t disp, uint16_t imm) {
     Byte(0x66);
     Op(0x81, 7, base, disp);
-    Byte(imm & 0xFF);
-    Byte(imm >> 8);
+    Half(imm);
   }
   // cmp dword [base + disp], imm8 (sign-extended)
   void CmpImmMem(Reg base, int32_t disp, int8_t imm) {
@@ -356,6 +354,10 @@ class Encoder {
 
  private:
   void Byte(uint32_t b) { B.push_back((uint8_t)b); }
+  void Half(uint16_t h) {
+    Byte(h & 0xFF);
+    Byte(h >> 8);
+  }
   void Word(uint32_t w) {
     for (int k = 0; k < 4; k++) Byte(w >> (8 * k));
   }

@@ -419,13 +419,19 @@ std::string AllNative(std::string text) {
   return text;
 }
 
-TEST_P(NativeDoubleTest, DoublesComputeBitForBitLikeTheMainLoop) {
-  ExpectSameRuns(GetParam());
-  Outcome interpreted = RunAs(ZV_SFUNC, GetParam());
-  Outcome native = RunAs(ZV_RFUNC, AllNative(GetParam()));
+// The text's runs as above, and once more with every function literal
+// native.
+void ExpectSameRunsAllNative(const std::string& source) {
+  ExpectSameRuns(source);
+  Outcome interpreted = RunAs(ZV_SFUNC, source);
+  Outcome native = RunAs(ZV_RFUNC, AllNative(source));
   EXPECT_EQ(interpreted.Error, native.Error) << "all native";
   EXPECT_EQ(interpreted.Output, native.Output) << "all native";
   EXPECT_EQ(ErrorNumbers(interpreted.Errors), ErrorNumbers(native.Errors)) << "all native";
+}
+
+TEST_P(NativeDoubleTest, DoublesComputeBitForBitLikeTheMainLoop) {
+  ExpectSameRunsAllNative(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, NativeDoubleTest, ::testing::ValuesIn(DoubleScripts()));
@@ -612,12 +618,7 @@ std::vector<std::string> JoinedScripts() {
 class NativeExpressionTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(NativeExpressionTest, ExpressionsComputeBitForBitLikeTheMainLoop) {
-  ExpectSameRuns(GetParam());
-  Outcome interpreted = RunAs(ZV_SFUNC, GetParam());
-  Outcome native = RunAs(ZV_RFUNC, AllNative(GetParam()));
-  EXPECT_EQ(interpreted.Error, native.Error) << "all native";
-  EXPECT_EQ(interpreted.Output, native.Output) << "all native";
-  EXPECT_EQ(ErrorNumbers(interpreted.Errors), ErrorNumbers(native.Errors)) << "all native";
+  ExpectSameRunsAllNative(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, NativeExpressionTest, ::testing::ValuesIn(ExpressionScripts()));
@@ -752,12 +753,7 @@ const char* const kLoopScripts[] = {
 class NativeLoopTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NativeLoopTest, LoopsInRegistersRunLikeTheMainLoop) {
-  ExpectSameRuns(GetParam());
-  Outcome interpreted = RunAs(ZV_SFUNC, GetParam());
-  Outcome native = RunAs(ZV_RFUNC, AllNative(GetParam()));
-  EXPECT_EQ(interpreted.Error, native.Error) << "all native";
-  EXPECT_EQ(interpreted.Output, native.Output) << "all native";
-  EXPECT_EQ(ErrorNumbers(interpreted.Errors), ErrorNumbers(native.Errors)) << "all native";
+  ExpectSameRunsAllNative(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, NativeLoopTest, ::testing::ValuesIn(kLoopScripts));
@@ -765,9 +761,9 @@ INSTANTIATE_TEST_SUITE_P(Scripts, NativeLoopTest, ::testing::ValuesIn(kLoopScrip
 // The loops of the table that the generator takes into registers: those
 // on ints and on vectors indexed (the fourth variable on in its frame
 // register); the ones with a remainder by -1 or by a variable stay with
-// their items. A loop that is
-// taken may still leave at its entry (the other types above).
-TEST(NativeLoopMatchTest, LoopsOfIntWorkOnAFewVariablesAreTaken) {
+// their items. A loop that is taken may still leave at its entry (the
+// other types above).
+TEST(NativeLoopMatchTest, LoopsOfIntWorkAreTaken) {
   const size_t taken[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 35, 36, 38, 39, 40};
   const size_t left[] = {17, 18};
   const size_t indexed[] = {24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 37};
@@ -833,12 +829,7 @@ const char* const kStubScripts[] = {
 class NativeStubTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NativeStubTest, OperationStubsRunLikeTheMainLoop) {
-  ExpectSameRuns(GetParam());
-  Outcome interpreted = RunAs(ZV_SFUNC, GetParam());
-  Outcome native = RunAs(ZV_RFUNC, AllNative(GetParam()));
-  EXPECT_EQ(interpreted.Error, native.Error) << "all native";
-  EXPECT_EQ(interpreted.Output, native.Output) << "all native";
-  EXPECT_EQ(ErrorNumbers(interpreted.Errors), ErrorNumbers(native.Errors)) << "all native";
+  ExpectSameRunsAllNative(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, NativeStubTest, ::testing::ValuesIn(kStubScripts));
@@ -940,12 +931,7 @@ const char* const kCallScripts[] = {
 class NativeCallTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NativeCallTest, CallsBetweenNativeFunctionsRunLikeTheMainLoop) {
-  ExpectSameRuns(GetParam());
-  Outcome interpreted = RunAs(ZV_SFUNC, GetParam());
-  Outcome native = RunAs(ZV_RFUNC, AllNative(GetParam()));
-  EXPECT_EQ(interpreted.Error, native.Error) << "all native";
-  EXPECT_EQ(interpreted.Output, native.Output) << "all native";
-  EXPECT_EQ(ErrorNumbers(interpreted.Errors), ErrorNumbers(native.Errors)) << "all native";
+  ExpectSameRunsAllNative(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, NativeCallTest, ::testing::ValuesIn(kCallScripts));
