@@ -179,6 +179,7 @@ int RGenerator::CreateRealCode(BCode& code) {
   std::vector<RFusedGroup> groups((size_t)count);
   std::vector<RDoubleRegion> regions((size_t)count);
   std::vector<RLoop> loops;
+  int32_t loopEnd = 0;
   for (int fuse = 1; fuse >= 0; fuse--) {
     Offsets[0] = EvenLength(BC_ENTER);
     int32_t groupEnd = 0, regionEnd = 0;
@@ -193,13 +194,9 @@ int RGenerator::CreateRealCode(BCode& code) {
       Clear();
       return 0;
     }
-    // A loop's fast path comes first in the code of its entry item, before
-    // the item's own fast paths, which it leaves to when its checks fail.
-    if (fuse) loops = RMatchLoops(code, targets.data());
-    else loops.assign((size_t)count, RLoop());
     for (int32_t i = 0; i < count; i++) {
       uint32_t op = items[i].Word & kOpcodeMask;
-      int32_t prefix = loops[i].Found() ? loops[i].Length() : 0;
+      int32_t prefix = 0;
       groups[i] = RFusedGroup();
       regions[i] = RDoubleRegion();
       if (fuse && i >= regionEnd) {
@@ -224,16 +221,23 @@ int RGenerator::CreateRealCode(BCode& code) {
         i++;
       }
     }
-    if (Offsets[count] + 2 <= kMaxNativeCodeSize) break;
+    // The loops kept in registers follow the items, each entered by the
+    // jump into its loop.
+    if (fuse) loops = RMatchLoops(code, targets.data());
+    else loops.assign((size_t)count, RLoop());
+    loopEnd = Offsets[count];
+    for (const RLoop& loop : loops)
+      if (loop.Found()) loopEnd += loop.Length();
+    if (loopEnd + 2 <= kMaxNativeCodeSize) break;
   }
   // The function value keeps the length in 16 bits: longer code could not
   // be recorded. It is refused without an error, so the function runs its
   // byte code in the main loop instead.
-  if (Offsets[count] + 2 > kMaxNativeCodeSize) {
+  if (loopEnd + 2 > kMaxNativeCodeSize) {
     Clear();
     return 0;
   }
-  Size = Offsets[count] + 2;
+  Size = loopEnd + 2;
   // Without pages for the code the function simply stays interpreted: no
   // error is raised, so the caller falls back to the main loop.
   Code = static_cast<uint8_t*>(CodeArenaReserve((size_t)Size));
@@ -242,29 +246,12 @@ int RGenerator::CreateRealCode(BCode& code) {
     return 0;
   }
 
-  // Where each item's own template lies, behind its fast paths.
-  std::vector<int32_t> templates((size_t)count);
-  for (int32_t i = 0; i < count; i++) {
-    int32_t op = (int32_t)(items[i].Word & kOpcodeMask);
-    templates[i] = Offsets[i + 1] - EvenLength(op);
-    if (op >= (int32_t)BC_TWOOPERAND) i++;
-  }
-
   if (AddZeroOp(BC_ENTER) < 0) return 0;
   for (int32_t i = 0; i < count; i++) {
     int32_t op = (int32_t)(items[i].Word & kOpcodeMask);
     if (Length != Offsets[i]) {
       InnerError(__LINE__);
       return 0;
-    }
-    if (loops[i].Found()) {
-      const RLoop& loop = loops[i];
-      if (Length + loop.Length() >= Size - 1) {
-        InnerError(__LINE__);
-        return 0;
-      }
-      REmitLoop(Code + Length, Length, loop, Offsets, templates.data());
-      Length += loop.Length();
     }
     if (regions[i].Items) {
       const RDoubleRegion& region = regions[i];
@@ -298,6 +285,21 @@ int RGenerator::CreateRealCode(BCode& code) {
       i++;
     }
     if (!ok) return 0;
+  }
+  // Each loop in registers after the items; the jump that enters the loop
+  // goes to it, and its failed entry check on to the loop's own items.
+  for (int32_t i = 0; i < count; i++) {
+    const RLoop& loop = loops[i];
+    if (!loop.Found()) continue;
+    if (Length + loop.Length() >= Size - 1) {
+      InnerError(__LINE__);
+      return 0;
+    }
+    int32_t jump = Offsets[i + 1] - EvenLength(BC_JMP);
+    const RTemplate& t = RTemplates[BC_JMP];
+    for (int32_t k = 0; k < t.PatchCount; k++) Patch(jump, t.Patches[k], Length - (jump + t.Patches[k].Position) - 4);
+    REmitLoop(Code + Length, Length, loop, Offsets);
+    Length += loop.Length();
   }
   return Code && Length ? 1 : 0;
 }

@@ -11,6 +11,10 @@
 #include "RNative.h"
 #include "Variable.h"
 
+// The main loop's hand-over routine of generated code: hands the lock to
+// a waiting thread, and leaves the function for a stop or an end.
+extern "C" __attribute__((visibility("hidden"))) void RStubPoll();
+
 namespace {
 
 using namespace RX86;
@@ -107,27 +111,36 @@ class Translator {
     for (const Exit& exit : Exits) {
       E.Bind(exit.Label);
       Leave(exit.Acc, exit.Slots);
-      int32_t field = E.JmpField();
-      switch (exit.To) {
-        case kToItem: L.ItemFields.push_back({field, exit.Item}); break;
-        case kToTemplate: L.TemplateFields.push_back({field, exit.Item}); break;
-        case kToEnd: L.EndFields.push_back(field); break;
-      }
+      L.ItemFields.push_back({E.JmpField(), exit.Item});
+    }
+    for (const HandOver& h : HandOvers) {
+      E.Bind(h.Label);
+      Leave(h.Acc, 0);
+      L.PollFields.push_back(E.CallField());
+      E.Push(EBP);
+      Load();
+      if (NeedAt(h.To) == Accumulator::kBool) E.MovLoad(EAX, ESI, kValue + kPay);
+      E.Jmp(LabelOf(h.To));
     }
     E.Finish();
     return !Broken;
   }
 
  private:
-  // Where an exit goes on: an item's whole code, the jump's own template
-  // (a hand-over), or the loop's entry item behind this fast path.
-  enum Where : uint8_t { kToItem, kToTemplate, kToEnd };
+  // A way out to an item's code.
   struct Exit {
     int32_t Label;
     Accumulator Acc;
     int32_t Item;
-    Where To;
     int32_t Slots;  // values on the native stack to drop
+  };
+  // A hand-over at a jump back to item To: the engine as the items leave
+  // it, the main loop's hand-over routine (which leaves the function for a
+  // stop or an end), the registers loaded again.
+  struct HandOver {
+    int32_t Label;
+    Accumulator Acc;
+    int32_t To;
   };
 
   // Every item is one the loop's code does, and the variables fit: the
@@ -151,7 +164,10 @@ class Translator {
     }
     for (int32_t v : Vectors)
       if (HomeOf(v) >= 0) return false;
-    // The variables used most get the registers.
+    if (Variables.empty() || (int32_t)Variables.size() > 32) return false;
+    std::vector<bool> storedFirst = StoredFirst();
+    // The variables used most get the registers; those stored before they
+    // are read stay in their frame registers.
     std::vector<int32_t> uses(Variables.size(), 0);
     for (int32_t k = L.Begin; k <= L.Last; k++) {
       uint32_t op = OpOf(Items[k]);
@@ -159,13 +175,65 @@ class Translator {
     }
     std::vector<size_t> order(Variables.size());
     for (size_t h = 0; h < order.size(); h++) order[h] = h;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return uses[a] > uses[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      if (storedFirst[a] != storedFirst[b]) return !storedFirst[a];
+      return uses[a] > uses[b];
+    });
     std::vector<int32_t> sorted;
-    for (size_t h : order) sorted.push_back(Variables[h]);
+    std::vector<bool> firstSorted;
+    for (size_t h : order) {
+      sorted.push_back(Variables[h]);
+      firstSorted.push_back(storedFirst[h]);
+    }
     Variables = sorted;
-    RegisterHomes = (int32_t)Variables.size() <= kRegisterHomes ? (int32_t)Variables.size() : kRegisterHomes - 1;
+    StoredBeforeRead = firstSorted;
+    int32_t ints = 0;
+    for (bool first : StoredBeforeRead) ints += !first;
+    if (ints <= kRegisterHomes && ints == (int32_t)Variables.size()) RegisterHomes = ints;
+    else RegisterHomes = ints < kRegisterHomes - 1 ? ints : kRegisterHomes - 1;
     Written.assign(Variables.size(), false);
-    return !Variables.empty();
+    return true;
+  }
+
+  // Per variable: every read of it in the loop comes after a store into it
+  // on every way from the entry within the same round (a variable the loop
+  // body declares), so it need not hold an int on entry, only no heap data.
+  // A forward pass over the loop's items to a fixed point, the sets of the
+  // variables surely stored as bits.
+  std::vector<bool> StoredFirst() const {
+    const int32_t n = L.Last - L.Begin + 1;
+    const uint32_t all = ~0u;
+    std::vector<uint32_t> in((size_t)n, all);
+    std::vector<int32_t> work{L.Entry};
+    in[(size_t)(L.Entry - L.Begin)] = 0;
+    auto flow = [&](int32_t to, uint32_t set) {
+      if (to < L.Begin || to > L.Last) return;
+      uint32_t& at = in[(size_t)(to - L.Begin)];
+      if ((at & set) != at) {
+        at &= set;
+        work.push_back(to);
+      }
+    };
+    while (!work.empty()) {
+      int32_t k = work.back();
+      work.pop_back();
+      uint32_t set = in[(size_t)(k - L.Begin)];
+      uint32_t op = OpOf(Items[k]);
+      if (op == BC_ASSIGN && k > L.Begin && OpOf(Items[k - 1]) == BC_LDVAR && HomeOf(Items[k - 1].Operand) >= 0)
+        set |= 1u << HomeOf(Items[k - 1].Operand);
+      if (IsJump(op)) flow(Items[k].Operand, set);
+      if (op != BC_JMP) flow(k + 1, set);
+    }
+    std::vector<bool> first(Variables.size(), true);
+    for (int32_t k = L.Begin; k <= L.Last; k++) {
+      uint32_t set = in[(size_t)(k - L.Begin)];
+      if (set == all) continue;  // not reached from the entry
+      uint32_t op = OpOf(Items[k]);
+      int32_t h = op == BC_PUSHVAR || op == BC_LDVAR ? HomeOf(Items[k].Operand) : -1;
+      bool reads = op == BC_PUSHVAR || (op == BC_LDVAR && k < L.Last && OpOf(Items[k + 1]) != BC_ASSIGN);
+      if (h >= 0 && reads && !(set & 1u << h)) first[(size_t)h] = false;
+    }
+    return first;
   }
   bool InRegister(int32_t h) const { return h < RegisterHomes; }
   int32_t MemoryOf(int32_t h) const { return ValueOffset(Variables[(size_t)h]) + kPay; }
@@ -225,11 +293,12 @@ class Translator {
     E.CmpwImm(ESI, kValue + kType, ZV_FLOAT);
     L.EndFields.push_back(E.JccField(kA));
     E.MovLoad(EDX, ESI, kFrame);
-    for (int32_t v : Variables) {
+    for (size_t h = 0; h < Variables.size(); h++) {
+      int32_t v = Variables[h];
       E.CmpwImm(EDX, ValueOffset(v) - kValue + kMode, 0);
       L.EndFields.push_back(E.JccField(kNE));
-      E.CmpwImm(EDX, ValueOffset(v) + kType, ZV_INT);
-      L.EndFields.push_back(E.JccField(kNE));
+      E.CmpwImm(EDX, ValueOffset(v) + kType, StoredBeforeRead[h] ? ZV_FLOAT : ZV_INT);
+      L.EndFields.push_back(E.JccField(StoredBeforeRead[h] ? kA : kNE));
     }
     for (int32_t v : Vectors) {
       E.CmpwImm(EDX, ValueOffset(v) - kValue + kMode, 0);
@@ -240,9 +309,14 @@ class Translator {
       L.EndFields.push_back(E.JccField(kE));
     }
     E.Push(EBP);
+    Load();
+    E.Jmp(LabelOf(L.Entry));
+  }
+  // The registers from the frame (ebp already saved).
+  void Load() {
+    E.MovLoad(EDX, ESI, kFrame);
     if (RegisterHomes < (int32_t)Variables.size()) E.MovReg(EBP, EDX);
     for (int32_t h = 0; h < RegisterHomes; h++) E.MovLoad(kHomes[h], EDX, MemoryOf(h));
-    E.Jmp(LabelOf(L.Entry));
   }
 
   // The engine as the items would have left it: the accumulator, the
@@ -318,8 +392,8 @@ class Translator {
     }
   }
 
-  int32_t ExitTo(const Accumulator& acc, int32_t item, Where to, int32_t slots = 0) {
-    Exits.push_back({E.NewLabel(), acc, item, to, slots});
+  int32_t ExitTo(const Accumulator& acc, int32_t item, int32_t slots = 0) {
+    Exits.push_back({E.NewLabel(), acc, item, slots});
     return Exits.back().Label;
   }
   // A check within a statement that fails leaves for the statement's first
@@ -327,8 +401,7 @@ class Translator {
   // checks has an effect, and the native stack's values are dropped.
   int32_t CheckFailed(int32_t slots) {
     if (StatementStart < 0) Broken = true;
-    if (StatementStart == L.Entry) return ExitTo(Statement, StatementStart, kToEnd, slots);
-    return ExitTo(Statement, StatementStart, kToItem, slots);
+    return ExitTo(Statement, StatementStart, slots);
   }
   int32_t Slots() const {
     int32_t n = 0;
@@ -339,14 +412,15 @@ class Translator {
   // Control from item `from` to item `to` with the accumulator `acc`.
   void Edge(int32_t from, int32_t to, Accumulator acc) {
     if (!Inside(to)) {
-      E.Jmp(ExitTo(acc, to, kToItem));
+      E.Jmp(ExitTo(acc, to));
       return;
     }
     Arrive(acc, NeedAt(to));
     if (to <= from) {
       E.MovAbs(EDX, RNative::LockWaiters());
       E.OrLoad(EDX, EBX, RNative::kBreakStatus);
-      E.Jcc(kNE, ExitTo(acc, from, kToTemplate));
+      HandOvers.push_back({E.NewLabel(), acc, to});
+      E.Jcc(kNE, HandOvers.back().Label);
     }
     E.Jmp(LabelOf(to));
   }
@@ -433,6 +507,8 @@ class Translator {
       else if (x.What == Operand::kVariable && InRegister(x.Value)) from = kHomes[x.Value];
       else if (x.What == Operand::kSlot) E.Pop(EDX);
       else if (x.What == Operand::kVariable) Load(EDX, x, 0);
+      // one that may have held another simple type becomes an int
+      if (op == BC_ASSIGN && StoredBeforeRead[(size_t)h]) E.MovwImm(EBP, ValueOffset(v) + kType, ZV_INT);
       if (x.What == Operand::kConstant && op == BC_ASSIGN) E.MovImmStore(EBP, MemoryOf(h), x.Value);
       else if (x.What == Operand::kConstant) E.ArithImmStore(form.Ext, EBP, MemoryOf(h), x.Value);
       else if (op == BC_ASSIGN) E.MovStore(EBP, MemoryOf(h), from);
@@ -612,7 +688,7 @@ class Translator {
     }
     if (reachable) {
       if (!Stack.empty()) return false;
-      E.Jmp(ExitTo(Acc, L.Last + 1, kToItem));
+      E.Jmp(ExitTo(Acc, L.Last + 1));
     }
     return L.Last + 1 < Count || !reachable;
   }
@@ -629,11 +705,13 @@ class Translator {
   std::vector<int32_t> Labels;     // per item of the loop, -1 where none
   std::vector<Operand> Stack;
   std::vector<Exit> Exits;
+  std::vector<HandOver> HandOvers;
   Accumulator Acc;
   int32_t StatementStart = -1;  // the first item of the statement being written
   Accumulator Statement;        // the accumulator there
   bool Broken = false;          // an exit that cannot be written
   int32_t RegisterHomes = 0;    // the first homes, in registers; the others in memory
+  std::vector<bool> StoredBeforeRead;  // per home: see StoredFirst (never in a register)
 };
 
 void Put32(uint8_t* at, uint32_t value) {
@@ -651,13 +729,13 @@ std::vector<RLoop> RMatchLoops(BCode& code, const uint8_t* targets) {
     int32_t begin = items[last].Operand;
     if (op >= BC_TWOOPERAND) last++;  // the second item holds operands
     if (!IsJump(op) || begin < 0 || begin > last) continue;
-    // A loop the compiler enters at its condition begins with the jump
-    // there.
-    int32_t entry = begin;
-    if (begin > 0 && OpOf(items[begin - 1]) == BC_JMP && items[begin - 1].Operand > begin &&
-        items[begin - 1].Operand <= last)
-      entry = items[begin - 1].Operand;
-    RLoop& kept = loops[(size_t)entry];
+    // A loop that the compiler enters at its condition begins with the
+    // jump there; that jump enters the fast path instead.
+    if (begin == 0 || OpOf(items[begin - 1]) != BC_JMP || items[begin - 1].Operand <= begin ||
+        items[begin - 1].Operand > last)
+      continue;
+    int32_t entry = items[begin - 1].Operand;
+    RLoop& kept = loops[(size_t)(begin - 1)];
     if (kept.Found() && kept.Last - kept.Begin >= last - begin) continue;
     RLoop loop;
     loop.Begin = begin;
@@ -669,12 +747,12 @@ std::vector<RLoop> RMatchLoops(BCode& code, const uint8_t* targets) {
   return loops;
 }
 
-void REmitLoop(uint8_t* at, int32_t position, const RLoop& loop, const int32_t* offsets, const int32_t* templates) {
+void REmitLoop(uint8_t* at, int32_t position, const RLoop& loop, const int32_t* offsets) {
   memcpy(at, loop.Code.data(), loop.Code.size());
-  int32_t end = position + loop.Length();
   auto fill = [&](int32_t field, int32_t to) { Put32(at + field, (uint32_t)(to - (position + field + 4))); };
-  for (int32_t field : loop.EndFields) fill(field, end);
+  for (int32_t field : loop.EndFields) fill(field, offsets[loop.Entry]);
   for (const auto& f : loop.ItemFields) fill(f.first, offsets[f.second]);
-  for (const auto& f : loop.TemplateFields) fill(f.first, templates[f.second]);
+  for (int32_t field : loop.PollFields)
+    Put32(at + field, (uint32_t)((uintptr_t)&RStubPoll - (uintptr_t)(at + field + 4)));
   if (loop.Code.size() & 1) at[loop.Code.size()] = 0xCC;
 }

@@ -318,6 +318,10 @@ class Encoder {
     Byte(0xE9);
     return Field();
   }
+  int32_t CallField() {
+    Byte(0xE8);
+    return Field();
+  }
   int32_t Size() const { return (int32_t)B.size(); }
   // 16-bit compare with an immediate that needs all 16 bits
   void CmpwImm16(Reg base, int32_t disp, uint16_t imm) {

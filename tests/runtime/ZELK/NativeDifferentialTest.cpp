@@ -748,6 +748,16 @@ const char* const kLoopScripts[] = {
     "new count = 0; for (new p = 2; p <= n; p += 1) { if (sieve[p] == 0) { count += 1; "
     "for (new m = p * p; m <= n && p < 46341; m += p) sieve[m] = 1; } } trace count;",
     "new f = {| new i = 0; new k = 9; while (i < 5 || k > 7) { i += 1; k -= 1; } |}; trace f(), typeof(f());",
+    // variables stored before they are read in each round: any simple
+    // value on entry, an int once stored
+    "new s = 0; for (new i = 0; i < 30; i += 1) { new t = i * 3; s += t % 7; } trace s;",
+    "new t = 1.5; new s = 0; for (new i = 0; i < 5; i += 1) { t = i * 2; s += t; } trace s, \" \", t, typeof(t);",
+    "new t = 1.5; new s = 0; for (new i = 0; i < 0; i += 1) { t = i; s += t; } trace t, typeof(t);",
+    "new t = \"x\"; new s = 0; for (new i = 0; i < 5; i += 1) { t = i; s += t; } trace s, typeof(t);",
+    "new t; new s = 0; onerror { trace \" error\"; return; } for (new i = 0; i < 9; i += 1) { if (i % 2 == 1) t = i; "
+    "s += t; } trace s;",
+    "new t = TRUE; new s = 0; for (new i = 0; i < 9; i += 1) { if (i % 2 == 1) t = i; else t = 0 - i; s += t; } "
+    "trace s, typeof(t);",
 };
 
 class NativeLoopTest : public ::testing::TestWithParam<const char*> {};
@@ -760,12 +770,13 @@ INSTANTIATE_TEST_SUITE_P(Scripts, NativeLoopTest, ::testing::ValuesIn(kLoopScrip
 
 // The loops of the table that the generator takes into registers: those
 // on ints and on vectors indexed (the fourth variable on in its frame
-// register); the ones with a remainder by -1 or by a variable stay with
-// their items. A loop that is taken may still leave at its entry (the
-// other types above).
+// register); the ones with a remainder by -1 or by a variable, and a loop
+// entered by falling into it (do ... while) rather than by the jump to its
+// condition, stay with their items. A loop that is taken may still leave
+// at its entry (the other types above).
 TEST(NativeLoopMatchTest, LoopsOfIntWorkAreTaken) {
-  const size_t taken[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 35, 36, 38, 39, 40};
-  const size_t left[] = {17, 18};
+  const size_t taken[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 35, 36, 38, 39, 40, 42, 43, 44, 45, 46, 47};
+  const size_t left[] = {9, 17, 18};
   const size_t indexed[] = {24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 37};
   auto loopsOf = [](const char* source) {
     Owner::SetIniFileName((::testing::TempDir() + "native_absent.ini").c_str());

@@ -46,8 +46,8 @@ class NativeThreadTest : public InterpreterFixture {
 
 TEST_F(NativeThreadTest, ALoopWithoutCallsLetsOtherThreadsRunAndCanBeEnded) {
   // The loops of the three jump forms: for (;;), while on a condition, and
-  // do ... while; and the same on int variables, which native code keeps in
-  // registers between its hand-over tests.
+  // do ... while; and the same on int variables (the while loop is one that
+  // native code keeps in registers between its hand-over tests).
   const char* loops[] = {
       "w = {| param a; for (;;) { a[0] += 1; } |};",
       "w = {| param a; new t = TRUE; while (t) { a[0] += 1; } |};",
