@@ -1,5 +1,5 @@
-// Loops in registers: recognising a loop whose items are all int work on a
-// few frame variables, and writing it as machine code on those variables.
+// Loops in registers: recognising a loop whose items are all int work on
+// frame variables, and writing it as machine code on those variables.
 #include "RLoop.h"
 
 #include <algorithm>
@@ -22,10 +22,11 @@ using Expression::IsRelation;
 
 // The machine registers that hold the loop's variables; eax holds the
 // accumulator's int, edx is scratch, and ebx and esi keep the engine and
-// its accumulator as everywhere in generated code. A loop on more variables
-// keeps the two it uses most in ecx and edi and the others in their own
-// frame registers, addressed from ebp, which then holds the frame base:
-// their types were checked at the entry and only ints are stored there.
+// its accumulator as everywhere in generated code. A loop on more variables,
+// or on one that it stores before it reads it, keeps the two it uses most
+// in ecx and edi and the others in their own frame registers, addressed
+// from ebp, which then holds the frame base: their types were checked at
+// the entry and only ints are stored there.
 constexpr Reg kHomes[] = {ECX, EDI, EBP};
 constexpr int32_t kRegisterHomes = (int32_t)(sizeof kHomes / sizeof kHomes[0]);
 constexpr int32_t kMostHomes = 12;
