@@ -159,7 +159,8 @@ class Translator {
           kind.push_back(v);
         }
       } else if (!(op == BC_PUSHCONST || op == BC_LDCONST || op == BC_PUSH || IsJump(op) || op == BC_SQ ||
-                   IsOperation(op) || op == BC_ASSIGN || op == BC_ADDAS || op == BC_SUBAS)) {
+                   IsOperation(op) || op == BC_ASSIGN || op == BC_ADDAS || op == BC_SUBAS || op == BC_MULAS ||
+                   op == BC_MINUS)) {
         return false;
       }
     }
@@ -499,7 +500,7 @@ class Translator {
       Reg home = kHomes[h];
       if (op == BC_ASSIGN && x.What == Operand::kSlot) E.Pop(home);
       else if (op == BC_ASSIGN) Load(home, x, 0);
-      else Apply(form, false, home, x, 0);
+      else Apply(form, op == BC_MULAS, home, x, 0);
       if (op != BC_ASSIGN && x.What == Operand::kSlot) E.DropSlots(4);
     } else {
       // into the frame register: a value in memory goes through edx
@@ -510,7 +511,14 @@ class Translator {
       else if (x.What == Operand::kVariable) Load(EDX, x, 0);
       // one that may have held another simple type becomes an int
       if (op == BC_ASSIGN && StoredBeforeRead[(size_t)h]) E.MovwImm(EBP, ValueOffset(v) + kType, ZV_INT);
-      if (x.What == Operand::kConstant && op == BC_ASSIGN) E.MovImmStore(EBP, MemoryOf(h), x.Value);
+      if (op == BC_MULAS) {
+        // no product into memory: in a scratch register, then stored
+        if (x.What == Operand::kConstant) E.MovImm(EDX, x.Value);
+        else if (from != EAX && from != EDX) E.MovReg(EDX, from);
+        if (from != EAX) from = EDX;
+        E.ImulLoad(from, EBP, MemoryOf(h));
+        E.MovStore(EBP, MemoryOf(h), from);
+      } else if (x.What == Operand::kConstant && op == BC_ASSIGN) E.MovImmStore(EBP, MemoryOf(h), x.Value);
       else if (x.What == Operand::kConstant) E.ArithImmStore(form.Ext, EBP, MemoryOf(h), x.Value);
       else if (op == BC_ASSIGN) E.MovStore(EBP, MemoryOf(h), from);
       else if (op == BC_ADDAS) E.AddStore(EBP, MemoryOf(h), from);
@@ -613,6 +621,11 @@ class Translator {
         case BC_PUSHVAR:
           Stack.push_back({Operand::kVariable, HomeOf(item.Operand)});
           break;
+        case BC_MINUS:
+          // -x of an int in the accumulator, wrapping
+          if (Acc.What != Accumulator::kInt || item.Operand != 0 || !Spill()) return false;
+          E.NegEax();
+          break;
         case BC_PUSHCONST:
           if (!RIntConstant(Code, item.Operand, constant)) return false;
           Stack.push_back({Operand::kConstant, constant});
@@ -632,6 +645,16 @@ class Translator {
             return false;
           break;
         case BC_LDVAR: {
+          if (!last && !Targets[k + 1] && OpOf(Items[k + 1]) == BC_MINUS && Items[k + 1].Operand == 0 &&
+              HomeOf(item.Operand) >= 0) {
+            // -v
+            if (!Spill()) return false;
+            Load(EAX, {Operand::kVariable, HomeOf(item.Operand)}, 0);
+            E.NegEax();
+            Acc = {Accumulator::kInt, 0};
+            k++;
+            break;
+          }
           if (last || Targets[k + 1] || Items[k + 1].Operand != 1) return false;
           if (std::find(Vectors.begin(), Vectors.end(), item.Operand) != Vectors.end()) {
             // v[x], then its value pushed or a value stored into it
@@ -648,7 +671,7 @@ class Translator {
             break;
           }
           uint32_t store = OpOf(Items[k + 1]);
-          if (store != BC_ASSIGN && store != BC_ADDAS && store != BC_SUBAS) return false;
+          if (store != BC_ASSIGN && store != BC_ADDAS && store != BC_SUBAS && store != BC_MULAS) return false;
           if (!Store(item.Operand, store)) return false;
           k++;
           break;

@@ -4,8 +4,9 @@
 // frame's registers, where a debugger, an error handler or another thread
 // may read it, so each statement of a loop loads its variables, checks their
 // types and stores them again. A loop whose items are all int work on frame
-// variables (loads, int constants, pushes, + - * & | ^, a remainder by a
-// constant, comparisons, && and ||, stores and += -=, jumps, and reads and
+// variables (loads, int constants, pushes, + - * & | ^, unary -, a
+// remainder by a constant, comparisons, && and ||, stores and += -= *=,
+// jumps, and reads and
 // stores of the elements of vectors held in frame variables) can run
 // without any of that. The generator writes such a loop a second time, as
 // machine code after the function's items, and the jump by which the

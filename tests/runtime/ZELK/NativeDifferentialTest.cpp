@@ -758,6 +758,12 @@ const char* const kLoopScripts[] = {
     "s += t; } trace s;",
     "new t = TRUE; new s = 0; for (new i = 0; i < 9; i += 1) { if (i % 2 == 1) t = i; else t = 0 - i; s += t; } "
     "trace s, typeof(t);",
+    // unary minus and *=, wrapping, on variables in registers and in their
+    // frame registers
+    "new m = -2147483647 - 1; new s = 1; for (new i = 0; i < 40; i += 1) { s = -s * 3 + -i; s *= i + 2; m = -m; } "
+    "trace s, \" \", m;",
+    "new a = 3; new b = 5; new c = 7; new d = 2; new s = 1; for (new i = 1; i < 30; i += 1) { a *= b; b *= -3; "
+    "c *= a + i; d *= 2; s = -(a ^ c) + -d; } trace a, \" \", b, \" \", c, \" \", d, \" \", s;",
 };
 
 class NativeLoopTest : public ::testing::TestWithParam<const char*> {};
@@ -775,7 +781,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, NativeLoopTest, ::testing::ValuesIn(kLoopScrip
 // condition, stay with their items. A loop that is taken may still leave
 // at its entry (the other types above).
 TEST(NativeLoopMatchTest, LoopsOfIntWorkAreTaken) {
-  const size_t taken[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 35, 36, 38, 39, 40, 42, 43, 44, 45, 46, 47};
+  const size_t taken[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 35, 36, 38, 39, 40, 42, 43, 44, 45, 46, 47, 48, 49};
   const size_t left[] = {9, 17, 18};
   const size_t indexed[] = {24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 37};
   auto loopsOf = [](const char* source) {
