@@ -6,9 +6,8 @@
 // types and stores them again. A loop whose items are all int work on frame
 // variables (loads, int constants, pushes, + - * & | ^, unary -, a
 // remainder by a constant, comparisons, && and ||, stores and += -= *=,
-// jumps, and reads and
-// stores of the elements of vectors held in frame variables) can run
-// without any of that. The generator writes such a loop a second time, as
+// jumps, and reads and stores of the elements of vectors held in frame
+// variables) can run without any of that. The generator writes such a loop a second time, as
 // machine code after the function's items, and the jump by which the
 // compiler enters the loop (at its condition) goes there instead: that code
 // checks once that every variable the loop touches holds its own int (or
