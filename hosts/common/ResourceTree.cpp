@@ -46,6 +46,17 @@ std::string NarrowText(const std::vector<unsigned short>& units) {
   return std::string(out.data());
 }
 
+// 8-bit text as UTF-16 units through the same conversion, so that a name
+// read and written again keeps its characters (0x80 is U+20AC both ways).
+std::vector<unsigned short> WideText(const std::string& text) {
+  std::vector<unsigned short> units(text.size() + 1);
+  _B2U(text.c_str(), units.data());
+  size_t length = 0;
+  while (length < text.size() && units[length]) length++;
+  units.resize(length);
+  return units;
+}
+
 // ---------------------------------------------------------------- reading
 
 class TreeReader {
@@ -154,8 +165,9 @@ void Count(const ResNode& dir, ResCounts& counts, uint64_t& nameBytes, uint64_t&
   }
   for (const std::vector<ResNode>* list : {&dir.Named, &dir.Ids})
     for (const ResNode& entry : *list) {
-      if (entry.NameIsText && entry.NameText.size() > 0xFFFF) unfit = true;
-      if (entry.NameIsText) nameBytes += 2 + 2 * (uint64_t)entry.NameText.size();
+      uint64_t units = entry.NameIsText ? WideText(entry.NameText).size() : 0;
+      if (units > 0xFFFF) unfit = true;
+      if (entry.NameIsText) nameBytes += 2 + 2 * units;
       if (entry.IsDir) {
         counts.Dirs++;
         Count(entry, counts, nameBytes, dataBytes, depth + 1, unfit);
@@ -201,9 +213,10 @@ class TreeWriter {
     if (entry.NameIsText) {
       Write32(p, NameCursor | kHighBit);
       uint8_t* s = Out.data() + NameCursor;
-      Write16(s, (uint32_t)entry.NameText.size());
-      for (size_t i = 0; i < entry.NameText.size(); i++) Write16(s + 2 + 2 * i, (uint8_t)entry.NameText[i]);
-      NameCursor += 2 + 2 * (uint32_t)entry.NameText.size();
+      std::vector<unsigned short> units = WideText(entry.NameText);
+      Write16(s, (uint32_t)units.size());
+      for (size_t i = 0; i < units.size(); i++) Write16(s + 2 + 2 * i, units[i]);
+      NameCursor += 2 + 2 * (uint32_t)units.size();
     } else {
       Write32(p, entry.NameID);
     }

@@ -28,7 +28,7 @@ namespace zkhost {
 struct ResNode {
   bool IsDir = false;
   bool NameIsText = false;  // a text name (NameText) rather than an identifier (NameID)
-  std::string NameText;     // 8-bit text; written widened byte by byte
+  std::string NameText;     // 8-bit text in the run time's ANSI code page, as it is read and written
   uint32_t NameID = 0;
   // ---- directories
   uint16_t MajorVersion = 0;

@@ -200,16 +200,27 @@ TEST(ResourceLayout, CountsBelowTheTreeAreRaisedSoTheAreasSuffice) {
   EXPECT_EQ(zkhost::LeafAreaOffset(tree, 0, 0), zkhost::LeafAreaOffset(tree, 3, 2));
 }
 
-TEST(ResourceLayout, TextNamesAreWidenedByteByByte) {
+// Names are widened through the ANSI code page that reading narrows them
+// through, so a name with a character of 0x80-0x9F (the euro sign, a
+// dagger) is written as that character and reads back as it was; written
+// byte by byte it came back as '?'.
+TEST(ResourceLayout, TextNamesAreWidenedAsTheyAreRead) {
   ResNode root;
   root.IsDir = true;
   ResNode type = Dir(10);
-  type.Named.push_back(Leaf(std::string("CAF\xC9"), "x"));
+  type.Named.push_back(Leaf(std::string("CAF\xC9\x80\x86"), "x"));
   root.Ids.push_back(type);
   std::vector<uint8_t> s = Section(root, 0);
   uint32_t names = zkhost::LeafAreaOffset(root, 0, 0) + 1 * 24 + 1 * 40;
-  EXPECT_EQ(Get16(s, names), 4);
+  EXPECT_EQ(Get16(s, names), 6);
   EXPECT_EQ(Get16(s, names + 2 + 3 * 2), 0x00C9);
+  EXPECT_EQ(Get16(s, names + 2 + 4 * 2), 0x20AC);
+  EXPECT_EQ(Get16(s, names + 2 + 5 * 2), 0x2020);
+  ResNode again;
+  ASSERT_TRUE(zkhost::ParseResourceTree(s.data(), s.size(), 0, again, true));
+  ASSERT_EQ(1u, again.Ids.size());
+  ASSERT_EQ(1u, again.Ids[0].Named.size());
+  EXPECT_EQ(std::string("CAF\xC9\x80\x86"), again.Ids[0].Named[0].NameText);
 }
 
 TEST(ResourceLayout, TreesDeeperThanTheBoundAreRefused) {
