@@ -570,10 +570,6 @@ class Writer {
   uint32_t Free = 0, FreeSlots = 0;
 };
 
-void Put32(uint8_t* at, uint32_t value) {
-  for (int b = 0; b < 4; b++) at[b] = (uint8_t)(value >> (8 * b));
-}
-
 }  // namespace
 
 RDoubleRegion RMatchDoubleRegion(BCode& code, int32_t i, const uint8_t* targets) {

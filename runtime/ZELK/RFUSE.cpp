@@ -9,6 +9,7 @@
 #include "ExprScan.h"
 #include "OPDEF.h"
 #include "RNative.h"
+#include "RX86.h"
 #include "Variable.h"
 
 // The fragments and their holes, in order: S a slow exit, E the jump past
@@ -68,9 +69,7 @@ void Link() {
   Linked = true;
 }
 
-void Put32(uint8_t* at, uint32_t value) {
-  for (int b = 0; b < 4; b++) at[b] = (uint8_t)(value >> (8 * b));
-}
+using RX86::Put32;
 uint32_t Get32(const uint8_t* at) {
   return (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
 }

@@ -178,22 +178,20 @@ int RGenerator::CreateRealCode(BCode& code) {
   // its failed checks enter.
   std::vector<RFusedGroup> groups((size_t)count);
   std::vector<RDoubleRegion> regions((size_t)count);
+  for (int32_t i = 0; i < count; i++) {
+    uint32_t op = items[i].Word & kOpcodeMask;
+    if (!IsByteCodeOpcode(op) || (IsTwoItemCode(op) && i + 1 >= count)) {
+      InnerError(__LINE__);
+      Clear();
+      return 0;
+    }
+    if (op >= BC_TWOOPERAND) i++;
+  }
   std::vector<RLoop> loops;
   int32_t loopEnd = 0;
   for (int fuse = 1; fuse >= 0; fuse--) {
     Offsets[0] = EvenLength(BC_ENTER);
     int32_t groupEnd = 0, regionEnd = 0;
-    bool valid = true;
-    for (int32_t i = 0; i < count && valid; i++) {
-      uint32_t op = items[i].Word & kOpcodeMask;
-      valid = IsByteCodeOpcode(op) && !(IsTwoItemCode(op) && i + 1 >= count);
-      if (op >= BC_TWOOPERAND) i++;
-    }
-    if (!valid) {
-      InnerError(__LINE__);
-      Clear();
-      return 0;
-    }
     for (int32_t i = 0; i < count; i++) {
       uint32_t op = items[i].Word & kOpcodeMask;
       int32_t prefix = 0;

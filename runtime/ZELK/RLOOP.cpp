@@ -30,6 +30,7 @@ using Expression::IsRelation;
 constexpr Reg kHomes[] = {ECX, EDI, EBP};
 constexpr int32_t kRegisterHomes = (int32_t)(sizeof kHomes / sizeof kHomes[0]);
 constexpr int32_t kMostHomes = 12;
+static_assert(kMostHomes <= 32, "the sets of variables stored are 32-bit masks");
 constexpr int32_t kMostVariable = 0xFFFF;
 
 uint32_t OpOf(const CodeItem& item) { return item.Word & kOpcodeMask; }
@@ -166,7 +167,7 @@ class Translator {
     }
     for (int32_t v : Vectors)
       if (HomeOf(v) >= 0) return false;
-    if (Variables.empty() || (int32_t)Variables.size() > 32) return false;
+    if (Variables.empty()) return false;
     std::vector<bool> storedFirst = StoredFirst();
     // The variables used most get the registers; those stored before they
     // are read stay in their frame registers.
@@ -737,10 +738,6 @@ class Translator {
   int32_t RegisterHomes = 0;    // the first homes, in registers; the others in memory
   std::vector<bool> StoredBeforeRead;  // per home: see StoredFirst (never in a register)
 };
-
-void Put32(uint8_t* at, uint32_t value) {
-  for (int b = 0; b < 4; b++) at[b] = (uint8_t)(value >> (8 * b));
-}
 
 }  // namespace
 

@@ -32,6 +32,12 @@ struct RMachineCode {
 
 namespace RX86 {
 
+// A 32-bit little-endian field of code written in place (a filled rel32 or
+// address).
+inline void Put32(uint8_t* at, uint32_t value) {
+  for (int b = 0; b < 4; b++) at[b] = (uint8_t)(value >> (8 * b));
+}
+
 enum Reg : uint8_t { EAX = 0, ECX = 1, EDX = 2, EBX = 3, ESP = 4, EBP = 5, ESI = 6, EDI = 7 };
 // Condition codes of jcc and setcc.
 enum Cond : uint8_t { kB = 2, kAE = 3, kE = 4, kNE = 5, kBE = 6, kA = 7, kP = 0xA, kL = 0xC, kGE = 0xD, kLE = 0xE, kG = 0xF };
